@@ -1,0 +1,30 @@
+/* Helpers used by the generated wrapper code. */
+#ifndef ZELKOR_GEN_SUPPORT_H
+#define ZELKOR_GEN_SUPPORT_H
+
+/* Column-major position of the element that the generated default-fill loop
+   is at: its index vector holds the last dimension first. */
+static inline npy_intp zk_forcomb_linear(const int *idx, PyArrayObject *arr)
+{
+    int nd = PyArray_NDIM(arr);
+    const npy_intp *d = PyArray_DIMS(arr);
+    npy_intp lin = 0, stride = 1;
+    for (int k = 0; k < nd; ++k) {
+        lin += (npy_intp)idx[nd - 1 - k] * stride;
+        stride *= d[k];
+    }
+    return lin;
+}
+
+static inline npy_intp zk_list_pos(npy_intp k, npy_intp count)
+{
+    return k < count ? k : count - 1;
+}
+
+/* Value of element _i of an omitted optional array whose default lists
+   several values: the k-th value for element k, the last one beyond them. */
+#define ZK_LIST_DEFAULT(T, ARR, ...)                                         \
+    (((const T[]){__VA_ARGS__})[zk_list_pos(zk_forcomb_linear(_i, (ARR)),    \
+                                            (npy_intp)(sizeof((const T[]){__VA_ARGS__}) / sizeof(T)))])
+
+#endif

@@ -1,0 +1,80 @@
+// Module utility: logical operators, membership tests and small helpers on
+// scalars and vectors.
+//
+// Comparisons are exact: reals by IEEE equality (0.0 == -0.0, a NaN equals
+// nothing), complex values by both parts.
+#pragma once
+
+#include <span>
+
+#include "fortran.hpp"
+
+namespace zk {
+
+// ---- logical and membership tests -------------------------------------
+
+constexpr bool lnor(bool a, bool b) noexcept { return !a && !b; }
+constexpr bool lxor(bool a, bool b) noexcept { return a != b; }
+constexpr bool lnand(bool a, bool b) noexcept { return !(a && b); }
+
+// True when `scalar` occurs in `list`.
+template <class T>
+bool in_list(const T& scalar, std::span<const T> list) noexcept {
+    for (const T& v : list)
+        if (v == scalar) return true;
+    return false;
+}
+
+// True when every entry of `list` equals `scalar` (also for an empty list).
+template <class T>
+bool ex_list(const T& scalar, std::span<const T> list) noexcept {
+    for (const T& v : list)
+        if (!(v == scalar)) return false;
+    return true;
+}
+
+// Closed-interval test; false when a NaN is involved or xlow > xup.
+template <class T>
+bool bounded(const T& x, const T& xlow, const T& xup) noexcept {
+    return xlow <= x && x <= xup;
+}
+
+// Position (from 1) of the first entry equal to `element`, else `notfound`.
+template <class T>
+int find_location(const T& element, std::span<const T> array, int notfound = -1) noexcept {
+    for (std::size_t i = 0; i < array.size(); ++i)
+        if (array[i] == element) return static_cast<int>(i) + 1;
+    return notfound;
+}
+
+// Span over the first n entries of a library array (empty for n <= 0).
+template <class T>
+std::span<const T> first_n(const T* p, int n) noexcept {
+    return {p, n > 0 ? static_cast<std::size_t>(n) : 0u};
+}
+
+}  // namespace zk
+
+extern "C" {
+zk::lgl lnor_(const zk::lgl* a, const zk::lgl* b) noexcept;
+zk::lgl lxor_(const zk::lgl* a, const zk::lgl* b) noexcept;
+zk::lgl lnand_(const zk::lgl* a, const zk::lgl* b) noexcept;
+
+zk::lgl iinlist_(const int* scalar, const int* list, const int* n) noexcept;
+zk::lgl finlist_(const double* scalar, const double* list, const int* n) noexcept;
+zk::lgl iexlist_(const int* scalar, const int* list, const int* n) noexcept;
+zk::lgl fexlist_(const double* scalar, const double* list, const int* n) noexcept;
+
+// step may be null (omitted): 1 resp. 1.0
+void iinc_(int* i, const int* step) noexcept;
+void finc_(double* f, const double* step) noexcept;
+
+void iswap_(int* a, int* b) noexcept;
+void fswap_(double* a, double* b) noexcept;
+void cswap_(zk::cplx* a, zk::cplx* b) noexcept;
+
+zk::lgl ibounded_(const int* x, const int* xlow, const int* xup) noexcept;
+zk::lgl fbounded_(const double* x, const double* xlow, const double* xup) noexcept;
+
+int ifindlocation_(const int* element, const int* array, const int* ndim, const int* notfound) noexcept;
+}

@@ -1,0 +1,23 @@
+import os
+import subprocess
+import sys
+
+import pytest
+
+
+def run_python(code, timeout=120):
+    """Runs code in a fresh interpreter; returns the CompletedProcess."""
+    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          timeout=timeout, env=dict(os.environ))
+
+
+@pytest.fixture
+def zk():
+    import _zelkor
+    return _zelkor
+
+
+@pytest.fixture
+def zerror():
+    import _zelkor
+    return getattr(_zelkor, "__zelkor_error")

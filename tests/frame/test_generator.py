@@ -1,0 +1,77 @@
+"""The wrapper generator's corrections, checked on a small signature file."""
+import os
+import subprocess
+import sys
+
+import pytest
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
+DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
+
+FIXTURE = """
+module utility
+    subroutine many(a1,a2,a3,a4,a5,a6,a7,a8,a9,a10,a11,a12,a13,a21)
+        fortranname many
+        integer(kind=4), intent(in) :: a1,a2,a3,a4,a5,a6,a7,a8,a9,a10,a11,a12,a13,a21
+    end subroutine many
+    subroutine square(a,n,w)
+        fortranname square
+        real(kind=8), dimension(n,n), intent(in) :: a
+        integer(kind=4), intent(in) :: n
+        real(kind=8), dimension(4), optional, intent(in) :: w = (/0.1,0.2,0.15,0.15/)
+    end subroutine square
+    subroutine split(x,n,k,y)
+        fortranname split
+        real(kind=8), dimension(n), intent(in) :: x
+        integer(kind=4), intent(in) :: n
+        integer(kind=4), intent(in) :: k
+        real(kind=8), dimension(n/k), intent(out), depend(n,k) :: y
+    end subroutine split
+end module utility
+"""
+
+
+@pytest.fixture(scope="module")
+def generated(tmp_path_factory):
+    src = tmp_path_factory.mktemp("python")
+    out = tmp_path_factory.mktemp("gen")
+    (src / "modules.txt").write_text("utility\n")
+    (src / "utility.pyf").write_text(FIXTURE)
+    r = subprocess.run([sys.executable, DRIVER, str(src), str(out)], capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr + r.stdout
+    return (out / "_zelkormodule.c").read_text(), (out / "_zelkor_init.cpp").read_text()
+
+
+def test_ordinals(generated):
+    c, _ = generated
+    for label in ("11th argument (a11)", "12th argument (a12)", "13th argument (a13)",
+                  "14th argument (a21)", "1st argument (a1)", "2nd argument (a2)", "3rd argument (a3)"):
+        assert label in c
+    for wrong in ("11st", "12nd", "13rd"):
+        assert wrong not in c
+
+
+def test_square_matrix_checks_both_extents(generated):
+    c, _ = generated
+    assert 'CHECKSCALAR(shape(a, 0) == n,' in c
+    assert 'CHECKSCALAR(shape(a, 1) == n,' in c
+
+
+def test_list_default_is_indexed(generated):
+    c, _ = generated
+    assert "ZK_LIST_DEFAULT(double, capi_w_as_array, 0.1,0.2,0.15,0.15)" in c
+    assert "(/0.1" not in c.split("Default:")[-1].split("\n", 1)[1]
+
+
+def test_zero_divisor_refused(generated):
+    c, _ = generated
+    assert 'CHECKSCALAR(k != 0,' in c
+    assert c.index('CHECKSCALAR(k != 0,') < c.index('y_Dims[0]=n / k')
+
+
+def test_init_shims_in_table_order(generated):
+    _, cpp = generated
+    assert 'extern "C" void f2pyinitutility_(void* setup)' in cpp
+    body = cpp[cpp.index("f2pyinitutility_"):]
+    assert body.index("&many_") < body.index("&square_") < body.index("&split_")
+    assert "static_assert(std::is_invocable_v<decltype(&square_), double*, int*, double*>" in cpp

@@ -72,17 +72,84 @@ PyObject* frame_getattr(PyObject* self, char* name) {
 
 }  // namespace
 
+namespace {
+
+// The element description the runtime would use for this type and size (new
+// reference), or null with an exception set.
+PyArray_Descr* descr_for(int type_num, int elsize) {
+    PyArray_Descr* d = PyArray_DescrFromType(type_num);
+    if (d != nullptr && type_num == NPY_STRING) {
+        PyArray_DESCR_REPLACE(d);
+        if (d != nullptr) d->elsize = elsize;
+    }
+    return d;
+}
+
+bool usable_as_is(PyArrayObject* arr, int type_num, int elsize, int intent) {
+    return !(intent & F2PY_INTENT_COPY) && PyArray_ITEMSIZE(arr) == elsize &&
+           PyArray_EquivTypenums(PyArray_TYPE(arr), type_num) &&
+           F2PY_CHECK_ALIGNMENT(arr, intent) &&
+           ((intent & F2PY_INTENT_C) ? PyArray_ISCARRAY_RO(arr) : PyArray_ISFARRAY_RO(arr));
+}
+
+}  // namespace
+
+// Array creation for the generated wrappers.
+//
+// The runtime's own routine releases the element description twice when
+// NumPy fails to build an array from an object (a text for an integer array,
+// exhausted memory), which corrupts reference counts.  Every array that has
+// to be made anew is therefore made here, and the runtime only checks the
+// extents of a ready array.  An input that is also a result and is to be
+// worked on in place must be writeable; otherwise it is copied.
 extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const int elsize_,
                                                     npy_intp* dims, const int rank, int intent,
                                                     PyObject* obj, const char* errmess) {
-    // An input that is also a result and is to be worked on in place must be
-    // writeable; otherwise it is copied like any other input.
     const bool in_place_result = (intent & F2PY_INTENT_OUT) && !(intent & F2PY_INTENT_INOUT) &&
                                  !(intent & F2PY_INTENT_COPY) && !(intent & F2PY_INTENT_HIDE);
     if (in_place_result && obj != nullptr && PyArray_Check(obj) &&
         !PyArray_ISWRITEABLE(reinterpret_cast<PyArrayObject*>(obj)))
         intent |= F2PY_INTENT_COPY;
-    return ndarray_from_pyobj(type_num, elsize_, dims, rank, intent, obj, errmess);
+
+    const bool special = intent & (F2PY_INTENT_INOUT | F2PY_INTENT_INPLACE | F2PY_INTENT_CACHE);
+    if (special || elsize_ < 0 || obj == nullptr) {
+        return ndarray_from_pyobj(type_num, elsize_, dims, rank, intent, obj, errmess);
+    }
+    int elsize = elsize_;  // texts: the declared width; other types: their own size
+    if (type_num != NPY_STRING) {
+        PyArray_Descr* d = PyArray_DescrFromType(type_num);
+        if (d == nullptr) return nullptr;
+        elsize = d->elsize;
+        Py_DECREF(d);
+    }
+
+    const bool create = (intent & F2PY_INTENT_HIDE) || ((intent & F2PY_OPTIONAL) && obj == Py_None);
+    if (create) {
+        for (int k = 0; k < rank; ++k)
+            if (dims[k] < 0)  // the runtime reports undefined extents itself
+                return ndarray_from_pyobj(type_num, elsize_, dims, rank, intent, obj, errmess);
+        PyArray_Descr* d = descr_for(type_num, elsize);
+        if (d == nullptr) return nullptr;
+        auto* arr = reinterpret_cast<PyArrayObject*>(PyArray_Zeros(rank, dims, d, !(intent & F2PY_INTENT_C)));
+        return arr;  // PyArray_Zeros took the description in every case
+    }
+
+    if (PyArray_Check(obj) &&
+        usable_as_is(reinterpret_cast<PyArrayObject*>(obj), type_num, elsize, intent))
+        return ndarray_from_pyobj(type_num, elsize_, dims, rank, intent, obj, errmess);
+
+    PyArray_Descr* d = descr_for(type_num, elsize);
+    if (d == nullptr) return nullptr;
+    int flags = ((intent & F2PY_INTENT_C) ? NPY_ARRAY_CARRAY : NPY_ARRAY_FARRAY) | NPY_ARRAY_FORCECAST;
+    if (PyArray_Check(obj)) flags |= NPY_ARRAY_ENSURECOPY;
+    auto* fresh = reinterpret_cast<PyArrayObject*>(PyArray_FromAny(obj, d, 0, 0, flags, nullptr));
+    if (fresh == nullptr) return nullptr;  // PyArray_FromAny took the description
+    PyArrayObject* r = ndarray_from_pyobj(type_num, elsize_, dims, rank,
+                                          intent & ~F2PY_INTENT_COPY,
+                                          reinterpret_cast<PyObject*>(fresh), errmess);
+    // The caller owns one reference to a result that differs from its object.
+    if (r != fresh || (intent & F2PY_INTENT_OUT)) Py_DECREF(fresh);
+    return r;
 }
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zelkor(void) {

@@ -100,3 +100,28 @@ def test_routine_without_results_returns_none_docs(zk):
     doc = zk.utility.int_inc.__doc__
     assert doc.startswith("i = int_inc(i,[step])\n\nWrapper for ``int_inc``.\n")
     assert "step : input int, optional\n    Default: 1\n" in doc
+
+
+@pytest.mark.parametrize("bad", ["text", b"", "\u00e9", object()])
+def test_failed_array_creation_keeps_reference_counts(zk, bad):
+    import sys
+    descr = np.dtype(np.int32)
+    before = sys.getrefcount(descr)
+    for _ in range(200):
+        with pytest.raises(Exception):
+            zk.utility.int_inlist(3, bad, 3)
+    assert sys.getrefcount(descr) == before
+
+
+def test_converted_arrays_are_released(zk):
+    import gc
+    import resource
+    lst = list(range(1000))
+    zk.utility.int_inlist(3, lst, 1000)
+    gc.collect()
+    rss0 = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    for _ in range(20000):
+        zk.utility.int_inlist(3, lst, 1000)
+        zk.utility.real_inlist(3.0, lst, 1000)
+    gc.collect()
+    assert resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - rss0 < 20000  # kB

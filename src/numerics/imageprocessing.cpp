@@ -94,8 +94,9 @@ double line(double x, double y, const double* a, const double* b, double proximi
         if (g <= 0.0) {
             d = len_pa;
         } else if (g < len_ab) {
-            // rounding may leave L^2 - g^2 slightly negative for a point on the line
-            d = std::sqrt(std::max(len_pa * len_pa - g * g, 0.0));
+            // sqrt(L^2 - g^2), taken as |(P - A) x (B - A)| / |B - A|: the same
+            // distance without the cancellation of L^2 - g^2 near the line
+            d = std::abs(pax * aby - pay * abx) / len_ab;
         } else {
             const double pbx = x - b[0], pby = y - b[1];
             d = std::sqrt(pbx * pbx + pby * pby);

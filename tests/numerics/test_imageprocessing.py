@@ -121,3 +121,19 @@ def test_fixed_extents_refused(zk):
         ip.getpointonxyplane([1, 2, 3, 4], [0, 0, 0], RX, 0.0)
     with pytest.raises(ValueError):
         ip.line(0.0, 0.0, [0.0, 0.0, 0.0], [1.0, 0.0])
+
+
+@pytest.mark.parametrize("name,args,message", [
+    ("projectedpointinshape", ([1.0], "a", "b", "t", [0.0], np.eye(2), "s"),
+     "_zelkor.imageprocessing.projectedpointinshape() 7th argument (shapeid) can't be converted to int"),
+    ("projectedpointinpolygon", ([1.0], np.zeros((4, 3)), "t", [0.0], np.eye(2)),
+     "_zelkor.imageprocessing.projectedpointinpolygon() 3rd argument (theta) can't be converted to double"),
+    ("getpointonxyplane", ([1.0], [0.0], np.eye(2), "t"),
+     "_zelkor.imageprocessing.getpointonxyplane() 4th argument (theta) can't be converted to double"),
+    ("line", (0.0, 0.0, [0.0, 0.0], [1.0, 0.0], "p"),
+     "_zelkor.imageprocessing.line() 1st keyword (proximity) can't be converted to double"),
+])
+def test_first_failure_in_conversion_order(zk, name, args, message):
+    with pytest.raises(ValueError) as e:
+        getattr(zk.imageprocessing, name)(*args)
+    assert str(e.value) == message

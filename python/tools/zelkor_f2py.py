@@ -96,7 +96,8 @@ def _sign2map(a, var):
     return _OrdinalMap(_orig_sign2map(a, var))
 
 
-_LIST_DEFAULT = re.compile(r"^\s*(?:\(/(.*)/\)|\[(.*)\])\s*$", re.S)
+# (/a, b/), [a, b] or, as the documentation writes it, (a, b)
+_LIST_DEFAULT = re.compile(r"^\s*(?:\(/(.*)/\)|\[(.*)\]|\(([^()/]*,[^()/]*)\))\s*$", re.S)
 _CTYPE_OF_LIST = {"double": "double", "int": "int", "float": "float",
                   "signed_char": "signed char", "complex_double": None}
 
@@ -108,7 +109,7 @@ def _getinit(a, var):
     if auxfuncs.isarray(var) and not auxfuncs.isstringarray(var) and isinstance(init, str):
         m = _LIST_DEFAULT.match(init)
         if m:
-            values = [v.strip() for v in (m.group(1) or m.group(2)).split(",")]
+            values = [v.strip() for v in (m.group(1) or m.group(2) or m.group(3)).split(",")]
             ctype = _CTYPE_OF_LIST.get(capi_maps.getctype(var))
             if ctype is None:
                 raise SystemExit("list default of %s: unsupported element type" % a)

@@ -24,8 +24,9 @@ namespace {
 }  // namespace
 
 bool r8vec_ascends_strictly(int n, const double* x) noexcept {
+    // a NaN compares false and so passes
     for (int i = 0; i + 1 < n; ++i)
-        if (!(x[i] < x[i + 1])) return false;
+        if (x[i + 1] <= x[i]) return false;
     return true;
 }
 

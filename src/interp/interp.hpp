@@ -10,7 +10,7 @@
 
 namespace zk::interp {
 
-// True when x(i) < x(i+1) for all i (so true for n <= 1).
+// False when some x(i+1) <= x(i) (so true for n <= 1; a NaN passes).
 bool r8vec_ascends_strictly(int n, const double* x) noexcept;
 
 // For ascending x (n >= 2): the interval (left, right = left + 1), 1-based,

@@ -30,7 +30,8 @@ bool r8vec_ascends_strictly(int n, const double* x) noexcept {
     return true;
 }
 
-void r8vec_bracket(int n, const double* x, double xval, int& left, int& right, int hint) noexcept {
+__attribute__((always_inline)) static inline void bracket_from(int n, const double* x, double xval, int& left, int& right,
+                                                       int hint) noexcept {
     // The defining scan takes the first i in 2 .. n-1 with xval < x(i); on
     // ascending x that is the upper bound of xval in x(2) .. x(n-1).  The
     // interval of the previous call is tried first.
@@ -53,6 +54,10 @@ void r8vec_bracket(int n, const double* x, double xval, int& left, int& right, i
     }
     left = i - 1;
     right = i;
+}
+
+void r8vec_bracket(int n, const double* x, double xval, int& left, int& right, int hint) noexcept {
+    bracket_from(n, x, xval, left, right, hint);
 }
 
 int r8vec_sorted_nearest(int n, const double* a, double value) noexcept {
@@ -101,9 +106,19 @@ void interp_linear(int m, int data_num, const double* t_data, const double* p_da
         return;
     }
     int left = 0, right = 0;
+    if (m == 1) {  // scalar curve: the same rule without the component loop
+        for (int i = 0; i < interp_num; ++i) {
+            const double t = t_interp[i];
+            bracket_from(data_num, t_data, t, left, right, left);
+            const double tl = t_data[left - 1];
+            const double tr = t_data[right - 1];
+            p_interp[i] = (p_data[left - 1] * (tr - t) + p_data[right - 1] * (t - tl)) / (tr - tl);
+        }
+        return;
+    }
     for (int i = 0; i < interp_num; ++i) {
         const double t = t_interp[i];
-        r8vec_bracket(data_num, t_data, t, left, right, left);
+        bracket_from(data_num, t_data, t, left, right, left);
         const double tl = t_data[left - 1];
         const double tr = t_data[right - 1];
         const double* pl = p_data + (left - 1) * mm;

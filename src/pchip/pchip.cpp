@@ -249,70 +249,35 @@ void dpchfe(int n, const double* x, const double* f, const double* d, int incfd,
     }
     ierr = 0;
 
-    // Walk the intervals [x(ir-1), x(ir)]: each takes the run of points (in
-    // their stored order) below x(ir); points found left of their interval
-    // restart the walk at the interval that holds the first of them.  Empty
-    // intervals are skipped by a search rather than one by one.
+    // Runs of consecutive points (in their stored order) that fall into
+    // one interval [x(ir-1), x(ir)] are evaluated together with that
+    // interval's cubic; points left of x(1) belong to the first interval and
+    // right of x(n) to the last one.  Ordered points take the intervals one
+    // after the other; a point out of order finds its interval by bisection,
+    // so every point is evaluated once and counted once when extrapolated.
+    auto holds = [&](int k, double v) noexcept {
+        return (k == n || v < x[k - 1]) && (k == 2 || !(v < x[k - 2]));
+    };
     int jfirst = 1;
-    int ir = first_end_above(n, x, 2, xe[0]);
-    // Each pass evaluates a run and each point is restarted at most once on
-    // ordered abscissae; the bound only guards abscissae holding a NaN.
-    long long passes = 4LL * ne + 2LL * n + 8;
+    int ir = 2;
     while (jfirst <= ne) {
-        if (--passes < 0) {
+        const double v = xe[jfirst - 1];
+        if (!holds(ir, v)) ir = (ir < n && holds(ir + 1, v)) ? ir + 1 : first_end_above(n, x, 2, v);
+        int j = jfirst + 1;  // the first point always belongs to the run
+        while (j <= ne && holds(ir, xe[j - 1])) ++j;
+        const int nj = j - jfirst;
+        int next[2] = {0, 0};
+        int ierc = 0;
+        dchfev(x[ir - 2], x[ir - 1], at(f, ir - 1, incfd), at(f, ir, incfd), at(d, ir - 1, incfd),
+               at(d, ir, incfd), nj, xe + (jfirst - 1), fe + (jfirst - 1), next, ierc);
+        if (ierc < 0) {
             ierr = -5;
             xermsg(library, "DPCHFE", "ERROR RETURN FROM DCHFEV -- FATAL", ierr, 2);
             return;
         }
-        int j = jfirst;
-        if (ir == n) {
-            j = ne + 1;
-        } else {
-            while (j <= ne && !(xe[j - 1] >= x[ir - 1])) ++j;
-        }
-        const int nj = j - jfirst;
-        if (nj > 0) {
-            int next[2];
-            int ierc = 0;
-            dchfev(x[ir - 2], x[ir - 1], at(f, ir - 1, incfd), at(f, ir, incfd), at(d, ir - 1, incfd),
-                   at(d, ir, incfd), nj, xe + (jfirst - 1), fe + (jfirst - 1), next, ierc);
-            if (ierc < 0) {
-                ierr = -5;
-                xermsg(library, "DPCHFE", "ERROR RETURN FROM DCHFEV -- FATAL", ierr, 2);
-                return;
-            }
-            if (next[1] != 0) {
-                if (ir < n) {
-                    ierr = -5;
-                    xermsg(library, "DPCHFE", "ERROR RETURN FROM DCHFEV -- FATAL", ierr, 2);
-                    return;
-                }
-                ierr += next[1];
-            }
-            if (next[0] != 0) {
-                if (ir <= 2) {
-                    ierr += next[0];
-                } else {
-                    int i = jfirst;
-                    while (i < j && !(xe[i - 1] < x[ir - 2])) ++i;
-                    if (i >= j) {
-                        ierr = -5;
-                        xermsg(library, "DPCHFE", "ERROR RETURN FROM DCHFEV -- FATAL", ierr, 2);
-                        return;
-                    }
-                    j = i;
-                    // first data point above the out-of-order point, among
-                    // x(1) .. x(ir-1); the walk goes on from its interval
-                    const double* p = std::upper_bound(x, x + (ir - 1), xe[j - 1]);
-                    const int k = static_cast<int>(p - x) + 1;
-                    ir = std::max(1, k - 1);
-                }
-            }
-            jfirst = j;
-        }
-        if (jfirst > ne) break;
-        // next interval that can hold the point jfirst
-        ir = first_end_above(n, x, std::max(ir + 1, 2), xe[jfirst - 1]);
+        if (ir == 2) ierr += next[0];
+        if (ir == n) ierr += next[1];
+        jfirst = j;
     }
 }
 

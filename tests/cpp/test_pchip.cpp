@@ -126,7 +126,7 @@ TEST(Dpchfe, UnsortedPointsAndExtrapolationCount) {
     pc::dpchfe(4, x, f, d, 1, skip, 10, sorted.data(), fs.data(), ierr);
     EXPECT_EQ(ierr, 3);
     pc::dpchfe(4, x, f, d, 1, skip, 10, shuffled.data(), fu.data(), ierr);
-    EXPECT_EQ(ierr, 4);  // the point 6 is evaluated (and counted) again after a restart
+    EXPECT_EQ(ierr, 3);
     for (std::size_t i = 0; i < shuffled.size(); ++i) {
         const auto k = std::find(sorted.begin(), sorted.end(), shuffled[i]) - sorted.begin();
         EXPECT_EQ(fu[i], fs[k]) << shuffled[i];

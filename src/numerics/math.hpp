@@ -1,4 +1,1 @@
-// Module math: declarations of its library routines.
-#pragma once
-
 #include "math_interp.hpp"

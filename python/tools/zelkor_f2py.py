@@ -267,7 +267,7 @@ def extent_expr(modname, rout, expr, shaped):
         return "static_cast<std::ptrdiff_t>(*%s)" % name
 
     out = re.sub(r"(?<![\w:])[A-Za-z_]\w*", scalar, out)
-    if re.search(r"[^\w\s()+\-*/<>:,]", out):
+    if "**" in expr or re.search(r"[^\w\s()+\-*/<>:,]", out):
         raise SystemExit("%s.%s: result extent %r not supported" % (modname, rout["name"], expr))
     return out
 

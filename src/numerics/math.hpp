@@ -2,3 +2,4 @@
 #pragma once
 
 #include "math_geometry.hpp"
+#include "math_interp.hpp"

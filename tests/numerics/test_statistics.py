@@ -20,7 +20,8 @@ inf, nan = math.inf, math.nan
     ([MAXD, 2.0, nan, 9.0], 50.0, 1, 2.0),         # markers do not count
     ([3.0, 7.0], 101.0, 5, -4.0),                  # never reached
     ([3.0, 7.0], nan, 5, -4.0),
-    ([-7.0, -3.0], 50.0, 5, -4.0),                 # no class above a negative maximum
+    ([-7.0, -3.0], 50.0, 5, 1.0),                  # t(-0.6) + 1: one class
+    ([-7.0, -6.0], 50.0, 5, -4.0),                 # t(-1.2) + 1: no class
     ([1e300, 1.0], 100.0, 1, 1e300),               # huge classes: no overflow, no hang
     ([], 50.0, 5, -4.0),
 ])

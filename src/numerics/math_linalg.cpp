@@ -192,6 +192,22 @@ double cofactor_expansion(CMatRef a, double f0) {
     return minor[full];
 }
 
+// Determinant from the LU factorisation, for orders where the cofactor
+// expansion would take astronomically long; equal up to rounding.
+double lu_determinant_quiet(CMatRef a) {
+    const int n = a.rows;
+    std::vector<double> copy(a.data, a.data + square(n));
+    std::vector<int> ipiv(static_cast<std::size_t>(n));
+    int info = 0;
+    dgetrf_(&n, &n, copy.data(), &n, ipiv.data(), &info);
+    double det = 1.0;
+    for (int j = 0; j < n; ++j) {
+        det *= copy[static_cast<std::size_t>(j) * static_cast<std::size_t>(n + 1)];
+        if (ipiv[static_cast<std::size_t>(j)] != j + 1) det = -det;
+    }
+    return det;
+}
+
 // Plain recursion for orders beyond the subset table (exponential cost).
 double cofactor_recursive(const double* a, std::ptrdiff_t lda, int row, const std::vector<int>& cols,
                           double f0) {
@@ -217,6 +233,7 @@ double determinant(CMatRef a, int pdflag) noexcept {
     const double f0 = pdflag;
     try {
         if (n <= kMaxSubsetOrder) return cofactor_expansion(a, f0);
+        if (pdflag == -1) return lu_determinant_quiet(a);
         std::vector<int> cols(static_cast<std::size_t>(n));
         for (int j = 0; j < n; ++j) cols[static_cast<std::size_t>(j)] = j;
         return cofactor_recursive(a.data, a.rows, 0, cols, f0);

@@ -43,8 +43,7 @@ def test_against_numpy(zk, n):
     assert_rel(np.triu(c), np.linalg.cholesky(s).T)
     assert_rel(m.lufactdeterminant(a), np.linalg.det(a))
     assert_rel(m.matrixproduct(a, s), a @ s)
-    if n <= 8:
-        assert_rel(m.determinant(a), np.linalg.det(a))
+    assert m.determinant(a) == pytest.approx(np.linalg.det(a), rel=1e-12)
 
 
 @pytest.mark.parametrize("shape", [(1, 1), (2, 3), (3, 2), (5, 5), (12, 7)])
@@ -112,6 +111,12 @@ def test_determinant_permanent_of_larger_matrix(zk):
     a = np.ones((n, n))
     assert zk.math.determinant(a, pdflag=1) == 362880.0      # 9!
     assert zk.math.determinant(a) == 0.0
+
+
+@pytest.mark.parametrize("n", [16, 30])
+def test_determinant_of_larger_orders_finishes(zk, n):
+    a = well_conditioned(n, n) / n
+    assert zk.math.determinant(a) == pytest.approx(np.linalg.det(a), rel=1e-11)
 
 
 def test_eigen_requests(zk):

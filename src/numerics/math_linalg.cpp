@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kSmallOrder = 16;
 constexpr std::size_t kSmallMatrix = kSmallOrder * kSmallOrder;
 // dsytrd's optimal workspace for small orders is (block size + 2) n.
-constexpr std::size_t kSmallWork = 64 * kSmallOrder;
+constexpr std::size_t kSmallWork = 128 * kSmallOrder;
 
 std::ptrdiff_t square(int n) noexcept { return n > 0 ? static_cast<std::ptrdiff_t>(n) * n : 0; }
 

@@ -123,6 +123,15 @@ def test_small_products(zk):
     assert m.kroneckerproduct(np.ones((2, 3)), np.ones((3, 2))).shape == (6, 6)
 
 
+def test_kronecker_extent_overflow_is_refused(zk, zerror):
+    m = zk.math
+    big = np.ones((65536, 1))
+    with pytest.raises(zerror):
+        m.kroneckerproduct(big, big)                 # 2^32 rows do not fit the extent type
+    with pytest.raises(zerror):
+        m.kroneckerproduct(big.T, big.T)
+
+
 def test_packed_symmetric_product(zk, zerror):
     m = zk.math
     np.testing.assert_array_equal(m.lumatrixvectorproduct([1.0, 2.0, 3.0], [1.0, 1.0]), [3.0, 5.0])

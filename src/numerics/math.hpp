@@ -156,9 +156,11 @@ void generalmatrixproduct_(double* d, const double* alpha, const double* a, cons
 void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept;
 void determinant_(double* pd, const double* a, const int* n, const int* pdflag) noexcept;
 
-// LAPACK/BLAS illegal-argument handler: prints the routine and the argument
-// number on standard output and ends the process with status 1.
-__attribute__((visibility("default"))) void xerbla_(const char* srname, const int* info, std::size_t srname_len) noexcept;
+// Illegal-argument handler of the LAPACK and BLAS calls: prints the routine
+// and the argument number on standard output and ends the process with
+// status 1. The dense linear algebra checks its LAPACK arguments itself and
+// calls it before LAPACK would see an illegal one.
+void xerbla_(const char* srname, const int* info, std::size_t srname_len) noexcept;
 
 // matrix and vector arithmetic
 void matrixproduct_(const double* a, const double* b, double* c, const int* l, const int* n,

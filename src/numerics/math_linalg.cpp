@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "blas_lapack.hpp"
@@ -29,6 +30,58 @@ void copy_n(const double* src, std::ptrdiff_t count, double* dst) noexcept {
     if (count > 0) std::copy_n(src, count, dst);
 }
 
+// Argument checks of the LAPACK and BLAS calls made here, in the order and
+// with the argument numbers of the routines' own checks. An illegal argument
+// (an empty matrix, an unknown transposition flag) ends the process through
+// xerbla_ before the call, so the outcome does not depend on the LAPACK
+// build that is linked.
+void illegal_unless(bool ok, const char* routine, int arg) noexcept {
+    if (ok) return;
+    const int info = arg;
+    xerbla_(routine, &info, std::char_traits<char>::length(routine));
+}
+
+void check_getrf(int n) noexcept {  // dgetrf(n, n, a, lda = n, ...)
+    illegal_unless(n >= 0, "DGETRF", 1);
+    illegal_unless(n >= 1, "DGETRF", 4);
+}
+
+void check_syev(int n) noexcept {  // dsyev('V', 'U', n, a, lda = n, ...)
+    illegal_unless(n >= 0, "DSYEV", 3);
+    illegal_unless(n >= 1, "DSYEV", 5);
+}
+
+void check_sytrd(int n) noexcept {  // dsytrd('U', n, a, lda = n, ...)
+    illegal_unless(n >= 0, "DSYTRD", 2);
+    illegal_unless(n >= 1, "DSYTRD", 4);
+}
+
+void check_gesvd(int m, int n) noexcept {  // dgesvd('A', 'A', m, n, a, max(1, m), s, u, m, vt, n, ...)
+    illegal_unless(m >= 0, "DGESVD", 3);
+    illegal_unless(n >= 0, "DGESVD", 4);
+    illegal_unless(m >= 1, "DGESVD", 9);
+    illegal_unless(n >= 1, "DGESVD", 11);
+}
+
+void check_potrf(int n) noexcept {  // dpotrf('U', n, a, max(1, n), ...)
+    illegal_unless(n >= 0, "DPOTRF", 2);
+}
+
+bool is_flag(char c, char f) noexcept { return c == f || c == f + ('a' - 'A'); }
+
+// dgemm(sa, sb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc = m)
+void check_gemm(char sa, char sb, int m, int n, int k, int lda, int ldb) noexcept {
+    const bool nota = is_flag(sa, 'N'), notb = is_flag(sb, 'N');
+    illegal_unless(nota || is_flag(sa, 'C') || is_flag(sa, 'T'), "DGEMM", 1);
+    illegal_unless(notb || is_flag(sb, 'C') || is_flag(sb, 'T'), "DGEMM", 2);
+    illegal_unless(m >= 0, "DGEMM", 3);
+    illegal_unless(n >= 0, "DGEMM", 4);
+    illegal_unless(k >= 0, "DGEMM", 5);
+    illegal_unless(lda >= std::max(1, nota ? m : k), "DGEMM", 8);
+    illegal_unless(ldb >= std::max(1, notb ? k : n), "DGEMM", 10);
+    illegal_unless(m >= 1, "DGEMM", 13);
+}
+
 // Optimal size returned by a workspace query, truncated to an integer.
 int work_size(double w) noexcept {
     if (!(w >= 1.0)) return 1;
@@ -41,6 +94,7 @@ int work_size(double w) noexcept {
 bool matrix_inverse(CMatRef a, MatRef ainv) noexcept {
     const int n = a.rows;
     const int lda = n;
+    check_getrf(n);
     copy_n(a.data, square(n), ainv.data);
     SmallBuffer<int, kSmallOrder> ipiv(n);
     SmallBuffer<double, kSmallOrder> work(n);
@@ -65,6 +119,7 @@ void matrix_eigenvectors(CMatRef a, MatRef z, double* eigvals) noexcept {
     bool want = eigvals != nullptr;
     for (int i = 0; want && i < n; ++i)
         if (eigvals[i] >= 0.0) want = false;  // a NaN entry keeps the request
+    check_syev(n);
     SmallBuffer<double, kSmallOrder> w(n);
     copy_n(a.data, square(n), z.data);
     int info = 0;
@@ -79,6 +134,7 @@ void matrix_eigenvectors(CMatRef a, MatRef z, double* eigvals) noexcept {
 
 void matrix_eigenvalues(CMatRef a, double* d) noexcept {
     const int n = a.rows;
+    check_sytrd(n);
     SmallBuffer<double, kSmallMatrix> copy(square(n));
     copy_n(a.data, square(n), copy.data());
     SmallBuffer<double, kSmallOrder> e(n - 1);
@@ -101,6 +157,7 @@ void singular_value_decomposition(CMatRef a, MatRef u, MatRef s, MatRef v) noexc
     std::fill_n(s.data, mn, 0.0);
     SmallBuffer<double, kSmallMatrix> copy(mn);
     copy_n(a.data, mn, copy.data());
+    check_gesvd(m, n);
     const int lda = std::max(1, m);
     const int nsv = std::max(1, std::min(m, n));
     SmallBuffer<double, kSmallOrder> sv(nsv);
@@ -121,6 +178,7 @@ void singular_value_decomposition(CMatRef a, MatRef u, MatRef s, MatRef v) noexc
 bool cholesky_factorization(CMatRef a, MatRef c) noexcept {
     const int n = a.rows;
     const int lda = std::max(1, n);
+    check_potrf(n);
     copy_n(a.data, square(n), c.data);
     int info = 0;
     dpotrf_("U", &n, c.data, &lda, &info, 1);
@@ -138,11 +196,13 @@ void general_matrix_product(double* d, double alpha, const double* a, const doub
     const int lda = (sa == 'N' || sa == 'n') ? m : k;
     const int ldb = (sb == 'N' || sb == 'n') ? k : n;
     const int ldc = m;
+    check_gemm(sa, sb, m, n, k, lda, ldb);
     dgemm_(&sa, &sb, &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, d, &ldc, 1, 1);
 }
 
 double lu_fact_determinant(CMatRef a) noexcept {
     const int n = a.rows;
+    check_getrf(n);
     SmallBuffer<double, kSmallMatrix> copy(square(n));
     copy_n(a.data, square(n), copy.data());
     SmallBuffer<int, kSmallOrder> ipiv(n);
@@ -289,7 +349,7 @@ void determinant_(double* pd, const double* a, const int* n, const int* pdflag) 
     *pd = zk::determinant(CMatRef{a, *n, *n}, pdflag ? *pdflag : -1);
 }
 
-__attribute__((visibility("default"))) void xerbla_(const char* srname, const int* info,
+void xerbla_(const char* srname, const int* info,
                                                      std::size_t srname_len) noexcept {
     std::size_t len = srname_len;
     while (len > 0 && srname[len - 1] == ' ') --len;

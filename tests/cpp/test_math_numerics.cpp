@@ -88,3 +88,15 @@ TEST(MathNumerics, CholeskyMarkerAndGeneralProduct) {
     EXPECT_EQ(d[2], 5.0);
     EXPECT_EQ(d[3], 9.0);
 }
+
+TEST(MathNumericsDeathTest, IllegalLapackArgumentEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const double a[4] = {1.0, 0.0, 0.0, 1.0};
+    double out[4];
+    int minus = -1, zero = 0, two = 2;
+    EXPECT_EXIT(matrixinverse_(a, out, &minus), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(choleskyfactorization_(a, out, &minus), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(zk::general_matrix_product(out, 1.0, a, a, 0.0, a, 0, 2, 2, 'N', 'N'),
+                ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(singularvaluedecomposition_(a, out, out, out, &two, &zero), ::testing::ExitedWithCode(1), "");
+}

@@ -96,6 +96,7 @@ void cross_product(const double* a, const double* b, double* c) noexcept;
 double scalar_triple_product(const double* a, const double* b, const double* c) noexcept;
 void vector_triple_product(const double* a, const double* b, const double* c, double* d) noexcept;
 void dyaden_product(CVecRef a, CVecRef b, MatRef c) noexcept;  // c = a b^T
+// ab is (a.rows b.rows) x (a.cols b.cols); only ab.data is used.
 void kronecker_product(CMatRef a, CMatRef b, MatRef ab) noexcept;
 void householder_matrix(CVecRef v, MatRef thouse) noexcept;  // I - 2 v v^T
 void hadamard_product(CMatRef a, CMatRef b, MatRef c) noexcept;

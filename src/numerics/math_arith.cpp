@@ -312,7 +312,7 @@ void dyadenproduct_(const double* a, const double* b, double* c, const int* m, c
 }
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
                        const int* pb, const int* qb) noexcept {
-    zk::kronecker_product(CMatRef{a, *ma, *na}, CMatRef{b, *pb, *qb}, MatRef{ab, 0, 0} /* extents follow from a and b */);
+    zk::kronecker_product(CMatRef{a, *ma, *na}, CMatRef{b, *pb, *qb}, MatRef{ab, 0, 0});
 }
 void gethouseholdertransformationmatrix_(double* thouse, const double* v, const int* n) noexcept {
     zk::householder_matrix(cvec(v, *n), MatRef{thouse, *n, *n});

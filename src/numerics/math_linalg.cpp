@@ -21,7 +21,8 @@ namespace {
 
 constexpr std::size_t kSmallOrder = 16;
 constexpr std::size_t kSmallMatrix = kSmallOrder * kSmallOrder;
-// dsytrd's optimal workspace for small orders is (block size + 2) n.
+// Workspace that the queries ask for on orders up to 16 (dsyev, dsytrd:
+// (block size + 2) n; dgesvd somewhat more).
 constexpr std::size_t kSmallWork = 128 * kSmallOrder;
 
 std::ptrdiff_t square(int n) noexcept { return n > 0 ? static_cast<std::ptrdiff_t>(n) * n : 0; }

@@ -44,6 +44,9 @@ def test_against_numpy(zk, n):
     assert_rel(m.lufactdeterminant(a), np.linalg.det(a))
     assert_rel(m.matrixproduct(a, s), a @ s)
     assert m.determinant(a) == pytest.approx(np.linalg.det(a), rel=1e-12)
+    u, sv, v = m.singularvaluedecomposition(a)
+    assert_rel(np.diag(sv), np.linalg.svd(a, compute_uv=False))
+    assert_rel(u @ sv @ v, a)
 
 
 @pytest.mark.parametrize("shape", [(1, 1), (2, 3), (3, 2), (5, 5), (12, 7)])

@@ -17,7 +17,12 @@ TIMEOUT = 120  # seconds for one routine's whole batch
 
 # Routines that end the process by design, with exit status 1 and a text
 # that identifies the ending (searched in standard output + standard error).
+_SLATEC = r"\*\*\*MESSAGE FROM ROUTINE DPCH(IM|FE|ID) IN LIBRARY SLATEC\.[\s\S]*STOP 1"
 ALLOWED_EXITS = {
+    "math.cubichermitianinterpolation": _SLATEC,
+    "math.cubichermitianintegration": _SLATEC,
+    "math.cubichermitianarclength": _SLATEC,
+    "math.linearinterpolation": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
 }
 
 

@@ -24,6 +24,12 @@ ALLOWED_EXITS = {
     "math.cubichermitianarclength": _SLATEC,
     "math.linearinterpolation": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
 }
+# An illegal argument reaching LAPACK or BLAS (an empty matrix, say).
+_LAPACK = r"\*\* On entry to \w+ +parameter number +\d+ had an illegal value"
+for _name in ("generalmatrixproduct", "lufactdeterminant", "determinant", "matrixeigenvalues",
+              "matrixeigenvectors", "matrixinverse", "singularvaluedecomposition",
+              "choleskyfactorization", "polynomialfitting"):
+    ALLOWED_EXITS["math." + _name] = _LAPACK
 
 
 def module_objects():

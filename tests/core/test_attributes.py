@@ -8,6 +8,31 @@ from conftest import run_python
 
 KIND_CONSTANTS = {"cb": 1, "i2": 2, "i4": 4, "i8": 8, "sp": 4, "dp": 8, "qp": 16}
 
+# Data attributes of every module object, in table order.
+TABLE_ORDER = {
+    "types": "cb i2 i4 i8 sp dp qp",
+    "jobdata": "stepcount nsteps solverid stepid processid jobname joboutdir jobfilepath",
+    "debugdata": "nupdate edebug ndebug fdebug verbose unitid",
+    "materialdata": "modelid ntempdata nflowdata nsecantdata nalpha1data nalpha2data nalpha3data "
+                    "nnormaldata nsheardata matidlist pfflags peflags regularization temperatures "
+                    "pelimits peprops psprops pfprops phprops pdprops cuprops r_crit i10 "
+                    "equivalentstress flowprops secantprops normalprops shearprops alpha1props "
+                    "alpha2props alpha3props",
+    "sectiondata": "nsec nplies nsectionpoints secidlist seflags xcstrength plythickness "
+                   "plyorientation plyzcoord sehmatrix sefmatrix seuser seprops sestress sestrain "
+                   "tnormalstress tshearstress",
+    "nodaldata": "nnodes ndof tnodalmatrices tcurvmatrices nodalcoords nodesmotion",
+    "elementdata": "nsens nelem elemlist elemkind elemindices elemnodes elemlength elemcurvatures "
+                   "elemreforientation",
+    "impactdata": "cprops csvars",
+    "loaddata": "nimp dprops",
+    "damagedata": "ndmg damagedds generaldds fiberdds matrixdds delamdds coredds userdds dmgshape "
+                  "dmgplane dmgpoints",
+    "bukdata": "bukintdatalist bukrealdatalist",
+    "shokriehdata": "dnf dnfshok cycles cycleprops",
+    "errorhandling": "errintv errrealv errasciim errstring errstat",
+}
+
 
 LIST_ATTRIBUTES = r"""
 import re
@@ -41,12 +66,9 @@ def test_import_state():
     for line in r.stdout.splitlines():
         mod, name, kind, value = line.split(" ", 3)
         seen[(mod, name)] = (kind, value)
-    for mod, names in (("types", list(KIND_CONSTANTS)),
-                       ("jobdata", ["stepcount", "nsteps", "solverid", "stepid", "processid",
-                                    "jobname", "joboutdir", "jobfilepath"]),
-                       ("debugdata", ["nupdate", "edebug", "ndebug", "fdebug", "verbose", "unitid"]),
-                       ("errorhandling", ["errintv", "errrealv", "errasciim", "errstring", "errstat"])):
-        assert [n for (m, n) in seen if m == mod] == names
+    for mod, names in TABLE_ORDER.items():
+        assert [n for (m, n) in seen if m == mod] == names.split(), mod
+    assert len(seen) == 110
     for (mod, name), (kind, value) in seen.items():
         if mod == "types":
             assert value == str(KIND_CONSTANTS[name])
@@ -56,6 +78,27 @@ def test_import_state():
             assert value == "b''"
         else:
             assert value in ("0", "0.0"), (mod, name, value)
+
+
+def test_every_table_round_trip(zk):
+    """Every allocatable table can be allocated, read, replaced and released."""
+    for mod, name, kind in data_attributes(zk):
+        if kind != "table":
+            continue
+        obj = getattr(zk, mod)
+        saved = getattr(obj, name)
+        saved = None if saved is None else saved.copy(order="F")
+        rank = len(re.search(r"\b%s : '\w'-array\(([-\d,]+)\)" % name, obj.__doc__).group(1).split(","))
+        value = np.arange(1, 2 * 3 ** (rank - 1) + 1).reshape((2,) + (3,) * (rank - 1), order="F")
+        setattr(obj, name, value)
+        view = getattr(obj, name)
+        assert view.shape == value.shape and view.tolist() == value.tolist(), (mod, name)
+        assert view.flags.f_contiguous and view.flags.writeable
+        setattr(obj, name, value + 1)                # same extents: same allocation
+        assert view.tolist() == (value + 1).tolist()
+        setattr(obj, name, None)
+        assert getattr(obj, name) is None
+        setattr(obj, name, saved)
 
 
 def test_table_lifecycle_with_views(zk):

@@ -173,3 +173,10 @@ def test_process_lock_cases(zk, u, calls, result, table):
 def test_process_unlock_before_any_lock(zk, u):
     assert u.processunlock() == 0
     assert zk.jobdata.processid is None
+
+
+def test_release_of_table_with_all_extents_zero(zk, u):
+    u.processlock(1, 0)
+    assert zk.jobdata.processid.shape == (0,)
+    zk.jobdata.processid = None
+    assert zk.jobdata.processid is None

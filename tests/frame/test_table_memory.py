@@ -1,7 +1,8 @@
 """Views of allocatable tables never reach released storage.
 
 The stress script keeps views of tables across releases and reallocations
-made by Python and by the library (rsxerr frees the error context), writes
+made by Python and by the library (rsxerr frees the error context, deallocall
+the job tables), writes
 and reads through them, and runs under valgrind's memory checker when it is
 installed."""
 import os
@@ -26,8 +27,14 @@ for i in range(300):
     c = eh.errintv
     d = eh.errasciim
     eh.rsxerr(1)                               # released by the library
+    z.datahandling.allocateelementdata(3, i % 4 + 1)
+    z.datahandling.allocatedamagedata(i % 3 + 1, 2, 1)
+    e = z.elementdata.elemnodes
+    f = z.bukdata.bukrealdatalist
+    z.datahandling.deallocall()                # job tables released by the library
     a[:] += 1; b[:] += 2; c[:] = 3; d[:] = 4   # writes through views of released tables
-    total += int(a.sum() + b.sum() + c.sum() + d.sum())
+    e[:] = 5; f[:] = 6
+    total += int(a.sum() + b.sum() + c.sum() + d.sum() + e.sum() + f.sum())
     kept.append(a[:2])                        # views of views keep the storage too
     if len(kept) > 20:
         kept.pop(0)

@@ -318,7 +318,34 @@ extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const in
     if (in_place_result && obj != nullptr && PyArray_Check(obj) &&
         !PyArray_ISWRITEABLE(reinterpret_cast<PyArrayObject*>(obj)))
         intent |= F2PY_INTENT_COPY;
-    return ndarray_from_pyobj(type_num, elsize_, dims, rank, intent, obj, errmess);
+
+    // A value that is not an array is converted here: the runtime's own
+    // conversion releases the element type a second time when NumPy refuses
+    // the value (NumPy has already taken it), which corrupts the type's
+    // reference count.  The runtime then receives an array and only checks
+    // its extents.
+    const bool runtime_converts = obj != nullptr && !PyArray_Check(obj) &&
+                                  !(intent & (F2PY_INTENT_HIDE | F2PY_INTENT_INOUT | F2PY_INTENT_INPLACE |
+                                              F2PY_INTENT_CACHE)) &&
+                                  !((intent & F2PY_OPTIONAL) && obj == Py_None);
+    if (!runtime_converts || (type_num == NPY_STRING && elsize_ < 0))
+        return ndarray_from_pyobj(type_num, elsize_, dims, rank, intent, obj, errmess);
+    PyArray_Descr* descr = nullptr;
+    if (type_num == NPY_STRING) {
+        descr = PyArray_DescrNewFromType(NPY_STRING);
+        if (descr != nullptr) descr->elsize = elsize_;
+    } else {
+        descr = PyArray_DescrFromType(type_num);
+    }
+    if (descr == nullptr) return nullptr;
+    const int flags = ((intent & F2PY_INTENT_C) ? NPY_ARRAY_CARRAY : NPY_ARRAY_FARRAY) | NPY_ARRAY_FORCECAST;
+    PyObject* converted = PyArray_FromAny(obj, descr, 0, 0, flags, nullptr);  // takes descr
+    if (converted == nullptr) return nullptr;
+    PyArrayObject* arr = ndarray_from_pyobj(type_num, elsize_, dims, rank, intent, converted, errmess);
+    // The runtime hands back its input without a new reference unless the
+    // argument is a result; our reference then passes to the caller.
+    if (arr != reinterpret_cast<PyArrayObject*>(converted) || (intent & F2PY_INTENT_OUT)) Py_DECREF(converted);
+    return arr;
 }
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zelkor(void) {

@@ -217,7 +217,10 @@ def test_documentation_of_unallocated_tables(zk):
     jd.stepid = None
     doc = jd.__doc__
     assert "\0" not in doc
-    assert "stepid : 'i'-array(-1), not allocated\n" in doc or "stepid : 'i'-array" in doc
+    r = run_python("import _zelkor\nprint(repr(_zelkor.jobdata.__doc__))\n")
+    fresh = eval(r.stdout)
+    assert "stepid : 'i'-array(-1), not allocated\n" in fresh and "\0" not in fresh
+    assert "jobname : 'S'-scalar\n" in fresh
     jd.stepid = [1, 2]
     assert jd.__doc__ == doc
     jd.stepid = None

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "fortran.hpp"
+#include "utility_process.hpp"
 
 namespace zk {
 

@@ -43,10 +43,9 @@ void get_continuous(std::span<const T> x, std::span<int> iloc, int sflag) {
     // same result as a stable sort.
     std::vector<Keyed<T>> keyed;
     keyed.reserve(n);
-    std::size_t tail = n;
     for (std::size_t i = 0; i < n; ++i)
         if (!is_nan(x[i])) keyed.push_back({x[i], static_cast<int>(i)});
-    tail = keyed.size();
+    const std::size_t tail = keyed.size();
     if (sflag == -1)
         std::sort(keyed.begin(), keyed.end(), [](const Keyed<T>& p, const Keyed<T>& q) {
             return p.value > q.value || (!(q.value > p.value) && p.pos < q.pos);

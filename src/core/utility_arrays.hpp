@@ -143,6 +143,23 @@ void fill_matrix_off_diagonals(MatrixRef<double> a, std::span<const double> x) n
 
 // ---- copy, flip, split, masked copy, concatenation --------------------
 
+// b = a over the common length (extent)
+template <class T>
+void vector_copy(std::span<T> b, std::span<const T> a) noexcept {
+    std::copy_n(a.begin(), std::min(a.size(), b.size()), b.begin());
+}
+template <class T>
+void matrix_copy(MatrixRef<T> b, MatrixRef<const T> a) noexcept {
+    const std::ptrdiff_t rows = std::min(a.rows, b.rows), cols = std::min(a.cols, b.cols);
+    for (std::ptrdiff_t j = 0; j < cols; ++j)
+        for (std::ptrdiff_t i = 0; i < rows; ++i) b(i, j) = a(i, j);
+}
+// b = a in reverse order (equal lengths)
+template <class T>
+void vector_flip(std::span<T> b, std::span<const T> a) noexcept {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::reverse_copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+}
 void matrix_flip(MatrixRef<double> b, MatrixRef<const double> a, int dimflag) noexcept;
 // b(r, k) with r = a.size() / k: the k consecutive blocks of a, or -1.0
 // everywhere when a.size() is not a multiple of k

@@ -91,8 +91,7 @@ int wrapped(long long v) noexcept { return static_cast<int>(static_cast<std::uin
 
 template <class T>
 void vectorcopy(const T* a, T* b, const int* n) noexcept {
-    auto src = zk::first_n(a, *n);
-    std::copy(src.begin(), src.end(), b);
+    zk::vector_copy(zk::first_n_mut(b, *n), zk::first_n(a, *n));
 }
 
 }  // namespace
@@ -104,13 +103,11 @@ void fvectorcopy_(const double* a, double* b, const int* n) noexcept { vectorcop
 void cvectorcopy_(const zk::cplx* a, zk::cplx* b, const int* n) noexcept { vectorcopy(a, b, n); }
 
 void matrixcopy_(const double* a, double* b, const int* n, const int* m) noexcept {
-    const zk::MatrixRef<const double> src(a, *n, *m);
-    std::copy_n(src.data, src.size(), b);
+    zk::matrix_copy<double>({b, *n, *m}, {a, *n, *m});
 }
 
 void vectorflip_(const double* a, double* b, const int* n) noexcept {
-    auto src = zk::first_n(a, *n);
-    std::reverse_copy(src.begin(), src.end(), b);
+    zk::vector_flip(zk::first_n_mut(b, *n), zk::first_n(a, *n));
 }
 
 void matrixflip_(const double* a, double* b, const int* n, const int* m, const int* dimflag) noexcept {

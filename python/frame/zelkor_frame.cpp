@@ -102,8 +102,9 @@ bool usable_as_is(PyArrayObject* arr, int type_num, int elsize, int intent) {
 // to be made anew is therefore made here, and the runtime only checks the
 // extents of a ready array.  An input that is also a result and is to be
 // worked on in place must be writeable; otherwise it is copied.
-static PyArrayObject* make_array(const int type_num, const int elsize_, npy_intp* dims, const int rank,
-                                 int intent, PyObject* obj, const char* errmess) {
+extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const int elsize_,
+                                                    npy_intp* dims, const int rank, int intent,
+                                                    PyObject* obj, const char* errmess) {
     const bool in_place_result = (intent & F2PY_INTENT_OUT) && !(intent & F2PY_INTENT_INOUT) &&
                                  !(intent & F2PY_INTENT_COPY) && !(intent & F2PY_INTENT_HIDE);
     if (in_place_result && obj != nullptr && PyArray_Check(obj) &&
@@ -149,35 +150,6 @@ static PyArrayObject* make_array(const int type_num, const int elsize_, npy_intp
     // The caller owns one reference to a result that differs from its object.
     if (r != fresh || (intent & F2PY_INTENT_OUT)) Py_DECREF(fresh);
     return r;
-}
-
-// A known extent of 0 is checked like any other: the runtime would take it
-// as 1 and refuse an empty array of that extent.  Such extents are taken from
-// the array and compared afterwards.
-extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const int elsize_,
-                                                    npy_intp* dims, const int rank, int intent,
-                                                    PyObject* obj, const char* errmess) {
-    const bool create = (intent & F2PY_INTENT_HIDE) || ((intent & F2PY_OPTIONAL) && obj == Py_None);
-    bool zero_known[NPY_MAXDIMS] = {};
-    bool any_zero = false;
-    if (!create && rank <= NPY_MAXDIMS)
-        for (int k = 0; k < rank; ++k)
-            if (dims[k] == 0) {
-                dims[k] = -1;
-                zero_known[k] = any_zero = true;
-            }
-    PyArrayObject* arr = make_array(type_num, elsize_, dims, rank, intent, obj, errmess);
-    if (arr == nullptr || !any_zero) return arr;
-    for (int k = 0; k < rank; ++k) {
-        if (!zero_known[k] || dims[k] == 0) continue;
-        PyErr_Format(PyExc_ValueError, "%s -- %d-th dimension must be fixed to 0 but got %zd",
-                     errmess != nullptr ? errmess : "", k, static_cast<Py_ssize_t>(dims[k]));
-        // the caller's own array comes back without a reference of its own
-        // unless it is also a result
-        if (reinterpret_cast<PyObject*>(arr) != obj || (intent & F2PY_INTENT_OUT)) Py_DECREF(arr);
-        return nullptr;
-    }
-    return arr;
 }
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zelkor(void) {

@@ -39,7 +39,7 @@ struct MatrixRef {
 
 // Span over the first n entries of a library array (empty for n <= 0).
 template <class T>
-std::span<T> first_n_mut(T* p, int n) noexcept {
+std::span<T> writable_first_n(T* p, int n) noexcept {
     return {p, n > 0 ? static_cast<std::size_t>(n) : 0u};
 }
 

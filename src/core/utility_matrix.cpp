@@ -123,10 +123,10 @@ bool flag(const zk::lgl* v, bool absent) noexcept { return v ? *v != 0 : absent;
 
 extern "C" {
 
-void getindexvector_(int* a, const int* n) noexcept { zk::index_vector(zk::first_n_mut(a, *n)); }
+void getindexvector_(int* a, const int* n) noexcept { zk::index_vector(zk::writable_first_n(a, *n)); }
 
 void linspace_(double* x, const double* a, const double* b, const int* n, const zk::lgl* endpoint) noexcept {
-    zk::linspace(zk::first_n_mut(x, *n), *a, *b, flag(endpoint, true));
+    zk::linspace(zk::writable_first_n(x, *n), *a, *b, flag(endpoint, true));
 }
 
 void getidentitymatrix_(double* a, const int* n) noexcept { zk::identity_matrix(square(a, *n)); }
@@ -154,7 +154,7 @@ void getunpackedmatrixfromlist_(double* matrix, const double* list, const int* n
 
 void getpackedlist_(double* packed, const double* list, const double* condition, const double* padding,
                     const int* cflag, const int* npack, const int* nlist) noexcept {
-    zk::packed_list(zk::first_n_mut(packed, *npack), zk::first_n(list, *nlist), *condition, *padding, *cflag);
+    zk::packed_list(zk::writable_first_n(packed, *npack), zk::first_n(list, *nlist), *condition, *padding, *cflag);
 }
 
 void fillmatrixoffdiagonals_(double* a, const double* x, const int* n, const int* k) noexcept {

@@ -91,7 +91,7 @@ int wrapped(long long v) noexcept { return static_cast<int>(static_cast<std::uin
 
 template <class T>
 void vectorcopy(const T* a, T* b, const int* n) noexcept {
-    zk::vector_copy(zk::first_n_mut(b, *n), zk::first_n(a, *n));
+    zk::vector_copy(zk::writable_first_n(b, *n), zk::first_n(a, *n));
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ void matrixcopy_(const double* a, double* b, const int* n, const int* m) noexcep
 }
 
 void vectorflip_(const double* a, double* b, const int* n) noexcept {
-    zk::vector_flip(zk::first_n_mut(b, *n), zk::first_n(a, *n));
+    zk::vector_flip(zk::writable_first_n(b, *n), zk::first_n(a, *n));
 }
 
 void matrixflip_(const double* a, double* b, const int* n, const int* m, const int* dimflag) noexcept {
@@ -135,7 +135,7 @@ void matrixsplit_(const double* a, double* b, const int* k, const int* l, const 
 }
 
 void vectorsort_(double* a, const double* b, const int* mask, const int* n) noexcept {
-    zk::vector_sort(zk::first_n_mut(a, *n), zk::first_n(b, *n), zk::first_n(mask, *n));
+    zk::vector_sort(zk::writable_first_n(a, *n), zk::first_n(b, *n), zk::first_n(mask, *n));
 }
 
 void matrixsort_(double* a, const double* b, const int* mask, const int* m, const int* n) noexcept {
@@ -156,7 +156,7 @@ void symmetrize_(const double* lu, double* sym, const int* n) noexcept {
 
 void getsubarray_(double* subarray, int* subslice, const double* array, const int* narray, const int* nsub,
                   const zk::lgl* tail) noexcept {
-    zk::sub_array(zk::first_n_mut(subarray, *nsub), subslice, zk::first_n(array, *narray), *nsub,
+    zk::sub_array(zk::writable_first_n(subarray, *nsub), subslice, zk::first_n(array, *narray), *nsub,
                   tail ? *tail != 0 : true);
 }
 

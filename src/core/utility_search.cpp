@@ -124,7 +124,7 @@ int findsubarray(const T* subarray, const T* array, const int* sdim, const int* 
 template <class T>
 void getcontinuous(const T* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
     try {
-        zk::get_continuous(zk::first_n(xarr, *xdim), zk::first_n_mut(iloc, *xdim), *sflag);
+        zk::get_continuous(zk::first_n(xarr, *xdim), zk::writable_first_n(iloc, *xdim), *sflag);
     } catch (...) {
         std::abort();  // exhausted memory ends the process
     }
@@ -135,7 +135,7 @@ void getmerged(T* merged, const T* x, const T* y, const int* nx, const int* ny, 
     // merged holds nx + ny entries; nothing is written beyond them
     const long long total = static_cast<long long>(*nx) + *ny;
     const int n = total > 0 ? static_cast<int>(std::min<long long>(total, 2147483647)) : 0;
-    zk::get_merged(zk::first_n_mut(merged, n), zk::first_n(x, *nx), zk::first_n(y, *ny), defval);
+    zk::get_merged(zk::writable_first_n(merged, n), zk::first_n(x, *nx), zk::first_n(y, *ny), defval);
 }
 
 }  // namespace
@@ -163,10 +163,10 @@ int cfindsubarray_(const zk::cplx* subarray, const zk::cplx* array, const int* s
 }
 
 void igetpairs_(int* ainb, const int* a, const int* b, const int* n) noexcept {
-    zk::get_pairs(zk::first_n_mut(ainb, *n), zk::first_n(a, *n), zk::first_n(b, *n));
+    zk::get_pairs(zk::writable_first_n(ainb, *n), zk::first_n(a, *n), zk::first_n(b, *n));
 }
 void fgetpairs_(int* ainb, const double* a, const double* b, const int* n) noexcept {
-    zk::get_pairs(zk::first_n_mut(ainb, *n), zk::first_n(a, *n), zk::first_n(b, *n));
+    zk::get_pairs(zk::writable_first_n(ainb, *n), zk::first_n(a, *n), zk::first_n(b, *n));
 }
 
 void igetcontinuous_(const int* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
@@ -187,7 +187,7 @@ void fgetmerged_(double* merged, const double* x, const double* y, const int* nx
 
 void getindicesexcludingsubarray_(int* indices, const int* a, const int* sub, const int* n,
                                   const int* nsub) noexcept {
-    zk::get_indices_excluding_subarray(zk::first_n_mut(indices, *n), zk::first_n(a, *n),
+    zk::get_indices_excluding_subarray(zk::writable_first_n(indices, *n), zk::first_n(a, *n),
                                        zk::first_n(sub, *nsub));
 }
 

@@ -71,9 +71,18 @@ def test_unpacked_matrix_from_list(zk):
     u = zk.utility
     np.testing.assert_array_equal(u.getunpackedmatrixfromlist([1, 2, 3, 4, 5, 6], 2, 3),
                                   [[1, 3, 5], [2, 4, 6]])
-    assert u.getunpackedmatrixfromlist([], 0, 3).shape == (0, 3)
     with pytest.raises(ValueError):
         u.getunpackedmatrixfromlist([1, 2, 3], 2, 2)
+
+
+def test_unpacked_matrix_from_list_checks(zk, zerror):
+    u = zk.utility
+    with pytest.raises(zerror) as e:
+        u.getunpackedmatrixfromlist([0.0], 0, 3)  # the one element an extent of 0 takes
+    assert str(e.value) == "(shape(list, 0) == m * n) failed for 1st argument list"
+    # m * n beyond the 4-byte range is refused before anything is created
+    with pytest.raises(zerror, match=r"failed for 3rd argument m: getunpackedmatrixfromlist:m=65536$"):
+        u.getunpackedmatrixfromlist([], 65536, 65536)
 
 
 @pytest.mark.parametrize("cflag,npack,expected", [

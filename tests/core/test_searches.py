@@ -78,7 +78,6 @@ def test_pairs(zk, zerror):
     u = zk.utility
     assert u.int_getpairs([5, 7, 5], [7, 5, 5]).tolist() == [2, 1, 2]
     assert u.real_getpairs([1.0, nan, 4.0], [nan, 1.0, 2.0]).tolist() == [2, -1, -1]
-    assert u.int_getpairs([], []).tolist() == []
     with pytest.raises(ValueError):  # b must have n entries
         u.int_getpairs([1, 2], [1, 2, 3])
 

@@ -1,5 +1,5 @@
-"""End to end: the copy flag of input-and-result arrays, the extent checks of
-square matrices and known extents of 0, on routines of module utility."""
+"""End to end: the copy flag of input-and-result arrays and the extent checks
+of square matrices, on routines of module utility."""
 import numpy as np
 import pytest
 
@@ -55,13 +55,3 @@ def test_square_matrix_given_3x2_is_refused_before_the_call(zk, zerror):
         zk.utility.fillmatrixoffdiagonals(a, [1.0, 2.0, 3.0], overwrite_a=1)
     assert not a.any()
 
-
-def test_known_extent_of_zero_takes_an_empty_array(zk):
-    u = zk.utility
-    assert u.int_inlist(1, [], 0) == 0
-    assert u.real_getpairs([], []).shape == (0,)
-    assert u.getunpackedmatrixfromlist(np.empty(0), 0, 4).shape == (0, 4)
-    with pytest.raises(ValueError, match="2nd argument `list`"):
-        u.int_inlist(1, [5], 0)
-    with pytest.raises(ValueError, match="2nd argument `b`"):
-        u.int_getpairs([], [1])

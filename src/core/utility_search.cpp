@@ -38,22 +38,20 @@ template <class T>
 void get_continuous(std::span<const T> x, std::span<int> iloc, int sflag) {
     const std::size_t n = std::min(x.size(), iloc.size());
     if (n == 0) return;
-    // Values that take part in the order first, NaN entries after them in
-    // their order of appearance.  Ordering by (value, position) gives the
-    // same result as a stable sort.
+    // Values that take part in the order first, sorted stably (equal values,
+    // 0.0 and -0.0 among them, keep their order of appearance); NaN entries
+    // after them in their order of appearance.
     std::vector<Keyed<T>> keyed;
     keyed.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         if (!is_nan(x[i])) keyed.push_back({x[i], static_cast<int>(i)});
     const std::size_t tail = keyed.size();
     if (sflag == -1)
-        std::sort(keyed.begin(), keyed.end(), [](const Keyed<T>& p, const Keyed<T>& q) {
-            return p.value > q.value || (!(q.value > p.value) && p.pos < q.pos);
-        });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed<T>& p, const Keyed<T>& q) { return p.value > q.value; });
     else
-        std::sort(keyed.begin(), keyed.end(), [](const Keyed<T>& p, const Keyed<T>& q) {
-            return p.value < q.value || (!(q.value < p.value) && p.pos < q.pos);
-        });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed<T>& p, const Keyed<T>& q) { return p.value < q.value; });
     for (std::size_t k = 0; k < tail; ++k) iloc[k] = keyed[k].pos + 1;
     std::size_t k = tail;
     for (std::size_t i = 0; i < n && k < n; ++i)

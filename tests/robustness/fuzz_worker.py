@@ -152,7 +152,19 @@ def attribute_cases(obj):
         yield ("set", var, None)
 
 
+def limit_memory():
+    """Requests for more memory than a test machine has fail with MemoryError
+    (or the library's own ending for exhausted memory) instead of waking the
+    kernel's out-of-memory killer."""
+    import resource
+    limit = 6 * 1024 ** 3
+    soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+    if hard == resource.RLIM_INFINITY or hard > limit:
+        resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
+
+
 def main(argv):
+    limit_memory()
     import _zelkor
     kind = argv[1]
     if kind == "routine":

@@ -30,11 +30,13 @@ ALLOWED_EXITS["errorhandling.xerr"] = r"^ "
 _MEMORY = r"Integer overflow when calculating the amount of memory to allocate|Error allocating \d+ bytes"
 for _name in ("allocateelementdata", "allocatenodaldata", "allocatedamagedata"):
     ALLOWED_EXITS["datahandling." + _name] = _MEMORY
+ALLOWED_EXITS["utility.processlock"] = _MEMORY
 # An illegal argument reaching LAPACK or BLAS (an empty matrix, say).
 _LAPACK = r"\*\* On entry to \w+ +parameter number +\d+ had an illegal value"
 for _name in ("generalmatrixproduct", "lufactdeterminant", "determinant", "matrixeigenvalues",
               "matrixeigenvectors", "matrixinverse", "singularvaluedecomposition",
-              "choleskyfactorization", "polynomialfitting"):
+              "choleskyfactorization", "polynomialfitting", "spectralnorm", "nuclearnorm",
+              "schattennorm", "ispositivedefinite", "getprincipleminor", "getfirstminor"):
     ALLOWED_EXITS["math." + _name] = _LAPACK
 
 

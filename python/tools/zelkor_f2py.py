@@ -13,7 +13,9 @@ Corrections made here:
     extent of a square matrix whose order is taken from the first one;
   * integer divisions in extents refuse a zero divisor before the call;
   * an omitted optional array whose default lists several values gets the
-    k-th value in element k (f2py would write the list expression verbatim).
+    k-th value in element k (f2py would write the list expression verbatim);
+  * an array-valued function writes its result into the wrapper's result
+    array, which its adapter passes as the library routine's first argument.
 
 Usage: zelkor_f2py.py <python dir> <output dir>
 Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp.
@@ -268,7 +270,11 @@ def routine_entry(shim, modname, rout):
             callargs.append(a)
     callargs += ["zk_len_%s" % a for a in strings]
     shim.w('extern "C" void %s(%s) noexcept {' % (adapter, ", ".join(params)))
-    if isfunc:
+    if isfunc and auxfuncs.isarray(rvar):
+        # array-valued function: the library writes its values straight into
+        # the wrapper's result array, passed first
+        shim.w("    %s(%s);" % (lib, ", ".join(["zk_result"] + callargs)))
+    elif isfunc:
         shim.w("    *zk_result = %s(%s);" % (lib, ", ".join(callargs)))
     else:
         shim.w("    %s(%s);" % (lib, ", ".join(callargs)))

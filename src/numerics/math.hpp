@@ -1,0 +1,1 @@
+#include "math_norms.hpp"

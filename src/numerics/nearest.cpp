@@ -190,6 +190,8 @@ void nearest_correlation_matrix(std::span<double> corr, std::span<const double> 
             const double dxy = frobenius_of_difference(y, x) / norm_y;
             // A NaN change counts as converged.
             converged = !(max2(max2(dx, dy), dxy) > e.tol);
+            // An overflowed projection cannot come back to a finite matrix.
+            if (!converged && !(norms_la::all_finite(x) && norms_la::all_finite(ds))) break;
         }
         if (!converged) {
             norms_la::report(-1, "No convergence in nearest correlation matrix computation");

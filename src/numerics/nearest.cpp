@@ -45,12 +45,13 @@ double smallest_eigenvalue(const Matrix& a, int n) {
     return norms_la::min_skip_nan(ev);
 }
 
-// Element-wise product and quotient; an entry is 0 where either operand is 0.
-void hadamard_product(const Matrix& a, const Matrix& b, Matrix& c) noexcept {
+// Element-wise product and quotient with the weight matrix (Hadamard);
+// an entry is 0 where either operand is 0.
+void weighted(const Matrix& a, const Matrix& b, Matrix& c) noexcept {
     for (std::size_t i = 0; i < a.size(); ++i)
         c[i] = (a[i] != 0.0 && b[i] != 0.0) ? a[i] * b[i] : 0.0;
 }
-void hadamard_division(const Matrix& a, const Matrix& b, Matrix& c) noexcept {
+void unweighted(const Matrix& a, const Matrix& b, Matrix& c) noexcept {
     for (std::size_t i = 0; i < a.size(); ++i)
         c[i] = (a[i] != 0.0 && b[i] != 0.0) ? a[i] / b[i] : 0.0;
 }
@@ -176,9 +177,9 @@ void nearest_correlation_matrix(std::span<double> corr, std::span<const double> 
         for (int pass = 1; pass <= e.maxiter && !converged; ++pass) {
             xold = x;
             for (std::size_t i = 0; i < N * N; ++i) r[i] = y[i] - ds[i];
-            hadamard_product(wh, r, rw);
+            weighted(wh, r, rw);
             projected_spd(p, rw, n);
-            hadamard_division(p, wh, x);
+            unweighted(p, wh, x);
             for (std::size_t i = 0; i < N * N; ++i) ds[i] = x[i] - r[i];
             yold = y;
             y = x;

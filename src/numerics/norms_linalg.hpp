@@ -2,7 +2,12 @@
 // matrices and the iterations, on LAPACK directly.  Each call mirrors the
 // library's dense routines (same LAPACK routines, job flags, leading
 // dimensions and workspace queries), so the results and the failure
-// behaviour are the same as theirs.
+// behaviour are the same as theirs.  Counterparts in the dense linear
+// algebra of math.hpp: svd - singular_value_decomposition, eigenvalues -
+// matrix_eigenvalues, eigenvectors - matrix_eigenvectors, cholesky_succeeds -
+// cholesky_factorization, lu_determinant - lu_fact_determinant,
+// matrix_vector - matrix_vector_product, matrix_product, symmetrize -
+// matrix_symmetrize.
 #pragma once
 
 #include <span>

@@ -1,5 +1,6 @@
 // Temporary stand-in for the first-error record until module errorhandling
-// is merged: keeps the first non-zero status and its message, prints nothing.
+// is merged (weak, so the real definition wins): keeps the first non-zero
+// status and its message, prints nothing.
 #include <algorithm>
 #include <cstddef>
 
@@ -10,7 +11,7 @@ int fallback_status = 0;
 char fallback_message[80];
 }  // namespace
 
-extern "C" void xerr_(const int* lop, const char* xerrmsg, zk::FArray<int, 1>,
+extern "C" __attribute__((weak)) void xerr_(const int* lop, const char* xerrmsg, zk::FArray<int, 1>,
                       zk::FArray<double, 1>, zk::FArray<int, 2>, const int*,
                       std::size_t xerrmsg_len) noexcept {
     if (fallback_status != 0) return;

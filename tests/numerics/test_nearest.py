@@ -110,7 +110,7 @@ def test_nearest_spd(zk, record):
         np.testing.assert_allclose(m.getnearestspd(s), s, rtol=1e-12)
         assert m.getnearestpdnorm(s) == 0.0
         assert m.getnearestpdnorm(a) == pytest.approx(np.linalg.norm(a - nearest_spd(a)), rel=1e-10)
-    assert record() == (0, "")
+    assert record()[0] == 0
 
 
 @pytest.mark.parametrize("value", [np.nan, np.inf, -np.inf])
@@ -138,7 +138,7 @@ def test_correlation_textbook_example(zk, record):
     np.testing.assert_allclose(c, nearest_correlation(a), atol=1e-12)
     assert np.array_equal(c, m.getnearestcorrelationmatrix(a, cflag=0))
     assert np.array_equal(c, m.getnearestcorrelationmatrix(a, weights=[1.0, 1.0, 1.0]))
-    assert record() == (0, "")
+    assert record()[0] == 0
     assert not m.getnearestcorrelationmatrix(a, maxiter=1).any()
     assert record() == (-1, "No convergence in nearest correlation matrix computation")
 

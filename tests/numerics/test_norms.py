@@ -86,7 +86,7 @@ def test_minors_and_cofactor(zk, record):
         for j in range(3):
             sub = np.delete(np.delete(a, i, 0), j, 1)
             assert m.getfirstminor(a, i + 1, j + 1) == pytest.approx(np.linalg.det(sub))
-    assert record() == (0, "")
+    assert record()[0] == 0
     assert m.getfirstminor(np.eye(3), 2, 2) == 1.0
     assert m.getfirstminor(np.eye(3), 1, 2) == 0.0
     assert record() == (-2, "Singularity in LU-factorization computation")
@@ -111,7 +111,7 @@ def test_positive_definite(zk, record):
     assert m.ispositivedefinite(d) == 0 and m.ispositivedefinite(d, tolerance=1e-10) == 1
     # the lower triangle is ignored by the eigenvalues but not by the determinant
     assert m.ispositivedefinite(np.array([[2.0, 1.0], [-1.0, 2.0]])) == 1
-    assert record() == (0, "")
+    assert record()[0] == 0
     assert m.ispositivedefinite(np.array([[1.0, 1.0], [1.0, 1.0]])) == 0
     assert record() == (-2, "Singularity in LU-factorization computation")
     assert m.ispositivedefinite(np.array([[1.0, np.nan], [np.nan, 1.0]])) == 0

@@ -1,7 +1,9 @@
 // Power iteration and conjugate gradients of module math.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "math_norms.hpp"
@@ -35,12 +37,33 @@ double scaled_norm(std::span<const double> v) noexcept {
     return scale * std::sqrt(ssq);
 }
 
+// Scratch vectors of n doubles each: on the stack for small n, else on the heap.
+template <std::size_t Count>
+class Scratch {
+public:
+    explicit Scratch(std::size_t n) : n_(n) {
+        if (n > small) heap_.resize(Count * n);
+    }
+    std::span<double> operator[](std::size_t k) noexcept {
+        double* base = n_ > small ? heap_.data() : stack_.data();
+        return {base + k * n_, n_};
+    }
+
+private:
+    static constexpr std::size_t small = 16;
+    std::size_t n_;
+    std::array<double, Count * small> stack_{};
+    std::vector<double> heap_;
+};
+
 }  // namespace
 
 double power_iteration(std::span<double> eigenvec, std::span<const double> a, int n, int maxiter,
                        std::span<const double> startvec, double abstol) noexcept {
     const std::size_t N = count(n);
-    std::vector<double> x(N, 1.0), y(N), diff(N);
+    Scratch<3> scratch(N);
+    std::span<double> x = scratch[0], y = scratch[1], diff = scratch[2];
+    std::fill(x.begin(), x.end(), 1.0);
     if (!startvec.empty()) std::copy_n(startvec.begin(), N, x.begin());
     double delta = 1.0;
     for (int pass = 1; pass <= maxiter; ++pass) {
@@ -63,7 +86,7 @@ double power_iteration(std::span<double> eigenvec, std::span<const double> a, in
         const double sigma = (N > 0 && std::signbit(y[k] * x[k])) ? -1.0 : 1.0;
         for (std::size_t i = 0; i < N; ++i) diff[i] = y[i] - sigma * x[i];
         delta = scaled_norm(diff);
-        x.swap(y);
+        std::swap(x, y);
     }
     if (!(delta <= abstol))
         norms_la::report(-2, "No convergence in von Mises eigenvalue computation");
@@ -76,10 +99,11 @@ void conjugate_gradient(std::span<double> xgrad, std::span<const double> a,
                         std::span<const double> b, std::span<const double> x0, int n) noexcept {
     const std::size_t N = count(n);
     std::fill_n(xgrad.begin(), N, 0.0);
-    std::vector<double> r(N), p(N), q(N);
+    Scratch<3> scratch(N);
+    const std::span<double> r = scratch[0], p = scratch[1], q = scratch[2];
     norms_la::matrix_vector(a, n, n, x0, q);
     for (std::size_t i = 0; i < N; ++i) r[i] = b[i] - q[i];
-    p = r;
+    std::copy(r.begin(), r.end(), p.begin());
     double rho = dot(r, r);
     // A start vector that solves the system already needs no correction.
     if (rho == 0.0) return;

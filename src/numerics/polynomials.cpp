@@ -119,7 +119,7 @@ void polynomial_fit(std::span<double> coef, std::span<const double> vx, std::spa
     if (failed) return;
 
     // coef = A^-1 (X^T vy)
-    for (std::size_t j = 0; j < N; ++j) {
+    for (std::size_t j = 0; j < std::min(N, coef.size()); ++j) {
         double sum = 0.0;
         for (std::size_t k = 0; k < N; ++k) sum += a[k * N + j] * xty[k];
         coef[j] = sum;
@@ -147,9 +147,9 @@ void solution3pe_(const double* a, const double* b, const double* c, const doubl
     *x3 = r.x3;
 }
 
-void polynomialfitting_(double* result, zk::FArray<double, 1> vx, zk::FArray<double, 1> vy,
-                        const int* d) noexcept {
-    // The arrays as contiguous vectors (they may come with any stride).
+void polynomialfitting_(zk::FArray<double, 1> result, zk::FArray<double, 1> vx,
+                        zk::FArray<double, 1> vy, const int* d) noexcept {
+    // The inputs as contiguous vectors (they may come with any stride).
     const auto gather = [](const zk::FArray<double, 1>& v) {
         std::vector<double> out(static_cast<std::size_t>(v.size()));
         for (std::size_t i = 0; i < out.size(); ++i)
@@ -157,8 +157,15 @@ void polynomialfitting_(double* result, zk::FArray<double, 1> vx, zk::FArray<dou
         return out;
     };
     const std::vector<double> x = gather(vx), y = gather(vy);
-    const std::size_t n = *d >= 0 ? static_cast<std::size_t>(*d) + 1 : 0u;
-    zk::polynomial_fit({result, n}, x, y, *d);
+    const std::size_t n = static_cast<std::size_t>(result.size());
+    if (result.stride[0] == 1) {
+        zk::polynomial_fit({result.data, n}, x, y, *d);
+        return;
+    }
+    std::vector<double> coef(n);
+    zk::polynomial_fit(coef, x, y, *d);
+    for (std::size_t i = 0; i < n; ++i)
+        result.data[static_cast<std::ptrdiff_t>(i) * result.stride[0]] = coef[i];
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <string>
 
 #include "fortran.hpp"
 
@@ -26,6 +27,8 @@ void dsytrd_(const char* uplo, const int* n, double* a, const int* lda, double* 
 void dsterf_(const int* n, double* d, double* e, int* info);
 void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t);
 void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+// Illegal-argument handler of LAPACK and BLAS.
+void xerbla_(const char* srname, const int* info, std::size_t srname_len) noexcept;
 }
 
 namespace zk::norms_la {
@@ -59,8 +62,18 @@ void report(int status, std::string_view message) noexcept {
           nullptr, text.size());
 }
 
+void illegal_unless(bool ok, const char* routine, int arg) noexcept {
+    if (ok) return;
+    xerbla_(routine, &arg, std::char_traits<char>::length(routine));
+}
+
 void svd(std::span<const double> a, int m, int n, std::span<double> u, std::span<double> s,
          std::span<double> v) {
+    // dgesvd('A', 'A', m, n, a, max(1, m), s, u, m, vt, n, ...)
+    illegal_unless(m >= 0, "DGESVD", 3);
+    illegal_unless(n >= 0, "DGESVD", 4);
+    illegal_unless(m >= 1, "DGESVD", 9);
+    illegal_unless(n >= 1, "DGESVD", 11);
     std::fill_n(u.begin(), count(m, m), 0.0);
     std::fill_n(s.begin(), count(m, n), 0.0);
     std::fill_n(v.begin(), count(n, n), 0.0);
@@ -101,6 +114,8 @@ std::vector<double> singular_values(std::span<const double> a, int m, int n) {
 }
 
 void eigenvalues(std::span<const double> a, int n, std::span<double> d) {
+    illegal_unless(n >= 0, "DSYTRD", 2);
+    illegal_unless(n >= 1, "DSYTRD", 4);
     std::vector<double> copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count(n, n)));
     copy.resize(std::max<std::size_t>(copy.size(), 1));
     std::vector<double> e(std::max<std::size_t>(count(n - 1), 1));
@@ -118,6 +133,8 @@ void eigenvalues(std::span<const double> a, int n, std::span<double> d) {
 }
 
 void eigenvectors(std::span<const double> a, int n, std::span<double> z, std::span<double> w) {
+    illegal_unless(n >= 0, "DSYEV", 3);
+    illegal_unless(n >= 1, "DSYEV", 5);
     std::vector<double> copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count(n, n)));
     copy.resize(std::max<std::size_t>(copy.size(), 1));
     std::vector<double> ww(std::max<std::size_t>(count(n), 1));
@@ -132,6 +149,7 @@ void eigenvectors(std::span<const double> a, int n, std::span<double> z, std::sp
 }
 
 bool cholesky_succeeds(std::span<const double> a, int n) {
+    illegal_unless(n >= 0, "DPOTRF", 2);
     std::vector<double> copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count(n, n)));
     copy.resize(std::max<std::size_t>(copy.size(), 1));
     const int lda = std::max(1, n);
@@ -144,6 +162,8 @@ bool cholesky_succeeds(std::span<const double> a, int n) {
 }
 
 double lu_determinant(std::span<const double> a, int n) {
+    illegal_unless(n >= 0, "DGETRF", 1);
+    illegal_unless(n >= 1, "DGETRF", 4);
     std::vector<double> copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count(n, n)));
     copy.resize(std::max<std::size_t>(copy.size(), 1));
     std::vector<int> ipiv(std::max<std::size_t>(count(n), 1));

@@ -22,6 +22,11 @@ inline constexpr double eps = 2.220446049250313e-16;  // 2^-52
 // Records status and message in the first-error record (context unused).
 void report(int status, std::string_view message) noexcept;
 
+// LAPACK's argument check: an illegal argument (argument number arg of the
+// named routine) ends the process in the illegal-argument handler.  Made
+// before each call, so the outcome does not depend on the LAPACK build.
+void illegal_unless(bool ok, const char* routine, int arg) noexcept;
+
 // Full SVD (dgesvd 'A','A'): u(m,m), s(m,n) with the singular values on its
 // diagonal, v(n,n) holding V transposed.  m or n of 0 ends the process in
 // LAPACK's argument check.

@@ -104,6 +104,8 @@ void polynomial_fit(std::span<double> coef, std::span<const double> vx, std::spa
             for (std::size_t j = 0; j < N; ++j) xty[j] += row[j] * vy[i];
     }
 
+    norms_la::illegal_unless(n >= 0, "DGETRF", 1);
+    norms_la::illegal_unless(n >= 1, "DGETRF", 4);
     std::vector<int> ipiv(std::max<std::size_t>(N, 1));
     std::vector<double> work(std::max<std::size_t>(N, 1));
     int info = 0;

@@ -144,8 +144,17 @@ void nearest_spd(std::span<double> pd, std::span<const double> a, int n) noexcep
             norms_la::report(-2, "No convergence in nearest SPD matrix computation");
             return;
         }
-        const double lmin = smallest_eigenvalue(work, n);
-        const double shift = eps - static_cast<double>(k) * static_cast<double>(k) * lmin;
+        const double k2 = static_cast<double>(k) * static_cast<double>(k);
+        double shift = eps - k2 * smallest_eigenvalue(work, n);
+        // A shift below the resolution of the diagonal would leave the matrix
+        // as it is for good: take one of the diagonal's own scale instead.
+        double largest = 0.0;
+        bool moves = false;
+        for (std::size_t i = 0; i < N; ++i) {
+            largest = std::max(largest, std::abs(work[diag(i, N)]));
+            moves = moves || work[diag(i, N)] + shift != work[diag(i, N)];
+        }
+        if (!moves) shift = std::max(shift, k2 * eps * largest);
         for (std::size_t i = 0; i < N; ++i) work[diag(i, N)] += shift;
     }
     std::copy(work.begin(), work.end(), pd.begin());
@@ -224,8 +233,11 @@ void nearest_correlation_matrix(std::span<double> corr, std::span<const double> 
         }
         x = y;
         const double lambda = std::abs(smallest_eigenvalue(y, n));
-        const double alpha = 1.0 - (static_cast<double>(k) * static_cast<double>(k) * lambda + eps);
-        shrink_towards_identity(x, y, alpha, n);
+        const double k2 = static_cast<double>(k) * static_cast<double>(k);
+        shrink_towards_identity(x, y, 1.0 - (k2 * lambda + eps), n);
+        // A step too small to change any entry would repeat for good: take
+        // one that does.
+        if (x == y) shrink_towards_identity(x, y, 1.0 - k2 * static_cast<double>(n) * eps, n);
     }
     std::copy(y.begin(), y.end(), corr.begin());
 }

@@ -113,6 +113,19 @@ def test_nearest_spd(zk, record):
     assert record()[0] == 0
 
 
+def test_nearest_spd_of_large_singular_matrices(zk, record):
+    # a shift of 2^-52 is below the resolution of such diagonals; the repair
+    # must still end with a positive definite matrix
+    rng = np.random.default_rng(21)
+    for k in range(40):
+        col = rng.standard_normal(2) * 10.0 ** rng.integers(3, 150)
+        a = np.column_stack([col, col])
+        pd = zk.math.getnearestspd(a)
+        assert record()[0] == 0, (k, a)
+        w = np.linalg.eigvalsh(pd)
+        assert w.min() >= -1e-13 * w.max()
+
+
 @pytest.mark.parametrize("value", [np.nan, np.inf, -np.inf])
 def test_nearest_spd_of_non_finite_input_ends_and_is_recorded(zk, record, value):
     a = np.eye(3)

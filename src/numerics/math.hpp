@@ -15,6 +15,7 @@
 #include "fortran.hpp"
 #include "math_geometry.hpp"
 #include "math_interp.hpp"
+#include "math_norms.hpp"
 
 namespace zk {
 

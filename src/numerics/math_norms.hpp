@@ -1,0 +1,147 @@
+// Module math, second share: norms, minors and matrix tests; nearest
+// positive-definite and correlation matrices; power iteration and conjugate
+// gradients; cubic equations and polynomial fitting.
+//
+// Matrices are column-major spans of doubles with their extents passed
+// beside them; inputs are never modified.  Failures go to the first-error
+// record (module errorhandling) and the routines return a neutral result.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "fortran.hpp"
+
+namespace zk {
+
+// ---- norms, minors and matrix tests ------------------------------------
+
+// Smallest exponent of the p-norms (the smallest positive normal double).
+inline constexpr double lp_exponent_floor = 2.2250738585072014e-308;
+
+// Norms from the singular values of the m x n matrix x.
+double spectral_norm(std::span<const double> x, int m, int n) noexcept;
+double nuclear_norm(std::span<const double> x, int m, int n) noexcept;
+double schatten_norm(std::span<const double> x, double p, int m, int n) noexcept;
+
+// Entry-wise p-norm (vector or matrix alike), p raised to lp_exponent_floor.
+double lp_norm(std::span<const double> x, double p) noexcept;
+// Euclidean (vector) or Frobenius (matrix) norm; 0 for no entries.
+double euclidean_norm(std::span<const double> x) noexcept;
+// Sum of the diagonal of the n x n matrix x; 0 for n <= 0.
+double trace(std::span<const double> x, int n) noexcept;
+double euclidean_distance(std::span<const double> x, std::span<const double> y) noexcept;
+// Angle in radians; a zero vector gives pi.
+double euclidean_angle(std::span<const double> x, std::span<const double> y) noexcept;
+
+// Determinant of the leading i x i block of the k x k matrix sm.
+double principal_minor(std::span<const double> sm, int i, int k) noexcept;
+// Determinant of sm without row i and column j (1-based).
+double first_minor(std::span<const double> sm, int i, int j, int k) noexcept;
+constexpr double cofactor(double mij, int i, int j) noexcept {
+    return ((i ^ j) & 1) != 0 ? -mij : mij;  // odd i + j
+}
+// Every eigenvalue above `tolerance` and a positive determinant.
+bool is_positive_definite(std::span<const double> x, int n, double tolerance = 1e-8) noexcept;
+// -2 strictly decreasing (also fewer than two entries), -1 non-increasing,
+// 2 strictly increasing, 1 non-decreasing, 0 otherwise.
+int monotonicity(std::span<const double> x) noexcept;
+
+// ---- nearest positive-definite and correlation matrices ----------------
+
+// Symmetric part of a with its negative eigenvalues set to zero.
+void projected_spd(std::span<double> ppd, std::span<const double> a, int n) noexcept;
+// Nearest symmetric positive definite matrix (polar factor and diagonal
+// shifts until a Cholesky factorisation succeeds).
+void nearest_spd(std::span<double> pd, std::span<const double> a, int n) noexcept;
+// 0 for a positive definite x, else the Frobenius distance to nearest_spd(x).
+double nearest_pd_norm(std::span<const double> x, int n) noexcept;
+
+enum class CorrelationKind { pearson = 0, spearman = 1, kendall = 2 };
+
+struct CorrelationOptions {
+    std::span<const double> weights{};  // empty, or every entry -1: unit weights
+    double tol = -1.0;                   // <= 0: n * 2^-52; else at least 2^-52
+    int maxiter = 100;                   // at least 1
+    int cflag = 0;                       // CorrelationKind; other values act as 0
+};
+
+// Nearest (weighted) correlation matrix by alternating projections with
+// Dykstra's correction.  Without convergence corr is left zero and the
+// iteration limit is recorded.
+void nearest_correlation_matrix(std::span<double> corr, std::span<const double> a, int n,
+                                const CorrelationOptions& opt = {}) noexcept;
+
+// ---- power iteration and conjugate gradients ---------------------------
+
+// Dominant eigenpair of the n x n matrix a; returns the eigenvalue.  An empty
+// startvec means all ones.
+double power_iteration(std::span<double> eigenvec, std::span<const double> a, int n,
+                       int maxiter = 2000, std::span<const double> startvec = {},
+                       double abstol = 1e-10) noexcept;
+// Correction xgrad to x0 towards the solution of a x = b (a n x n, SPD).
+void conjugate_gradient(std::span<double> xgrad, std::span<const double> a,
+                        std::span<const double> b, std::span<const double> x0, int n) noexcept;
+
+// ---- cubic equations and polynomial fitting ----------------------------
+
+struct CubicRoots {
+    double x1 = 0.0, x2 = 0.0, x3 = 0.0;
+};
+
+double cuberoot(double a) noexcept;
+// Real roots of t^3 + p t + q = 0; a single real root fills all three.
+CubicRoots reduced_cubic_roots(double p, double q) noexcept;
+// Real roots of a x^3 + b x^2 + c x + d = 0 in ascending order.
+CubicRoots cubic_roots(double a, double b, double c, double d) noexcept;
+// Least-squares polynomial of degree d through (vx, vy); coef receives the
+// d + 1 coefficients of the rising powers.  vy must not be longer than vx.
+void polynomial_fit(std::span<double> coef, std::span<const double> vx,
+                    std::span<const double> vy, int d) noexcept;
+
+}  // namespace zk
+
+extern "C" {
+// Norms, minors and matrix tests.
+double spectralnorm_(const double* x, const int* m, const int* n) noexcept;
+double nuclearnorm_(const double* x, const int* m, const int* n) noexcept;
+double schattennorm_(const double* x, const double* p, const int* m, const int* n) noexcept;
+double lpmatrixnorm_(const double* x, const double* p, const int* n, const int* m) noexcept;
+double lpvectornorm_(const double* x, const double* p, const int* n) noexcept;
+double matrixnorm_(const double* x, const int* n, const int* m) noexcept;
+double vectornorm_(const double* x, const int* n) noexcept;
+double trace_(const double* x, const int* n) noexcept;
+double euclideandistance_(const double* x, const double* y, const int* n) noexcept;
+double euclideanangle_(const double* x, const double* y, const int* n) noexcept;
+double getprincipleminor_(const double* sm, const int* i, const int* k) noexcept;
+double getfirstminor_(const double* sm, const int* i, const int* j, const int* k) noexcept;
+double getcofactor_(const double* mij, const int* i, const int* j) noexcept;
+// tolerance may be null (absent): 1e-8
+zk::lgl ispositivedefinite_(const double* x, const int* n, const double* tolerance) noexcept;
+int monoticity_(const double* x, const int* n) noexcept;
+
+// Nearest positive-definite and correlation matrices.
+void getprojectedspd_(double* ppd, const double* a, const int* n) noexcept;
+void getnearestspd_(double* pd, const double* a, const int* n) noexcept;
+double getnearestpdnorm_(const double* x, const int* n) noexcept;
+// weights, tol, maxiter and cflag may be null (absent)
+void getnearestcorrelationmatrix_(double* corr, const double* a, const int* n,
+                                  const double* weights, const double* tol, const int* maxiter,
+                                  const int* cflag) noexcept;
+
+// Power iteration and conjugate gradients; maxiter, startvec and abstol may
+// be null (absent).
+void poweriteration_(double* eigenval, double* eigenvec, const double* a, const int* n,
+                     const int* maxiter, const double* startvec, const double* abstol) noexcept;
+void conjugategradient_(double* xgrad, const double* a, const double* b, const double* x0,
+                        const int* n, const int* m) noexcept;
+
+// Cubic equations and polynomial fitting.
+double cuberoot_(const double* a) noexcept;
+void specialcase_(const double* p, const double* q, double* xx1, double* xx2, double* xx3) noexcept;
+void solution3pe_(const double* a, const double* b, const double* c, const double* d, double* x1,
+                  double* x2, double* x3) noexcept;
+// Array-valued function: the d + 1 coefficients are written to `result`.
+void polynomialfitting_(zk::FArray<double, 1> result, zk::FArray<double, 1> vx,
+                        zk::FArray<double, 1> vy, const int* d) noexcept;
+}

@@ -21,3 +21,12 @@ def zk():
 def zerror():
     import _zelkor
     return getattr(_zelkor, "__zelkor_error")
+
+
+@pytest.fixture
+def record(zk):
+    """Clears the first-error record around a test; calling it reads (status, message)."""
+    eh = zk.errorhandling
+    eh.rsxerr(1)
+    yield lambda: (int(eh.errstat[()]), eh.errstring[()].decode().rstrip())
+    eh.rsxerr(1)

@@ -8,16 +8,6 @@ NO_CONVERGENCE = "No convergence in von Mises eigenvalue computation"
 FIT_PROBLEM = "Problem in polynom fitting function"
 
 
-@pytest.fixture
-def record(zk):
-    eh = getattr(zk, "errorhandling", None)
-    if eh is None or not hasattr(eh, "rsxerr"):
-        pytest.skip("module errorhandling not built")
-    eh.rsxerr(1)
-    yield lambda: (int(eh.errstat[()]), eh.errstring[()].decode().rstrip())
-    eh.rsxerr(1)
-
-
 def spd(n, seed):
     a = np.random.default_rng(seed).standard_normal((n, n))
     return a @ a.T + n * np.eye(n)

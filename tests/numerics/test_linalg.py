@@ -22,10 +22,7 @@ def assert_rel(actual, expected, rtol=1e-12):
 
 
 def error_record(zk):
-    eh = getattr(zk, "errorhandling", None)
-    if eh is None or not hasattr(eh, "errstat"):
-        pytest.skip("module errorhandling not built")
-    return eh
+    return zk.errorhandling
 
 
 @pytest.mark.parametrize("n", SIZES)

@@ -7,16 +7,6 @@ from conftest import run_python
 EPS = 2.0 ** -52
 
 
-@pytest.fixture
-def record(zk):
-    eh = getattr(zk, "errorhandling", None)
-    if eh is None or not hasattr(eh, "rsxerr"):
-        pytest.skip("module errorhandling not built")
-    eh.rsxerr(1)
-    yield lambda: (int(eh.errstat[()]), eh.errstring[()].decode().rstrip())
-    eh.rsxerr(1)
-
-
 # ---------------------------------------------------------------- references
 
 def sym(a):

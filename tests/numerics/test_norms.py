@@ -7,16 +7,6 @@ from conftest import run_python
 PI = 3.141592653589793
 
 
-@pytest.fixture
-def record(zk):
-    eh = getattr(zk, "errorhandling", None)
-    if eh is None or not hasattr(eh, "rsxerr"):
-        pytest.skip("module errorhandling not built")
-    eh.rsxerr(1)
-    yield lambda: (int(eh.errstat[()]), eh.errstring[()].decode().rstrip())
-    eh.rsxerr(1)
-
-
 def matrices():
     rng = np.random.default_rng(7)
     return [rng.standard_normal(shape) for shape in [(1, 1), (2, 3), (3, 2), (4, 4), (7, 5)]]

@@ -3,6 +3,8 @@
 
 #include <type_traits>
 
+#include "table.hpp"
+
 namespace zk {
 
 // Address handed to a module's setup routine: the storage of a variable, the
@@ -18,4 +20,5 @@ void* entry_address(T* p) noexcept {
 }  // namespace zk
 
 #define ZK_VARIABLE(mod, var) (&zk::mod::var)
-#define ZK_SHAPE_HANDLER(mod, var) (zk::mod::var##_shape_handler)
+// The shape handler of an allocatable table zk::<mod>::<var> (a zk::Table).
+#define ZK_SHAPE_HANDLER(mod, var) (&zk::table_shape_handler<zk::mod::var>)

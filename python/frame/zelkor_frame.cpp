@@ -6,12 +6,24 @@
 //   * an input-and-result array passed in place (copy flag set) is copied when
 //     it is read-only, so the library never writes into read-only memory;
 //   * documentation texts never contain a NUL character;
-//   * a failed import leaves no half-built module behind.
+//   * a failed import leaves no half-built module behind;
+//   * data attributes (module variables) are read and assigned here rather
+//     than by the runtime: allocatable tables are shown as views that hold a
+//     reference to the table's storage block (so a view never reaches freed
+//     memory after a release or reallocation), texts are cut to their width
+//     and blank-padded, scalars take exactly one value, the kind constants of
+//     `types` are read-only, and deleting a data attribute is refused.
 #define NO_IMPORT_ARRAY
 #include "fortranobject.h"
 
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <vector>
+
+#include "table.hpp"
+
+static_assert(std::is_same_v<npy_intp, zk::extent_t>, "shape handlers take npy_intp extents");
 
 extern "C" {
 // The generated initialiser (renamed at compile time).
@@ -31,6 +43,228 @@ PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const int elsize_, 
 namespace {
 
 getattrfunc runtime_getattr = nullptr;
+setattrfunc runtime_setattr = nullptr;
+
+// Entries whose storage must never be written (the kind constants).
+std::vector<const FortranDataDef*> readonly_entries;
+
+FortranDataDef* find_entry(PyFortranObject* fp, const char* name) {
+    for (int i = 0; i < fp->len; ++i)
+        if (std::strcmp(fp->defs[i].name, name) == 0) return &fp->defs[i];
+    return nullptr;
+}
+
+bool is_table(const FortranDataDef* d) { return d->rank > 0 && d->func != nullptr; }
+
+bool is_readonly(const FortranDataDef* d) {
+    for (const FortranDataDef* r : readonly_entries)
+        if (r == d) return true;
+    return false;
+}
+
+// ---- allocatable tables ------------------------------------------------------
+
+struct HandlerOutcome {
+    char* data;
+    bool allocated;
+};
+HandlerOutcome handler_outcome{nullptr, false};
+
+void record_outcome(char* data, npy_intp* allocated) { handler_outcome = {data, *allocated != 0}; }
+
+// Runs the table's shape handler with the requested extents (updated in
+// place) and records the outcome as the entry's storage address.
+void run_shape_handler(FortranDataDef* d, npy_intp* extents) {
+    int rank = d->rank;
+    int flag = 0;
+    handler_outcome = {nullptr, false};
+    d->func(&rank, extents, record_outcome, &flag);
+    d->data = handler_outcome.allocated ? handler_outcome.data : nullptr;
+}
+
+constexpr const char* block_capsule_name = "_zelkor.table_block";
+
+void release_block_capsule(PyObject* capsule) {
+    zk::block_release(PyCapsule_GetPointer(capsule, block_capsule_name));
+}
+
+// A view of the table's current allocation; its base object holds a
+// reference to the storage block.
+PyObject* table_view(FortranDataDef* d) {
+    zk::block_retain(d->data);
+    PyObject* base = PyCapsule_New(d->data, block_capsule_name, release_block_capsule);
+    if (base == nullptr) {
+        zk::block_release(d->data);
+        return nullptr;
+    }
+    PyObject* view = PyArray_New(&PyArray_Type, d->rank, d->dims.d, d->type, nullptr, d->data, 0,
+                                 NPY_ARRAY_FARRAY, nullptr);
+    if (view == nullptr) {
+        Py_DECREF(base);
+        return nullptr;
+    }
+    if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(view), base) < 0) {  // steals base
+        Py_DECREF(view);
+        return nullptr;
+    }
+    return view;
+}
+
+PyObject* read_table(FortranDataDef* d) {
+    for (int k = 0; k < d->rank; ++k) d->dims.d[k] = -1;
+    run_shape_handler(d, d->dims.d);
+    if (d->data == nullptr) Py_RETURN_NONE;
+    return table_view(d);
+}
+
+int assign_table(FortranDataDef* d, PyObject* value) {
+    npy_intp extents[F2PY_MAX_DIMS];
+    if (value == Py_None) {
+        for (int k = 0; k < d->rank; ++k) extents[k] = 0;
+        run_shape_handler(d, extents);
+        for (int k = 0; k < d->rank; ++k) d->dims.d[k] = -1;
+        return 0;
+    }
+    PyArray_Descr* descr = PyArray_DescrFromType(d->type);
+    if (descr == nullptr) return -1;
+    auto* arr = reinterpret_cast<PyArrayObject*>(
+        PyArray_FromAny(value, descr, 0, 0, NPY_ARRAY_FARRAY_RO | NPY_ARRAY_FORCECAST, nullptr));
+    if (arr == nullptr) return -1;
+    if (PyArray_NDIM(arr) != d->rank) {
+        PyErr_Format(PyExc_ValueError, "%s: expected a value of rank %d, got one of rank %d", d->name, d->rank,
+                     PyArray_NDIM(arr));
+        Py_DECREF(arr);
+        return -1;
+    }
+    for (int k = 0; k < d->rank; ++k) extents[k] = PyArray_DIM(arr, k);
+    run_shape_handler(d, extents);
+    std::memcpy(d->dims.d, extents, sizeof(npy_intp) * static_cast<std::size_t>(d->rank));
+    if (d->data != nullptr) {
+        npy_intp n = 1;
+        for (int k = 0; k < d->rank; ++k) n *= d->dims.d[k];
+        if (n == PyArray_SIZE(arr))
+            std::memmove(d->data, PyArray_DATA(arr), static_cast<std::size_t>(PyArray_NBYTES(arr)));
+    }
+    Py_DECREF(arr);
+    return 0;
+}
+
+// ---- scalars and texts --------------------------------------------------------
+
+int assign_scalar(FortranDataDef* d, PyObject* value) {
+    PyArray_Descr* descr = PyArray_DescrFromType(d->type);
+    if (descr == nullptr) return -1;
+    auto* arr = reinterpret_cast<PyArrayObject*>(
+        PyArray_FromAny(value, descr, 0, 0, NPY_ARRAY_CARRAY_RO | NPY_ARRAY_FORCECAST, nullptr));
+    if (arr == nullptr) return -1;
+    if (PyArray_SIZE(arr) != 1) {
+        PyErr_Format(PyExc_ValueError, "%s: expected one value, got %zd", d->name,
+                     static_cast<Py_ssize_t>(PyArray_SIZE(arr)));
+        Py_DECREF(arr);
+        return -1;
+    }
+    std::memcpy(d->data, PyArray_DATA(arr), static_cast<std::size_t>(PyArray_ITEMSIZE(arr)));
+    Py_DECREF(arr);
+    return 0;
+}
+
+// The value as bytes: bytes as they are, str encoded as ASCII, anything else
+// through NumPy's conversion to a byte string (one value).
+PyObject* text_bytes(const FortranDataDef* d, PyObject* value) {
+    if (PyBytes_Check(value)) {
+        Py_INCREF(value);
+        return value;
+    }
+    if (PyUnicode_Check(value)) return PyUnicode_AsASCIIString(value);
+    PyArray_Descr* descr = PyArray_DescrNewFromType(NPY_STRING);
+    if (descr == nullptr) return nullptr;
+    auto* arr = reinterpret_cast<PyArrayObject*>(
+        PyArray_FromAny(value, descr, 0, 0, NPY_ARRAY_CARRAY_RO | NPY_ARRAY_FORCECAST, nullptr));
+    if (arr == nullptr) return nullptr;
+    if (PyArray_SIZE(arr) != 1) {
+        PyErr_Format(PyExc_ValueError, "%s: expected one text, got %zd", d->name,
+                     static_cast<Py_ssize_t>(PyArray_SIZE(arr)));
+        Py_DECREF(arr);
+        return nullptr;
+    }
+    const char* p = PyArray_BYTES(arr);
+    Py_ssize_t n = static_cast<Py_ssize_t>(PyArray_ITEMSIZE(arr));
+    while (n > 0 && p[n - 1] == '\0') --n;
+    PyObject* bytes = PyBytes_FromStringAndSize(p, n);
+    Py_DECREF(arr);
+    return bytes;
+}
+
+// The field receives at most its width of characters and a blank in every
+// position after them.
+int assign_text(FortranDataDef* d, PyObject* value) {
+    PyObject* bytes = text_bytes(d, value);
+    if (bytes == nullptr) return -1;
+    const auto width = static_cast<std::size_t>(d->elsize);
+    const auto len = static_cast<std::size_t>(PyBytes_GET_SIZE(bytes));
+    const std::size_t n = len < width ? len : width;
+    std::memcpy(d->data, PyBytes_AS_STRING(bytes), n);
+    std::memset(d->data + n, ' ', width - n);
+    Py_DECREF(bytes);
+    return 0;
+}
+
+// Assigning or deleting an attribute of a module or routine object.
+int frame_setattr(PyObject* self, char* name, PyObject* value) {
+    auto* fp = reinterpret_cast<PyFortranObject*>(self);
+    FortranDataDef* d = find_entry(fp, name);
+    if (d == nullptr || d->rank < 0) return runtime_setattr(self, name, value);
+    if (value == nullptr) {
+        PyErr_Format(PyExc_AttributeError, "cannot delete data attribute '%s'", name);
+        return -1;
+    }
+    if (is_readonly(d)) {
+        PyErr_Format(PyExc_AttributeError, "'%s' is a constant and cannot be assigned", name);
+        return -1;
+    }
+    if (is_table(d)) return assign_table(d, value);
+    if (d->data == nullptr || d->rank != 0) {
+        PyErr_Format(PyExc_AttributeError, "data attribute '%s' cannot be assigned", name);
+        return -1;
+    }
+    if (d->type == NPY_STRING) return assign_text(d, value);
+    return assign_scalar(d, value);
+}
+
+// The kind constants of module `types` become read-only views whose base is
+// a read-only buffer, so that neither assignment nor the view can change them.
+int protect_constants(PyObject* module) {
+    PyObject* types = PyDict_GetItemString(PyModule_GetDict(module), "types");
+    if (types == nullptr || !PyFortran_Check(types)) return 0;
+    auto* fp = reinterpret_cast<PyFortranObject*>(types);
+    for (int i = 0; i < fp->len; ++i) {
+        FortranDataDef* d = &fp->defs[i];
+        if (d->rank != 0 || d->data == nullptr) continue;
+        readonly_entries.push_back(d);
+        PyArray_Descr* descr = PyArray_DescrFromType(d->type);
+        if (descr == nullptr) return -1;
+        PyObject* base = PyMemoryView_FromMemory(d->data, descr->elsize, PyBUF_READ);
+        if (base == nullptr) {
+            Py_DECREF(descr);
+            return -1;
+        }
+        PyObject* view = PyArray_NewFromDescr(&PyArray_Type, descr, 0, nullptr, nullptr, d->data,
+                                              NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_ALIGNED,
+                                              nullptr);
+        if (view == nullptr) {
+            Py_DECREF(base);
+            return -1;
+        }
+        if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(view), base) < 0) {
+            Py_DECREF(view);
+            return -1;
+        }
+        const int rc = PyDict_SetItemString(fp->dict, d->name, view);
+        Py_DECREF(view);
+        if (rc < 0) return -1;
+    }
+    return 0;
+}
 
 // Reading an attribute of a module or routine object.  The documentation of
 // an unallocated table carries a stray NUL in the runtime's rendering; the
@@ -67,6 +301,8 @@ PyObject* frame_getattr(PyObject* self, char* name) {
         }
         return fixed;
     }
+    FortranDataDef* d = find_entry(reinterpret_cast<PyFortranObject*>(self), name);
+    if (d != nullptr && is_table(d)) return read_table(d);
     return runtime_getattr(self, name);
 }
 
@@ -156,10 +392,12 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zelkor(void)
     if (runtime_getattr == nullptr) {
         runtime_getattr = PyFortran_Type.tp_getattr;
         PyFortran_Type.tp_getattr = frame_getattr;
+        runtime_setattr = PyFortran_Type.tp_setattr;
+        PyFortran_Type.tp_setattr = frame_setattr;
     }
     PyObject* m = zelkor_generated_init();
     if (m == nullptr) return nullptr;
-    if (PyErr_Occurred()) {
+    if (PyErr_Occurred() || protect_constants(m) < 0) {
         Py_DECREF(m);
         return nullptr;
     }

@@ -1,0 +1,106 @@
+// The first-error record: xerr and rsxerr.
+#include "errorhandling.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace zk {
+namespace {
+
+using errorhandling::message_length;
+
+void copy_message(std::string_view message, char* out) noexcept {
+    const std::size_t n = std::min(message.size(), message_length);
+    std::memcpy(out, message.data(), n);
+    std::memset(out + n, ' ', message_length - n);
+}
+
+// Gives a table the requested extents, keeping an allocation that already has them.
+template <class TableT>
+void ensure_extents(TableT& t, const typename TableT::Extents& ext) noexcept {
+    if (t.allocated() && t.extents() == ext) return;
+    t.allocate(ext);
+}
+
+}  // namespace
+
+void xerr(int lop, std::string_view message, std::span<const int> intv, std::span<const double> realv,
+          const ErrorNames& names) noexcept {
+    namespace eh = errorhandling;
+    if (eh::errstat != 0) return;
+    eh::errstat = lop;
+    copy_message(message, eh::errstring);
+
+    const extent_t n = static_cast<extent_t>(intv.size());
+    const extent_t p = static_cast<extent_t>(realv.size());
+    const extent_t m = std::clamp<extent_t>(names.m, 0, eh::name_length);
+    const extent_t k = std::max<extent_t>(names.k, 0);
+    // The three context arrays always come and go together; a report whose
+    // context has other extents than the arrays in place re-creates them.
+    ensure_extents(eh::errintv, {n});
+    ensure_extents(eh::errrealv, {p});
+    ensure_extents(eh::errasciim, {m, k});
+
+    std::copy(intv.begin(), intv.end(), eh::errintv.data());
+    std::copy(realv.begin(), realv.end(), eh::errrealv.data());
+    for (extent_t j = 0; j < k; ++j)
+        for (extent_t i = 0; i < m; ++i) eh::errasciim(i + 1, j + 1) = names.code(i, j);
+}
+
+void report_error(int lop, std::string_view message) noexcept {
+    static constexpr int ints[2] = {0, 0};
+    static constexpr double reals[2] = {0.0, 0.0};
+    static constexpr int codes[16] = {};
+    xerr(lop, message, ints, reals, ErrorNames{codes, 8, 2, 1, 8});
+}
+
+void join_message(std::string_view first, std::string_view second, char (&out)[errorhandling::message_length]) noexcept {
+    const auto end = first.find_last_not_of(' ');
+    first = end == std::string_view::npos ? std::string_view{} : first.substr(0, end + 1);
+    const std::size_t a = std::min(first.size(), message_length);
+    std::memcpy(out, first.data(), a);
+    const std::size_t b = std::min(second.size(), message_length - a);
+    std::memcpy(out + a, second.data(), b);
+    std::memset(out + a + b, ' ', message_length - a - b);
+}
+
+bool reset_error_record(bool lop) noexcept {
+    namespace eh = errorhandling;
+    if (!lop) return false;
+    eh::errstat = 0;
+    eh::errintv.release();
+    eh::errrealv.release();
+    eh::errasciim.release();
+    return true;
+}
+
+void print_and_stop(std::string_view message) noexcept {
+    char line[message_length + 2];
+    line[0] = ' ';
+    copy_message(message, line + 1);
+    line[message_length + 1] = '\n';
+    std::fwrite(line, 1, sizeof line, stdout);
+    std::fflush(stdout);
+    std::exit(1);  // ending after an error: a failure status
+}
+
+}  // namespace zk
+
+extern "C" {
+
+void xerr_(const int* lop, const char* xerrmsg, zk::FArray<int, 1> intv, zk::FArray<double, 1> realv,
+           zk::FArray<int, 2> asciim, const int* pyerr, std::size_t xerrmsg_len) noexcept {
+    const std::string_view message(xerrmsg, xerrmsg_len);
+    if (pyerr != nullptr && *pyerr == 0) zk::print_and_stop(message);
+    const auto n = static_cast<std::size_t>(intv.size());
+    const auto p = static_cast<std::size_t>(realv.size());
+    const zk::ErrorNames names{asciim.data, std::max<std::ptrdiff_t>(asciim.extent[0], 0),
+                               std::max<std::ptrdiff_t>(asciim.extent[1], 0), asciim.stride[0], asciim.stride[1]};
+    zk::xerr(*lop, message, {intv.data, n}, {realv.data, p}, names);
+}
+
+void rsxerr_(int* reset, const zk::lgl* lop) noexcept { *reset = zk::reset_error_record(*lop != 0) ? 1 : 0; }
+
+}  // extern "C"

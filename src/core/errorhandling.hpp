@@ -1,0 +1,70 @@
+// Module errorhandling: the first-error record.
+//
+// A library routine that meets an error reports it with xerr (status -1, -2
+// or -3, an 80-character message and a small context) and carries on with a
+// neutral result.  Only the first report since the last reset is kept
+// (errstat != 0 latches the record); rsxerr clears it.  No library routine
+// reads the record: Python callers and the solver-side layer do.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "fortran.hpp"
+#include "table.hpp"
+
+namespace zk::errorhandling {
+
+inline constexpr std::size_t message_length = 80;
+inline constexpr int name_length = 8;  // codes kept per context name
+
+inline Table<int, 1> errintv;     // (n): integer context of the latched report
+inline Table<double, 1> errrealv;  // (p): real context
+// (min(8, m), k): name context, name j in column j as character codes.
+inline Table<int, 2> errasciim;
+inline char errstring[message_length] = {};  // message of the latched report
+inline int errstat = 0;                       // status; 0 = nothing latched
+
+}  // namespace zk::errorhandling
+
+namespace zk {
+
+// Name context: k names of m character codes each, name j in column j.
+struct ErrorNames {
+    const int* codes = nullptr;
+    extent_t m = 0, k = 0;
+    extent_t stride_row = 1, stride_col = 0;  // in elements
+    int code(extent_t i, extent_t j) const noexcept { return codes[i * stride_row + j * stride_col]; }
+};
+
+// Latch-mode report: records status, message (cut or blank-padded to 80
+// characters) and context when nothing is latched; otherwise does nothing.
+void xerr(int lop, std::string_view message, std::span<const int> intv, std::span<const double> realv,
+          const ErrorNames& names) noexcept;
+
+// The report every library routine makes: status and message with the
+// standard context of two integers, two reals and two eight-character names,
+// all 0.
+void report_error(int lop, std::string_view message) noexcept;
+
+// Message of two pieces: the first with its trailing blanks removed, directly
+// followed by the second, cut to 80 characters.
+void join_message(std::string_view first, std::string_view second, char (&out)[errorhandling::message_length]) noexcept;
+
+// Clears the record when lop is true (status 0, context arrays freed, message
+// kept); returns whether it did.
+bool reset_error_record(bool lop) noexcept;
+
+// Print-and-stop mode: writes one blank and the 80 message characters as one
+// line to standard output and ends the process with status 1.
+[[noreturn]] void print_and_stop(std::string_view message) noexcept;
+
+}  // namespace zk
+
+extern "C" {
+// pyerr may be null (absent): latch mode; *pyerr == 0: print-and-stop mode.
+void xerr_(const int* lop, const char* xerrmsg, zk::FArray<int, 1> intv, zk::FArray<double, 1> realv,
+           zk::FArray<int, 2> asciim, const int* pyerr, std::size_t xerrmsg_len) noexcept;
+void rsxerr_(int* reset, const zk::lgl* lop) noexcept;
+}

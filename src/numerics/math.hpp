@@ -1,0 +1,4 @@
+// Module math.
+#pragma once
+
+#include "math_roots.hpp"

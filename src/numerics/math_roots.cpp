@@ -15,8 +15,12 @@ void ini_golden_search(std::span<double> x, std::span<double> y, std::span<doubl
     subcall = 0;
     golden = to_lgl(gsflag == 1);
     finish = false_v;
-    std::fill(x.begin(), x.end(), 0.0);
-    std::fill(y.begin(), y.end(), 0.0);
+    // The history is usually fresh zero-filled storage: only entries that
+    // differ are written, so the untouched pages of a long history stay
+    // unmapped.
+    for (std::span<double> v : {x, y})
+        for (double& e : v)
+            if (e != 0.0 || std::signbit(e)) e = 0.0;
     std::array<double, 4> start{};
     if (golden) {
         const double h = (xup - xlow) / golden_a;

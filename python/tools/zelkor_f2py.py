@@ -13,7 +13,15 @@ Corrections made here:
     extent of a square matrix whose order is taken from the first one;
   * integer divisions in extents refuse a zero divisor before the call;
   * an omitted optional array whose default lists several values gets the
-    k-th value in element k (f2py would write the list expression verbatim).
+    k-th value in element k (f2py would write the list expression verbatim);
+  * callbacks: a failing Python callback makes the library routine abandon
+    its work and return (f2py would longjmp across the library's frames),
+    and a capsule given as callback must hold a routine of the system with
+    the callback's argument list (CALLBACK_ROUTINES).
+
+Callback argument lists are "python module <routine>__user__routines" blocks
+beside the module block of a .pyf; they are moved in front of the extension's
+own block when the files are joined.
 
 Usage: zelkor_f2py.py <python dir> <output dir>
 Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp.
@@ -347,8 +355,8 @@ def callback_signature(cbname):
 def callback_typedefs(shim, cbnames):
     for cb in cbnames:
         for var in callback_signature(cb):
-            if auxfuncs.isstring(var) or auxfuncs.isexternal(var):
-                raise SystemExit("%s: text and routine arguments of callbacks are not supported" % cb)
+            if auxfuncs.isstring(var) or auxfuncs.isexternal(var) or auxfuncs.isintent_c(var):
+                raise SystemExit("%s: callback arguments are numbers and arrays by reference" % cb)
         shim.w("using %s_typedef = void (*)(%s);"
                % (cb, ", ".join("%s*" % ctype_of(v) for v in callback_signature(cb))))
     shim.w()

@@ -13,6 +13,7 @@
 // nothing between calls, so any number of searches can run at once.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -191,9 +192,16 @@ RootResult newton_root(F&& f, double x1, double x2, double xacc, int maxit) {
 // iterate when args is empty).  At most maxit + 2 calls.
 template <class G>
 RootResult fixed_point(G&& g, double xs, std::span<const double> args, double xacc, int maxit) {
-    std::vector<double> fargs(args.begin(), args.end());
-    if (fargs.empty()) fargs.push_back(0.0);
-    std::span<double> work(fargs);
+    // short argument lists (the usual case) stay off the heap
+    std::array<double, 8> small{};
+    std::vector<double> large;
+    const std::size_t n = std::max<std::size_t>(args.size(), 1);
+    std::span<double> work = std::span<double>(small).first(std::min(n, small.size()));
+    if (n > small.size()) {
+        large.resize(n);
+        work = large;
+    }
+    std::copy(args.begin(), args.end(), work.begin());
     double xold = xs;
     work[0] = xold;
     double xnew = g(work);

@@ -209,6 +209,11 @@ TEST_F(Roots, FixedPointWorksOnAPrivateCopyOfItsArguments) {
     fpsafe_(half_map, &xs, args.data(), &xacc, &maxit, &na, &nfun, &istat);
     EXPECT_NEAR(xs, 4.0, 1e-12);  // x = 2 + x/2
     EXPECT_EQ(args, (std::vector<double>{123.0, 2.0}));
+    // a long argument list (kept on the heap) alike
+    std::vector<double> many(12, 7.0);
+    many[1] = 3.0;
+    const Bracket l = fpsafe(half_map, 0.0, 1e-13, 200, many);
+    EXPECT_NEAR(l.root, 6.0, 1e-12);
     // an empty argument array still carries the iterate
     seen.clear();
     const Bracket b = fpsafe(half_map, 8.0, 1e-13, 200, {});

@@ -186,6 +186,8 @@ def test_nested_calls_find_their_own_function(zk):
         assert zk.math.fpsafe(inner_g, x + 10.0, [0.0, 5.0], 1e-10, 10, 2) == (x + 10.0, 0)
         with pytest.raises(KeyError):
             zk.math.bdsafe(inner_bad, 0.0, 1.0, [0.0], 1e-10, 10, 3)
+        with pytest.raises(ValueError):  # fails after installing its record
+            zk.math.fpsafe(inner_g, "not a number", [0.0], 1e-10, 10, 4)
         log.append(("outer after inner", nfun))
 
     assert zk.math.nrsafe(outer, 1.0, 2.0, [0.0], 1e-10, 10, 1) == (1.0, 0)

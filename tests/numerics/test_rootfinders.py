@@ -9,6 +9,7 @@ new iterate of fpsafe at the current one (the search ends after one call)."""
 import ctypes
 import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -217,8 +218,7 @@ def test_calls_from_several_threads_keep_their_functions(zk):
         mine = []
 
         def f(fl, df, x, args, nfun):
-            for _ in range(200):  # give other threads a chance to run
-                pass
+            time.sleep(0)  # let the other threads run while this record is active
             mine.append((nfun, args[0]))
             if x == 2.0:  # nested call from inside this thread's callback
                 zk.math.fpsafe(lambda xn, fa, nf: mine.append((nf, fa[1])), 0.0, [0.0, tag], 1e-9, 5, tag)

@@ -7,6 +7,14 @@ would otherwise take from its generated Fortran file: the per-module
 ``f2pyinit<module>`` routines that hand over storage addresses, shape handlers
 and routine entries in table order, and the result adapters.
 
+Result adapters: a function's adapter takes the result slot first, then the
+arguments, then the extents of the arrays that carry their own extents
+(passed on as zk::FArray).  An array-valued function (a result declared
+with a dimension, e.g. dimension(size(p))) has a library entry returning
+void that takes the caller's result array first, as a zk::FArray with the
+declared extents; the adapter hands the wrapper's result array over
+directly, so no temporary is needed.
+
 Corrections made here:
   * ordinals: 11th, 12th, 13th, 111th (f2py writes 11st, 12nd, 13rd);
   * every argument-dependent extent of an array is checked, also the second
@@ -125,7 +133,8 @@ def _sign2map(a, var):
     return _OrdinalMap(_orig_sign2map(a, var))
 
 
-_LIST_DEFAULT = re.compile(r"^\s*(?:\(/(.*)/\)|\[(.*)\])\s*$", re.S)
+# (/a, b/), [a, b] or, as the documentation writes it, (a, b)
+_LIST_DEFAULT = re.compile(r"^\s*(?:\(/(.*)/\)|\[(.*)\]|\(([^()/]*,[^()/]*)\))\s*$", re.S)
 _CTYPE_OF_LIST = {"double": "double", "int": "int", "float": "float",
                   "signed_char": "signed char", "complex_double": None}
 
@@ -137,7 +146,7 @@ def _getinit(a, var):
     if auxfuncs.isarray(var) and not auxfuncs.isstringarray(var) and isinstance(init, str):
         m = _LIST_DEFAULT.match(init)
         if m:
-            values = [v.strip() for v in (m.group(1) or m.group(2)).split(",")]
+            values = [v.strip() for v in (m.group(1) or m.group(2) or m.group(3)).split(",")]
             ctype = _CTYPE_OF_LIST.get(capi_maps.getctype(var))
             if ctype is None:
                 raise SystemExit("list default of %s: unsupported element type" % a)
@@ -399,6 +408,49 @@ def callback_routines(shim, cbnames, byname):
     shim.w("}")
 
 
+def extent_expr(modname, rout, expr, shaped):
+    """C++ expression of a result extent given in terms of the arguments:
+    size(a) and shape(a, k) of arrays that carry their own extents, scalar
+    integer arguments, integer literals and + - * / ( )."""
+    vars_ = rout["vars"]
+    args = rout.get("args", [])
+
+    def shaped_extent(a, k):
+        return "static_cast<std::ptrdiff_t>(*f2py_%s_d%d)" % (a, k)
+
+    def size_of(m):
+        a = m.group(1)
+        if a not in shaped:
+            raise SystemExit("%s.%s: result extent %r: size() of an array without its own extents"
+                             % (modname, rout["name"], expr))
+        return "(" + " * ".join(shaped_extent(a, k) for k in range(len(vars_[a]["dimension"]))) + ")"
+
+    def shape_of(m):
+        a = m.group(1)
+        if a not in shaped:
+            raise SystemExit("%s.%s: result extent %r: shape() of an array without its own extents"
+                             % (modname, rout["name"], expr))
+        return shaped_extent(a, int(m.group(2)))
+
+    out = re.sub(r"\bsize\(\s*(\w+)\s*\)", size_of, expr)
+    out = re.sub(r"\bshape\(\s*(\w+)\s*,\s*(\d+)\s*\)", shape_of, out)
+
+    def scalar(m):
+        name = m.group(0)
+        if name in ("static_cast", "std", "ptrdiff_t") or name.startswith("f2py_"):
+            return name
+        var = vars_.get(name)
+        if name not in args or var is None or auxfuncs.isarray(var) or not auxfuncs.isinteger(var):
+            raise SystemExit("%s.%s: result extent %r: %s is not an integer argument"
+                             % (modname, rout["name"], expr, name))
+        return "static_cast<std::ptrdiff_t>(*%s)" % name
+
+    out = re.sub(r"(?<![\w:])[A-Za-z_]\w*", scalar, out)
+    if "**" in expr or re.search(r"[^\w\s()+\-*/<>:,]", out):
+        raise SystemExit("%s.%s: result extent %r not supported" % (modname, rout["name"], expr))
+    return out
+
+
 def routine_entry(shim, modname, rout):
     """Returns the expression handed to the setup routine for this routine."""
     vars_ = rout["vars"]
@@ -423,12 +475,15 @@ def routine_entry(shim, modname, rout):
 
     adapter = "f2pywrap_%s_%s" % (modname, rout["name"])
     params, callargs = [], []
+    result_extents = None
     if isfunc:
         rname = rout.get("result", rout["name"])
         rvar = vars_[rname]
         if auxfuncs.isstring(rvar):
             raise SystemExit("%s.%s: text results need their adapter written by hand" % (modname, rout["name"]))
         params.append("%s* zk_result" % ctype_of(rvar))
+        if rvar.get("dimension"):
+            result_extents = [extent_expr(modname, rout, e, shaped) for e in rvar["dimension"]]
     for a in args:
         params.append("%s %s" % (ptype(a), a))
     for a in shaped:
@@ -446,7 +501,15 @@ def routine_entry(shim, modname, rout):
             callargs.append(a)
     callargs += ["zk_len_%s" % a for a in strings]
     shim.w('extern "C" void %s(%s) noexcept {' % (adapter, ", ".join(params)))
-    if isfunc:
+    if result_extents is not None:
+        # array-valued function: the library entry fills the wrapper's result
+        # array, handed over first with its extents (negative ones as 0)
+        for k, e in enumerate(result_extents):
+            shim.w("    const std::ptrdiff_t zk_result_d%d = %s;" % (k, e))
+        ext = ", ".join("zk_result_d%d > 0 ? zk_result_d%d : 0" % (k, k) for k in range(len(result_extents)))
+        shim.w("    %s(zk::FArray<%s, %d>(zk_result, {%s})%s);"
+               % (lib, ctype_of(rvar), len(result_extents), ext, "".join(", " + c for c in callargs)))
+    elif isfunc:
         shim.w("    *zk_result = %s(%s);" % (lib, ", ".join(callargs)))
     else:
         shim.w("    %s(%s);" % (lib, ", ".join(callargs)))

@@ -1,0 +1,175 @@
+// Planar shapes: projection of points into a plane frame and point-in-shape
+// measures.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "imageprocessing.hpp"
+#include "math_geometry.hpp"
+#include "utility.hpp"
+
+namespace zk {
+
+namespace {
+
+constexpr double zero_origin[2] = {0.0, 0.0};
+
+double nan_max(double p, double q) noexcept {
+    if (std::isnan(p) || std::isnan(q)) return std::numeric_limits<double>::quiet_NaN();
+    return std::max(p, q);
+}
+
+}  // namespace
+
+std::array<double, 2> point_on_xy_plane(const double* point, const double* origin, const double* xyplane,
+                                        double theta) noexcept {
+    // r: the point projected onto the plane, relative to the origin
+    const Vec3 ppro = coordinate_projection(xyplane, xyplane + 3, point, origin);
+    const double r[3] = {ppro[0] - origin[0], ppro[1] - origin[1], ppro[2] - origin[2]};
+    // u = T r with T's rows the columns of xyplane
+    const Mat3 t = transformation_matrix(xyplane, xyplane + 3, xyplane + 6);
+    double u[3];
+    for (int i = 0; i < 3; ++i) u[i] = t[i] * r[0] + t[i + 3] * r[1] + t[i + 6] * r[2];
+    // turned by theta about the plane normal: the first two components of Rz^T u
+    static constexpr double normal[3] = {0.0, 0.0, 1.0};
+    const Mat3 rz = rotation_matrix(normal, theta * deg_to_rad);
+    return {rz[0] * u[0] + rz[1] * u[1] + rz[2] * u[2], rz[3] * u[0] + rz[4] * u[1] + rz[5] * u[2]};
+}
+
+// Crossings of the ray leaving the point in +y direction; a crossing at the
+// point itself means the point lies on that edge.
+double polygon(double px, double py, std::span<const double> xx, std::span<const double> yy) noexcept {
+    const std::size_t n = xx.size();
+    if (n < 1) return -1.0;
+    double result = -1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = (i + 1 < n) ? i + 1 : 0;
+        const double xi = xx[i] - px, yi = yy[i] - py;
+        const double xk = xx[k] - px, yk = yy[k] - py;
+        if (!(yi >= 0.0 || yk >= 0.0)) continue;
+        if ((xi >= 0.0) == (xk >= 0.0)) continue;
+        if (yi >= 0.0 && yk >= 0.0) {
+            result = -result;
+            continue;
+        }
+        const double y0 = (yi * xk - yk * xi) / (xk - xi);
+        if (y0 > 0.0)
+            result = -result;
+        else if (y0 == 0.0)
+            return 0.0;
+    }
+    return result > 0.0 ? 0.0 : -1.0;
+}
+
+double ellipse(double x, double y, double a, double b, const double* xyorigin) noexcept {
+    const double* o = xyorigin ? xyorigin : zero_origin;
+    const double u = (x - o[0]) / a;
+    const double v = (y - o[1]) / b;
+    return u * u + v * v;
+}
+
+double rectangle(double x, double y, double a, double b, const double* xyorigin) noexcept {
+    const double* o = xyorigin ? xyorigin : zero_origin;
+    const double d[2] = {std::abs(x - o[0]), std::abs(y - o[1])};
+    const double ea[2] = {a, 0.0};
+    const double eb[2] = {0.0, b};
+    const double pa = scalar_projection(d, ea) / a;
+    const double pb = scalar_projection(d, eb) / b;
+    return nan_max(pa, pb);
+}
+
+// Nearness measure of P = (x, y) to the segment from a to b: below 1 when
+// nearer than proximity.  A segment of zero length counts as the point a,
+// and a point at a has distance 0 and measure 0.
+double line(double x, double y, const double* a, const double* b, double proximity) noexcept {
+    const double pax = x - a[0], pay = y - a[1];
+    const double abx = b[0] - a[0], aby = b[1] - a[1];
+    const double len_pa = std::sqrt(pax * pax + pay * pay);
+    const double len_ab = std::sqrt(abx * abx + aby * aby);
+    double d;
+    if (len_ab == 0.0) {
+        d = len_pa;
+    } else {
+        const double g = (pax * abx + pay * aby) / len_ab;
+        if (g <= 0.0) {
+            d = len_pa;
+        } else if (g < len_ab) {
+            // sqrt(L^2 - g^2), taken as |(P - A) x (B - A)| / |B - A|: the same
+            // distance without the cancellation of L^2 - g^2 near the line
+            d = std::abs(pax * aby - pay * abx) / len_ab;
+        } else {
+            const double pbx = x - b[0], pby = y - b[1];
+            d = std::sqrt(pbx * pbx + pby * pby);
+        }
+    }
+    const double p = proximity;
+    if (d < p) return len_pa == 0.0 ? 0.0 : d / len_pa;
+    if (d > p) return d + 1.0;
+    if (d == p) {
+        if (p < 1.0) return 2.0;
+        if (p == 1.0) return 1.0;
+        return 1.0 / len_pa;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace zk
+
+extern "C" {
+
+void getpointonxyplane_(double* xycoord, const double* point, const double* origin, const double* xyplane,
+                        const double* theta) noexcept {
+    const auto r = zk::point_on_xy_plane(point, origin, xyplane, *theta);
+    xycoord[0] = r[0];
+    xycoord[1] = r[1];
+}
+
+double polygon_(const double* px, const double* py, const double* xx, const double* yy, const int* n) noexcept {
+    return zk::polygon(*px, *py, zk::first_n(xx, *n), zk::first_n(yy, *n));
+}
+
+zk::lgl projectedpointinpolygon_(const double* point, const double* xypairs, const double* theta,
+                                 const double* refcoords, const double* refcos, const int* npoints) noexcept {
+    const auto xy = zk::point_on_xy_plane(point, refcoords, refcos, *theta);
+    const int n = *npoints;
+    const auto xs = zk::first_n(xypairs, n);
+    const auto ys = zk::first_n(n > 0 ? xypairs + n : xypairs, n);
+    return zk::to_lgl(zk::polygon(xy[0], xy[1], xs, ys) >= 0.0);
+}
+
+double ellipse_(const double* x, const double* y, const double* a, const double* b, const double* xyorigin) noexcept {
+    return zk::ellipse(*x, *y, *a, *b, xyorigin);
+}
+
+double rectangle_(const double* x, const double* y, const double* a, const double* b,
+                  const double* xyorigin) noexcept {
+    return zk::rectangle(*x, *y, *a, *b, xyorigin);
+}
+
+zk::lgl projectedpointinshape_(const double* point, const double* a, const double* b, const double* theta,
+                               const double* refcoords, const double* refcos, const int* shapeid) noexcept {
+    const auto xy = zk::point_on_xy_plane(point, refcoords, refcos, *theta);
+    const double m = std::max(*a, *b);
+    double measure;
+    switch (*shapeid) {
+        case 0:
+            measure = (xy[0] / m) * (xy[0] / m) + (xy[1] / m) * (xy[1] / m);
+            break;
+        case 2:
+            measure = zk::rectangle(xy[0], xy[1], m, m, nullptr);
+            break;
+        case 3:
+            measure = zk::rectangle(xy[0], xy[1], *a, *b, nullptr);
+            break;
+        default:
+            measure = zk::ellipse(xy[0], xy[1], *a, *b, nullptr);
+            break;
+    }
+    return zk::to_lgl(measure >= 0.0 && measure <= 1.0);
+}
+
+double line_(const double* x, const double* y, const double* a, const double* b, const double* proximity) noexcept {
+    return zk::line(*x, *y, a, b, proximity ? *proximity : 1e-5);
+}
+
+}  // extern "C"

@@ -1,0 +1,46 @@
+// Module imageprocessing: in-plane coordinates of points in space and tests of
+// plane points against a polygon, an ellipse, a rectangle, a circle or square
+// and a line segment.
+//
+// A plane frame (xyplane, refcos) is a column-major 3 x 3 array whose columns
+// are the plane's two in-plane base vectors and its normal, in global
+// components.  Angles theta are in degrees.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "fortran.hpp"
+
+namespace zk {
+
+// Coordinates of point projected onto the plane through origin, in the
+// plane's base turned by theta about its normal.
+std::array<double, 2> point_on_xy_plane(const double* point, const double* origin, const double* xyplane,
+                                        double theta) noexcept;
+
+// 0 when (px, py) lies inside or on an edge of the polygon, -1 outside.
+double polygon(double px, double py, std::span<const double> xx, std::span<const double> yy) noexcept;
+
+double ellipse(double x, double y, double a, double b, const double* xyorigin) noexcept;
+double rectangle(double x, double y, double a, double b, const double* xyorigin) noexcept;
+double line(double x, double y, const double* a, const double* b, double proximity) noexcept;
+
+}  // namespace zk
+
+extern "C" {
+void getpointonxyplane_(double* xycoord, const double* point, const double* origin, const double* xyplane,
+                        const double* theta) noexcept;
+double polygon_(const double* px, const double* py, const double* xx, const double* yy, const int* n) noexcept;
+// xypairs is npoints x 2
+zk::lgl projectedpointinpolygon_(const double* point, const double* xypairs, const double* theta,
+                                 const double* refcoords, const double* refcos, const int* npoints) noexcept;
+// xyorigin may be null (absent): (0, 0)
+double ellipse_(const double* x, const double* y, const double* a, const double* b, const double* xyorigin) noexcept;
+double rectangle_(const double* x, const double* y, const double* a, const double* b,
+                  const double* xyorigin) noexcept;
+zk::lgl projectedpointinshape_(const double* point, const double* a, const double* b, const double* theta,
+                               const double* refcoords, const double* refcos, const int* shapeid) noexcept;
+// proximity may be null (absent): 1e-5
+double line_(const double* x, const double* y, const double* a, const double* b, const double* proximity) noexcept;
+}

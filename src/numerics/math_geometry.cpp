@@ -1,0 +1,294 @@
+// Coordinate operations on points and vectors, ellipse and arc measures,
+// polygon area and centroid, parabola through three points, binomial
+// coefficients.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "math_geometry.hpp"
+#include "utility.hpp"
+
+namespace zk {
+
+namespace {
+
+constexpr std::size_t ix(int i, int j) noexcept { return static_cast<std::size_t>(i + 3 * j); }
+
+Vec3 mat_vec(const Mat3& m, const double* v) noexcept {
+    Vec3 r{};
+    for (int i = 0; i < 3; ++i) r[i] = m[ix(i, 0)] * v[0] + m[ix(i, 1)] * v[1] + m[ix(i, 2)] * v[2];
+    return r;
+}
+
+// Twice the signed area of the closed polygon (positive counter-clockwise):
+// the closing term x(n) y(1) - y(n) x(1) plus the terms of the open chain.
+double twice_signed_area(std::span<const double> x, std::span<const double> y) noexcept {
+    const std::size_t n = x.size();
+    double pos = x[n - 1] * y[0] - y[n - 1] * x[0];
+    double neg = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        pos += x[i] * y[i + 1];
+        neg += y[i] * x[i + 1];
+    }
+    return pos - neg;
+}
+
+std::span<double> first_n_mut(double* p, int n) noexcept {
+    return {p, n > 0 ? static_cast<std::size_t>(n) : 0u};
+}
+
+}  // namespace
+
+Vec3 coordinate_projection(const double* u, const double* v, const double* p, const double* r0) noexcept {
+    static constexpr double origin[3] = {0.0, 0.0, 0.0};
+    const double* o = r0 ? r0 : origin;
+    const Vec3 m = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    double pm = 0.0, mm = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        pm += (p[i] - o[i]) * m[i];
+        mm += m[i] * m[i];
+    }
+    const double t = -pm / mm;
+    return {p[0] + t * m[0], p[1] + t * m[1], p[2] + t * m[2]};
+}
+
+void coordinate_normalization(const double* p, double* pnorm, const double* interval, int np,
+                              int ndim) noexcept {
+    if (ndim <= 0 || np <= 0) return;
+    const std::size_t count = static_cast<std::size_t>(np) * static_cast<std::size_t>(ndim);
+    double tmin = p[0], tmax = p[0];
+    for (std::size_t q = 1; q < count; ++q) {
+        tmin = std::min(tmin, p[q]);
+        tmax = std::max(tmax, p[q]);
+    }
+    const double width = interval[1] - interval[0];
+    for (std::size_t q = 0; q < count; ++q) pnorm[q] = ((p[q] - tmin) / (tmax - tmin)) * width + interval[0];
+}
+
+Vec3 coordinate_rotation(const double* axis, const double* p, double alpha_d) noexcept {
+    // The homogeneous 4 x 4 matrix has the rotation in its upper-left block
+    // and 1 at (4,4); its first three rows act on (p, 1) as the block on p.
+    return mat_vec(rotation_matrix(axis, alpha_d * deg_to_rad), p);
+}
+
+Vec3 coordinate_translation(const double* a, const double* p) noexcept {
+    return {p[0] + a[0], p[1] + a[1], p[2] + a[2]};
+}
+
+Vec3 coordinate_reflection(const double* na, const double* nb, const double* p) noexcept {
+    Mat3 m{};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            m[ix(i, j)] = 2.0 * (na[i] * na[j] + nb[i] * nb[j]) - (i == j ? 1.0 : 0.0);
+    return mat_vec(m, p);
+}
+
+// Fewer than two components: nothing is read or written.
+void polar_transformation(const double* cartesian, double* polar, int n, double phi0) noexcept {
+    if (n < 2) return;
+    const double x = cartesian[0];
+    const double y = cartesian[1];
+    polar[0] = std::sqrt(x * x + y * y);
+    polar[1] = (x == 0.0 && y == 0.0) ? phi0 : std::atan2(y, x);
+    for (int i = 2; i < n; ++i) polar[i] = cartesian[i];
+}
+
+double scalar_projection(std::span<const double> a, std::span<const double> b) noexcept {
+    if (a.empty()) return 0.0;
+    double bb = 0.0;
+    for (double v : b) bb += v * v;
+    const double len = std::sqrt(bb);
+    double s = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * (b[i] / len);
+    return s;
+}
+
+void unit_vector(std::span<double> xu, std::span<const double> x) noexcept {
+    double xx = 0.0;
+    for (double v : x) xx += v * v;
+    const double len = std::sqrt(xx);
+    for (std::size_t i = 0; i < x.size(); ++i) xu[i] = x[i] / len;
+}
+
+std::array<double, 2> bounding_box_from_ellipse(double a, double b, double phi_d) noexcept {
+    const double c = std::cos(phi_d * deg_to_rad);
+    const double s = std::sin(phi_d * deg_to_rad);
+    return {std::sqrt(a * a * c * c + b * b * s * s), std::sqrt(a * a * s * s + b * b * c * c)};
+}
+
+double radius_of_ellipse(double a, double b, double phi_d) noexcept {
+    const double c = std::cos(phi_d * deg_to_rad);
+    const double s = std::sin(phi_d * deg_to_rad);
+    return a * b / std::sqrt(b * b * c * c + a * a * s * s);
+}
+
+double effective_arc_length(std::span<const double> oa, std::span<const double> ob,
+                            double curvature) noexcept {
+    double dd = 0.0;
+    for (std::size_t i = 0; i < oa.size(); ++i) {
+        const double diff = oa[i] - ob[i];
+        dd += diff * diff;
+    }
+    const double d = std::sqrt(dd);
+    if (curvature == 0.0) return d;
+    const double radius = 1.0 / curvature;
+    return 2.0 * std::asin(d / (2.0 * radius)) * radius;
+}
+
+double triangle_area(double x1, double y1, double x2, double y2, double x3, double y3) noexcept {
+    return ((x1 * y2 + x2 * y3 + x3 * y1) - x2 * y1 - x3 * y2 - x1 * y3) * 0.5;
+}
+
+Vec3 parabola_coefficients(const double* ind) noexcept {
+    // ind is 3 x 2 column-major: x_i = ind[i], y_i = ind[3 + i]
+    const double x1 = ind[0], x2 = ind[1], x3 = ind[2];
+    const double y1 = ind[3], y2 = ind[4], y3 = ind[5];
+    const double b = ((y2 - y3) * (x1 * x1 - x2 * x2) - (x2 * x2 - x3 * x3) * (y1 - y2)) /
+                     ((x2 - x3) * (x1 - x3) * (x1 - x2));
+    const double a = ((y1 - y2) - (x1 - x2) * b) / (x1 * x1 - x2 * x2);
+    const double c = y1 - a * x1 * x1 - b * x1;
+    return {a, b, c};
+}
+
+double shoelace_area(std::span<const double> x, std::span<const double> y) noexcept {
+    if (x.size() < 3) return 0.0;
+    return std::abs(0.5 * twice_signed_area(x, y));
+}
+
+std::array<double, 2> polygon_centroid(std::span<const double> x, std::span<const double> y) noexcept {
+    const std::size_t n = x.size();
+    if (n < 3) return {0.0, 0.0};
+    const double as = 0.5 * twice_signed_area(x, y);
+    if (as == 0.0) return {0.0, 0.0};
+    // A list whose last vertex repeats the first is already closed.
+    const bool closed = x[0] == x[n - 1] && y[0] == y[n - 1];
+    const std::size_t edges = closed ? n - 1 : n;
+    double sx = 0.0, sy = 0.0;
+    for (std::size_t i = 0; i < edges; ++i) {
+        const std::size_t k = (i + 1 < n) ? i + 1 : 0;
+        const double w = x[i] * y[k] - x[k] * y[i];
+        sx += (x[i] + x[k]) * w;
+        sy += (y[i] + y[k]) * w;
+    }
+    return {sx / (6.0 * as), sy / (6.0 * as)};
+}
+
+// Binomial coefficient by r = r (m - i) / (i + 1), i = 0..k-1, each division
+// exact.  Ordinary arguments (every product within the 4-byte range) give
+// the exact integer value.  Beyond that the result stays defined: the
+// symmetric form C(m, m - k) is used when it takes fewer steps, a negative n
+// is taken as C(n, k) = (-1)^k C(k - n - 1, k), the steps run in 64-bit
+// integers while they fit and in double precision after that, so the result
+// is the binomial coefficient rounded to a double (infinite beyond the double
+// range) rather than a wrapped-around integer, and the number of steps stays
+// small for any argument.
+double pascal_triangle(int n, int k) noexcept {
+    if (k <= 0) return 1.0;
+    std::int64_t m = n;
+    std::int64_t kk = k;
+    double sign = 1.0;
+    if (n >= 0) {
+        if (kk > m) return 0.0;  // a factor n - i becomes zero
+    } else {
+        m = kk - static_cast<std::int64_t>(n) - 1;
+        if (k % 2 != 0) sign = -1.0;
+    }
+    kk = std::min(kk, m - kk);
+    constexpr std::int64_t big = std::numeric_limits<std::int64_t>::max();
+    std::int64_t r = 1;
+    std::int64_t i = 0;
+    for (; i < kk; ++i) {
+        const std::int64_t f = m - i;
+        if (r > big / f) break;
+        r = r * f / (i + 1);
+    }
+    double rd = static_cast<double>(r);
+    for (; i < kk && std::isfinite(rd); ++i)
+        rd = rd * static_cast<double>(m - i) / static_cast<double>(i + 1);
+    return sign * rd;
+}
+
+}  // namespace zk
+
+extern "C" {
+
+void coordinateprojection_(const double* u, const double* v, const double* p, double* ppro,
+                           const double* r0) noexcept {
+    const zk::Vec3 r = zk::coordinate_projection(u, v, p, r0);
+    for (int i = 0; i < 3; ++i) ppro[i] = r[i];
+}
+
+void coordinatenormalization_(const double* p, double* pnorm, const double* interval, const int* np,
+                              const int* ndim) noexcept {
+    zk::coordinate_normalization(p, pnorm, interval, *np, *ndim);
+}
+
+void coordinaterotation_(const double* a, const double* p, double* prot, const double* alpha_d) noexcept {
+    const zk::Vec3 r = zk::coordinate_rotation(a, p, *alpha_d);
+    for (int i = 0; i < 3; ++i) prot[i] = r[i];
+}
+
+void coordinatetranslation_(const double* a, const double* p, double* ptrans) noexcept {
+    const zk::Vec3 r = zk::coordinate_translation(a, p);
+    for (int i = 0; i < 3; ++i) ptrans[i] = r[i];
+}
+
+void coordinatereflection_(const double* na, const double* nb, const double* p, double* pref) noexcept {
+    const zk::Vec3 r = zk::coordinate_reflection(na, nb, p);
+    for (int i = 0; i < 3; ++i) pref[i] = r[i];
+}
+
+void polartransformation_(const double* cartesian, double* polar, const int* n, const double* phi0) noexcept {
+    zk::polar_transformation(cartesian, polar, *n, phi0 ? *phi0 : 0.0);
+}
+
+double scalarprojection_(const double* a, const double* b, const int* n) noexcept {
+    return zk::scalar_projection(zk::first_n(a, *n), zk::first_n(b, *n));
+}
+
+void getunitvector_(double* xu, const double* x, const int* n) noexcept {
+    zk::unit_vector(zk::first_n_mut(xu, *n), zk::first_n(x, *n));
+}
+
+void getabvector_(double* v, const double* a, const double* b, const int* n) noexcept {
+    for (int i = 0; i < *n; ++i) v[i] = b[i] - a[i];
+}
+
+void getboundingboxfromellipse_(double* xybound, const double* a, const double* b, const double* phi_d) noexcept {
+    const auto r = zk::bounding_box_from_ellipse(*a, *b, *phi_d);
+    xybound[0] = r[0];
+    xybound[1] = r[1];
+}
+
+void getradiusofellipse_(double* r, const double* a, const double* b, const double* phi_d) noexcept {
+    *r = zk::radius_of_ellipse(*a, *b, *phi_d);
+}
+
+double effectivearclength_(const double* oa, const double* ob, const double* curvature, const int* n) noexcept {
+    return zk::effective_arc_length(zk::first_n(oa, *n), zk::first_n(ob, *n), *curvature);
+}
+
+double gettrianglearea_(const double* x1, const double* y1, const double* x2, const double* y2,
+                        const double* x3, const double* y3) noexcept {
+    return zk::triangle_area(*x1, *y1, *x2, *y2, *x3, *y3);
+}
+
+void getparabolacoefficients_(const double* ind, double* oud) noexcept {
+    const zk::Vec3 r = zk::parabola_coefficients(ind);
+    for (int i = 0; i < 3; ++i) oud[i] = r[i];
+}
+
+double shoelacemethod_(const double* x, const double* y, const int* n) noexcept {
+    return zk::shoelace_area(zk::first_n(x, *n), zk::first_n(y, *n));
+}
+
+void getcentroid_(double* c, const double* x, const double* y, const int* n) noexcept {
+    const auto r = zk::polygon_centroid(zk::first_n(x, *n), zk::first_n(y, *n));
+    c[0] = r[0];
+    c[1] = r[1];
+}
+
+double pascaltriangle_(const int* n, const int* k) noexcept { return zk::pascal_triangle(*n, *k); }
+
+}  // extern "C"

@@ -1,0 +1,133 @@
+// Module math: rotations, tensor transformations, coordinate operations and
+// plane geometry.
+//
+// Conventions
+//  * 3 x 3 matrices and 3 x 3 x 3 x 3 tensors are column-major (first index
+//    fastest): m(i,j) is m[i + 3 j], t(i,j,k,l) is t[i + 3 j + 9 k + 27 l].
+//  * A rotation matrix is active and right-handed: R v is v turned by the
+//    angle about the axis (counter-clockwise seen from the axis tip).  Axes
+//    and base vectors are used as given, never normalised.
+//  * A change-of-base matrix holds the new base vectors as its rows.
+//  * Angles ending in _r are radians, those ending in _d degrees.
+//  * Every routine is a pure function of its arguments.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "fortran.hpp"
+
+namespace zk {
+
+using Mat3 = std::array<double, 9>;    // column-major 3 x 3
+using Vec3 = std::array<double, 3>;
+using Tensor4 = std::array<double, 81>;  // column-major 3 x 3 x 3 x 3
+
+inline constexpr double deg_to_rad = 0.017453292519943295;
+inline constexpr double rad_to_deg = 57.29577951308232;
+
+// ---- rotations and tensor transformations ------------------------------
+
+// Rotation matrix by alpha_r about the (unnormalised) axis n.
+Mat3 rotation_matrix(const double* n, double alpha_r) noexcept;
+
+// Change-of-base matrix with rows nx, ny, nz.
+Mat3 transformation_matrix(const double* nx, const double* ny, const double* nz) noexcept;
+
+// out = tbase * in * tbase^T.
+void tensor_transformation_2nd(const double* in, double* out, const double* tbase) noexcept;
+
+// out(i,j) = sum_kl t4(i,j,k,l) t2(k,l).
+void tensor_multiplication(const double* t4, const double* t2, double* out) noexcept;
+
+// Components R^T in R of a second-order tensor in the base turned by
+// angle_r about axis (null: (1, 0, 0)).
+void tensor_rotation_2nd(const double* in, double* out, double angle_r, const double* axis) noexcept;
+
+// out(i,j,k,l) = sum R(p,i) R(q,j) R(r,k) R(s,l) in(p,q,r,s).
+void tensor_rotation_4th(const double* in, double* out, double angle_r, const double* axis) noexcept;
+
+// Euler angles (psi, theta, phi) in degrees with r = Rz(phi) Ry(theta) Rx(psi).
+Vec3 euler_rotation(const double* r) noexcept;
+
+// ---- coordinate operations and plane geometry --------------------------
+
+// Foot of the perpendicular from p onto the plane through r0 (null: origin)
+// spanned by u and v.
+Vec3 coordinate_projection(const double* u, const double* v, const double* p, const double* r0) noexcept;
+
+// Maps the np x ndim entries of p into [interval(1), interval(2)] with one
+// common scale.
+void coordinate_normalization(const double* p, double* pnorm, const double* interval, int np,
+                              int ndim) noexcept;
+
+Vec3 coordinate_rotation(const double* axis, const double* p, double alpha_d) noexcept;
+Vec3 coordinate_translation(const double* a, const double* p) noexcept;
+Vec3 coordinate_reflection(const double* na, const double* nb, const double* p) noexcept;
+
+// polar(1) = radius, polar(2) = angle (phi0 at the origin), the rest copied;
+// n must be at least 2.
+void polar_transformation(const double* cartesian, double* polar, int n, double phi0) noexcept;
+
+double scalar_projection(std::span<const double> a, std::span<const double> b) noexcept;
+void unit_vector(std::span<double> xu, std::span<const double> x) noexcept;
+
+std::array<double, 2> bounding_box_from_ellipse(double a, double b, double phi_d) noexcept;
+double radius_of_ellipse(double a, double b, double phi_d) noexcept;
+
+double effective_arc_length(std::span<const double> oa, std::span<const double> ob,
+                            double curvature) noexcept;
+
+double triangle_area(double x1, double y1, double x2, double y2, double x3, double y3) noexcept;
+
+// Coefficients (A, B, C) of y = A x^2 + B x + C through three points; ind is
+// 3 x 2 column-major, row i the point (x_i, y_i).
+Vec3 parabola_coefficients(const double* ind) noexcept;
+
+double shoelace_area(std::span<const double> x, std::span<const double> y) noexcept;
+std::array<double, 2> polygon_centroid(std::span<const double> x, std::span<const double> y) noexcept;
+
+// Binomial coefficient n over k; see the definition for arguments whose
+// intermediate products leave the 4-byte range.
+double pascal_triangle(int n, int k) noexcept;
+
+}  // namespace zk
+
+extern "C" {
+// rotations and tensor transformations
+void getrotationmatrix_(double* trot, const double* n, const double* alpha_r) noexcept;
+void gettransformationmatrix_(double* tbase, const double* nx, const double* ny, const double* nz) noexcept;
+void tensortransformation2nd_(const double* tensin, double* tensout, const double* tbase) noexcept;
+void tensormultiplication_(const double* t_4th, const double* t_2nd, double* out_2nd) noexcept;
+// n0 may be null (absent): axis (1, 0, 0)
+void tensorrotation2nd_(const double* input_2nd, double* output_2nd, const double* angle_r,
+                        const double* n0) noexcept;
+void tensorrotation4th_(const double* input_4th, double* output_4th, const double* angle_r,
+                        const double* n0) noexcept;
+void geteulerrotation_(double* eul, const double* r) noexcept;
+
+// coordinate operations and plane geometry
+// r0 may be null (absent): the origin
+void coordinateprojection_(const double* u, const double* v, const double* p, double* ppro,
+                           const double* r0) noexcept;
+void coordinatenormalization_(const double* p, double* pnorm, const double* interval, const int* np,
+                              const int* ndim) noexcept;
+void coordinaterotation_(const double* a, const double* p, double* prot, const double* alpha_d) noexcept;
+void coordinatetranslation_(const double* a, const double* p, double* ptrans) noexcept;
+void coordinatereflection_(const double* na, const double* nb, const double* p, double* pref) noexcept;
+// phi0 may be null (absent): 0
+void polartransformation_(const double* cartesian, double* polar, const int* n, const double* phi0) noexcept;
+double scalarprojection_(const double* a, const double* b, const int* n) noexcept;
+void getunitvector_(double* xu, const double* x, const int* n) noexcept;
+void getabvector_(double* v, const double* a, const double* b, const int* n) noexcept;
+void getboundingboxfromellipse_(double* xybound, const double* a, const double* b, const double* phi_d) noexcept;
+void getradiusofellipse_(double* r, const double* a, const double* b, const double* phi_d) noexcept;
+double effectivearclength_(const double* oa, const double* ob, const double* curvature, const int* n) noexcept;
+double gettrianglearea_(const double* x1, const double* y1, const double* x2, const double* y2,
+                        const double* x3, const double* y3) noexcept;
+void getparabolacoefficients_(const double* ind, double* oud) noexcept;
+double shoelacemethod_(const double* x, const double* y, const int* n) noexcept;
+void getcentroid_(double* c, const double* x, const double* y, const int* n) noexcept;
+double pascaltriangle_(const int* n, const int* k) noexcept;
+}

@@ -1,0 +1,200 @@
+// Module math: interpolation, integration and derivatives of sampled curves.
+#include "math_interp.hpp"
+
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "interp.hpp"
+#include "pchip.hpp"
+
+namespace zk {
+
+namespace {
+
+// Scratch space of n doubles, on the stack for short curves.
+class Scratch {
+public:
+    explicit Scratch(std::size_t n) {
+        if (n <= local_.size()) {
+            p_ = local_.data();
+        } else {
+            heap_.resize(n);
+            p_ = heap_.data();
+        }
+    }
+    double* data() noexcept { return p_; }
+
+private:
+    std::array<double, 64> local_;
+    std::vector<double> heap_;
+    double* p_;
+};
+
+int as_int(std::size_t n) noexcept { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
+
+// Contiguous view of a one-index array that carries its extent and stride;
+// strided arrays are gathered (and, for results, scattered back).
+class Vector {
+public:
+    explicit Vector(const FArray<double, 1>& a) : a_(a) {
+        const std::size_t n = a.extent[0] > 0 ? static_cast<std::size_t>(a.extent[0]) : 0;
+        if (n == 0 || a.stride[0] == 1) {
+            view_ = {a.data, n};
+        } else {
+            copy_.resize(n);
+            for (std::size_t i = 0; i < n; ++i) copy_[i] = a.data[static_cast<std::ptrdiff_t>(i) * a.stride[0]];
+            view_ = copy_;
+        }
+    }
+    std::span<double> span() noexcept { return view_; }
+    void write_back() noexcept {
+        if (!copy_.empty())
+            for (std::size_t i = 0; i < copy_.size(); ++i)
+                a_.data[static_cast<std::ptrdiff_t>(i) * a_.stride[0]] = copy_[i];
+    }
+
+private:
+    FArray<double, 1> a_;
+    std::vector<double> copy_;
+    std::span<double> view_;
+};
+
+// Shape-preserving slopes of (x, y) into d.
+void monotone_slopes(std::span<const double> x, const double* y, double* d) noexcept {
+    int ierr = 0;
+    double wk[1] = {0.0};
+    pchip::dpchez(as_int(x.size()), x.data(), y, d, false, wk, 1, ierr);
+}
+
+}  // namespace
+
+void nearest_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
+                           std::span<double> out) noexcept {
+    interp::interp_nearest(1, as_int(x.size()), x.data(), y, as_int(std::min(p.size(), out.size())), p.data(),
+                           out.data());
+}
+
+void linear_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
+                          std::span<double> out) noexcept {
+    interp::interp_linear(1, as_int(x.size()), x.data(), y, as_int(std::min(p.size(), out.size())), p.data(),
+                          out.data());
+}
+
+void cubic_hermitian_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
+                                   std::span<double> out) noexcept {
+    const int n = as_int(x.size());
+    Scratch d(x.size());
+    monotone_slopes(x, y, d.data());
+    int ierr = 0;
+    bool skip = false;
+    pchip::dpchfe(n, x.data(), y, d.data(), 1, skip, as_int(std::min(p.size(), out.size())), p.data(),
+                  out.data(), ierr);
+}
+
+double cubic_hermitian_integration(std::span<const double> x, const double* y, double a, double b) noexcept {
+    Scratch d(x.size());
+    monotone_slopes(x, y, d.data());
+    int ierr = 0;
+    return pchip::dpchqa(as_int(x.size()), x.data(), y, d.data(), a, b, ierr);
+}
+
+double cubic_hermitian_arc_length(std::span<const double> x, const double* y, double a, double b) noexcept {
+    Scratch g(x.size());
+    monotone_slopes(x, y, g.data());
+    for (std::size_t i = 0; i < x.size(); ++i) g.data()[i] = partial_curve_length(g.data()[i]);
+    return cubic_hermitian_integration(x, g.data(), a, b);
+}
+
+double trapezoid_integration(std::span<const double> x, const double* y) noexcept {
+    if (x.size() < 2) return 0.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i + 1 < x.size(); ++i) sum += (x[i + 1] - x[i]) * (y[i] + y[i + 1]);
+    return 0.5 * sum;
+}
+
+double partial_curve_length(double dy) noexcept { return std::sqrt(dy * dy + 1.0); }
+
+void gradient(double* jac, const double* dy, const double* dx, int a, int b) noexcept {
+    for (std::ptrdiff_t j = 0; j < b; ++j)
+        for (std::ptrdiff_t i = 0; i < a; ++i) jac[j * a + i] = dy[j * a + i] / dx[j];
+}
+
+void complex_step_derivative(double* derivative, const cplx* y, const cplx* x, int n) noexcept {
+    for (int i = 0; i < n; ++i) derivative[i] = y[i].imag() / x[i].imag();
+}
+
+void central_step_derivative(double* derivative, const double* y, const double* x, int n) noexcept {
+    if (n < 2) return;  // no difference can be formed
+    derivative[0] = (y[1] - y[0]) / (x[1] - x[0]);
+    for (int i = 1; i < n - 1; ++i) derivative[i] = (y[i + 1] - y[i - 1]) / (x[i + 1] - x[i - 1]);
+    derivative[n - 1] = (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]);
+}
+
+}  // namespace zk
+
+using zk::FArray;
+
+namespace {
+
+template <class F>
+void interpolate(F rule, FArray<double, 1>& result, FArray<double, 1>& x, const double* y,
+                 FArray<double, 1>& p) noexcept {
+    zk::Vector xs(x), ps(p), out(result);
+    rule(xs.span(), y, ps.span(), out.span());
+    out.write_back();
+}
+
+}  // namespace
+
+extern "C" {
+
+void nearestinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
+                           FArray<double, 1> p) noexcept {
+    interpolate(zk::nearest_interpolation, result, x, y, p);
+}
+
+void linearinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
+                          FArray<double, 1> p) noexcept {
+    interpolate(zk::linear_interpolation, result, x, y, p);
+}
+
+void cubichermitianinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
+                                  FArray<double, 1> p) noexcept {
+    interpolate(zk::cubic_hermitian_interpolation, result, x, y, p);
+}
+
+double cubichermitianintegration_(FArray<double, 1> x, const double* y, const double* a,
+                                  const double* b) noexcept {
+    zk::Vector xs(x);
+    return zk::cubic_hermitian_integration(xs.span(), y, *a, *b);
+}
+
+double cubichermitianarclength_(FArray<double, 1> x, const double* y, const double* a,
+                                const double* b) noexcept {
+    zk::Vector xs(x);
+    return zk::cubic_hermitian_arc_length(xs.span(), y, *a, *b);
+}
+
+double trapezoidintegration_(FArray<double, 1> x, const double* y) noexcept {
+    zk::Vector xs(x);
+    return zk::trapezoid_integration(xs.span(), y);
+}
+
+double partialcurvelength_(const double* dy) noexcept { return zk::partial_curve_length(*dy); }
+
+void gradient_(double* jac, const double* dy, const double* dx, const int* a, const int* b) noexcept {
+    zk::gradient(jac, dy, dx, *a, *b);
+}
+
+void complexstepderivative_(double* derivative, const zk::cplx* y, const zk::cplx* x, const int* n) noexcept {
+    zk::complex_step_derivative(derivative, y, x, *n);
+}
+
+void centralstepderivative_(double* derivative, const double* y, const double* x, const int* n) noexcept {
+    zk::central_step_derivative(derivative, y, x, *n);
+}
+
+}  // extern "C"

@@ -1,0 +1,73 @@
+// Module math: interpolation, integration and derivatives of sampled curves.
+//
+// The curve is given by samples (x(i), y(i)), i = 1 .. n.  Linear and
+// nearest-sample rules come from the interpolation package, the monotone
+// piecewise cubic Hermite curve (shape-preserving slopes, end cubics
+// continued beyond the data) from the cubic Hermite package.  Data that a
+// package refuses end the process with that package's message (see
+// interp.hpp and xerror.hpp).
+#pragma once
+
+#include <span>
+
+#include "fortran.hpp"
+
+namespace zk {
+
+// y holds at least x.size() values in every routine below.
+
+// Value of the sample nearest to each p (halfway: the larger x); x sorted.
+void nearest_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
+                           std::span<double> out) noexcept;
+
+// Piecewise linear, end intervals extended; x strictly increasing.
+void linear_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
+                          std::span<double> out) noexcept;
+
+// Monotone piecewise cubic Hermite curve at p (any order).
+void cubic_hermitian_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
+                                   std::span<double> out) noexcept;
+
+// Integral of the monotone cubic Hermite curve from a to b (anywhere).
+double cubic_hermitian_integration(std::span<const double> x, const double* y, double a, double b) noexcept;
+
+// Arc length from a to b: the integral, along its own monotone cubic
+// Hermite curve, of sqrt(1 + d(i)^2) at the samples (d the slopes).
+double cubic_hermitian_arc_length(std::span<const double> x, const double* y, double a, double b) noexcept;
+
+// Trapezoid rule; 0 for fewer than two samples.
+double trapezoid_integration(std::span<const double> x, const double* y) noexcept;
+
+// sqrt(dy * dy + 1).
+double partial_curve_length(double dy) noexcept;
+
+// jac(i, j) = dy(i, j) / dx(j), column-major a x b.
+void gradient(double* jac, const double* dy, const double* dx, int a, int b) noexcept;
+
+// derivative(i) = Im y(i) / Im x(i).
+void complex_step_derivative(double* derivative, const cplx* y, const cplx* x, int n) noexcept;
+
+// One-sided differences at the ends, central differences inside; n >= 2.
+void central_step_derivative(double* derivative, const double* y, const double* x, int n) noexcept;
+
+}  // namespace zk
+
+// Library entries.  Arrays that carry their own extents come as
+// zk::FArray; an array-valued function receives its result array first.
+extern "C" {
+void nearestinterpolation_(zk::FArray<double, 1> result, zk::FArray<double, 1> x, const double* y,
+                           zk::FArray<double, 1> p) noexcept;
+void linearinterpolation_(zk::FArray<double, 1> result, zk::FArray<double, 1> x, const double* y,
+                          zk::FArray<double, 1> p) noexcept;
+void cubichermitianinterpolation_(zk::FArray<double, 1> result, zk::FArray<double, 1> x, const double* y,
+                                  zk::FArray<double, 1> p) noexcept;
+double cubichermitianintegration_(zk::FArray<double, 1> x, const double* y, const double* a,
+                                  const double* b) noexcept;
+double cubichermitianarclength_(zk::FArray<double, 1> x, const double* y, const double* a,
+                                const double* b) noexcept;
+double trapezoidintegration_(zk::FArray<double, 1> x, const double* y) noexcept;
+double partialcurvelength_(const double* dy) noexcept;
+void gradient_(double* jac, const double* dy, const double* dx, const int* a, const int* b) noexcept;
+void complexstepderivative_(double* derivative, const zk::cplx* y, const zk::cplx* x, const int* n) noexcept;
+void centralstepderivative_(double* derivative, const double* y, const double* x, const int* n) noexcept;
+}

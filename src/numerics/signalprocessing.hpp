@@ -1,0 +1,63 @@
+// Module signalprocessing: peak and valley detection, moving averages,
+// sigmoid-type shaping functions, the generalised mean, a logarithmic barrier
+// and clamps.  No routine keeps state; the window of the moving average lives
+// in the caller's array.
+#pragma once
+
+#include <span>
+
+#include "fortran.hpp"
+
+namespace zk {
+
+// Marker of the rows of the peak tables beyond the counts (smallest positive
+// normal double).
+inline constexpr double peak_padding = 2.2250738585072014e-308;
+
+// Peaks and valleys of v separated by more than |delta|.  maxtab and mintab
+// are n x 2 column-major (abscissa, value); x may be null or all zeros (the
+// abscissae are then 1..n).
+void get_peaks(double* maxtab, double* mintab, int& nmax, int& nmin, const double* v, double delta,
+               int n, const double* x) noexcept;
+
+// One step of the weighted moving average over the window a(1..wb) holding
+// denom values; wi may be null.  Returns the average.
+double weighted_moving_average(double rval, double* a, int& denom, int wb, const double* wi) noexcept;
+
+double cumulative_moving_average(double& cma, double x, int n) noexcept;
+double general_sigmoidal(double x, double k) noexcept;
+double general_smooth_step(double x, int n) noexcept;
+double general_logistic(double x, double a, double k, double b, double q, double v, double c) noexcept;
+double logistic(double x, double k, double x0, double l) noexcept;
+// Weighted power mean; wi may be null (every weight 1/n).
+double generalized_mean(std::span<const double> x, double p, const double* wi) noexcept;
+double logarithmic_barrier(double x, double b) noexcept;
+double limit(double x, double xlow, double xup) noexcept;
+int limit(int x, int xlow, int xup) noexcept;
+int mod_limit(int x, int xmod) noexcept;
+
+}  // namespace zk
+
+extern "C" {
+// x may be null (absent)
+void getpeaks_(double* maxtab, double* mintab, int* nmaxpeaks, int* nminpeaks, const double* v,
+               const double* delta, const int* n, const double* x) noexcept;
+// wi may be null (absent)
+void weightedmovingaverage_(double* sma, const double* rval, double* a, int* denom, const int* wb,
+                            const double* wi) noexcept;
+// the new average is stored in cma
+void cumulativemovingaverage_(double* cma, const double* x, const int* n) noexcept;
+double generalsigmoidal_(const double* x, const double* k) noexcept;
+double generalsmoothstep_(const double* x, const int* n) noexcept;
+// c may be null (absent): 1
+double generallogistic_(const double* x, const double* a, const double* k, const double* b, const double* q,
+                        const double* v, const double* c) noexcept;
+// l may be null (absent): 1
+double logistic_(const double* x, const double* k, const double* x0, const double* l) noexcept;
+// wi may be null (absent): every weight 1/n
+double generalizedmean_(const double* x, const double* p, const int* n, const double* wi) noexcept;
+double logarithmicbarrier_(const double* x, const double* b) noexcept;
+double flimit_(const double* x, const double* xlow, const double* xup) noexcept;
+int ilimit_(const int* x, const int* xlow, const int* xup) noexcept;
+int mlimit_(const int* x, const int* xmod) noexcept;
+}

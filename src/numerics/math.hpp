@@ -1,6 +1,223 @@
-// Module math.
+// Module math: dense linear algebra on LAPACK/BLAS, matrix and vector
+// arithmetic, statistics and scalar functions.
+//
+// C++ callers use the functions of namespace zk below; they take column-major
+// matrix views and spans and never allocate for matrices up to 16 x 16.
+// The extern "C" entries at the end are the library routines as the Python
+// face and the other library modules reach them (every argument by pointer,
+// extents after the arrays, text lengths last).
 #pragma once
 
+#include <cstddef>
+#include <span>
+#include <type_traits>
+
+#include "fortran.hpp"
 #include "math_geometry.hpp"
 #include "math_interp.hpp"
 #include "math_roots.hpp"
+
+namespace zk {
+
+// ---- views ----------------------------------------------------------------
+
+// Column-major matrix over caller storage, leading dimension = rows.
+// Indices of operator() count from 0.
+template <class T>
+struct MatrixView {
+    T* data = nullptr;
+    int rows = 0;
+    int cols = 0;
+
+    constexpr T& operator()(int i, int j) const noexcept {
+        return data[i + static_cast<std::ptrdiff_t>(j) * rows];
+    }
+    constexpr std::ptrdiff_t size() const noexcept {
+        return rows > 0 && cols > 0 ? static_cast<std::ptrdiff_t>(rows) * cols : 0;
+    }
+    constexpr operator MatrixView<const T>() const noexcept
+        requires(!std::is_const_v<T>)
+    {
+        return {data, rows, cols};
+    }
+};
+
+using MatRef = MatrixView<double>;
+using CMatRef = MatrixView<const double>;
+using VecRef = std::span<double>;
+using CVecRef = std::span<const double>;
+
+// Span over the first n values of p (empty for n <= 0).
+inline CVecRef cvec(const double* p, int n) noexcept {
+    return {p, n > 0 ? static_cast<std::size_t>(n) : 0u};
+}
+inline VecRef vec(double* p, int n) noexcept {
+    return {p, n > 0 ? static_cast<std::size_t>(n) : 0u};
+}
+
+// ---- dense linear algebra ---------------------------------------------------
+// Square routines take their order from a.rows. An order of 0 is an illegal
+// argument for LAPACK, which ends the process (see xerbla_).
+
+// ainv = a^-1. A zero pivot records "Matrix inverse becomes numerically
+// singular!" (ainv then holds the LU factors); returns false on any failure.
+bool matrix_inverse(CMatRef a, MatRef ainv) noexcept;
+// Orthonormal eigenvectors of the symmetric matrix (upper triangle of a) in
+// the columns of z, by ascending eigenvalue; the eigenvalues go to eigvals
+// when it is non-null and every one of its n entries is negative.
+void matrix_eigenvectors(CMatRef a, MatRef z, double* eigvals) noexcept;
+// Eigenvalues of the symmetric matrix (upper triangle of a), ascending.
+void matrix_eigenvalues(CMatRef a, double* d) noexcept;
+// a (m x n) = u s v with u m x m, s m x n, v = V^T n x n.
+void singular_value_decomposition(CMatRef a, MatRef u, MatRef s, MatRef v) noexcept;
+// Upper Cholesky factor R (a = R^T R) in the upper triangle of c, the
+// strictly lower entries of a below it; every entry of c is
+// -1.7976931348623157e308 when a is not positive definite (returns false).
+bool cholesky_factorization(CMatRef a, MatRef c) noexcept;
+inline constexpr double cholesky_failure_marker = -1.7976931348623157e308;
+// d = alpha op(a) op(b) + beta c, d and c m x n, flags 'N', 'T' or 'C'.
+void general_matrix_product(double* d, double alpha, const double* a, const double* b,
+                            double beta, const double* c, int m, int n, int k, char sa,
+                            char sb) noexcept;
+// Determinant from the LU factorisation; 0 and a record when singular.
+double lu_fact_determinant(CMatRef a) noexcept;
+// Cofactor expansion along the first row with the sign factor pdflag
+// (-1 determinant, 1 permanent).
+double determinant(CMatRef a, int pdflag = -1) noexcept;
+
+// ---- matrix and vector arithmetic ------------------------------------------
+// An extent <= 0 writes nothing. "Non-zero" means: does not compare equal to
+// 0 (a NaN is non-zero).
+
+void matrix_product(CMatRef a, CMatRef b, MatRef c) noexcept;  // c = a b, zero b(k,j) skipped
+void matrix_vector_product(CMatRef a, const double* b, double* c) noexcept;  // c = a b
+void vector_matrix_product(const double* a, CMatRef b, double* c) noexcept;  // c = b^T a
+// c = A b, A symmetric n x n stored as its upper triangle row by row.
+void lu_matrix_vector_product(const double* a, const double* b, double* c, int n) noexcept;
+double dot_product(CVecRef a, CVecRef b) noexcept;
+void cross_product(const double* a, const double* b, double* c) noexcept;
+double scalar_triple_product(const double* a, const double* b, const double* c) noexcept;
+void vector_triple_product(const double* a, const double* b, const double* c, double* d) noexcept;
+void dyaden_product(CVecRef a, CVecRef b, MatRef c) noexcept;  // c = a b^T
+// ab is (a.rows b.rows) x (a.cols b.cols); only ab.data is used.
+void kronecker_product(CMatRef a, CMatRef b, MatRef ab) noexcept;
+void householder_matrix(CVecRef v, MatRef thouse) noexcept;  // I - 2 v v^T
+void hadamard_product(CMatRef a, CMatRef b, MatRef c) noexcept;
+void hadamard_division(CMatRef a, CMatRef b, MatRef c) noexcept;
+
+void matrix_sum(MatRef a, CMatRef b) noexcept;                 // a += b
+void matrix_sub(MatRef a, CMatRef b) noexcept;                 // a -= b
+void vector_sum(VecRef a, CVecRef b) noexcept;
+void vector_sub(VecRef a, CVecRef b) noexcept;
+void matrix_scalar_multiplication(MatRef a, CMatRef b, double c) noexcept;  // a += c b
+void vector_scalar_multiplication(VecRef a, CVecRef b, double c) noexcept;
+void matrix_amplify(MatRef a, double c) noexcept;  // non-zero entries *= c
+void vector_amplify(VecRef a, double c) noexcept;
+
+// c = alpha a + (1 - alpha) b, alpha clamped to [0, 1] (NaN acts as 1),
+// each operand scaled on its non-zero entries only.
+void matrix_shrinkage(CMatRef a, CMatRef b, MatRef c, double alpha) noexcept;
+void matrix_symmetrize(CMatRef a, MatRef sym) noexcept;
+void matrix_transpose(CMatRef a, MatRef b) noexcept;
+// diag(i) = a(i, i + k) for k >= 0, a(i - k, i) for k < 0; n - |k| values.
+void matrix_diagonal(double* diag, CMatRef a, int k) noexcept;
+void matrix_normalize(CMatRef x, MatRef z) noexcept;
+void vector_normalize(CVecRef x, VecRef z) noexcept;
+void cumulative_sum(VecRef csum, CVecRef a, double seed = 0.0) noexcept;
+void cumulative_product(VecRef cprod, CVecRef a, double seed = 0.0) noexcept;
+double vector_modal_assurance_criterion(CVecRef a, CVecRef b) noexcept;
+void matrix_modal_assurance_criterion(CMatRef xs, CMatRef ys, MatRef mac) noexcept;
+
+// ---- statistics and scalar functions ---------------------------------------
+
+double get_percentile(CVecRef sample, double percentile, int classsize) noexcept;
+double fisher_transformation(double x, int iflag = -1) noexcept;
+double root_mean_square_error(const double* x, const double* y, int n) noexcept;
+double mean_absolute_error(const double* x, const double* y, int n) noexcept;
+double dacoth(double x) noexcept;
+double datanh(double x) noexcept;
+double dacosh(double x) noexcept;
+double dasinh(double x) noexcept;
+double droundsf(double a, int sig = 8) noexcept;
+double dceil(double a) noexcept;
+
+}  // namespace zk
+
+// ---- library entries ----------------------------------------------------------
+extern "C" {
+
+// dense linear algebra
+void matrixinverse_(const double* a, double* ainv, const int* n) noexcept;
+void matrixeigenvectors_(const double* a, double* z, const int* n, double* eigvals) noexcept;
+void matrixeigenvalues_(const double* a, double* d, const int* n) noexcept;
+void singularvaluedecomposition_(const double* a, double* u, double* s, double* v, const int* m,
+                                 const int* n) noexcept;
+void choleskyfactorization_(const double* a, double* c, const int* n) noexcept;
+void generalmatrixproduct_(double* d, const double* alpha, const double* a, const double* b,
+                           const double* beta, const double* c, const int* m, const int* n,
+                           const int* k, const char* sa, const char* sb, std::size_t sa_len,
+                           std::size_t sb_len) noexcept;
+void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept;
+void determinant_(double* pd, const double* a, const int* n, const int* pdflag) noexcept;
+
+// Illegal-argument handler of the LAPACK and BLAS calls: prints the routine
+// and the argument number on standard output and ends the process with
+// status 1. The dense linear algebra checks its LAPACK arguments itself and
+// calls it before LAPACK would see an illegal one.
+void xerbla_(const char* srname, const int* info, std::size_t srname_len) noexcept;
+
+// matrix and vector arithmetic
+void matrixproduct_(const double* a, const double* b, double* c, const int* l, const int* n,
+                    const int* m) noexcept;
+void matrixvectorproduct_(const double* a, const double* b, double* c, const int* n,
+                          const int* m) noexcept;
+void vectormatrixproduct_(const double* a, const double* b, double* c, const int* n,
+                          const int* m) noexcept;
+void lumatrixvectorproduct_(const double* a, const double* b, double* c, const int* m,
+                            const int* n) noexcept;
+void dotproduct_(const double* a, const double* b, double* c, const int* l) noexcept;
+void crossproduct_(const double* a, const double* b, double* c) noexcept;
+void scalartripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept;
+void vectortripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept;
+void dyadenproduct_(const double* a, const double* b, double* c, const int* m, const int* n) noexcept;
+void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
+                       const int* pb, const int* qb) noexcept;
+void gethouseholdertransformationmatrix_(double* thouse, const double* v, const int* n) noexcept;
+void hadamardproduct_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept;
+void hadamarddivision_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept;
+void matrixsum_(double* a, const double* b, const int* n, const int* m) noexcept;
+void matrixsub_(double* a, const double* b, const int* n, const int* m) noexcept;
+void vectorsum_(double* a, const double* b, const int* n) noexcept;
+void vectorsub_(double* a, const double* b, const int* n) noexcept;
+void matrixscalarmultiplication_(double* a, const double* b, const double* c, const int* n,
+                                 const int* m) noexcept;
+void vectorscalarmultiplication_(double* a, const double* b, const double* c, const int* n) noexcept;
+void matrixamplify_(double* a, const double* c, const int* n, const int* m) noexcept;
+void vectoramplify_(double* a, const double* c, const int* n) noexcept;
+void matrixshrinkage_(const double* a, const double* b, double* c, const double* alpha, const int* n,
+                      const int* m) noexcept;
+void matrixsymmetrize_(const double* a, double* sym, const int* n) noexcept;
+void matrixtranspose_(const double* a, double* b, const int* n, const int* m) noexcept;
+void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept;
+void matrixnormalize_(const double* x, double* z, const int* n, const int* m) noexcept;
+void vectornormalize_(const double* x, double* z, const int* n) noexcept;
+// seed may be null (absent): 0
+void cumulativesum_(double* csum, const double* a, const int* n, const double* seed) noexcept;
+void cumulativeproduct_(double* cprod, const double* a, const int* n, const double* seed) noexcept;
+double vectormodalassurancecriterion_(const double* a, const double* b, const int* n) noexcept;
+void matrixmodalassurancecriterion_(const double* xs, const double* ys, double* mac,
+                                    const int* n) noexcept;
+
+// statistics and scalar functions (optional arguments may be null)
+void getpercentile_(const double* array, const int* ndim, const double* percentile, double* event,
+                    const int* classsize) noexcept;
+double fishertransformation_(const double* x, const int* iflag) noexcept;
+double rootmeansquareerror_(const double* x, const double* y, const int* n) noexcept;
+double meanabsoluteerror_(const double* x, const double* y, const int* n) noexcept;
+double dacoth_(const double* x) noexcept;
+double datanh_(const double* x) noexcept;
+double dacosh_(const double* x) noexcept;
+double dasinh_(const double* x) noexcept;
+double droundsf_(const double* a, const int* sig) noexcept;
+double dceil_(const double* a) noexcept;
+}

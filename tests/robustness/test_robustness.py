@@ -17,8 +17,19 @@ TIMEOUT = 120  # seconds for one routine's whole batch
 
 # Routines that end the process by design, with exit status 1 and a text
 # that identifies the ending (searched in standard output + standard error).
+_SLATEC = r"\*\*\*MESSAGE FROM ROUTINE DPCH(IM|FE|ID) IN LIBRARY SLATEC\.[\s\S]*STOP 1"
 ALLOWED_EXITS = {
+    "math.cubichermitianinterpolation": _SLATEC,
+    "math.cubichermitianintegration": _SLATEC,
+    "math.cubichermitianarclength": _SLATEC,
+    "math.linearinterpolation": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
 }
+# An illegal argument reaching LAPACK or BLAS (an empty matrix, say).
+_LAPACK = r"\*\* On entry to \w+ +parameter number +\d+ had an illegal value"
+for _name in ("generalmatrixproduct", "lufactdeterminant", "determinant", "matrixeigenvalues",
+              "matrixeigenvectors", "matrixinverse", "singularvaluedecomposition",
+              "choleskyfactorization", "polynomialfitting"):
+    ALLOWED_EXITS["math." + _name] = _LAPACK
 
 
 def module_objects():

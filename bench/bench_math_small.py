@@ -1,0 +1,45 @@
+"""Calls per second of math.matrixinverse and math.matrixproduct on 6x6
+matrices, side by side with numpy.linalg.inv and a @ b on the same data.
+
+Run by hand: PYTHONPATH=build/dev python bench/bench_math_small.py
+"""
+import timeit
+
+import numpy as np
+
+import _zelkor
+
+ROUNDS = 7
+
+
+def rates(fn, ref, number):
+    """Best calls per second of fn and ref, measured in alternation so that
+    both see the same machine load."""
+    best_fn = best_ref = float("inf")
+    for _ in range(ROUNDS):
+        best_fn = min(best_fn, timeit.timeit(fn, number=number))
+        best_ref = min(best_ref, timeit.timeit(ref, number=number))
+    return number / best_fn, number / best_ref
+
+
+def main():
+    rng = np.random.default_rng(1)
+    a = np.asfortranarray(rng.standard_normal((6, 6)) + 6 * np.eye(6))
+    b = np.asfortranarray(rng.standard_normal((6, 6)))
+    m = _zelkor.math
+    assert np.allclose(m.matrixinverse(a), np.linalg.inv(a))
+    assert np.allclose(m.matrixproduct(a, b), a @ b)
+    number = 20000
+    rows = [
+        ("matrixinverse", lambda: m.matrixinverse(a), "numpy.linalg.inv", lambda: np.linalg.inv(a)),
+        ("matrixproduct", lambda: m.matrixproduct(a, b), "a @ b", lambda: a @ b),
+    ]
+    print("%-16s %14s %18s %14s %10s" % ("routine", "calls/s", "numpy", "calls/s", "time ratio"))
+    for name, fn, ref_name, ref in rows:
+        ours, theirs = rates(fn, ref, number)
+        print("%-16s %14.0f %18s %14.0f %10.2f" % (name, ours, ref_name, theirs, theirs / ours))
+    print("time ratio = our time per call / numpy's time per call (goal: <= 0.5)")
+
+
+if __name__ == "__main__":
+    main()

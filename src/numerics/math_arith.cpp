@@ -1,0 +1,378 @@
+// Matrix and vector arithmetic of module math: products, element-wise
+// products and quotients, in-place updates, shape and scaling helpers,
+// cumulative sums and the modal assurance criterion.
+//
+// Zero rule: where entries are skipped, an entry is skipped only when it
+// compares equal to 0 (either sign); a NaN counts as non-zero.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "math.hpp"
+#include "small_buffer.hpp"
+
+namespace zk {
+namespace {
+
+inline bool nonzero(double x) noexcept { return !(x == 0.0); }
+
+inline bool empty(int r, int c) noexcept { return r <= 0 || c <= 0; }
+
+// Index of A(i,k), i <= k (0-based), in the row-wise packed upper triangle.
+inline std::ptrdiff_t packed_index(std::ptrdiff_t i, std::ptrdiff_t k, std::ptrdiff_t n) noexcept {
+    return i * n - i * (i - 1) / 2 + (k - i);
+}
+
+// Smallest and largest non-NaN values; both NaN when there is none.
+void nan_min_max(const double* x, std::ptrdiff_t count, double& lo, double& hi) noexcept {
+    lo = hi = std::numeric_limits<double>::quiet_NaN();
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        const double v = x[i];
+        if (std::isnan(v)) continue;
+        if (std::isnan(lo) || v < lo) lo = v;
+        if (std::isnan(hi) || v > hi) hi = v;
+    }
+}
+
+}  // namespace
+
+// ---- products -----------------------------------------------------------------
+
+void matrix_product(CMatRef a, CMatRef b, MatRef c) noexcept {
+    const int l = a.rows, n = a.cols, m = b.cols;
+    if (empty(l, m) || n <= 0) return;
+    std::fill_n(c.data, c.size(), 0.0);
+    for (int j = 0; j < m; ++j) {
+        double* cj = &c(0, j);
+        for (int k = 0; k < n; ++k) {
+            const double bkj = b(k, j);
+            if (!nonzero(bkj)) continue;
+            const double* ak = &a(0, k);
+            for (int i = 0; i < l; ++i) cj[i] = ak[i] * bkj + cj[i];
+        }
+    }
+}
+
+void matrix_vector_product(CMatRef a, const double* b, double* c) noexcept {
+    const int n = a.rows, m = a.cols;
+    if (empty(n, m)) return;
+    std::fill_n(c, n, 0.0);
+    for (int j = 0; j < m; ++j) {
+        const double bj = b[j];
+        const double* aj = &a(0, j);
+        for (int i = 0; i < n; ++i) c[i] += aj[i] * bj;
+    }
+}
+
+void vector_matrix_product(const double* a, CMatRef b, double* c) noexcept {
+    const int m = b.rows, n = b.cols;
+    if (empty(m, n)) return;
+    for (int j = 0; j < n; ++j) {
+        double s = 0.0;
+        const double* bj = &b(0, j);
+        for (int i = 0; i < m; ++i) s += a[i] * bj[i];
+        c[j] = s;
+    }
+}
+
+void lu_matrix_vector_product(const double* a, const double* b, double* c, int n) noexcept {
+    if (n <= 0) return;
+    std::fill_n(c, n, 0.0);
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        c[i] += a[packed_index(i, i, n)] * b[i];
+        for (std::ptrdiff_t k = i + 1; k < n; ++k) {
+            const double aik = a[packed_index(i, k, n)];
+            c[k] += b[i] * aik;
+            c[i] += aik * b[k];
+        }
+    }
+}
+
+double dot_product(CVecRef a, CVecRef b) noexcept {
+    double s = 0.0;
+    const std::size_t l = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < l; ++i) s += a[i] * b[i];
+    return s;
+}
+
+void cross_product(const double* a, const double* b, double* c) noexcept {
+    const double c0 = a[1] * b[2] - a[2] * b[1];
+    const double c1 = a[2] * b[0] - a[0] * b[2];
+    const double c2 = a[0] * b[1] - a[1] * b[0];
+    c[0] = c0;
+    c[1] = c1;
+    c[2] = c2;
+}
+
+double scalar_triple_product(const double* a, const double* b, const double* c) noexcept {
+    double bc[3];
+    cross_product(b, c, bc);
+    return a[0] * bc[0] + a[1] * bc[1] + a[2] * bc[2];
+}
+
+void vector_triple_product(const double* a, const double* b, const double* c, double* d) noexcept {
+    double bc[3];
+    cross_product(b, c, bc);
+    cross_product(a, bc, d);
+}
+
+void dyaden_product(CVecRef a, CVecRef b, MatRef c) noexcept {
+    const int m = c.rows, n = c.cols;
+    if (empty(m, n)) return;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < m; ++i) c(i, j) = a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(j)];
+}
+
+void kronecker_product(CMatRef a, CMatRef b, MatRef ab) noexcept {
+    const int ma = a.rows, na = a.cols, pb = b.rows, qb = b.cols;
+    if (empty(ma, na) || empty(pb, qb)) return;
+    const std::ptrdiff_t ld = static_cast<std::ptrdiff_t>(ma) * pb;
+    for (std::ptrdiff_t j = 0; j < na; ++j)
+        for (std::ptrdiff_t i = 0; i < ma; ++i) {
+            const double aij = a(static_cast<int>(i), static_cast<int>(j));
+            for (std::ptrdiff_t s = 0; s < qb; ++s)
+                for (std::ptrdiff_t r = 0; r < pb; ++r)
+                    ab.data[(i * pb + r) + (j * qb + s) * ld] =
+                        aij * b(static_cast<int>(r), static_cast<int>(s));
+        }
+}
+
+void householder_matrix(CVecRef v, MatRef thouse) noexcept {
+    const int n = thouse.rows;
+    if (n <= 0) return;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            thouse(i, j) = (i == j ? 1.0 : 0.0) - 2.0 * v[static_cast<std::size_t>(i)] *
+                                                      v[static_cast<std::size_t>(j)];
+}
+
+void hadamard_product(CMatRef a, CMatRef b, MatRef c) noexcept {
+    const std::ptrdiff_t count = a.size();
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        const double x = a.data[i], y = b.data[i];
+        c.data[i] = (nonzero(x) && nonzero(y)) ? x * y : 0.0;
+    }
+}
+
+void hadamard_division(CMatRef a, CMatRef b, MatRef c) noexcept {
+    const std::ptrdiff_t count = a.size();
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        const double x = a.data[i], y = b.data[i];
+        c.data[i] = (nonzero(x) && nonzero(y)) ? x / y : 0.0;
+    }
+}
+
+// ---- in-place updates ---------------------------------------------------------
+
+void matrix_sum(MatRef a, CMatRef b) noexcept {
+    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = a.data[i] + b.data[i];
+}
+void matrix_sub(MatRef a, CMatRef b) noexcept {
+    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = a.data[i] - b.data[i];
+}
+void vector_sum(VecRef a, CVecRef b) noexcept {
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = a[i] + b[i];
+}
+void vector_sub(VecRef a, CVecRef b) noexcept {
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = a[i] - b[i];
+}
+void matrix_scalar_multiplication(MatRef a, CMatRef b, double c) noexcept {
+    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = b.data[i] * c + a.data[i];
+}
+void vector_scalar_multiplication(VecRef a, CVecRef b, double c) noexcept {
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = b[i] * c + a[i];
+}
+void matrix_amplify(MatRef a, double c) noexcept {
+    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i)
+        if (nonzero(a.data[i])) a.data[i] *= c;
+}
+void vector_amplify(VecRef a, double c) noexcept {
+    for (double& x : a)
+        if (nonzero(x)) x *= c;
+}
+
+// ---- shape and scaling ----------------------------------------------------------
+
+void matrix_shrinkage(CMatRef a, CMatRef b, MatRef c, double alpha) noexcept {
+    // max(alpha, 0) first, then min(., 1): a NaN alpha ends up as 1.
+    double al = std::isnan(alpha) ? 1.0 : std::min(std::max(alpha, 0.0), 1.0);
+    const double be = 1.0 - al;
+    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) {
+        const double x = a.data[i], y = b.data[i];
+        const double sx = nonzero(x) ? al * x : x;
+        const double sy = nonzero(y) ? be * y : y;
+        c.data[i] = sx + sy;
+    }
+}
+
+void matrix_symmetrize(CMatRef a, MatRef sym) noexcept {
+    const int n = a.rows;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) sym(i, j) = (a(i, j) + a(j, i)) * 0.5;
+}
+
+void matrix_transpose(CMatRef a, MatRef b) noexcept {
+    const int n = a.rows, m = a.cols;
+    if (empty(n, m)) return;
+    for (int j = 0; j < m; ++j)
+        for (int i = 0; i < n; ++i) b(j, i) = a(i, j);
+}
+
+void matrix_diagonal(double* diag, CMatRef a, int k) noexcept {
+    const int n = a.rows;
+    const long long len = static_cast<long long>(n) - std::llabs(static_cast<long long>(k));
+    for (long long i = 0; i < len; ++i) {
+        const int ii = static_cast<int>(i);
+        diag[i] = k >= 0 ? a(ii, ii + k) : a(ii - k, ii);
+    }
+}
+
+void matrix_normalize(CMatRef x, MatRef z) noexcept {
+    const std::ptrdiff_t count = x.size();
+    double lo, hi;
+    nan_min_max(x.data, count, lo, hi);
+    for (std::ptrdiff_t i = 0; i < count; ++i) z.data[i] = (x.data[i] - lo) / (hi - lo);
+}
+
+void vector_normalize(CVecRef x, VecRef z) noexcept {
+    double lo, hi;
+    nan_min_max(x.data(), static_cast<std::ptrdiff_t>(x.size()), lo, hi);
+    for (std::size_t i = 0; i < x.size(); ++i) z[i] = (x[i] - lo) / (hi - lo);
+}
+
+void cumulative_sum(VecRef csum, CVecRef a, double seed) noexcept {
+    double s = seed;
+    for (std::size_t i = 0; i < csum.size(); ++i) csum[i] = s = s + a[i];
+}
+
+void cumulative_product(VecRef cprod, CVecRef a, double seed) noexcept {
+    double p = seed;
+    for (std::size_t i = 0; i < cprod.size(); ++i) cprod[i] = p = p * a[i];
+}
+
+// ---- modal assurance criterion -----------------------------------------------------
+
+double vector_modal_assurance_criterion(CVecRef a, CVecRef b) noexcept {
+    const double ab = dot_product(a, b);
+    return (ab * ab) / (dot_product(a, a) * dot_product(b, b));
+}
+
+void matrix_modal_assurance_criterion(CMatRef xs, CMatRef ys, MatRef mac) noexcept {
+    const int n = xs.rows;
+    const std::ptrdiff_t nn = n > 0 ? static_cast<std::ptrdiff_t>(n) * n : 0;
+    SmallBuffer<double, 256> zx(nn), zy(nn);
+    matrix_eigenvectors(xs, MatRef{zx.data(), n, n}, nullptr);
+    matrix_eigenvectors(ys, MatRef{zy.data(), n, n}, nullptr);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            mac(i, j) = vector_modal_assurance_criterion(cvec(&zx[static_cast<std::size_t>(i) * n], n),
+                                                         cvec(&zy[static_cast<std::size_t>(j) * n], n));
+}
+
+}  // namespace zk
+
+// ---------------------------------------------------------------- entries
+
+using zk::CMatRef;
+using zk::MatRef;
+using zk::cvec;
+using zk::vec;
+
+extern "C" {
+
+void matrixproduct_(const double* a, const double* b, double* c, const int* l, const int* n,
+                    const int* m) noexcept {
+    zk::matrix_product(CMatRef{a, *l, *n}, CMatRef{b, *n, *m}, MatRef{c, *l, *m});
+}
+void matrixvectorproduct_(const double* a, const double* b, double* c, const int* n,
+                          const int* m) noexcept {
+    zk::matrix_vector_product(CMatRef{a, *n, *m}, b, c);
+}
+void vectormatrixproduct_(const double* a, const double* b, double* c, const int* n,
+                          const int* m) noexcept {
+    zk::vector_matrix_product(a, CMatRef{b, *m, *n}, c);
+}
+void lumatrixvectorproduct_(const double* a, const double* b, double* c, const int*,
+                            const int* n) noexcept {
+    zk::lu_matrix_vector_product(a, b, c, *n);
+}
+void dotproduct_(const double* a, const double* b, double* c, const int* l) noexcept {
+    *c = zk::dot_product(cvec(a, *l), cvec(b, *l));
+}
+void crossproduct_(const double* a, const double* b, double* c) noexcept { zk::cross_product(a, b, c); }
+void scalartripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept {
+    *d = zk::scalar_triple_product(a, b, c);
+}
+void vectortripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept {
+    zk::vector_triple_product(a, b, c, d);
+}
+void dyadenproduct_(const double* a, const double* b, double* c, const int* m, const int* n) noexcept {
+    zk::dyaden_product(cvec(a, *m), cvec(b, *n), MatRef{c, *m, *n});
+}
+void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
+                       const int* pb, const int* qb) noexcept {
+    zk::kronecker_product(CMatRef{a, *ma, *na}, CMatRef{b, *pb, *qb}, MatRef{ab, 0, 0});
+}
+void gethouseholdertransformationmatrix_(double* thouse, const double* v, const int* n) noexcept {
+    zk::householder_matrix(cvec(v, *n), MatRef{thouse, *n, *n});
+}
+void hadamardproduct_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept {
+    zk::hadamard_product(CMatRef{a, *l, *n}, CMatRef{b, *l, *n}, MatRef{c, *l, *n});
+}
+void hadamarddivision_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept {
+    zk::hadamard_division(CMatRef{a, *l, *n}, CMatRef{b, *l, *n}, MatRef{c, *l, *n});
+}
+void matrixsum_(double* a, const double* b, const int* n, const int* m) noexcept {
+    zk::matrix_sum(MatRef{a, *n, *m}, CMatRef{b, *n, *m});
+}
+void matrixsub_(double* a, const double* b, const int* n, const int* m) noexcept {
+    zk::matrix_sub(MatRef{a, *n, *m}, CMatRef{b, *n, *m});
+}
+void vectorsum_(double* a, const double* b, const int* n) noexcept { zk::vector_sum(vec(a, *n), cvec(b, *n)); }
+void vectorsub_(double* a, const double* b, const int* n) noexcept { zk::vector_sub(vec(a, *n), cvec(b, *n)); }
+void matrixscalarmultiplication_(double* a, const double* b, const double* c, const int* n,
+                                 const int* m) noexcept {
+    zk::matrix_scalar_multiplication(MatRef{a, *n, *m}, CMatRef{b, *n, *m}, *c);
+}
+void vectorscalarmultiplication_(double* a, const double* b, const double* c, const int* n) noexcept {
+    zk::vector_scalar_multiplication(vec(a, *n), cvec(b, *n), *c);
+}
+void matrixamplify_(double* a, const double* c, const int* n, const int* m) noexcept {
+    zk::matrix_amplify(MatRef{a, *n, *m}, *c);
+}
+void vectoramplify_(double* a, const double* c, const int* n) noexcept { zk::vector_amplify(vec(a, *n), *c); }
+void matrixshrinkage_(const double* a, const double* b, double* c, const double* alpha, const int* n,
+                      const int* m) noexcept {
+    zk::matrix_shrinkage(CMatRef{a, *n, *m}, CMatRef{b, *n, *m}, MatRef{c, *n, *m}, *alpha);
+}
+void matrixsymmetrize_(const double* a, double* sym, const int* n) noexcept {
+    zk::matrix_symmetrize(CMatRef{a, *n, *n}, MatRef{sym, *n, *n});
+}
+void matrixtranspose_(const double* a, double* b, const int* n, const int* m) noexcept {
+    zk::matrix_transpose(CMatRef{a, *n, *m}, MatRef{b, *m, *n});
+}
+void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept {
+    zk::matrix_diagonal(diag, CMatRef{a, *n, *n}, *k);
+}
+void matrixnormalize_(const double* x, double* z, const int* n, const int* m) noexcept {
+    zk::matrix_normalize(CMatRef{x, *n, *m}, MatRef{z, *n, *m});
+}
+void vectornormalize_(const double* x, double* z, const int* n) noexcept {
+    zk::vector_normalize(cvec(x, *n), vec(z, *n));
+}
+void cumulativesum_(double* csum, const double* a, const int* n, const double* seed) noexcept {
+    zk::cumulative_sum(vec(csum, *n), cvec(a, *n), seed ? *seed : 0.0);
+}
+void cumulativeproduct_(double* cprod, const double* a, const int* n, const double* seed) noexcept {
+    zk::cumulative_product(vec(cprod, *n), cvec(a, *n), seed ? *seed : 0.0);
+}
+double vectormodalassurancecriterion_(const double* a, const double* b, const int* n) noexcept {
+    return zk::vector_modal_assurance_criterion(cvec(a, *n), cvec(b, *n));
+}
+void matrixmodalassurancecriterion_(const double* xs, const double* ys, double* mac,
+                                    const int* n) noexcept {
+    zk::matrix_modal_assurance_criterion(CMatRef{xs, *n, *n}, CMatRef{ys, *n, *n}, MatRef{mac, *n, *n});
+}
+
+}  // extern "C"

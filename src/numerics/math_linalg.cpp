@@ -1,0 +1,368 @@
+// Dense linear algebra of module math on reference LAPACK and BLAS: inverse,
+// symmetric eigenproblem, singular value decomposition, Cholesky factor,
+// general product and determinants. Inputs are never modified; each routine
+// works on a private copy. Scratch space up to 16 x 16 stays on the stack.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "blas_lapack.hpp"
+#include "error_report.hpp"
+#include "math.hpp"
+#include "small_buffer.hpp"
+
+namespace zk {
+namespace {
+
+constexpr std::size_t kSmallOrder = 16;
+constexpr std::size_t kSmallMatrix = kSmallOrder * kSmallOrder;
+// Workspace that the queries ask for on orders up to 16 (dsyev, dsytrd:
+// (block size + 2) n; dgesvd somewhat more).
+constexpr std::size_t kSmallWork = 128 * kSmallOrder;
+
+std::ptrdiff_t square(int n) noexcept { return n > 0 ? static_cast<std::ptrdiff_t>(n) * n : 0; }
+
+void copy_n(const double* src, std::ptrdiff_t count, double* dst) noexcept {
+    if (count > 0) std::copy_n(src, count, dst);
+}
+
+// Argument checks of the LAPACK and BLAS calls made here, in the order and
+// with the argument numbers of the routines' own checks. An illegal argument
+// (an empty matrix, an unknown transposition flag) ends the process through
+// xerbla_ before the call, so the outcome does not depend on the LAPACK
+// build that is linked.
+void illegal_unless(bool ok, const char* routine, int arg) noexcept {
+    if (ok) return;
+    const int info = arg;
+    xerbla_(routine, &info, std::char_traits<char>::length(routine));
+}
+
+void check_getrf(int n) noexcept {  // dgetrf(n, n, a, lda = n, ...)
+    illegal_unless(n >= 0, "DGETRF", 1);
+    illegal_unless(n >= 1, "DGETRF", 4);
+}
+
+void check_syev(int n) noexcept {  // dsyev('V', 'U', n, a, lda = n, ...)
+    illegal_unless(n >= 0, "DSYEV", 3);
+    illegal_unless(n >= 1, "DSYEV", 5);
+}
+
+void check_sytrd(int n) noexcept {  // dsytrd('U', n, a, lda = n, ...)
+    illegal_unless(n >= 0, "DSYTRD", 2);
+    illegal_unless(n >= 1, "DSYTRD", 4);
+}
+
+void check_gesvd(int m, int n) noexcept {  // dgesvd('A', 'A', m, n, a, max(1, m), s, u, m, vt, n, ...)
+    illegal_unless(m >= 0, "DGESVD", 3);
+    illegal_unless(n >= 0, "DGESVD", 4);
+    illegal_unless(m >= 1, "DGESVD", 9);
+    illegal_unless(n >= 1, "DGESVD", 11);
+}
+
+void check_potrf(int n) noexcept {  // dpotrf('U', n, a, max(1, n), ...)
+    illegal_unless(n >= 0, "DPOTRF", 2);
+}
+
+bool is_flag(char c, char f) noexcept { return c == f || c == f + ('a' - 'A'); }
+
+// dgemm(sa, sb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc = m)
+void check_gemm(char sa, char sb, int m, int n, int k, int lda, int ldb) noexcept {
+    const bool nota = is_flag(sa, 'N'), notb = is_flag(sb, 'N');
+    illegal_unless(nota || is_flag(sa, 'C') || is_flag(sa, 'T'), "DGEMM", 1);
+    illegal_unless(notb || is_flag(sb, 'C') || is_flag(sb, 'T'), "DGEMM", 2);
+    illegal_unless(m >= 0, "DGEMM", 3);
+    illegal_unless(n >= 0, "DGEMM", 4);
+    illegal_unless(k >= 0, "DGEMM", 5);
+    illegal_unless(lda >= std::max(1, nota ? m : k), "DGEMM", 8);
+    illegal_unless(ldb >= std::max(1, notb ? k : n), "DGEMM", 10);
+    illegal_unless(m >= 1, "DGEMM", 13);
+}
+
+// Optimal size returned by a workspace query, truncated to an integer.
+int work_size(double w) noexcept {
+    if (!(w >= 1.0)) return 1;
+    if (w >= 2147483647.0) return 2147483647;
+    return static_cast<int>(w);
+}
+
+}  // namespace
+
+bool matrix_inverse(CMatRef a, MatRef ainv) noexcept {
+    const int n = a.rows;
+    const int lda = n;
+    check_getrf(n);
+    copy_n(a.data, square(n), ainv.data);
+    SmallBuffer<int, kSmallOrder> ipiv(n);
+    SmallBuffer<double, kSmallOrder> work(n);
+    int info = 0;
+    bool ok = true;
+    dgetrf_(&n, &n, ainv.data, &lda, ipiv.data(), &info);
+    if (info != 0) {
+        numerics::report_error(-2, "Matrix inverse becomes numerically singular!");
+        ok = false;
+    }
+    const int lwork = n;
+    dgetri_(&n, ainv.data, &lda, ipiv.data(), work.data(), &lwork, &info);
+    if (info != 0) {
+        numerics::report_error(-2, "Matrix inversion failed!");
+        ok = false;
+    }
+    return ok;
+}
+
+void matrix_eigenvectors(CMatRef a, MatRef z, double* eigvals) noexcept {
+    const int n = a.rows;
+    bool want = eigvals != nullptr;
+    for (int i = 0; want && i < n; ++i)
+        if (eigvals[i] >= 0.0) want = false;  // a NaN entry keeps the request
+    check_syev(n);
+    SmallBuffer<double, kSmallOrder> w(n);
+    copy_n(a.data, square(n), z.data);
+    int info = 0;
+    double query = 0.0;
+    const int minus_one = -1;
+    dsyev_("V", "U", &n, z.data, &n, w.data(), &query, &minus_one, &info, 1, 1);
+    const int lwork = std::max(3 * std::max(n, 0) - 1, work_size(query));
+    SmallBuffer<double, kSmallWork> work(lwork);
+    dsyev_("V", "U", &n, z.data, &n, w.data(), work.data(), &lwork, &info, 1, 1);
+    if (want) copy_n(w.data(), n, eigvals);
+}
+
+void matrix_eigenvalues(CMatRef a, double* d) noexcept {
+    const int n = a.rows;
+    check_sytrd(n);
+    SmallBuffer<double, kSmallMatrix> copy(square(n));
+    copy_n(a.data, square(n), copy.data());
+    SmallBuffer<double, kSmallOrder> e(n - 1);
+    SmallBuffer<double, kSmallOrder> tau(n);
+    int info = 0;
+    double query = 0.0;
+    const int minus_one = -1;
+    dsytrd_("U", &n, copy.data(), &n, d, e.data(), tau.data(), &query, &minus_one, &info, 1);
+    const int lwork = work_size(query);
+    SmallBuffer<double, kSmallWork> work(lwork);
+    dsytrd_("U", &n, copy.data(), &n, d, e.data(), tau.data(), work.data(), &lwork, &info, 1);
+    dsterf_(&n, d, e.data(), &info);
+}
+
+void singular_value_decomposition(CMatRef a, MatRef u, MatRef s, MatRef v) noexcept {
+    const int m = a.rows, n = a.cols;
+    std::fill_n(u.data, square(m), 0.0);
+    std::fill_n(v.data, square(n), 0.0);
+    const std::ptrdiff_t mn = (m > 0 && n > 0) ? static_cast<std::ptrdiff_t>(m) * n : 0;
+    std::fill_n(s.data, mn, 0.0);
+    SmallBuffer<double, kSmallMatrix> copy(mn);
+    copy_n(a.data, mn, copy.data());
+    check_gesvd(m, n);
+    const int lda = std::max(1, m);
+    const int nsv = std::max(1, std::min(m, n));
+    SmallBuffer<double, kSmallOrder> sv(nsv);
+    int info = 0;
+    double query = 0.0;
+    const int minus_one = -1;
+    // U and V^T go straight into u and v (ldu = m, ldvt = n).
+    dgesvd_("A", "A", &m, &n, copy.data(), &lda, sv.data(), u.data, &m, v.data, &n, &query,
+            &minus_one, &info, 1, 1);
+    const int lwork = work_size(query);
+    SmallBuffer<double, kSmallWork> work(lwork);
+    copy_n(a.data, mn, copy.data());
+    dgesvd_("A", "A", &m, &n, copy.data(), &lda, sv.data(), u.data, &m, v.data, &n, work.data(),
+            &lwork, &info, 1, 1);
+    for (int k = 0; k < nsv && k < m && k < n; ++k) s(k, k) = sv[static_cast<std::size_t>(k)];
+}
+
+bool cholesky_factorization(CMatRef a, MatRef c) noexcept {
+    const int n = a.rows;
+    const int lda = std::max(1, n);
+    check_potrf(n);
+    copy_n(a.data, square(n), c.data);
+    int info = 0;
+    dpotrf_("U", &n, c.data, &lda, &info, 1);
+    if (info != 0) {
+        std::fill_n(c.data, square(n), cholesky_failure_marker);
+        return false;
+    }
+    return true;
+}
+
+void general_matrix_product(double* d, double alpha, const double* a, const double* b,
+                            double beta, const double* c, int m, int n, int k, char sa,
+                            char sb) noexcept {
+    if (m > 0 && n > 0) copy_n(c, static_cast<std::ptrdiff_t>(m) * n, d);
+    const int lda = (sa == 'N' || sa == 'n') ? m : k;
+    const int ldb = (sb == 'N' || sb == 'n') ? k : n;
+    const int ldc = m;
+    check_gemm(sa, sb, m, n, k, lda, ldb);
+    dgemm_(&sa, &sb, &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, d, &ldc, 1, 1);
+}
+
+double lu_fact_determinant(CMatRef a) noexcept {
+    const int n = a.rows;
+    check_getrf(n);
+    SmallBuffer<double, kSmallMatrix> copy(square(n));
+    copy_n(a.data, square(n), copy.data());
+    SmallBuffer<int, kSmallOrder> ipiv(n);
+    int info = 0;
+    dgetrf_(&n, &n, copy.data(), &n, ipiv.data(), &info);
+    if (info != 0) {
+        numerics::report_error(-2, "Singularity in LU-factorization computation");
+        return 0.0;
+    }
+    double lud = 1.0;
+    for (int j = 0; j < n; ++j) {
+        lud *= copy[static_cast<std::size_t>(j) * static_cast<std::size_t>(n + 1)];
+        if (ipiv[static_cast<std::size_t>(j)] != j + 1) lud = -lud;
+    }
+    return lud;
+}
+
+namespace {
+
+// Cofactor expansion along the first row, evaluated over column subsets:
+// the minor left after removing the first rows depends only on the set of
+// columns that remain, so each is computed once (2^n values instead of n!
+// recursive calls), with exactly the operations and order of the recursion.
+constexpr int kMaxSubsetOrder = 22;
+
+double cofactor_expansion(CMatRef a, double f0) {
+    const int n = a.rows;
+    const std::uint32_t full = (std::uint32_t{1} << n) - 1u;
+    SmallBuffer<double, 1024> minor(static_cast<std::ptrdiff_t>(full) + 1);
+    for (std::uint32_t set = 1; set <= full; ++set) {
+        const int size = std::popcount(set);
+        const int row = n - size;
+        if (size == 1) {
+            minor[set] = a(row, std::countr_zero(set));
+            continue;
+        }
+        double pd = 0.0;
+        double w = 1.0;
+        for (std::uint32_t rest = set; rest != 0; rest &= rest - 1) {
+            const std::uint32_t bit = rest & (~rest + 1u);
+            const int col = std::countr_zero(bit);
+            pd = w * a(row, col) * minor[set & ~bit] + pd;
+            w *= f0;
+        }
+        minor[set] = pd;
+    }
+    return minor[full];
+}
+
+// Determinant from the LU factorisation, for orders where the cofactor
+// expansion would take astronomically long; equal up to rounding.
+double lu_determinant_quiet(CMatRef a) {
+    const int n = a.rows;
+    std::vector<double> copy(a.data, a.data + square(n));
+    std::vector<int> ipiv(static_cast<std::size_t>(n));
+    int info = 0;
+    dgetrf_(&n, &n, copy.data(), &n, ipiv.data(), &info);
+    double det = 1.0;
+    for (int j = 0; j < n; ++j) {
+        det *= copy[static_cast<std::size_t>(j) * static_cast<std::size_t>(n + 1)];
+        if (ipiv[static_cast<std::size_t>(j)] != j + 1) det = -det;
+    }
+    return det;
+}
+
+// Plain recursion for orders beyond the subset table (exponential cost).
+double cofactor_recursive(const double* a, std::ptrdiff_t lda, int row, const std::vector<int>& cols,
+                          double f0) {
+    const int size = static_cast<int>(cols.size());
+    if (size == 1) return a[row + cols[0] * lda];
+    std::vector<int> rest(cols.size() - 1);
+    double pd = 0.0, w = 1.0;
+    for (int j = 0; j < size; ++j) {
+        std::copy(cols.begin(), cols.begin() + j, rest.begin());
+        std::copy(cols.begin() + j + 1, cols.end(), rest.begin() + j);
+        pd = w * a[row + cols[j] * lda] * cofactor_recursive(a, lda, row + 1, rest, f0) + pd;
+        w *= f0;
+    }
+    return pd;
+}
+
+}  // namespace
+
+double determinant(CMatRef a, int pdflag) noexcept {
+    const int n = a.rows;
+    if (n < 1) return 0.0;
+    if (n == 1) return a(0, 0);
+    const double f0 = pdflag;
+    try {
+        if (n <= kMaxSubsetOrder) return cofactor_expansion(a, f0);
+        if (pdflag == -1) return lu_determinant_quiet(a);
+        std::vector<int> cols(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j) cols[static_cast<std::size_t>(j)] = j;
+        return cofactor_recursive(a.data, a.rows, 0, cols, f0);
+    } catch (...) {
+        std::fputs("Allocation failure in Determinant\n", stderr);
+        std::exit(1);
+    }
+}
+
+}  // namespace zk
+
+// ---------------------------------------------------------------- entries
+
+using zk::CMatRef;
+using zk::MatRef;
+
+extern "C" {
+
+void matrixinverse_(const double* a, double* ainv, const int* n) noexcept {
+    zk::matrix_inverse(CMatRef{a, *n, *n}, MatRef{ainv, *n, *n});
+}
+
+void matrixeigenvectors_(const double* a, double* z, const int* n, double* eigvals) noexcept {
+    zk::matrix_eigenvectors(CMatRef{a, *n, *n}, MatRef{z, *n, *n}, eigvals);
+}
+
+void matrixeigenvalues_(const double* a, double* d, const int* n) noexcept {
+    zk::matrix_eigenvalues(CMatRef{a, *n, *n}, d);
+}
+
+void singularvaluedecomposition_(const double* a, double* u, double* s, double* v, const int* m,
+                                 const int* n) noexcept {
+    zk::singular_value_decomposition(CMatRef{a, *m, *n}, MatRef{u, *m, *m}, MatRef{s, *m, *n},
+                                     MatRef{v, *n, *n});
+}
+
+void choleskyfactorization_(const double* a, double* c, const int* n) noexcept {
+    zk::cholesky_factorization(CMatRef{a, *n, *n}, MatRef{c, *n, *n});
+}
+
+void generalmatrixproduct_(double* d, const double* alpha, const double* a, const double* b,
+                           const double* beta, const double* c, const int* m, const int* n,
+                           const int* k, const char* sa, const char* sb, std::size_t,
+                           std::size_t) noexcept {
+    zk::general_matrix_product(d, *alpha, a, b, *beta, c, *m, *n, *k, *sa, *sb);
+}
+
+void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept {
+    *lud = zk::lu_fact_determinant(CMatRef{a, *n, *n});
+}
+
+void determinant_(double* pd, const double* a, const int* n, const int* pdflag) noexcept {
+    *pd = zk::determinant(CMatRef{a, *n, *n}, pdflag ? *pdflag : -1);
+}
+
+void xerbla_(const char* srname, const int* info,
+                                                     std::size_t srname_len) noexcept {
+    std::size_t len = srname_len;
+    while (len > 0 && srname[len - 1] == ' ') --len;
+    const int arg = *info;
+    if (arg >= -9 && arg <= 99)
+        std::printf(" ** On entry to %.*s parameter number %2d had an illegal value\n",
+                    static_cast<int>(len), srname, arg);
+    else
+        std::printf(" ** On entry to %.*s parameter number ** had an illegal value\n",
+                    static_cast<int>(len), srname);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+}  // extern "C"

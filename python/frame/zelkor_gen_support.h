@@ -27,4 +27,13 @@ static inline npy_intp zk_list_pos(npy_intp k, npy_intp count)
     (((const T[]){__VA_ARGS__})[zk_list_pos(zk_forcomb_linear(_i, (ARR)),    \
                                             (npy_intp)(sizeof((const T[]){__VA_ARGS__}) / sizeof(T)))])
 
+/* True when every entry of idx(1..count) lies within 1 .. hi (the index
+   arrays of the masked copies must not reach outside either array). */
+static inline int zk_indices_within(const int *idx, npy_intp count, npy_intp hi)
+{
+    for (npy_intp i = 0; i < count; ++i)
+        if (idx[i] < 1 || idx[i] > hi) return 0;
+    return 1;
+}
+
 #endif

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "fortran.hpp"
+#include "utility_process.hpp"
 
 namespace zk {
 
@@ -78,3 +79,6 @@ zk::lgl fbounded_(const double* x, const double* xlow, const double* xup) noexce
 
 int ifindlocation_(const int* element, const int* array, const int* ndim, const int* notfound) noexcept;
 }
+
+// Array utilities (searches, fills, constructors, reshaping).
+#include "utility_arrays.hpp"

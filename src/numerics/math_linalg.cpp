@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "blas_lapack.hpp"
-#include "error_report.hpp"
+#include "errorhandling.hpp"
 #include "math.hpp"
 #include "small_buffer.hpp"
 
@@ -103,13 +103,13 @@ bool matrix_inverse(CMatRef a, MatRef ainv) noexcept {
     bool ok = true;
     dgetrf_(&n, &n, ainv.data, &lda, ipiv.data(), &info);
     if (info != 0) {
-        numerics::report_error(-2, "Matrix inverse becomes numerically singular!");
+        report_error(-2, "Matrix inverse becomes numerically singular!");
         ok = false;
     }
     const int lwork = n;
     dgetri_(&n, ainv.data, &lda, ipiv.data(), work.data(), &lwork, &info);
     if (info != 0) {
-        numerics::report_error(-2, "Matrix inversion failed!");
+        report_error(-2, "Matrix inversion failed!");
         ok = false;
     }
     return ok;
@@ -210,7 +210,7 @@ double lu_fact_determinant(CMatRef a) noexcept {
     int info = 0;
     dgetrf_(&n, &n, copy.data(), &n, ipiv.data(), &info);
     if (info != 0) {
-        numerics::report_error(-2, "Singularity in LU-factorization computation");
+        report_error(-2, "Singularity in LU-factorization computation");
         return 0.0;
     }
     double lud = 1.0;

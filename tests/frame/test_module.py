@@ -69,7 +69,7 @@ def test_module_object_attributes(zk):
 
 def test_module_object_doc_lists_routines(zk):
     doc = zk.utility.__doc__
-    assert doc.startswith("logical_nor = logical_nor(a,b)\n")
+    assert doc.startswith("processlock = processlock(procid,maxid,[wflag])\n")
     assert "\0" not in doc
 
 

@@ -24,6 +24,12 @@ ALLOWED_EXITS = {
     "math.cubichermitianarclength": _SLATEC,
     "math.linearinterpolation": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
 }
+# xerr called with its default: prints the message line and ends the process.
+ALLOWED_EXITS["errorhandling.xerr"] = r"^ "
+# Exhausted memory while creating a table.
+_MEMORY = r"Integer overflow when calculating the amount of memory to allocate|Error allocating \d+ bytes"
+for _name in ("allocateelementdata", "allocatenodaldata", "allocatedamagedata"):
+    ALLOWED_EXITS["datahandling." + _name] = _MEMORY
 # An illegal argument reaching LAPACK or BLAS (an empty matrix, say).
 _LAPACK = r"\*\* On entry to \w+ +parameter number +\d+ had an illegal value"
 for _name in ("generalmatrixproduct", "lufactdeterminant", "determinant", "matrixeigenvalues",

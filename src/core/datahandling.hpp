@@ -1,0 +1,39 @@
+// Module datahandling: creation and release of the shared tables outside the
+// card readers.  The creators only create absent tables; an allocated table
+// keeps its extents and contents (except for the clearing of the damage
+// extents on first use).  istat is always 0.
+#pragma once
+
+#include "bukdata.hpp"
+#include "damagedata.hpp"
+#include "elementdata.hpp"
+#include "impactdata.hpp"
+#include "jobdata.hpp"
+#include "loaddata.hpp"
+#include "materialdata.hpp"
+#include "nodaldata.hpp"
+#include "sectiondata.hpp"
+#include "shokriehdata.hpp"
+
+namespace zk {
+
+// elemlist(kelem), elemkind(kelem), elemnodes(knodes, kelem),
+// elemcurvatures(2, kelem), elemreforientation(7, kelem), nsectionpoints(kelem).
+void allocate_element_data(int knodes, int kelem) noexcept;
+// nodesmotion(kdof, knodes, kelem), nodalcoords(3, knodes, kelem),
+// tnodalmatrices(3, 3, 8, kelem), tcurvmatrices(3, 3, kelem).
+void allocate_nodal_data(int kdof, int knodes, int kelem) noexcept;
+// The damage data set and its buckling records.
+void allocate_damage_data(int kplies, int ksec, int kdmg) noexcept;
+// Releases the 52 job tables; the curve tables, temperatures, regularisation
+// and calibration values, userdds, csvars, processid and the error context stay.
+void deallocate_job_tables() noexcept;
+
+}  // namespace zk
+
+extern "C" {
+void allocateelementdata_(int* istat, const int* knodes, const int* kelem) noexcept;
+void allocatenodaldata_(int* istat, const int* kdof, const int* knodes, const int* kelem) noexcept;
+void allocatedamagedata_(int* istat, const int* kplies, const int* ksec, const int* kdmg) noexcept;
+void deallocall_(int* istat) noexcept;
+}

@@ -1,0 +1,265 @@
+// Module utility: array utilities.
+//
+//   * searches and merges: index sort, first-position searches, pairing,
+//     merging of value lists, exclusion of listed values;
+//   * zero and fill families;
+//   * matrix constructors and triangle packing;
+//   * copy, flip, split, masked copy, concatenation, symmetrisation and
+//     head/tail extraction.
+//
+// Every routine has a C++ interface in namespace zk (typed spans and
+// column-major matrix views, 0-based) and an extern "C" entry with the
+// library's argument list (by pointer, extents as 4-byte integers, positions
+// 1-based) that forwards to it.  Comparisons are exact (IEEE equality for
+// reals, both parts for complex values).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+
+#include "fortran.hpp"
+
+namespace zk {
+
+// Column-major matrix view with leading dimension `rows`, 0-based indices.
+template <class T>
+struct MatrixRef {
+    T* data = nullptr;
+    std::ptrdiff_t rows = 0;
+    std::ptrdiff_t cols = 0;
+
+    MatrixRef() = default;
+    MatrixRef(T* d, std::ptrdiff_t r, std::ptrdiff_t c) noexcept
+        : data(d), rows(r > 0 ? r : 0), cols(c > 0 ? c : 0) {}
+    T& operator()(std::ptrdiff_t i, std::ptrdiff_t j) const noexcept { return data[i + j * rows]; }
+    std::ptrdiff_t size() const noexcept { return rows * cols; }
+    bool empty() const noexcept { return rows == 0 || cols == 0; }
+};
+
+// Span over the first n entries of a library array (empty for n <= 0).
+template <class T>
+std::span<T> writable_first_n(T* p, int n) noexcept {
+    return {p, n > 0 ? static_cast<std::size_t>(n) : 0u};
+}
+
+// ---- searches and merges ----------------------------------------------
+
+// Start position (from 1) of the first run of `array` equal to `sub`;
+// 1 for an empty `sub` that fits, else `notfound`.
+template <class T>
+int find_subarray(std::span<const T> sub, std::span<const T> array, int notfound = -1) noexcept {
+    if (sub.size() > array.size()) return notfound;
+    if (sub.empty()) return 1;
+    const std::size_t last = array.size() - sub.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+        std::size_t j = 0;
+        while (j < sub.size() && array[i + j] == sub[j]) ++j;
+        if (j == sub.size()) return static_cast<int>(i) + 1;
+    }
+    return notfound;
+}
+
+// ainb[i] = position (from 1) of the first entry of b equal to a[i], or -1.
+template <class T>
+void get_pairs(std::span<int> ainb, std::span<const T> a, std::span<const T> b) noexcept;
+
+// iloc = the stable order of x: ascending, or descending for sflag == -1;
+// NaN entries last in both directions, in their order of appearance.
+// Positions from 1.  iloc must have x.size() entries.
+template <class T>
+void get_continuous(std::span<const T> x, std::span<int> iloc, int sflag);
+
+// Merges x and y into `merged` (see the library routine for the rules);
+// nothing is written outside `merged`.
+template <class T>
+void get_merged(std::span<T> merged, std::span<const T> x, std::span<const T> y, T defval) noexcept;
+
+// indices = the positions (from 1) of a whose value is not in sub, then -1.
+void get_indices_excluding_subarray(std::span<int> indices, std::span<const int> a,
+                                    std::span<const int> sub) noexcept;
+
+// ---- zero and fill ----------------------------------------------------
+
+// Sets every element of the section `a` (own extents and strides) to v.
+template <class T, int R>
+void fill(const FArray<T, R>& a, T v) noexcept {
+    for (int k = 0; k < R; ++k)
+        if (a.extent[k] <= 0) return;
+    // contiguous column-major: one pass
+    bool contiguous = true;
+    std::ptrdiff_t s = 1;
+    for (int k = 0; k < R; ++k) {
+        if (a.stride[k] != s && a.extent[k] > 1) contiguous = false;
+        s *= a.extent[k];
+    }
+    if (contiguous) {
+        std::fill_n(a.data, a.size(), v);
+        return;
+    }
+    // odometer over the indices, first index fastest
+    std::array<std::ptrdiff_t, R> idx{};
+    for (;;) {
+        std::ptrdiff_t off = 0;
+        for (int k = 1; k < R; ++k) off += idx[k] * a.stride[k];
+        T* p = a.data + off;
+        for (std::ptrdiff_t i = 0; i < a.extent[0]; ++i) p[i * a.stride[0]] = v;
+        int k = 1;
+        for (; k < R; ++k) {
+            if (++idx[k] < a.extent[k]) break;
+            idx[k] = 0;
+        }
+        if (k == R) return;
+    }
+}
+
+// Sets the contiguous array of the given extents to 0.0 (nothing when an
+// extent is 0 or less).
+void zero_fill(double* a, std::span<const int> extents) noexcept;
+
+// ---- matrix constructors and triangle packing -------------------------
+
+void identity_matrix(MatrixRef<double> a) noexcept;
+// ones on diagonal k (k > 0 above the main diagonal, k < 0 below)
+void eye_matrix(MatrixRef<double> a, int k) noexcept;
+void scalar_matrix(MatrixRef<double> a, double lambda) noexcept;
+// lower (upper == false) or upper triangle of a, diagonal included
+void triangular_matrix(MatrixRef<double> lu, MatrixRef<const double> a, bool upper) noexcept;
+void linspace(std::span<double> x, double a, double b, bool endpoint) noexcept;
+void index_vector(std::span<int> a) noexcept;
+// matrix(i, j) = list[i + j * rows]; reads at most list.size() values
+void unpacked_matrix_from_list(MatrixRef<double> matrix, std::span<const double> list) noexcept;
+// unpacks the packed triangle; reads at most packed.size() values
+void unpacked_triangle(MatrixRef<double> lu, std::span<const double> packed, char order,
+                       bool upper) noexcept;
+// packed = the entries of list that compare with `condition` by cflag (1 <,
+// 2 <=, 3 ==, 4 >=, 5 >, 6 !=), padded; all padding when they do not fit
+void packed_list(std::span<double> packed, std::span<const double> list, double condition,
+                 double padding, int cflag) noexcept;
+// strictly lower triangle from x column by column; then, when x holds more
+// than n (n - 1)/2 values, the strictly upper triangle with the next ones;
+// reads at most x.size() values
+void fill_matrix_off_diagonals(MatrixRef<double> a, std::span<const double> x) noexcept;
+
+// ---- copy, flip, split, masked copy, concatenation --------------------
+
+// b = a over the common length (extent)
+template <class T>
+void vector_copy(std::span<T> b, std::span<const T> a) noexcept {
+    std::copy_n(a.begin(), std::min(a.size(), b.size()), b.begin());
+}
+template <class T>
+void matrix_copy(MatrixRef<T> b, MatrixRef<const T> a) noexcept {
+    const std::ptrdiff_t rows = std::min(a.rows, b.rows), cols = std::min(a.cols, b.cols);
+    for (std::ptrdiff_t j = 0; j < cols; ++j)
+        for (std::ptrdiff_t i = 0; i < rows; ++i) b(i, j) = a(i, j);
+}
+// b = a in reverse order (equal lengths)
+template <class T>
+void vector_flip(std::span<T> b, std::span<const T> a) noexcept {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::reverse_copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+}
+void matrix_flip(MatrixRef<double> b, MatrixRef<const double> a, int dimflag) noexcept;
+// b(r, k) with r = a.size() / k: the k consecutive blocks of a, or -1.0
+// everywhere when a.size() is not a multiple of k
+void vector_split(MatrixRef<double> b, std::span<const double> a, int k) noexcept;
+// a[mask[i] - 1] = b[mask[i] - 1]; entries outside both arrays are skipped
+void vector_sort(std::span<double> a, std::span<const double> b, std::span<const int> mask) noexcept;
+// column mask[j] of a = column mask[j] of b; columns outside both are skipped
+void matrix_sort(MatrixRef<double> a, MatrixRef<const double> b, std::span<const int> mask) noexcept;
+// ab = [a | b] (ctype 0) or [a ; b] (ctype 1), zero elsewhere; other ctype
+// all zero; parts of b that do not fit into ab are left out
+void matrix_concatenation(MatrixRef<double> ab, MatrixRef<const double> a,
+                          MatrixRef<const double> b, int ctype) noexcept;
+void symmetrize(MatrixRef<double> sym, MatrixRef<const double> lu) noexcept;
+// head (tail == false) or tail of `array` in `subarray`; subslice = its
+// 1-based index range, (-1, -1) and 1.0 everywhere when it does not fit
+void sub_array(std::span<double> subarray, int subslice[2], std::span<const double> array,
+               int nsub, bool tail) noexcept;
+
+}  // namespace zk
+
+extern "C" {
+// searches and merges
+int ffindlocation_(const double* element, const double* array, const int* ndim, const int* notfound) noexcept;
+int cfindlocation_(const zk::cplx* element, const zk::cplx* array, const int* ndim, const int* notfound) noexcept;
+int ifindsubarray_(const int* subarray, const int* array, const int* sdim, const int* ndim,
+                   const int* notfound) noexcept;
+int ffindsubarray_(const double* subarray, const double* array, const int* sdim, const int* ndim,
+                   const int* notfound) noexcept;
+int cfindsubarray_(const zk::cplx* subarray, const zk::cplx* array, const int* sdim, const int* ndim,
+                   const int* notfound) noexcept;
+void igetpairs_(int* ainb, const int* a, const int* b, const int* n) noexcept;
+void fgetpairs_(int* ainb, const double* a, const double* b, const int* n) noexcept;
+void igetcontinuous_(const int* xarr, const int* xdim, int* iloc, const int* sflag) noexcept;
+void fgetcontinuous_(const double* xarr, const int* xdim, int* iloc, const int* sflag) noexcept;
+// defval may be null (omitted)
+void igetmerged_(int* merged, const int* x, const int* y, const int* nx, const int* ny,
+                 const int* defval) noexcept;
+void fgetmerged_(double* merged, const double* x, const double* y, const int* nx, const int* ny,
+                 const double* defval) noexcept;
+void getindicesexcludingsubarray_(int* indices, const int* a, const int* sub, const int* n,
+                                  const int* nsub) noexcept;
+
+// zero family
+void inivectorwithzeros_(double* a, const int* n) noexcept;
+void inimatrixwithzeros_(double* a, const int* n, const int* m) noexcept;
+void ini3darraywithzeros_(double* a, const int* l, const int* m, const int* n) noexcept;
+void ini4darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o) noexcept;
+void ini5darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
+                          const int* p) noexcept;
+void ini6darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
+                          const int* p, const int* q) noexcept;
+void inimaxdarraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
+                            const int* p, const int* q, const int* r) noexcept;
+
+// matrix constructors and triangle packing (optional logicals may be null)
+void getindexvector_(int* a, const int* n) noexcept;
+void linspace_(double* x, const double* a, const double* b, const int* n, const zk::lgl* endpoint) noexcept;
+void getidentitymatrix_(double* a, const int* n) noexcept;
+void geteyematrix_(double* a, const int* k, const int* n) noexcept;
+void getscalarmatrix_(double* a, const int* n, const double* lambda) noexcept;
+void gettriangularmatrix_(double* lu, const double* a, const int* n, const zk::lgl* luflag) noexcept;
+void getunpackedtriangle_(double* lu, const double* packed, const int* nlu, const int* np,
+                          const char* order, const zk::lgl* upper, std::size_t order_len) noexcept;
+void getunpackedmatrixfromlist_(double* matrix, const double* list, const int* n, const int* m) noexcept;
+void getpackedlist_(double* packed, const double* list, const double* condition, const double* padding,
+                    const int* cflag, const int* npack, const int* nlist) noexcept;
+void fillmatrixoffdiagonals_(double* a, const double* x, const int* n, const int* k) noexcept;
+
+// fill family
+void int_fillvectorwithscalar_(zk::FArray<int, 1> a, const int* lambda) noexcept;
+void int_fillmatrixwithscalar_(zk::FArray<int, 2> a, const int* lambda) noexcept;
+void int_fill3darraywithscalar_(zk::FArray<int, 3> a, const int* lambda) noexcept;
+void int_fill4darraywithscalar_(zk::FArray<int, 4> a, const int* lambda) noexcept;
+void int_fill5darraywithscalar_(zk::FArray<int, 5> a, const int* lambda) noexcept;
+void int_fill6darraywithscalar_(zk::FArray<int, 6> a, const int* lambda) noexcept;
+void int_fill7darraywithscalar_(zk::FArray<int, 7> a, const int* lambda) noexcept;
+void real_fillvectorwithscalar_(zk::FArray<double, 1> a, const double* lambda) noexcept;
+void real_fillmatrixwithscalar_(zk::FArray<double, 2> a, const double* lambda) noexcept;
+void real_fill3darraywithscalar_(zk::FArray<double, 3> a, const double* lambda) noexcept;
+void real_fill4darraywithscalar_(zk::FArray<double, 4> a, const double* lambda) noexcept;
+void real_fill5darraywithscalar_(zk::FArray<double, 5> a, const double* lambda) noexcept;
+void real_fill6darraywithscalar_(zk::FArray<double, 6> a, const double* lambda) noexcept;
+void real_fill7darraywithscalar_(zk::FArray<double, 7> a, const double* lambda) noexcept;
+
+// copy, flip, split, masked copy, concatenation
+void ivectorcopy_(const int* a, int* b, const int* n) noexcept;
+void fvectorcopy_(const double* a, double* b, const int* n) noexcept;
+void cvectorcopy_(const zk::cplx* a, zk::cplx* b, const int* n) noexcept;
+void matrixcopy_(const double* a, double* b, const int* n, const int* m) noexcept;
+void vectorflip_(const double* a, double* b, const int* n) noexcept;
+void matrixflip_(const double* a, double* b, const int* n, const int* m, const int* dimflag) noexcept;
+void vectorsplit_(const double* a, double* b, const int* k, const int* n) noexcept;
+void matrixsplit_(const double* a, double* b, const int* k, const int* l, const int* m) noexcept;
+// a must hold at least max(mask) entries (columns); mask entries outside 1..n are skipped
+void vectorsort_(double* a, const double* b, const int* mask, const int* n) noexcept;
+void matrixsort_(double* a, const double* b, const int* mask, const int* m, const int* n) noexcept;
+void matrixconcatenation_(const double* a, const double* b, double* ab, const int* ctype, const int* k,
+                          const int* l, const int* m, const int* n) noexcept;
+void symmetrize_(const double* lu, double* sym, const int* n) noexcept;
+// tail may be null (omitted: true)
+void getsubarray_(double* subarray, int* subslice, const double* array, const int* narray, const int* nsub,
+                  const zk::lgl* tail) noexcept;
+}

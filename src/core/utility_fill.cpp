@@ -1,0 +1,69 @@
+// Zero and fill families.
+#include <algorithm>
+#include <array>
+
+#include "utility.hpp"
+
+namespace zk {
+
+void zero_fill(double* a, std::span<const int> extents) noexcept {
+    std::ptrdiff_t count = 1;
+    for (int e : extents) {
+        if (e <= 0) return;
+        count *= e;
+    }
+    std::fill_n(a, count, 0.0);
+}
+
+}  // namespace zk
+
+namespace {
+
+template <std::size_t N>
+void zero(double* a, const std::array<const int*, N>& ext) noexcept {
+    std::array<int, N> e{};
+    for (std::size_t k = 0; k < N; ++k) e[k] = *ext[k];
+    zk::zero_fill(a, e);
+}
+
+}  // namespace
+
+extern "C" {
+
+void inivectorwithzeros_(double* a, const int* n) noexcept { zero<1>(a, {n}); }
+void inimatrixwithzeros_(double* a, const int* n, const int* m) noexcept { zero<2>(a, {n, m}); }
+void ini3darraywithzeros_(double* a, const int* l, const int* m, const int* n) noexcept {
+    zero<3>(a, {l, m, n});
+}
+void ini4darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o) noexcept {
+    zero<4>(a, {l, m, n, o});
+}
+void ini5darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
+                          const int* p) noexcept {
+    zero<5>(a, {l, m, n, o, p});
+}
+void ini6darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
+                          const int* p, const int* q) noexcept {
+    zero<6>(a, {l, m, n, o, p, q});
+}
+void inimaxdarraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
+                            const int* p, const int* q, const int* r) noexcept {
+    zero<7>(a, {l, m, n, o, p, q, r});
+}
+
+void int_fillvectorwithscalar_(zk::FArray<int, 1> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
+void int_fillmatrixwithscalar_(zk::FArray<int, 2> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
+void int_fill3darraywithscalar_(zk::FArray<int, 3> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
+void int_fill4darraywithscalar_(zk::FArray<int, 4> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
+void int_fill5darraywithscalar_(zk::FArray<int, 5> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
+void int_fill6darraywithscalar_(zk::FArray<int, 6> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
+void int_fill7darraywithscalar_(zk::FArray<int, 7> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
+void real_fillvectorwithscalar_(zk::FArray<double, 1> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
+void real_fillmatrixwithscalar_(zk::FArray<double, 2> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
+void real_fill3darraywithscalar_(zk::FArray<double, 3> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
+void real_fill4darraywithscalar_(zk::FArray<double, 4> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
+void real_fill5darraywithscalar_(zk::FArray<double, 5> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
+void real_fill6darraywithscalar_(zk::FArray<double, 6> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
+void real_fill7darraywithscalar_(zk::FArray<double, 7> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
+
+}  // extern "C"

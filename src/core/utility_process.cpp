@@ -1,0 +1,48 @@
+// Process arrival table.
+#include <algorithm>
+
+#include "jobdata.hpp"
+#include "utility_process.hpp"
+
+namespace zk {
+namespace {
+
+void arm(Table<int, 1>& t) noexcept {
+    for (extent_t i = 1; i <= t.extent(0); ++i) t(i) = static_cast<int>(i);
+}
+
+}  // namespace
+
+bool process_lock(int procid, int maxid) noexcept {
+    auto& table = jobdata::processid;
+    const extent_t slots = maxid > 0 ? maxid : 0;
+    if (!table.allocated() || table.extent(0) != slots) {
+        table.allocate(slots);
+        arm(table);
+    }
+    if (maxid <= 0) return false;
+    auto s = table.span();
+    auto it = std::find(s.begin(), s.end(), procid);
+    if (it == s.end()) return false;
+    *it = -1;
+    return std::all_of(s.begin(), s.end(), [](int v) { return v == -1; });
+}
+
+void process_unlock() noexcept {
+    if (jobdata::processid.allocated()) arm(jobdata::processid);
+}
+
+}  // namespace zk
+
+extern "C" {
+
+zk::lgl processlock_(const int* procid, const int* maxid, const int* /*wflag*/) noexcept {
+    return zk::to_lgl(zk::process_lock(*procid, *maxid));
+}
+
+void processunlock_(int* ierror) noexcept {
+    *ierror = 0;
+    zk::process_unlock();
+}
+
+}  // extern "C"

@@ -1,0 +1,24 @@
+// Process arrival table (module utility): jobdata::processid records which
+// of maxid numbered participants have arrived.  In-process only: no file, no
+// operating-system lock, no waiting.
+#pragma once
+
+#include "fortran.hpp"
+
+namespace zk {
+
+// Participant procid of maxid arrives; true when every participant has
+// arrived.  The table is (re-)created with slot i = i when absent or of
+// another size; an arrival marks the first slot holding procid with -1.
+bool process_lock(int procid, int maxid) noexcept;
+// Re-arms the table (slot i = i) when it exists.
+void process_unlock() noexcept;
+
+}  // namespace zk
+
+extern "C" {
+// wflag (may be null) is accepted and changes nothing: the caller's own slot
+// is marked before a wait could be considered, so the call returns at once.
+zk::lgl processlock_(const int* procid, const int* maxid, const int* wflag) noexcept;
+void processunlock_(int* ierror) noexcept;
+}

@@ -1,0 +1,192 @@
+// Searches and merges: index sort, first-position searches, pairing, merging
+// of value lists and exclusion of listed values.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
+#include <vector>
+
+#include "utility.hpp"
+
+namespace zk {
+
+namespace {
+
+template <class T>
+bool is_nan(const T& v) noexcept {
+    if constexpr (std::is_floating_point_v<T>)
+        return std::isnan(v);
+    else
+        return false;
+}
+
+template <class T>
+struct Keyed {
+    T value;
+    int pos;  // 0-based
+};
+
+}  // namespace
+
+template <class T>
+void get_pairs(std::span<int> ainb, std::span<const T> a, std::span<const T> b) noexcept {
+    const std::size_t n = std::min(ainb.size(), a.size());
+    for (std::size_t i = 0; i < n; ++i) ainb[i] = find_location(a[i], b, -1);
+}
+
+template <class T>
+void get_continuous(std::span<const T> x, std::span<int> iloc, int sflag) {
+    const std::size_t n = std::min(x.size(), iloc.size());
+    if (n == 0) return;
+    // Values that take part in the order first, sorted stably (equal values,
+    // 0.0 and -0.0 among them, keep their order of appearance); NaN entries
+    // after them in their order of appearance.
+    std::vector<Keyed<T>> keyed;
+    keyed.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!is_nan(x[i])) keyed.push_back({x[i], static_cast<int>(i)});
+    const std::size_t tail = keyed.size();
+    if (sflag == -1)
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed<T>& p, const Keyed<T>& q) { return p.value > q.value; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed<T>& p, const Keyed<T>& q) { return p.value < q.value; });
+    for (std::size_t k = 0; k < tail; ++k) iloc[k] = keyed[k].pos + 1;
+    std::size_t k = tail;
+    for (std::size_t i = 0; i < n && k < n; ++i)
+        if (is_nan(x[i])) iloc[k++] = static_cast<int>(i) + 1;
+}
+
+template <class T>
+void get_merged(std::span<T> merged, std::span<const T> x, std::span<const T> y, T defval) noexcept {
+    const T zero{};
+    std::fill(merged.begin(), merged.end(), zero);
+    std::size_t pos = 0;
+    auto put = [&](const T& v) {
+        if (pos < merged.size()) merged[pos++] = v;
+    };
+    // values of one list that the other one lacks, in order, with repeats
+    for (const T& v : x)
+        if (!in_list(v, y)) put(v);
+    for (const T& v : y)
+        if (!in_list(v, x)) put(v);
+    // the common values, each once, into the free entries (marked 0)
+    std::span<const T> all(merged.data(), merged.size());
+    for (const T& v : x) {
+        if (in_list(v, all)) continue;
+        auto free = std::find(merged.begin(), merged.end(), zero);
+        if (free == merged.end()) continue;  // only NaN values get here
+        *free = v;
+    }
+    for (T& v : merged)
+        if (v == zero) v = defval;
+    // the inputs' zeros come back as one 0
+    if (in_list(zero, x) || in_list(zero, y)) {
+        auto slot = std::find(merged.begin(), merged.end(), defval);
+        if (slot != merged.end()) *slot = zero;
+    }
+}
+
+void get_indices_excluding_subarray(std::span<int> indices, std::span<const int> a,
+                                    std::span<const int> sub) noexcept {
+    std::fill(indices.begin(), indices.end(), -1);
+    std::size_t k = 0;
+    const std::size_t n = std::min(indices.size(), a.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (!in_list(a[i], sub)) indices[k++] = static_cast<int>(i) + 1;
+}
+
+template void get_pairs<int>(std::span<int>, std::span<const int>, std::span<const int>) noexcept;
+template void get_pairs<double>(std::span<int>, std::span<const double>, std::span<const double>) noexcept;
+template void get_continuous<int>(std::span<const int>, std::span<int>, int);
+template void get_continuous<double>(std::span<const double>, std::span<int>, int);
+template void get_merged<int>(std::span<int>, std::span<const int>, std::span<const int>, int) noexcept;
+template void get_merged<double>(std::span<double>, std::span<const double>, std::span<const double>,
+                                 double) noexcept;
+
+}  // namespace zk
+
+namespace {
+
+template <class T>
+int findsubarray(const T* subarray, const T* array, const int* sdim, const int* ndim,
+                 const int* notfound) noexcept {
+    const int nf = notfound ? *notfound : -1;
+    const long long fits = static_cast<long long>(*ndim) - *sdim + 1;
+    if (fits <= 0) return nf;
+    if (*sdim <= 0) return 1;
+    return zk::find_subarray(zk::first_n(subarray, *sdim), zk::first_n(array, *ndim), nf);
+}
+
+template <class T>
+void getcontinuous(const T* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
+    try {
+        zk::get_continuous(zk::first_n(xarr, *xdim), zk::writable_first_n(iloc, *xdim), *sflag);
+    } catch (...) {
+        std::abort();  // exhausted memory ends the process
+    }
+}
+
+template <class T>
+void getmerged(T* merged, const T* x, const T* y, const int* nx, const int* ny, T defval) noexcept {
+    // merged holds nx + ny entries; nothing is written beyond them
+    const long long total = static_cast<long long>(*nx) + *ny;
+    const int n = total > 0 ? static_cast<int>(std::min<long long>(total, 2147483647)) : 0;
+    zk::get_merged(zk::writable_first_n(merged, n), zk::first_n(x, *nx), zk::first_n(y, *ny), defval);
+}
+
+}  // namespace
+
+extern "C" {
+
+int ffindlocation_(const double* element, const double* array, const int* ndim, const int* notfound) noexcept {
+    return zk::find_location(*element, zk::first_n(array, *ndim), notfound ? *notfound : -1);
+}
+int cfindlocation_(const zk::cplx* element, const zk::cplx* array, const int* ndim, const int* notfound) noexcept {
+    return zk::find_location(*element, zk::first_n(array, *ndim), notfound ? *notfound : -1);
+}
+
+int ifindsubarray_(const int* subarray, const int* array, const int* sdim, const int* ndim,
+                   const int* notfound) noexcept {
+    return findsubarray(subarray, array, sdim, ndim, notfound);
+}
+int ffindsubarray_(const double* subarray, const double* array, const int* sdim, const int* ndim,
+                   const int* notfound) noexcept {
+    return findsubarray(subarray, array, sdim, ndim, notfound);
+}
+int cfindsubarray_(const zk::cplx* subarray, const zk::cplx* array, const int* sdim, const int* ndim,
+                   const int* notfound) noexcept {
+    return findsubarray(subarray, array, sdim, ndim, notfound);
+}
+
+void igetpairs_(int* ainb, const int* a, const int* b, const int* n) noexcept {
+    zk::get_pairs(zk::writable_first_n(ainb, *n), zk::first_n(a, *n), zk::first_n(b, *n));
+}
+void fgetpairs_(int* ainb, const double* a, const double* b, const int* n) noexcept {
+    zk::get_pairs(zk::writable_first_n(ainb, *n), zk::first_n(a, *n), zk::first_n(b, *n));
+}
+
+void igetcontinuous_(const int* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
+    getcontinuous(xarr, xdim, iloc, sflag);
+}
+void fgetcontinuous_(const double* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
+    getcontinuous(xarr, xdim, iloc, sflag);
+}
+
+void igetmerged_(int* merged, const int* x, const int* y, const int* nx, const int* ny,
+                 const int* defval) noexcept {
+    getmerged(merged, x, y, nx, ny, defval ? *defval : zk::not_supplied_int);
+}
+void fgetmerged_(double* merged, const double* x, const double* y, const int* nx, const int* ny,
+                 const double* defval) noexcept {
+    getmerged(merged, x, y, nx, ny, defval ? *defval : zk::not_supplied);
+}
+
+void getindicesexcludingsubarray_(int* indices, const int* a, const int* sub, const int* n,
+                                  const int* nsub) noexcept {
+    zk::get_indices_excluding_subarray(zk::writable_first_n(indices, *n), zk::first_n(a, *n),
+                                       zk::first_n(sub, *nsub));
+}
+
+}  // extern "C"

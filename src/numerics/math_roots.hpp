@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "callback.hpp"
-#include "error_report.hpp"
+#include "errorhandling.hpp"
 #include "fortran.hpp"
 
 extern "C" {
@@ -58,11 +58,11 @@ RootResult brent_root(F&& f, double x1, double x2, double xacc, int maxit) {
     if (fa == 0.0) return {x1, 0};
     if (fb == 0.0) return {x2, 0};
     if (fa * fb >= 0.0) {
-        numerics::report_error(-2, "Error in BISECTION: Root must be bracketed.");
+        report_error(-2, "Error in BISECTION: Root must be bracketed.");
         return {0.0, 0};
     }
     auto warn = [&r] {
-        numerics::report_error(-1, "Warning in BrentsMethod: Max iterations exceeded.");
+        report_error(-1, "Warning in BrentsMethod: Max iterations exceeded.");
         r.istat = 1;
     };
     if (maxit <= 0) {
@@ -147,7 +147,7 @@ RootResult newton_root(F&& f, double x1, double x2, double xacc, int maxit) {
     f(x2, fh, dfl);
     if (fl == 0.0) return {x1, 0};
     if (fh == 0.0) return {x2, 0};
-    if (fl * fh >= 0.0) numerics::report_error(-2, "Error in BISECTION: Root must be bracketed.");
+    if (fl * fh >= 0.0) report_error(-2, "Error in BISECTION: Root must be bracketed.");
     double xl, xh;
     if (fl < 0.0) {
         xl = x1;
@@ -182,7 +182,7 @@ RootResult newton_root(F&& f, double x1, double x2, double xacc, int maxit) {
         else
             xh = root;
     }
-    numerics::report_error(-1, "Warning in subroutine RTSAFE: Max iterations exceeded.");
+    report_error(-1, "Warning in subroutine RTSAFE: Max iterations exceeded.");
     return {root, 1};
 }
 
@@ -214,7 +214,7 @@ RootResult fixed_point(G&& g, double xs, std::span<const double> args, double xa
     }
     RootResult r{xnew, 0};
     if (i > maxit) {
-        numerics::report_error(-1, "Warning in FixPointIteration:Max iterations exceeded.");
+        report_error(-1, "Warning in FixPointIteration:Max iterations exceeded.");
         r.istat = 1;
     }
     return r;

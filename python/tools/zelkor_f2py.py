@@ -21,7 +21,15 @@ Corrections made here:
     extent of a square matrix whose order is taken from the first one;
   * integer divisions in extents refuse a zero divisor before the call;
   * an omitted optional array whose default lists several values gets the
-    k-th value in element k (f2py would write the list expression verbatim).
+    k-th value in element k (f2py would write the list expression verbatim);
+  * callbacks: a failing Python callback makes the library routine abandon
+    its work and return (f2py would longjmp across the library's frames),
+    and a capsule given as callback must hold a routine of the system with
+    the callback's argument list (CALLBACK_ROUTINES).
+
+Callback argument lists are "python module <routine>__user__routines" blocks
+beside the module block of a .pyf; they are moved in front of the extension's
+own block when the files are joined.
 
 Usage: zelkor_f2py.py <python dir> <output dir>
 Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp.
@@ -34,7 +42,7 @@ import re
 import sys
 import contextlib
 
-from numpy.f2py import auxfuncs, capi_maps, crackfortran, f2py2e, rules
+from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, crackfortran, f2py2e, rules
 
 MODULE_NAME = "_zelkor"
 
@@ -51,25 +59,46 @@ def module_order(pydir):
     return names
 
 
+# Argument list of a callback: a "python module <routine>__user__routines"
+# block beside the module block; it stands outside the extension's own block.
+_USER_ROUTINES = re.compile(
+    r"^[ \t]*python[ \t]+module[ \t]+(\w+)\b.*?^[ \t]*end[ \t]+python[ \t]+module\b[^\n]*\n?",
+    re.M | re.I | re.S)
+
+
+def split_user_routines(path, text):
+    blocks = []
+    for m in _USER_ROUTINES.finditer(text):
+        if not m.group(1).lower().endswith("__user__routines"):
+            raise SystemExit("%s: python module %s: only <routine>__user__routines blocks may stand"
+                             " beside the module block" % (path, m.group(1)))
+        blocks.append(m.group(0))
+    return _USER_ROUTINES.sub("", text), blocks
+
+
 def join_signatures(pydir):
     parts = []
     present = []
+    callbacks = []
     for name in module_order(pydir):
         path = os.path.join(pydir, name + ".pyf")
         if os.path.exists(path):
             with open(path) as f:
                 text = f.read()
+            text, blocks = split_user_routines(path, text)
             if not re.search(r"^\s*module\s+%s\b" % name, text, re.M | re.I):
                 raise SystemExit("%s: expected a 'module %s' block" % (path, name))
             parts.append(text)
+            callbacks += blocks
             present.append(name)
     extra = sorted(set(f[:-4] for f in os.listdir(pydir) if f.endswith(".pyf"))
                    - set(module_order(pydir)))
     if extra:
         raise SystemExit("signature files of unknown modules: %s" % ", ".join(extra))
     body = "\n".join(parts)
-    text = ("python module %s\n"
-            "    usercode '''\n#include \"zelkor_gen_support.h\"\n'''\n"
+    text = ("".join(callbacks) +
+            "python module %s\n"
+            "    usercode '''\n#include \"zelkor_gen_support.h\"\n#include \"zelkor_callbacks.h\"\n'''\n"
             "interface\n%s\nend interface\nend python module %s\n"
             % (MODULE_NAME, body, MODULE_NAME))
     return text, present
@@ -129,6 +158,59 @@ def _getinit(a, var):
 
 capi_maps.sign2map = _sign2map
 capi_maps.getinit = _getinit
+
+
+# Callbacks.  A failing Python callback must stop the library routine that
+# called it.  f2py's trampoline would longjmp back into the wrapper across the
+# library's C++ frames; ours asks the library to abandon instead
+# (zk_callback_abandon): the trampoline returns, the library unwinds its own
+# frames and its entry returns, and the wrapper raises the pending exception.
+# A capsule reaches the library only when it holds the entry of a routine of
+# the system that has the callback's argument list (zk_callback_from_capsule).
+
+def _patch(text, old, new):
+    if old not in text:
+        raise SystemExit("f2py's callback rules changed: %r not found" % old)
+    return text.replace(old, new)
+
+
+cb_rules.cb_routine_rules["body"] = _patch(
+    _patch(cb_rules.cb_routine_rules["body"],
+           "        longjmp(cb->jmpbuf,-1);",
+           "        zk_callback_abandon();"),
+    "    #name#_cptr = F2PyCapsule_AsVoidPtr(cb->capi);",
+    "    #name#_cptr = zk_callback_from_capsule(cb->capi, \"#name#\", \"#argname#\", #modulename#_error);\n"
+    "    if (#name#_cptr == NULL) goto capi_fail;")
+
+for _rule in rules.arg_rules:
+    if _rule.get("setjmpbuf") == "(setjmp(#varname#_cb.jmpbuf))":
+        _rule["setjmpbuf"] = "0"
+    _fp = _rule.get("frompyobj")
+    if isinstance(_fp, list) and any(isinstance(x, str) and "create_cb_arglist(" in x for x in _fp):
+        for _k, _x in enumerate(_fp):
+            if isinstance(_x, dict):
+                for _c, _t in list(_x.items()):
+                    if "F2PyCapsule_AsVoidPtr(#varname#_cb.capi)" in _t:
+                        _x[_c] = _patch(_t, "F2PyCapsule_AsVoidPtr(#varname#_cb.capi)",
+                                        "zk_callback_from_capsule(#varname#_cb.capi, \"#cbname#\", "
+                                        "\"#varname#\", #modulename#_error)")
+            elif "if (create_cb_arglist(" in _x:
+                _fp[_k] = _patch(_x, "if (create_cb_arglist(", "if (#varname#_cptr != NULL && create_cb_arglist(")
+if "#varname#_cptr = F2PyCapsule_AsVoidPtr" in repr(rules.arg_rules):
+    raise SystemExit("f2py's callback rules changed: capsule conversion left unpatched")
+
+# f2py asks for the C type names of callback arguments as if they were
+# support code; the lookup finds nothing and says so.  Nothing is missing.
+_orig_errmess = cfuncs.errmess
+
+
+def _errmess(text):
+    if re.match(r"append_needs: unknown need '(double|int|float|signed_char|char|complex_double)'\n$", text):
+        return
+    _orig_errmess(text)
+
+
+cfuncs.errmess = _errmess
 
 
 def _ident_args(expr, names):
@@ -196,6 +278,20 @@ f2py2e.callcrackfortran = _callcrackfortran
 
 # ---------------------------------------------------------------- C++ side
 
+# Routines of the system that a caller may pass, as the capsule of their
+# routine object (`_cpointer`), to a callback-taking routine in place of a
+# Python function: per trampoline, "module.routine" by Python names.  The
+# library then calls the routine directly with the callback's arguments, so
+# only routines whose argument list is exactly the callback's qualify (checked
+# here and by the compiler), and they must not read beyond the `na` entries of
+# the argument array they are given.  Entries of modules or routines that are
+# not (yet) in the build are skipped.
+CALLBACK_ROUTINES = {
+    "cb_dfunc_in_fpsafe__user__routines": ["nlcollection.recu_nlhahntsai"],
+    "cb_dfunc_in_nrsafe__user__routines": ["interaction.contactlaw"],
+    "cb_dfunc_in_bdsafe__user__routines": ["interaction.contactlaw"],
+}
+
 CTYPES = {"int": "int", "double": "double", "float": "float",
           "char": "zk::lgl", "signed_char": "signed char", "complex_double": "std::complex<double>",
           "string": "char", "long_long": "long long", "short": "short"}
@@ -228,6 +324,88 @@ class Shim:
 
     def w(self, s=""):
         self.out.write(s + "\n")
+
+
+# The argument lists of the callbacks: user-routine blocks by name.
+_user_routines = {}
+
+
+def collect_user_routines(blocks):
+    for block in blocks:
+        if block.get("block") == "python module" and block["name"].lower().endswith("__user__routines"):
+            routines = {}
+            for iface in block.get("body", []):
+                for r in iface.get("body", []):
+                    routines[r["name"]] = r
+            _user_routines[block["name"]] = routines
+        else:
+            collect_user_routines(block.get("body", []))
+
+
+def callback_of(modname, rout, a):
+    """Name of the trampoline of callback argument a of rout."""
+    for um in rout.get("use", {}) or {}:
+        r = _user_routines.get(um, {}).get(a)
+        if r is not None:
+            if auxfuncs.isfunction(r):
+                raise SystemExit("%s.%s: callback %s: only subroutine callbacks are supported"
+                                 % (modname, rout["name"], a))
+            return "cb_%s_in_%s" % (a, um)
+    raise SystemExit("%s.%s: callback %s has no argument list (use <routine>__user__routines)"
+                     % (modname, rout["name"], a))
+
+
+def callback_signature(cbname):
+    a, um = re.match(r"cb_(\w+?)_in_(\w+__user__routines)$", cbname).groups()
+    r = _user_routines[um][a]
+    return [r["vars"][x] for x in r["args"]]
+
+
+def callback_typedefs(shim, cbnames):
+    for cb in cbnames:
+        for var in callback_signature(cb):
+            if auxfuncs.isstring(var) or auxfuncs.isexternal(var) or auxfuncs.isintent_c(var):
+                raise SystemExit("%s: callback arguments are numbers and arrays by reference" % cb)
+        shim.w("using %s_typedef = void (*)(%s);"
+               % (cb, ", ".join("%s*" % ctype_of(v) for v in callback_signature(cb))))
+    shim.w()
+
+
+def callback_routines(shim, cbnames, byname):
+    """zk_callback_routine_known: the entries a capsule may hold, per trampoline."""
+    known = {}
+    for cb in cbnames:
+        sig = callback_signature(cb)
+        for full in CALLBACK_ROUTINES.get(cb, []):
+            modname, pyname = full.split(".")
+            rout = next((r for r in byname.get(modname, {}).get("body", [])
+                         if auxfuncs.isroutine(r) and r["name"] == pyname), None)
+            if rout is None:
+                continue
+            vars_ = rout["vars"]
+            args = rout.get("args", [])
+            same = (not auxfuncs.isfunction(rout) and len(args) == len(sig) and all(
+                not auxfuncs.isexternal(vars_[x]) and not is_assumed_shape(vars_[x])
+                and not auxfuncs.isstring(vars_[x]) and not auxfuncs.isstringarray(vars_[x])
+                and ctype_of(vars_[x]) == ctype_of(v)
+                and auxfuncs.isarray(vars_[x]) == auxfuncs.isarray(v)
+                for x, v in zip(args, sig)))
+            if not same:
+                raise SystemExit("%s: %s does not have the argument list of the callback" % (cb, full))
+            lib = libname(rout)
+            shim.w("static_assert(std::is_invocable_v<decltype(&%s)%s>, \"%s: %s does not take the callback's arguments\");"
+                   % (lib, "".join(", %s*" % ctype_of(v) for v in sig), cb, full))
+            known.setdefault(cb, []).append(lib)
+    shim.w('extern "C" int zk_callback_routine_known(const char* trampoline, const void* address) noexcept {')
+    for cb, libs in known.items():
+        shim.w('    if (std::strcmp(trampoline, "%s") == 0)' % cb)
+        shim.w("        for (const void* p : {%s})" % ", ".join(
+            "static_cast<const void*>(zk::entry_address(&%s))" % lib for lib in libs))
+        shim.w("            if (p == address) return 1;")
+    shim.w("    static_cast<void>(trampoline);")
+    shim.w("    static_cast<void>(address);")
+    shim.w("    return 0;")
+    shim.w("}")
 
 
 def extent_expr(modname, rout, expr, shaped):
@@ -277,16 +455,16 @@ def routine_entry(shim, modname, rout):
     """Returns the expression handed to the setup routine for this routine."""
     vars_ = rout["vars"]
     args = list(rout.get("args", []))
-    for a in args:
-        if auxfuncs.isexternal(vars_.get(a, {})):
-            raise SystemExit("%s.%s: callback arguments are made by their own trampolines"
-                             % (modname, rout["name"]))
+    callbacks = {a: callback_of(modname, rout, a) for a in args
+                 if auxfuncs.isexternal(vars_.get(a, {}))}
     lib = libname(rout)
     strings = [a for a in args if auxfuncs.isstring(vars_[a]) or auxfuncs.isstringarray(vars_[a])]
     shaped = [a for a in args if is_assumed_shape(vars_[a])]
     isfunc = auxfuncs.isfunction(rout)
 
     def ptype(a):
+        if a in callbacks:
+            return "%s_typedef" % callbacks[a]
         return "%s*" % ctype_of(vars_[a])
 
     if not isfunc and not shaped:
@@ -369,13 +547,19 @@ def write_shims(path, modules):
     shim.w("#include <complex>")
     shim.w("#include <cstddef>")
     shim.w("#include <type_traits>")
+    shim.w("#include <cstring>")
     shim.w('#include "fortran.hpp"')
     shim.w('#include "frame_shims.hpp"')
     for mod in modules:
         shim.w('#include "%s"' % header_for(mod["name"]))
     shim.w()
+    cbnames = sorted({callback_of(mod["name"], r, a)
+                      for mod in modules for r in mod.get("body", []) if auxfuncs.isroutine(r)
+                      for a in r.get("args", []) if auxfuncs.isexternal(r["vars"].get(a, {}))})
+    callback_typedefs(shim, cbnames)
     for mod in modules:
         module_shim(shim, mod)
+    callback_routines(shim, cbnames, {m["name"]: m for m in modules})
     with open(path, "w") as f:
         f.write(shim.out.getvalue())
 
@@ -402,6 +586,7 @@ def main(argv):
     wrappers = os.path.join(outdir, MODULE_NAME + "-f2pywrappers2.f90")
     if os.path.exists(wrappers):
         os.remove(wrappers)  # its C++ counterpart is written below
+    collect_user_routines(_parsed)
     modules = []
     for block in _parsed:
         modules += find_modules(block)

@@ -16,6 +16,7 @@
 #include "math_geometry.hpp"
 #include "math_interp.hpp"
 #include "math_norms.hpp"
+#include "math_roots.hpp"
 
 namespace zk {
 

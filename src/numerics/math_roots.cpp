@@ -1,0 +1,289 @@
+// Module math: root finders with callbacks and the golden-section maximum
+// search.
+#include "math_roots.hpp"
+
+#include <algorithm>
+
+namespace zk {
+
+// ---- golden-section maximum search --------------------------------------
+
+void ini_golden_search(std::span<double> x, std::span<double> y, std::span<double, 4> xmove,
+                       std::span<double, 2> lplimits, int& incr, int& subcall, lgl& golden, lgl& finish,
+                       double xlow, double xup, double dx, int gsflag) noexcept {
+    incr = 0;
+    subcall = 0;
+    golden = to_lgl(gsflag == 1);
+    finish = false_v;
+    // The history is usually fresh zero-filled storage: only entries that
+    // differ are written, so the untouched pages of a long history stay
+    // unmapped.
+    for (std::span<double> v : {x, y})
+        for (double& e : v)
+            if (e != 0.0 || std::signbit(e)) e = 0.0;
+    std::array<double, 4> start{};
+    if (golden) {
+        const double h = (xup - xlow) / golden_a;
+        start = {xlow, xup, xlow + h, (xlow + h) + h / golden_b};
+        std::copy_n(start.begin(), std::min<std::size_t>(4, x.size()), x.begin());
+        lplimits[0] = dx;
+        lplimits[1] = xup - xlow;
+    } else {
+        // x(1..4) are zero here
+        lplimits[0] = xlow;
+        lplimits[1] = xup;
+    }
+    std::copy(start.begin(), start.end(), xmove.begin());
+}
+
+void next_from_golden_search(double& xnext, double& dx, std::span<double> x, std::span<const double> y,
+                             std::span<double, 4> xmove, std::span<double, 4> ymove, int& xdir,
+                             int& increment) noexcept {
+    const int n = increment;
+    // x(n + 1) receives the abscissa handed out, y(n) is read
+    if (n < 0 || static_cast<std::size_t>(n) >= x.size() || static_cast<std::size_t>(n) > y.size()) return;
+    if (n < 4) {
+        // the four starting points, in turn
+        xnext = x[n];
+        if (n >= 1) ymove[n - 1] = y[n - 1];
+        xdir = 0;
+    } else {
+        const double a = xmove[0], b = xmove[1], c = xmove[2], d = xmove[3];
+        double& fa = ymove[0];
+        double& fb = ymove[1];
+        double& fc = ymove[2];
+        double& fd = ymove[3];
+        if (n == 4 || xdir == 1)
+            fd = y[n - 1];
+        else if (xdir == -1)
+            fc = y[n - 1];
+        if (fd >= fc) {
+            // keep the upper part [c, b]
+            xdir = 1;
+            xmove[0] = c;
+            xmove[2] = d;
+            xmove[3] = d + (b - c) / golden_a / golden_b;
+            fa = fc;
+            fc = fd;
+            dx = b - c;
+            x[n] = xmove[3];
+        } else if (fd < fc) {
+            // keep the lower part [a, d]
+            xdir = -1;
+            xmove[1] = d;
+            xmove[2] = a + (d - a) / golden_a;
+            xmove[3] = c;
+            fb = fd;
+            fd = fc;
+            dx = d - a;
+            x[n] = xmove[2];
+        } else {
+            // values that do not compare: the bracket stays
+            dx = b - a;
+        }
+        xnext = x[n];
+    }
+    increment = n + 1;
+}
+
+double maximum_from_golden_search(std::span<const double> y, std::span<const double, 4> xmove,
+                                  std::span<const double, 4> ymove, double defaultvalue, int xdir,
+                                  int increment) noexcept {
+    const double a = xmove[0], b = xmove[1], c = xmove[2], d = xmove[3];
+    double fa = ymove[0], fb = ymove[1], fc = ymove[2], fd = ymove[3];
+    const int n = increment;
+    const bool valid = n >= 1 && static_cast<std::size_t>(n) <= y.size();
+    if (xdir == 1 && valid)
+        fd = y[n - 1];
+    else if (xdir == -1 && valid)
+        fc = y[n - 1];
+    double u, v, w, fu, fv, fw;
+    if (fd >= fc) {
+        u = c, fu = fc, v = d, fv = fd, w = b, fw = fb;
+    } else {
+        u = a, fu = fa, v = c, fv = fc, w = d, fw = fd;
+    }
+    const double beta =
+        ((fv - fw) * (u * u - v * v) - (v * v - w * w) * (fu - fv)) / ((u - w) * (v - w) * (u - v));
+    const double alpha = ((fu - fv) - (u - v) * beta) / (u * u - v * v);
+    if (alpha == 0.0) return defaultvalue;
+    return -beta / (2.0 * alpha);
+}
+
+void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcept {
+    const std::size_t npoints = std::min(r.x.size(), r.y.size());
+    auto history_full = [&r] {
+        r.proc = -1;
+        r.update = false_v;
+        r.finish = true_v;
+    };
+    switch (r.proc) {
+    case 0:
+        r.proc = 1;
+        r.finish = false_v;
+        if (r.isgolden) {
+            if (r.increment < 0 || static_cast<std::size_t>(r.increment) >= npoints) return history_full();
+            next_from_golden_search(r.xi, r.lplimits[1], r.x, r.y, r.xmove, r.ymove, r.xdir, r.increment);
+        } else {
+            r.xi = r.lplimits[0];
+        }
+        r.update = true_v;
+        return;
+    case 1:
+        if (r.isgolden) {
+            if (r.increment < 1 || static_cast<std::size_t>(r.increment) > npoints) return history_full();
+            r.y[r.increment - 1] = r.yi;
+            if (r.lplimits[0] > r.lplimits[1]) {
+                // tolerance above the bracket length: the closing parabolic step
+                r.proc = 2;
+                r.finish = false_v;
+                r.xi = maximum_from_golden_search(r.y, r.xmove, r.ymove, defaultvalue, r.xdir, r.increment);
+                r.update = true_v;
+            } else if (static_cast<std::size_t>(r.increment) == npoints) {
+                history_full();
+                r.yi = r.y[r.increment - 1];
+            } else {
+                r.proc = 1;
+                r.finish = false_v;
+                next_from_golden_search(r.xi, r.lplimits[1], r.x, r.y, r.xmove, r.ymove, r.xdir, r.increment);
+                r.update = true_v;
+            }
+        } else {
+            if (npoints == 0) return history_full();
+            double& xbest = r.x[npoints - 1];
+            double& ybest = r.y[npoints - 1];
+            if (r.yi > ybest) {
+                ybest = r.yi;
+                xbest = r.xi;
+            }
+            r.xi += dx;
+            r.lplimits[0] = r.xi;
+            if (r.xi > r.lplimits[1]) {
+                r.proc = 2;
+                r.update = false_v;
+                r.xi = xbest;
+                r.yi = ybest;
+                r.finish = true_v;
+            } else {
+                r.proc = 1;
+                r.finish = false_v;
+                r.update = true_v;
+            }
+        }
+        return;
+    case 2:
+        if (r.isgolden) {
+            // the caller has returned the value at the vertex
+            r.proc = 3;
+            r.update = false_v;
+            r.finish = true_v;
+            return;
+        }
+        [[fallthrough]];
+    default:
+        // the search is over: nothing more to evaluate
+        r.update = false_v;
+        r.finish = true_v;
+        return;
+    }
+}
+
+}  // namespace zk
+
+// ---- entries ------------------------------------------------------------
+
+namespace {
+
+std::size_t extent(const int* n) noexcept { return *n > 0 ? static_cast<std::size_t>(*n) : 0u; }
+
+// The caller's function as the bracket finders call it.  The values a
+// function may leave unset (a Python function cannot set them) start at 0.
+auto bracket_function(zk_bracket_callback dfunc, double* args, int na, int nfun) {
+    return [=](double x, double& fx, double& dfx) {
+        fx = 0.0;
+        dfx = 0.0;
+        int na_arg = std::max(na, 0);
+        int nfun_arg = nfun;
+        zk::call_back(dfunc, &fx, &dfx, &x, args, &na_arg, &nfun_arg);
+    };
+}
+
+}  // namespace
+
+extern "C" void bdsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root,
+                        double* args, const double* xacc, const int* maxit, const int* na, const int* nfun,
+                        int* istat) noexcept {
+    *istat = 0;
+    zk::run_abandonable([&] {
+        const zk::RootResult r =
+            zk::brent_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
+        *root = r.root;
+        *istat = r.istat;
+    });
+}
+
+extern "C" void nrsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root,
+                        double* args, const double* xacc, const int* maxit, const int* na, const int* nfun,
+                        int* istat) noexcept {
+    *istat = 0;
+    zk::run_abandonable([&] {
+        const zk::RootResult r =
+            zk::newton_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
+        *root = r.root;
+        *istat = r.istat;
+    });
+}
+
+extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* args, const double* xacc,
+                        const int* maxit, const int* na, const int* nfun, int* istat) noexcept {
+    *istat = 0;
+    const int na_arg = std::max(*na, 0);
+    const int nfun_arg = *nfun;
+    zk::run_abandonable([&] {
+        // The new iterate starts as the current one, so a map that leaves it
+        // unset reads as the identity.
+        auto g = [&](std::span<double> fargs) {
+            double xnew = fargs[0];
+            int n = na_arg, k = nfun_arg;
+            zk::call_back(dfunc, &xnew, fargs.data(), &n, &k);
+            return xnew;
+        };
+        const zk::RootResult r = zk::fixed_point(g, *xs, {args, extent(na)}, *xacc, *maxit);
+        *xs = r.root;
+        *istat = r.istat;
+    });
+}
+
+extern "C" void inigoldensearch_(double* x, double* y, double* xmove, double* lplimits, int* incr, int* subcall,
+                                 zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup,
+                                 const double* dx, const int* gsflag, const int* npoints) noexcept {
+    const std::size_t n = extent(npoints);
+    zk::ini_golden_search({x, n}, {y, n}, std::span<double, 4>(xmove, 4), std::span<double, 2>(lplimits, 2),
+                          *incr, *subcall, *golden, *finish, *xlow, *xup, *dx, *gsflag);
+}
+
+extern "C" void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, double* xmove,
+                                         double* ymove, int* xdir, int* increment, const int* npoints) noexcept {
+    const std::size_t n = extent(npoints);
+    zk::next_from_golden_search(*xnext, *dx, {x, n}, {y, n}, std::span<double, 4>(xmove, 4),
+                                std::span<double, 4>(ymove, 4), *xdir, *increment);
+}
+
+extern "C" void getmaximumfromgoldensearch_(double* xmax, const double* y, const double* xmove,
+                                            const double* ymove, const double* defaultvalue, const int* xdir,
+                                            const int* increment, const int* npoints) noexcept {
+    *xmax = zk::maximum_from_golden_search({y, extent(npoints)}, std::span<const double, 4>(xmove, 4),
+                                           std::span<const double, 4>(ymove, 4), *defaultvalue, *xdir,
+                                           *increment);
+}
+
+extern "C" void gssafe_(double* xi, double* yi, const double* dx, double* x, double* y, double* xmove,
+                        double* ymove, double* lplimits, int* xdir, int* increment, int* proc, zk::lgl* isgolden,
+                        zk::lgl* update, zk::lgl* finish, const double* defaultvalue, const int* npoints) noexcept {
+    const std::size_t n = extent(npoints);
+    const zk::GoldenSearchRecord r{{x, n},      {y, n},   std::span<double, 4>(xmove, 4),
+                                   std::span<double, 4>(ymove, 4),
+                                   std::span<double, 2>(lplimits, 2),
+                                   *xdir,       *increment, *proc, *isgolden, *update, *finish, *xi, *yi};
+    zk::gssafe(r, *dx, *defaultvalue);
+}

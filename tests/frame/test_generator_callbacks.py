@@ -1,0 +1,175 @@
+"""The wrapper generator's handling of callback arguments, checked on small
+signature files: argument lists beside the module block, trampolines that
+never jump across library frames, and the routines a capsule may hold."""
+import os
+import subprocess
+import sys
+
+import pytest
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
+DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
+
+MATH = """
+! callback argument lists
+python module bdsafe__user__routines
+    interface
+        subroutine dfunc(fa,d0,a,args,na,nfun)
+            real(kind=8) :: fa
+            real(kind=8) :: d0
+            real(kind=8) :: a
+            real(kind=8), dimension(na) :: args
+            integer(kind=4) :: na
+            integer(kind=4) :: nfun
+        end subroutine dfunc
+    end interface
+end python module bdsafe__user__routines
+python module fpsafe__user__routines
+    interface
+        subroutine dfunc(xnew,fargs,na,nfun)
+            real(kind=8) :: xnew
+            real(kind=8), dimension(na) :: fargs
+            integer(kind=4) :: na
+            integer(kind=4) :: nfun
+        end subroutine dfunc
+    end interface
+end python module fpsafe__user__routines
+module math
+    subroutine bdsafe(dfunc,x1,x2,root,args,xacc,maxit,na,nfun,istat)
+        use bdsafe__user__routines
+        fortranname bdsafe
+        external dfunc
+        real(kind=8), intent(in) :: x1
+        real(kind=8), intent(in) :: x2
+        real(kind=8), intent(out) :: root
+        real(kind=8), dimension(na), intent(in) :: args
+        real(kind=8), intent(in) :: xacc
+        integer(kind=4), intent(in) :: maxit
+        integer(kind=4), optional, intent(in), check(shape(args,0)==na), depend(args) :: na=shape(args,0)
+        integer(kind=4), intent(in) :: nfun
+        integer(kind=4), intent(out) :: istat
+    end subroutine bdsafe
+    subroutine fpsafe(dfunc,xs,args,xacc,maxit,na,nfun,istat)
+        use fpsafe__user__routines
+        fortranname fpsafe
+        external dfunc
+        real(kind=8), intent(in,out) :: xs
+        real(kind=8), dimension(na), intent(in) :: args
+        real(kind=8), intent(in) :: xacc
+        integer(kind=4), intent(in) :: maxit
+        integer(kind=4), optional, intent(in), check(shape(args,0)==na), depend(args) :: na=shape(args,0)
+        integer(kind=4), intent(in) :: nfun
+        integer(kind=4), intent(out) :: istat
+    end subroutine fpsafe
+end module math
+"""
+
+CONTACTLAW = """
+module interaction
+    subroutine contactlaw(fx,dfx,xold,args,numargs,clflag)
+        fortranname contactlaw
+        real(kind=8), intent(out) :: fx
+        real(kind=8), intent(out) :: dfx
+        real(kind=8), intent(in) :: xold
+        real(kind=8), dimension(numargs), intent(in) :: args
+        integer(kind=4), optional, intent(in), check(shape(args,0)==numargs), depend(args) :: numargs=shape(args,0)
+        integer(kind=4), intent(in) :: clflag
+    end subroutine contactlaw
+end module interaction
+"""
+
+WRONG_MAP = """
+module nlcollection
+    subroutine recu_nlhahntsai(dout,args,na)
+        fortranname fphahntsai
+        real(kind=8), intent(out) :: dout
+        real(kind=8), dimension(na), intent(in) :: args
+        integer(kind=4), optional, intent(in), depend(args) :: na=shape(args,0)
+    end subroutine recu_nlhahntsai
+end module nlcollection
+"""
+
+
+def run_driver(tmp_path, files):
+    src, out = tmp_path / "python", tmp_path / "gen"
+    src.mkdir()
+    (src / "modules.txt").write_text("".join(name + "\n" for name in files))
+    for name, text in files.items():
+        (src / (name + ".pyf")).write_text(text)
+    r = subprocess.run([sys.executable, DRIVER, str(src), str(out)], capture_output=True, text=True)
+    return r, out
+
+
+@pytest.fixture(scope="module")
+def generated(tmp_path_factory):
+    r, out = run_driver(tmp_path_factory.mktemp("cb"), {"math": MATH, "interaction": CONTACTLAW})
+    assert r.returncode == 0, r.stderr + r.stdout
+    assert "unknown need" not in r.stderr
+    return ((out / "_zelkor.pyf").read_text(), (out / "_zelkormodule.c").read_text(),
+            (out / "_zelkor_init.cpp").read_text())
+
+
+def test_argument_lists_stand_before_the_extension_block(generated):
+    pyf, _, _ = generated
+    ext = pyf.index("python module _zelkor\n")
+    assert pyf.index("python module bdsafe__user__routines") < ext
+    assert pyf.index("python module fpsafe__user__routines") < ext
+    assert "python module bdsafe__user__routines" not in pyf[ext:]
+    assert "        use bdsafe__user__routines\n" in pyf[ext:]
+
+
+def test_trampolines_never_jump(generated):
+    _, c, _ = generated
+    assert "longjmp(" not in c and "setjmp(" not in c
+    assert c.count("zk_callback_abandon();") == 2
+    assert "Call-back cb_dfunc_in_bdsafe__user__routines failed." in c
+
+
+def test_capsules_are_checked_before_the_library_sees_them(generated):
+    _, c, _ = generated
+    assert "F2PyCapsule_AsVoidPtr(dfunc_cb.capi)" not in c
+    assert "F2PyCapsule_AsVoidPtr(cb->capi)" not in c
+    assert ('dfunc_cptr = zk_callback_from_capsule(dfunc_cb.capi, "cb_dfunc_in_bdsafe__user__routines", '
+            '"dfunc", _zelkor_error);') in c
+    assert "if (dfunc_cptr != NULL && create_cb_arglist(dfunc_cb.capi," in c
+    # the trampoline's own capsule branch (module-attribute fallback) as well
+    assert ("cb_dfunc_in_fpsafe__user__routines_cptr = zk_callback_from_capsule(cb->capi, "
+            '"cb_dfunc_in_fpsafe__user__routines", "dfunc", _zelkor_error);') in c
+
+
+def test_entries_take_the_trampoline_type(generated):
+    _, _, cpp = generated
+    assert ("using cb_dfunc_in_fpsafe__user__routines_typedef = void (*)(double*, double*, int*, int*);"
+            in cpp)
+    assert ("static_assert(std::is_invocable_v<decltype(&bdsafe_), cb_dfunc_in_bdsafe__user__routines_typedef, "
+            "double*, double*, double*, double*, double*, int*, int*, int*, int*>" in cpp)
+
+
+def test_known_capsule_routines(generated):
+    _, _, cpp = generated
+    known = cpp[cpp.index('extern "C" int zk_callback_routine_known'):]
+    assert 'std::strcmp(trampoline, "cb_dfunc_in_bdsafe__user__routines")' in known
+    assert "zk::entry_address(&contactlaw_)" in known
+    # nlcollection is not in this build: no routine for fpsafe
+    assert "cb_dfunc_in_fpsafe__user__routines" not in known
+    assert ("static_assert(std::is_invocable_v<decltype(&contactlaw_), double*, double*, double*, double*, "
+            "int*, int*>" in cpp)
+
+
+def test_known_routine_with_another_argument_list_is_refused(tmp_path):
+    r, _ = run_driver(tmp_path, {"math": MATH, "nlcollection": WRONG_MAP})
+    assert r.returncode != 0
+    assert "nlcollection.recu_nlhahntsai does not have the argument list of the callback" in r.stderr + r.stdout
+
+
+def test_only_argument_lists_may_stand_beside_the_module(tmp_path):
+    r, _ = run_driver(tmp_path, {"math": "python module other\nend python module other\n" + MATH})
+    assert r.returncode != 0
+    assert "only <routine>__user__routines blocks" in r.stderr + r.stdout
+
+
+def test_callback_without_argument_list_is_refused(tmp_path):
+    text = MATH.replace("        use bdsafe__user__routines\n", "")
+    r, _ = run_driver(tmp_path, {"math": text})
+    assert r.returncode != 0
+    assert "callback dfunc has no argument list" in r.stderr + r.stdout

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "math_norms.hpp"
-#include "norms_linalg.hpp"
+#include "errorhandling.hpp"
+#include "math.hpp"
 
 namespace zk {
 
@@ -15,10 +15,10 @@ namespace {
 
 std::size_t count(int n) noexcept { return n > 0 ? static_cast<std::size_t>(n) : 0u; }
 
-double dot(std::span<const double> x, std::span<const double> y) noexcept {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) sum += x[i] * y[i];
-    return sum;
+// y = a x for the n x n matrix a.
+void multiply(std::span<const double> a, int n, std::span<const double> x,
+              std::span<double> y) noexcept {
+    matrix_vector_product(CMatRef{a.data(), n, n}, x.data(), y.data());
 }
 
 // Euclidean norm, scaled so that large entries do not overflow.
@@ -69,7 +69,7 @@ double power_iteration(std::span<double> eigenvec, std::span<const double> a, in
     for (int pass = 1; pass <= maxiter; ++pass) {
         // Once the change is NaN the iterate is NaN for good: stop.
         if (delta <= abstol || std::isnan(delta)) break;
-        norms_la::matrix_vector(a, n, n, x, y);
+        multiply(a, n, x, y);
         const double nu = scaled_norm(y);
         // First entry of largest magnitude, NaN entries skipped.
         std::size_t k = 0;
@@ -80,8 +80,7 @@ double power_iteration(std::span<double> eigenvec, std::span<const double> a, in
                 found = true;
             }
         const double scale = 1.0 / nu;
-        for (double& v : y)
-            if (v != 0.0) v *= scale;
+        vector_amplify(y, scale);
         // Align the sign with the previous iterate (negative dominant eigenvalue).
         const double sigma = (N > 0 && std::signbit(y[k] * x[k])) ? -1.0 : 1.0;
         for (std::size_t i = 0; i < N; ++i) diff[i] = y[i] - sigma * x[i];
@@ -89,10 +88,10 @@ double power_iteration(std::span<double> eigenvec, std::span<const double> a, in
         std::swap(x, y);
     }
     if (!(delta <= abstol))
-        norms_la::report(-2, "No convergence in von Mises eigenvalue computation");
+        report_error(-2, "No convergence in von Mises eigenvalue computation");
     std::copy(x.begin(), x.end(), eigenvec.begin());
-    norms_la::matrix_vector(a, n, n, x, y);
-    return 0.0 + dot(x, y);
+    multiply(a, n, x, y);
+    return 0.0 + dot_product(x, y);
 }
 
 void conjugate_gradient(std::span<double> xgrad, std::span<const double> a,
@@ -101,20 +100,20 @@ void conjugate_gradient(std::span<double> xgrad, std::span<const double> a,
     std::fill_n(xgrad.begin(), N, 0.0);
     Scratch<3> scratch(N);
     const std::span<double> r = scratch[0], p = scratch[1], q = scratch[2];
-    norms_la::matrix_vector(a, n, n, x0, q);
+    multiply(a, n, x0, q);
     for (std::size_t i = 0; i < N; ++i) r[i] = b[i] - q[i];
     std::copy(r.begin(), r.end(), p.begin());
-    double rho = dot(r, r);
+    double rho = dot_product(r, r);
     // A start vector that solves the system already needs no correction.
     if (rho == 0.0) return;
     for (int pass = 1; pass <= n; ++pass) {
-        norms_la::matrix_vector(a, n, n, p, q);
-        const double alpha = rho / dot(p, q);
+        multiply(a, n, p, q);
+        const double alpha = rho / dot_product(p, q);
         for (std::size_t i = 0; i < N; ++i) {
             xgrad[i] += alpha * p[i];
             r[i] -= alpha * q[i];
         }
-        const double rho_new = dot(r, r);
+        const double rho_new = dot_product(r, r);
         if (std::sqrt(rho_new) < 1e-10) break;
         for (std::size_t i = 0; i < N; ++i) p[i] = r[i] + (rho_new / rho) * p[i];
         rho = rho_new;

@@ -63,19 +63,35 @@ inline VecRef vec(double* p, int n) noexcept {
 // ainv = a^-1. A zero pivot records "Matrix inverse becomes numerically
 // singular!" (ainv then holds the LU factors); returns false on any failure.
 bool matrix_inverse(CMatRef a, MatRef ainv) noexcept;
+// The same inversion (dgetrf, then dgetri with lwork = n) without a record;
+// the caller reports what failed in its own words.
+struct InverseOutcome {
+    bool factorized = true;  // dgetrf found no zero pivot
+    bool inverted = true;    // dgetri succeeded
+    explicit operator bool() const noexcept { return factorized && inverted; }
+};
+InverseOutcome lu_inverse(CMatRef a, MatRef ainv) noexcept;
 // Orthonormal eigenvectors of the symmetric matrix (upper triangle of a) in
 // the columns of z, by ascending eigenvalue; the eigenvalues go to eigvals
 // when it is non-null and every one of its n entries is negative.
 void matrix_eigenvectors(CMatRef a, MatRef z, double* eigvals) noexcept;
+// The same decomposition (dsyev 'V', 'U') with its n eigenvalues always in w.
+void symmetric_eigenpairs(CMatRef a, MatRef z, double* w) noexcept;
 // Eigenvalues of the symmetric matrix (upper triangle of a), ascending.
 void matrix_eigenvalues(CMatRef a, double* d) noexcept;
 // a (m x n) = u s v with u m x m, s m x n, v = V^T n x n.
 void singular_value_decomposition(CMatRef a, MatRef u, MatRef s, MatRef v) noexcept;
+// The max(1, min(m, n)) singular values of a (m x n), descending, from the
+// same decomposition.
+void singular_values(CMatRef a, double* sv) noexcept;
 // Upper Cholesky factor R (a = R^T R) in the upper triangle of c, the
 // strictly lower entries of a below it; every entry of c is
 // -1.7976931348623157e308 when a is not positive definite (returns false).
 bool cholesky_factorization(CMatRef a, MatRef c) noexcept;
 inline constexpr double cholesky_failure_marker = -1.7976931348623157e308;
+// Cholesky test of the n x n matrix a: the factorisation succeeds and its
+// output differs somewhere from the failure marker (so false for n = 0).
+bool cholesky_succeeds(CMatRef a) noexcept;
 // d = alpha op(a) op(b) + beta c, d and c m x n, flags 'N', 'T' or 'C'.
 void general_matrix_product(double* d, double alpha, const double* a, const double* b,
                             double beta, const double* c, int m, int n, int k, char sa,
@@ -122,10 +138,13 @@ void matrix_symmetrize(CMatRef a, MatRef sym) noexcept;
 void matrix_transpose(CMatRef a, MatRef b) noexcept;
 // diag(i) = a(i, i + k) for k >= 0, a(i - k, i) for k < 0; n - |k| values.
 void matrix_diagonal(double* diag, CMatRef a, int k) noexcept;
-void matrix_normalize(CMatRef x, MatRef z) noexcept;
+void matrix_normalize(CMatRef x, MatRef z) noexcept;  // (x - min) / (max - min), NaN skipped
 void vector_normalize(CVecRef x, VecRef z) noexcept;
 void cumulative_sum(VecRef csum, CVecRef a, double seed = 0.0) noexcept;
 void cumulative_product(VecRef cprod, CVecRef a, double seed = 0.0) noexcept;
+// Smallest and largest entry with NaN entries skipped; NaN when there is none.
+double min_skip_nan(CVecRef x) noexcept;
+double max_skip_nan(CVecRef x) noexcept;
 double vector_modal_assurance_criterion(CVecRef a, CVecRef b) noexcept;
 void matrix_modal_assurance_criterion(CMatRef xs, CMatRef ys, MatRef mac) noexcept;
 

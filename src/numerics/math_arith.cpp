@@ -24,17 +24,6 @@ inline std::ptrdiff_t packed_index(std::ptrdiff_t i, std::ptrdiff_t k, std::ptrd
     return i * n - i * (i - 1) / 2 + (k - i);
 }
 
-// Smallest and largest non-NaN values; both NaN when there is none.
-void nan_min_max(const double* x, std::ptrdiff_t count, double& lo, double& hi) noexcept {
-    lo = hi = std::numeric_limits<double>::quiet_NaN();
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        const double v = x[i];
-        if (std::isnan(v)) continue;
-        if (std::isnan(lo) || v < lo) lo = v;
-        if (std::isnan(hi) || v > hi) hi = v;
-    }
-}
-
 }  // namespace
 
 // ---- products -----------------------------------------------------------------
@@ -228,16 +217,27 @@ void matrix_diagonal(double* diag, CMatRef a, int k) noexcept {
     }
 }
 
+double min_skip_nan(CVecRef x) noexcept {
+    double lo = std::numeric_limits<double>::quiet_NaN();
+    for (const double v : x)
+        if (!std::isnan(v) && (std::isnan(lo) || v < lo)) lo = v;
+    return lo;
+}
+
+double max_skip_nan(CVecRef x) noexcept {
+    double hi = std::numeric_limits<double>::quiet_NaN();
+    for (const double v : x)
+        if (!std::isnan(v) && (std::isnan(hi) || v > hi)) hi = v;
+    return hi;
+}
+
 void matrix_normalize(CMatRef x, MatRef z) noexcept {
-    const std::ptrdiff_t count = x.size();
-    double lo, hi;
-    nan_min_max(x.data, count, lo, hi);
-    for (std::ptrdiff_t i = 0; i < count; ++i) z.data[i] = (x.data[i] - lo) / (hi - lo);
+    vector_normalize(CVecRef{x.data, static_cast<std::size_t>(x.size())},
+                     VecRef{z.data, static_cast<std::size_t>(x.size())});
 }
 
 void vector_normalize(CVecRef x, VecRef z) noexcept {
-    double lo, hi;
-    nan_min_max(x.data(), static_cast<std::ptrdiff_t>(x.size()), lo, hi);
+    const double lo = min_skip_nan(x), hi = max_skip_nan(x);
     for (std::size_t i = 0; i < x.size(); ++i) z[i] = (x[i] - lo) / (hi - lo);
 }
 

@@ -92,7 +92,7 @@ int work_size(double w) noexcept {
 
 }  // namespace
 
-bool matrix_inverse(CMatRef a, MatRef ainv) noexcept {
+InverseOutcome lu_inverse(CMatRef a, MatRef ainv) noexcept {
     const int n = a.rows;
     const int lda = n;
     check_getrf(n);
@@ -100,19 +100,33 @@ bool matrix_inverse(CMatRef a, MatRef ainv) noexcept {
     SmallBuffer<int, kSmallOrder> ipiv(n);
     SmallBuffer<double, kSmallOrder> work(n);
     int info = 0;
-    bool ok = true;
+    InverseOutcome outcome;
     dgetrf_(&n, &n, ainv.data, &lda, ipiv.data(), &info);
-    if (info != 0) {
-        report_error(-2, "Matrix inverse becomes numerically singular!");
-        ok = false;
-    }
+    outcome.factorized = info == 0;
     const int lwork = n;
     dgetri_(&n, ainv.data, &lda, ipiv.data(), work.data(), &lwork, &info);
-    if (info != 0) {
-        report_error(-2, "Matrix inversion failed!");
-        ok = false;
-    }
-    return ok;
+    outcome.inverted = info == 0;
+    return outcome;
+}
+
+bool matrix_inverse(CMatRef a, MatRef ainv) noexcept {
+    const InverseOutcome outcome = lu_inverse(a, ainv);
+    if (!outcome.factorized) report_error(-2, "Matrix inverse becomes numerically singular!");
+    if (!outcome.inverted) report_error(-2, "Matrix inversion failed!");
+    return static_cast<bool>(outcome);
+}
+
+void symmetric_eigenpairs(CMatRef a, MatRef z, double* w) noexcept {
+    const int n = a.rows;
+    check_syev(n);
+    copy_n(a.data, square(n), z.data);
+    int info = 0;
+    double query = 0.0;
+    const int minus_one = -1;
+    dsyev_("V", "U", &n, z.data, &n, w, &query, &minus_one, &info, 1, 1);
+    const int lwork = std::max(3 * std::max(n, 0) - 1, work_size(query));
+    SmallBuffer<double, kSmallWork> work(lwork);
+    dsyev_("V", "U", &n, z.data, &n, w, work.data(), &lwork, &info, 1, 1);
 }
 
 void matrix_eigenvectors(CMatRef a, MatRef z, double* eigvals) noexcept {
@@ -120,16 +134,8 @@ void matrix_eigenvectors(CMatRef a, MatRef z, double* eigvals) noexcept {
     bool want = eigvals != nullptr;
     for (int i = 0; want && i < n; ++i)
         if (eigvals[i] >= 0.0) want = false;  // a NaN entry keeps the request
-    check_syev(n);
     SmallBuffer<double, kSmallOrder> w(n);
-    copy_n(a.data, square(n), z.data);
-    int info = 0;
-    double query = 0.0;
-    const int minus_one = -1;
-    dsyev_("V", "U", &n, z.data, &n, w.data(), &query, &minus_one, &info, 1, 1);
-    const int lwork = std::max(3 * std::max(n, 0) - 1, work_size(query));
-    SmallBuffer<double, kSmallWork> work(lwork);
-    dsyev_("V", "U", &n, z.data, &n, w.data(), work.data(), &lwork, &info, 1, 1);
+    symmetric_eigenpairs(a, z, w.data());
     if (want) copy_n(w.data(), n, eigvals);
 }
 
@@ -176,6 +182,17 @@ void singular_value_decomposition(CMatRef a, MatRef u, MatRef s, MatRef v) noexc
     for (int k = 0; k < nsv && k < m && k < n; ++k) s(k, k) = sv[static_cast<std::size_t>(k)];
 }
 
+void singular_values(CMatRef a, double* sv) noexcept {
+    const int m = a.rows, n = a.cols;
+    SmallBuffer<double, kSmallMatrix> u(square(m));
+    SmallBuffer<double, kSmallMatrix> s((m > 0 && n > 0) ? static_cast<std::ptrdiff_t>(m) * n : 0);
+    SmallBuffer<double, kSmallMatrix> v(square(n));
+    const MatRef sm{s.data(), m, n};
+    singular_value_decomposition(a, MatRef{u.data(), m, m}, sm, MatRef{v.data(), n, n});
+    const int nsv = std::max(1, std::min(m, n));
+    for (int k = 0; k < nsv; ++k) sv[k] = k < m && k < n ? sm(k, k) : 0.0;
+}
+
 bool cholesky_factorization(CMatRef a, MatRef c) noexcept {
     const int n = a.rows;
     const int lda = std::max(1, n);
@@ -188,6 +205,15 @@ bool cholesky_factorization(CMatRef a, MatRef c) noexcept {
         return false;
     }
     return true;
+}
+
+bool cholesky_succeeds(CMatRef a) noexcept {
+    const int n = a.rows;
+    SmallBuffer<double, kSmallMatrix> c(square(n));
+    if (!cholesky_factorization(a, MatRef{c.data(), n, n})) return false;
+    const double* first = c.data();
+    return std::any_of(first, first + square(n),
+                       [](double x) { return x != cholesky_failure_marker; });
 }
 
 void general_matrix_product(double* d, double alpha, const double* a, const double* b,

@@ -41,39 +41,11 @@ Mat3 transformation_matrix(const double* nx, const double* ny, const double* nz)
     return t;
 }
 
-void tensor_transformation_2nd(const double* in, double* out, const double* tbase) noexcept {
-    // W = in * tbase^T, then out = tbase * W
-    Mat3 w{};
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 3; ++i) {
-            double s = 0.0;
-            for (int j = 0; j < 3; ++j) s += in[ix(k, j)] * tbase[ix(i, j)];
-            w[ix(k, i)] = s;
-        }
-    Mat3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            double s = 0.0;
-            for (int k = 0; k < 3; ++k) s += tbase[ix(i, k)] * w[ix(k, j)];
-            r[ix(i, j)] = s;
-        }
-    for (std::size_t q = 0; q < 9; ++q) out[q] = r[q];
-}
+namespace {
 
-void tensor_multiplication(const double* t4, const double* t2, double* out) noexcept {
-    Mat3 r{};
-    for (int l = 0; l < 3; ++l)
-        for (int k = 0; k < 3; ++k) {
-            const double v = t2[ix(k, l)];
-            const double* blk = t4 + 9 * k + 27 * l;  // t4(:,:,k,l)
-            for (std::size_t q = 0; q < 9; ++q) r[q] += blk[q] * v;
-        }
-    for (std::size_t q = 0; q < 9; ++q) out[q] = r[q];
-}
-
-void tensor_rotation_2nd(const double* in, double* out, double angle_r, const double* axis) noexcept {
-    const Mat3 rot = rotation_matrix(axis ? axis : default_axis, angle_r);
-    // out(i,j) = sum_pq R(p,i) R(q,j) in(p,q): first W(p,j) = sum_q in(p,q) R(q,j)
+// out = R^T in R for the second-order tensor in (3 x 3, column-major).
+void congruence_2nd(const double* in, double* out, const Mat3& rot) noexcept {
+    // W(p,j) = sum_q in(p,q) R(q,j), then out(i,j) = sum_p R(p,i) W(p,j)
     Mat3 w{};
     for (int j = 0; j < 3; ++j)
         for (int p = 0; p < 3; ++p) {
@@ -89,6 +61,32 @@ void tensor_rotation_2nd(const double* in, double* out, double angle_r, const do
             r[ix(i, j)] = s;
         }
     for (std::size_t q = 0; q < 9; ++q) out[q] = r[q];
+}
+
+}  // namespace
+
+void tensor_transformation_2nd(const double* in, double* out, const double* tbase) noexcept {
+    // out = tbase in tbase^T, the congruence with R = tbase^T
+    Mat3 rot{};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) rot[ix(i, j)] = tbase[ix(j, i)];
+    congruence_2nd(in, out, rot);
+}
+
+void tensor_multiplication(const double* t4, const double* t2, double* out) noexcept {
+    Mat3 r{};
+    for (int l = 0; l < 3; ++l)
+        for (int k = 0; k < 3; ++k) {
+            const double v = t2[ix(k, l)];
+            const double* blk = t4 + 9 * k + 27 * l;  // t4(:,:,k,l)
+            for (std::size_t q = 0; q < 9; ++q) r[q] += blk[q] * v;
+        }
+    for (std::size_t q = 0; q < 9; ++q) out[q] = r[q];
+}
+
+void tensor_rotation_2nd(const double* in, double* out, double angle_r, const double* axis) noexcept {
+    // out(i,j) = sum_pq R(p,i) R(q,j) in(p,q)
+    congruence_2nd(in, out, rotation_matrix(axis ? axis : default_axis, angle_r));
 }
 
 void tensor_rotation_4th(const double* in, double* out, double angle_r, const double* axis) noexcept {

@@ -5,15 +5,15 @@
 #include <limits>
 #include <vector>
 
-#include "math_norms.hpp"
-#include "norms_linalg.hpp"
+#include "errorhandling.hpp"
+#include "math.hpp"
 
 namespace zk {
 
 namespace {
 
-using norms_la::eps;
-using norms_la::huge;
+constexpr double huge = std::numeric_limits<double>::max();
+constexpr double eps = std::numeric_limits<double>::epsilon();  // 2^-52
 
 // Bounds of the repair loops.  Finite input ends long before them (the
 // diagonal shift grows with k^2 and the shrinkage reaches the identity);
@@ -33,41 +33,18 @@ std::size_t diag(std::size_t i, std::size_t n) noexcept { return i * n + i; }
 // Pairwise maximum that takes its second operand when either is NaN.
 double max2(double a, double b) noexcept { return a > b ? a : b; }
 
-double frobenius_of_difference(const Matrix& a, const Matrix& b) noexcept {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
-    return std::sqrt(sum);
+// The n x n matrix over a's storage.
+CMatRef cmat(std::span<const double> a, int n) noexcept { return {a.data(), n, n}; }
+MatRef mat(std::span<double> a, int n) noexcept { return {a.data(), n, n}; }
+
+bool all_finite(std::span<const double> v) noexcept {
+    return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
 }
 
 double smallest_eigenvalue(const Matrix& a, int n) {
     Matrix ev(count(n));
-    norms_la::eigenvalues(a, n, ev);
-    return norms_la::min_skip_nan(ev);
-}
-
-// Element-wise product and quotient with the weight matrix (Hadamard);
-// an entry is 0 where either operand is 0.
-void weighted(const Matrix& a, const Matrix& b, Matrix& c) noexcept {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        c[i] = (a[i] != 0.0 && b[i] != 0.0) ? a[i] * b[i] : 0.0;
-}
-void unweighted(const Matrix& a, const Matrix& b, Matrix& c) noexcept {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        c[i] = (a[i] != 0.0 && b[i] != 0.0) ? a[i] / b[i] : 0.0;
-}
-
-// c = alpha a + (1 - alpha) b, alpha clamped to [0, 1]; zero entries of
-// either operand stay zero instead of being scaled.
-void shrink_towards_identity(const Matrix& a, Matrix& c, double alpha, int n) noexcept {
-    alpha = std::max(alpha, 0.0);
-    alpha = std::isnan(alpha) ? 1.0 : std::min(alpha, 1.0);
-    const std::size_t N = count(n);
-    for (std::size_t j = 0; j < N; ++j)
-        for (std::size_t i = 0; i < N; ++i) {
-            const double av = a[j * N + i];
-            const double bv = (i == j) ? 1.0 : 0.0;
-            c[j * N + i] = (av != 0.0 ? alpha * av : 0.0) + (bv != 0.0 ? (1.0 - alpha) * bv : 0.0);
-        }
+    matrix_eigenvalues(cmat(a, n), ev.data());
+    return min_skip_nan(ev);
 }
 
 struct Effective {
@@ -100,48 +77,46 @@ Effective settle(const CorrelationOptions& opt, int n) {
 void projected_spd(std::span<double> ppd, std::span<const double> a, int n) noexcept {
     if (n <= 0) return;
     const std::size_t N = count(n);
-    Matrix s(N * N), v(N * N), lambda(N, -1.0);
-    norms_la::symmetrize(a, s, n);
-    norms_la::eigenvectors(s, n, v, lambda);
+    Matrix s(N * N), v(N * N), lambda(N);
+    matrix_symmetrize(cmat(a, n), mat(s, n));
+    symmetric_eigenpairs(cmat(s, n), mat(v, n), lambda.data());
     Matrix d(N * N, 0.0);
     for (std::size_t i = 0; i < N; ++i) d[diag(i, N)] = lambda[i] < 0.0 ? 0.0 : lambda[i];
     Matrix vd(N * N), vt(N * N), p(N * N);
-    norms_la::matrix_product(v, d, vd, n, n, n);
-    for (std::size_t j = 0; j < N; ++j)
-        for (std::size_t i = 0; i < N; ++i) vt[j * N + i] = v[i * N + j];
-    norms_la::matrix_product(vd, vt, p, n, n, n);
-    norms_la::symmetrize(p, ppd, n);
+    matrix_product(cmat(v, n), cmat(d, n), mat(vd, n));
+    matrix_transpose(cmat(v, n), mat(vt, n));
+    matrix_product(cmat(vd, n), cmat(vt, n), mat(p, n));
+    matrix_symmetrize(cmat(p, n), mat(ppd, n));
 }
 
 void nearest_spd(std::span<double> pd, std::span<const double> a, int n) noexcept {
     if (n <= 0) return;
     const std::size_t N = count(n);
-    if (!norms_la::all_finite(a.first(N * N))) {
+    if (!all_finite(a.first(N * N))) {
         // No shift can make such a matrix pass the Cholesky test.
         std::fill_n(pd.begin(), N * N, std::numeric_limits<double>::quiet_NaN());
-        norms_la::report(-2, "No convergence in nearest SPD matrix computation");
+        report_error(-2, "No convergence in nearest SPD matrix computation");
         return;
     }
     Matrix b(N * N), u(N * N), s(N * N), v(N * N);
-    norms_la::symmetrize(a, b, n);
-    norms_la::svd(b, n, n, u, s, v);
+    matrix_symmetrize(cmat(a, n), mat(b, n));
+    singular_value_decomposition(cmat(b, n), mat(u, n), mat(s, n), mat(v, n));
     // H = V S V^T from the polar factor; v holds V transposed.
     Matrix sv(N * N), vt(N * N), h(N * N);
-    norms_la::matrix_product(s, v, sv, n, n, n);
-    for (std::size_t j = 0; j < N; ++j)
-        for (std::size_t i = 0; i < N; ++i) vt[j * N + i] = v[i * N + j];
-    norms_la::matrix_product(vt, sv, h, n, n, n);
+    matrix_product(cmat(s, n), cmat(v, n), mat(sv, n));
+    matrix_transpose(cmat(v, n), mat(vt, n));
+    matrix_product(cmat(vt, n), cmat(sv, n), mat(h, n));
     for (std::size_t i = 0; i < N * N; ++i) {
         b[i] += h[i];
         if (b[i] != 0.0) b[i] *= 0.5;
     }
-    norms_la::symmetrize(b, pd, n);
+    matrix_symmetrize(cmat(b, n), mat(pd, n));
 
     Matrix work(pd.begin(), pd.begin() + static_cast<std::ptrdiff_t>(N * N));
-    for (int k = 1; !norms_la::cholesky_succeeds(work, n); ++k) {
-        if (k > max_diagonal_shifts || !norms_la::all_finite(work)) {
+    for (int k = 1; !cholesky_succeeds(cmat(work, n)); ++k) {
+        if (k > max_diagonal_shifts || !all_finite(work)) {
             std::copy(work.begin(), work.end(), pd.begin());
-            norms_la::report(-2, "No convergence in nearest SPD matrix computation");
+            report_error(-2, "No convergence in nearest SPD matrix computation");
             return;
         }
         const double k2 = static_cast<double>(k) * static_cast<double>(k);
@@ -162,10 +137,10 @@ void nearest_spd(std::span<double> pd, std::span<const double> a, int n) noexcep
 
 double nearest_pd_norm(std::span<const double> x, int n) noexcept {
     const std::size_t N = count(n);
-    if (norms_la::cholesky_succeeds(x, n)) return 0.0;
+    if (cholesky_succeeds(cmat(x, n))) return 0.0;
     Matrix pd(N * N);
     nearest_spd(pd, x, n);
-    return frobenius_of_difference(Matrix(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(N * N)), pd);
+    return euclidean_distance(x.first(N * N), pd);
 }
 
 void nearest_correlation_matrix(std::span<double> corr, std::span<const double> a, int n,
@@ -186,35 +161,35 @@ void nearest_correlation_matrix(std::span<double> corr, std::span<const double> 
         for (int pass = 1; pass <= e.maxiter && !converged; ++pass) {
             xold = x;
             for (std::size_t i = 0; i < N * N; ++i) r[i] = y[i] - ds[i];
-            weighted(wh, r, rw);
+            hadamard_product(cmat(wh, n), cmat(r, n), mat(rw, n));
             projected_spd(p, rw, n);
-            unweighted(p, wh, x);
+            hadamard_division(cmat(p, n), cmat(wh, n), mat(x, n));
             for (std::size_t i = 0; i < N * N; ++i) ds[i] = x[i] - r[i];
             yold = y;
             y = x;
             for (std::size_t i = 0; i < N; ++i) y[diag(i, N)] = 1.0;
             const double norm_x = euclidean_norm(x);
             const double norm_y = euclidean_norm(y);
-            const double dx = frobenius_of_difference(x, xold) / norm_x;
-            const double dy = frobenius_of_difference(y, yold) / norm_y;
-            const double dxy = frobenius_of_difference(y, x) / norm_y;
+            const double dx = euclidean_distance(x, xold) / norm_x;
+            const double dy = euclidean_distance(y, yold) / norm_y;
+            const double dxy = euclidean_distance(y, x) / norm_y;
             // A NaN change counts as converged.
             converged = !(max2(max2(dx, dy), dxy) > e.tol);
             // An overflowed projection cannot come back to a finite matrix.
-            if (!converged && !(norms_la::all_finite(x) && norms_la::all_finite(ds))) break;
+            if (!converged && !(all_finite(x) && all_finite(ds))) break;
         }
         if (!converged) {
-            norms_la::report(-1, "No convergence in nearest correlation matrix computation");
+            report_error(-1, "No convergence in nearest correlation matrix computation");
             return;
         }
     }
 
     // Repair: shift the diagonal below the largest entry, take the nearest
     // SPD matrix and restore a unit largest entry.
-    const double xmax = norms_la::max_skip_nan(x);
+    const double xmax = max_skip_nan(x);
     for (std::size_t i = 0; i < N; ++i) x[diag(i, N)] -= static_cast<double>(n) * (xmax - 1.0);
     nearest_spd(y, x, n);
-    const double ymax = norms_la::max_skip_nan(y);
+    const double ymax = max_skip_nan(y);
     for (std::size_t i = 0; i < N; ++i) y[diag(i, N)] += 1.0 - ymax;
 
     if (e.kind != CorrelationKind::pearson) {
@@ -225,19 +200,25 @@ void nearest_correlation_matrix(std::span<double> corr, std::span<const double> 
         return;
     }
 
+    Matrix identity(N * N, 0.0);
+    for (std::size_t i = 0; i < N; ++i) identity[diag(i, N)] = 1.0;
+    // y = alpha x + (1 - alpha) I, zero entries left unscaled.
+    const auto shrink = [&](double alpha) {
+        matrix_shrinkage(cmat(x, n), cmat(identity, n), mat(y, n), alpha);
+    };
     for (int k = 1;; ++k) {
-        if (norms_la::cholesky_succeeds(y, n)) break;
-        if (k > max_shrink_steps || !norms_la::all_finite(y)) {
-            norms_la::report(-2, "No positive definite nearest correlation matrix found");
+        if (cholesky_succeeds(cmat(y, n))) break;
+        if (k > max_shrink_steps || !all_finite(y)) {
+            report_error(-2, "No positive definite nearest correlation matrix found");
             break;
         }
         x = y;
         const double lambda = std::abs(smallest_eigenvalue(y, n));
         const double k2 = static_cast<double>(k) * static_cast<double>(k);
-        shrink_towards_identity(x, y, 1.0 - (k2 * lambda + eps), n);
+        shrink(1.0 - (k2 * lambda + eps));
         // A step too small to change any entry would repeat for good: take
         // one that does.
-        if (x == y) shrink_towards_identity(x, y, 1.0 - k2 * static_cast<double>(n) * eps, n);
+        if (x == y) shrink(1.0 - k2 * static_cast<double>(n) * eps);
     }
     std::copy(y.begin(), y.end(), corr.begin());
 }

@@ -5,8 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "math_norms.hpp"
-#include "norms_linalg.hpp"
+#include "math.hpp"
 
 namespace zk {
 
@@ -17,10 +16,15 @@ std::size_t count(int n) noexcept { return n > 0 ? static_cast<std::size_t>(n) :
 // The exponent of the p-norms: p, or the floor when p is smaller (or NaN).
 double lp_exponent(double p) noexcept { return p > lp_exponent_floor ? p : lp_exponent_floor; }
 
-double dot(std::span<const double> x, std::span<const double> y) noexcept {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) sum += x[i] * y[i];
-    return sum;
+// The max(1, min(m, n)) singular values of the m x n matrix x.
+std::vector<double> singular_values_of(std::span<const double> x, int m, int n) {
+    std::vector<double> sv(count(std::max(1, std::min(m, n))));
+    singular_values(CMatRef{x.data(), m, n}, sv.data());
+    return sv;
+}
+
+double lu_determinant(std::span<const double> a, int n) noexcept {
+    return lu_fact_determinant(CMatRef{a.data(), n, n});
 }
 
 }  // namespace
@@ -28,25 +32,25 @@ double dot(std::span<const double> x, std::span<const double> y) noexcept {
 double spectral_norm(std::span<const double> x, int m, int n) noexcept {
     // The largest entry of the whole singular-value matrix: the singular
     // values and its zeros.
-    const std::vector<double> sv = norms_la::singular_values(x, m, n);
+    const std::vector<double> sv = singular_values_of(x, m, n);
     // A decomposition that failed on non-finite entries has no norm.
     if (std::any_of(sv.begin(), sv.end(), [](double s) { return std::isnan(s); }))
         return std::numeric_limits<double>::quiet_NaN();
-    double largest = norms_la::max_skip_nan(sv);
+    double largest = max_skip_nan(sv);
     if (count(m) * count(n) > sv.size() && !(largest >= 0.0)) largest = 0.0;
     return largest;
 }
 
 double nuclear_norm(std::span<const double> x, int m, int n) noexcept {
     double sum = 0.0;
-    for (double s : norms_la::singular_values(x, m, n)) sum += s;
+    for (double s : singular_values_of(x, m, n)) sum += s;
     return sum;
 }
 
 double schatten_norm(std::span<const double> x, double p, int m, int n) noexcept {
     const double pe = lp_exponent(p);
     double sum = 0.0;
-    for (double s : norms_la::singular_values(x, m, n)) sum += std::pow(s, pe);
+    for (double s : singular_values_of(x, m, n)) sum += std::pow(s, pe);
     return std::pow(sum, 1.0 / pe);
 }
 
@@ -57,7 +61,7 @@ double lp_norm(std::span<const double> x, double p) noexcept {
     return std::pow(sum, 1.0 / pe);
 }
 
-double euclidean_norm(std::span<const double> x) noexcept { return std::sqrt(dot(x, x)); }
+double euclidean_norm(std::span<const double> x) noexcept { return std::sqrt(dot_product(x, x)); }
 
 double trace(std::span<const double> x, int n) noexcept {
     double sum = 0.0;
@@ -72,7 +76,7 @@ double euclidean_distance(std::span<const double> x, std::span<const double> y) 
 }
 
 double euclidean_angle(std::span<const double> x, std::span<const double> y) noexcept {
-    double c = dot(x, y) / (euclidean_norm(x) * euclidean_norm(y));
+    double c = dot_product(x, y) / (euclidean_norm(x) * euclidean_norm(y));
     // Clamp from below, then from above; a NaN quotient takes the clamp's
     // value, so a zero vector gives pi.
     c = c > -1.0 ? c : -1.0;
@@ -83,13 +87,13 @@ double euclidean_angle(std::span<const double> x, std::span<const double> y) noe
 double principal_minor(std::span<const double> sm, int i, int k) noexcept {
     if (i > k) return std::numeric_limits<double>::quiet_NaN();  // no such block
     if (i == 1) return sm[0];
-    if (i == k || i <= 0) return norms_la::lu_determinant(sm, i);
+    if (i == k || i <= 0) return lu_determinant(sm, i);
     const std::size_t bi = count(i), bk = count(k);
     std::vector<double> block(bi * bi);
     for (std::size_t c = 0; c < bi; ++c)
         std::copy_n(sm.begin() + static_cast<std::ptrdiff_t>(c * bk), bi,
                     block.begin() + static_cast<std::ptrdiff_t>(c * bi));
-    return norms_la::lu_determinant(block, i);
+    return lu_determinant(block, i);
 }
 
 double first_minor(std::span<const double> sm, int i, int j, int k) noexcept {
@@ -102,13 +106,13 @@ double first_minor(std::span<const double> sm, int i, int j, int k) noexcept {
         for (std::size_t r = 0; r < bk; ++r)
             if (r + 1 != static_cast<std::size_t>(i)) minor[pos++] = sm[c * bk + r];
     }
-    return norms_la::lu_determinant(minor, k - 1);
+    return lu_determinant(minor, k - 1);
 }
 
 bool is_positive_definite(std::span<const double> x, int n, double tolerance) noexcept {
     std::vector<double> ev(std::max<std::size_t>(count(n), 1));
-    norms_la::eigenvalues(x, n, ev);
-    const double det = norms_la::lu_determinant(x, n);
+    matrix_eigenvalues(CMatRef{x.data(), n, n}, ev.data());
+    const double det = lu_determinant(x, n);
     const bool eigen_ok = std::all_of(ev.begin(), ev.begin() + static_cast<std::ptrdiff_t>(count(n)),
                                       [tolerance](double e) { return e > tolerance; });
     return eigen_ok && det > 0.0;
@@ -131,10 +135,6 @@ int monotonicity(std::span<const double> x) noexcept {
 
 namespace {
 
-std::span<const double> vec(const double* p, int n) noexcept {
-    return {p, n > 0 ? static_cast<std::size_t>(n) : 0u};
-}
-
 std::span<const double> mat(const double* p, int m, int n) noexcept {
     return {p, (m > 0 && n > 0) ? static_cast<std::size_t>(m) * static_cast<std::size_t>(n) : 0u};
 }
@@ -156,18 +156,20 @@ double lpmatrixnorm_(const double* x, const double* p, const int* n, const int* 
     return zk::lp_norm(mat(x, *n, *m), *p);
 }
 double lpvectornorm_(const double* x, const double* p, const int* n) noexcept {
-    return zk::lp_norm(vec(x, *n), *p);
+    return zk::lp_norm(zk::cvec(x, *n), *p);
 }
 double matrixnorm_(const double* x, const int* n, const int* m) noexcept {
     return zk::euclidean_norm(mat(x, *n, *m));
 }
-double vectornorm_(const double* x, const int* n) noexcept { return zk::euclidean_norm(vec(x, *n)); }
+double vectornorm_(const double* x, const int* n) noexcept {
+    return zk::euclidean_norm(zk::cvec(x, *n));
+}
 double trace_(const double* x, const int* n) noexcept { return zk::trace(mat(x, *n, *n), *n); }
 double euclideandistance_(const double* x, const double* y, const int* n) noexcept {
-    return zk::euclidean_distance(vec(x, *n), vec(y, *n));
+    return zk::euclidean_distance(zk::cvec(x, *n), zk::cvec(y, *n));
 }
 double euclideanangle_(const double* x, const double* y, const int* n) noexcept {
-    return zk::euclidean_angle(vec(x, *n), vec(y, *n));
+    return zk::euclidean_angle(zk::cvec(x, *n), zk::cvec(y, *n));
 }
 double getprincipleminor_(const double* sm, const int* i, const int* k) noexcept {
     return zk::principal_minor(mat(sm, *k, *k), *i, *k);
@@ -181,6 +183,8 @@ double getcofactor_(const double* mij, const int* i, const int* j) noexcept {
 zk::lgl ispositivedefinite_(const double* x, const int* n, const double* tolerance) noexcept {
     return zk::to_lgl(zk::is_positive_definite(mat(x, *n, *n), *n, tolerance ? *tolerance : 1e-8));
 }
-int monoticity_(const double* x, const int* n) noexcept { return zk::monotonicity(vec(x, *n)); }
+int monoticity_(const double* x, const int* n) noexcept {
+    return zk::monotonicity(zk::cvec(x, *n));
+}
 
 }  // extern "C"

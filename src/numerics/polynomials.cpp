@@ -5,14 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "math_norms.hpp"
-#include "norms_linalg.hpp"
-
-extern "C" {
-void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
-void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work,
-             const int* lwork, int* info);
-}
+#include "errorhandling.hpp"
+#include "math.hpp"
 
 namespace zk {
 
@@ -83,7 +77,7 @@ void polynomial_fit(std::span<double> coef, std::span<const double> vx, std::spa
     const std::size_t N = n > 0 ? static_cast<std::size_t>(n) : 0u;
     std::fill_n(coef.begin(), std::min(N, coef.size()), 0.0);
     if (n > max_fit_coefficients) {
-        norms_la::report(-2, fit_problem);
+        report_error(-2, fit_problem);
         return;
     }
     const std::size_t m = vx.size();
@@ -104,26 +98,17 @@ void polynomial_fit(std::span<double> coef, std::span<const double> vx, std::spa
             for (std::size_t j = 0; j < N; ++j) xty[j] += row[j] * vy[i];
     }
 
-    norms_la::illegal_unless(n >= 0, "DGETRF", 1);
-    norms_la::illegal_unless(n >= 1, "DGETRF", 4);
-    std::vector<int> ipiv(std::max<std::size_t>(N, 1));
-    std::vector<double> work(std::max<std::size_t>(N, 1));
-    int info = 0;
-    dgetrf_(&n, &n, a.data(), &n, ipiv.data(), &info);
-    bool failed = info != 0;
-    if (failed) norms_la::report(-2, fit_problem);
-    dgetri_(&n, a.data(), &n, ipiv.data(), work.data(), &n, &info);
-    if (info != 0) {
-        norms_la::report(-2, fit_problem);
-        failed = true;
-    }
+    std::vector<double> ainv(a.size());
     // A singular normal matrix has no inverse: the coefficients stay zero.
-    if (failed) return;
+    if (!lu_inverse(CMatRef{a.data(), n, n}, MatRef{ainv.data(), n, n})) {
+        report_error(-2, fit_problem);
+        return;
+    }
 
     // coef = A^-1 (X^T vy)
     for (std::size_t j = 0; j < std::min(N, coef.size()); ++j) {
         double sum = 0.0;
-        for (std::size_t k = 0; k < N; ++k) sum += a[k * N + j] * xty[k];
+        for (std::size_t k = 0; k < N; ++k) sum += ainv[k * N + j] * xty[k];
         coef[j] = sum;
     }
 }

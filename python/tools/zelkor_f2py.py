@@ -13,7 +13,9 @@ Corrections made here:
     extent of a square matrix whose order is taken from the first one;
   * integer divisions in extents refuse a zero divisor before the call;
   * an omitted optional array whose default lists several values gets the
-    k-th value in element k (f2py would write the list expression verbatim).
+    k-th value in element k (f2py would write the list expression verbatim);
+  * a text whose length is an expression of other arguments is processed
+    after them (f2py would size it before they are converted).
 
 Usage: zelkor_f2py.py <python dir> <output dir>
 Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp.
@@ -137,10 +139,27 @@ def _add_check(var, check):
         checks.append(check)
 
 
+def _text_length_expr(var):
+    sel = var.get("charselector") or {}
+    return sel.get("len", sel.get("*", ""))
+
+
 def _fix_routine(rout):
-    """Extent checks that f2py leaves out."""
+    """Extent checks and dependencies that f2py leaves out."""
     vars_ = rout["vars"]
     args = rout.get("args", [])
+    # texts sized by other arguments depend on them
+    resort = False
+    for aname in args:
+        avar = vars_.get(aname)
+        if avar is None or not auxfuncs.isstring(avar):
+            continue
+        for x in _ident_args(_text_length_expr(avar), args):
+            if x != aname and x not in avar.setdefault("depend", []):
+                avar["depend"].append(x)
+                resort = True
+    if resort:
+        rout["sortvars"] = crackfortran.sortvarnames(vars_)
     for aname in args:
         avar = vars_.get(aname)
         if avar is None or "dimension" not in avar:
@@ -188,7 +207,7 @@ f2py2e.callcrackfortran = _callcrackfortran
 # ---------------------------------------------------------------- C++ side
 
 CTYPES = {"int": "int", "double": "double", "float": "float",
-          "char": "zk::lgl", "signed_char": "signed char", "complex_double": "std::complex<double>",
+          "char": "zk::lgl", "character": "char", "signed_char": "signed char", "complex_double": "std::complex<double>",
           "string": "char", "long_long": "long long", "short": "short"}
 
 
@@ -230,6 +249,8 @@ def routine_entry(shim, modname, rout):
             raise SystemExit("%s.%s: callback arguments are made by their own trampolines"
                              % (modname, rout["name"]))
     lib = libname(rout)
+    # f2py passes a length for every text and array of texts (not for the
+    # single characters of a character array), after all other arguments
     strings = [a for a in args if auxfuncs.isstring(vars_[a]) or auxfuncs.isstringarray(vars_[a])]
     shaped = [a for a in args if is_assumed_shape(vars_[a])]
     isfunc = auxfuncs.isfunction(rout)
@@ -245,18 +266,24 @@ def routine_entry(shim, modname, rout):
 
     adapter = "f2pywrap_%s_%s" % (modname, rout["name"])
     params, callargs = [], []
+    text_result = False
     if isfunc:
         rname = rout.get("result", rout["name"])
         rvar = vars_[rname]
-        if auxfuncs.isstring(rvar):
-            raise SystemExit("%s.%s: text results need their adapter written by hand" % (modname, rout["name"]))
+        # a text result is a buffer the library fills; its length leads the
+        # lengths: entry(result, args..., result length, text lengths...)
+        text_result = auxfuncs.isstring(rvar)
         params.append("%s* zk_result" % ctype_of(rvar))
+        if text_result:
+            callargs.append("zk_result")
     for a in args:
         params.append("%s %s" % (ptype(a), a))
     for a in shaped:
         rank = len(vars_[a]["dimension"])
         for k in range(rank):
             params.append("int* f2py_%s_d%d" % (a, k))
+    if text_result:
+        params.append("std::size_t zk_len_result")
     for a in strings:
         params.append("std::size_t zk_len_%s" % a)
     for a in args:
@@ -266,9 +293,11 @@ def routine_entry(shim, modname, rout):
             callargs.append("zk::FArray<%s, %d>(%s, {%s})" % (ctype_of(vars_[a]), rank, a, ext))
         else:
             callargs.append(a)
+    if text_result:
+        callargs.append("zk_len_result")
     callargs += ["zk_len_%s" % a for a in strings]
     shim.w('extern "C" void %s(%s) noexcept {' % (adapter, ", ".join(params)))
-    if isfunc:
+    if isfunc and not text_result:
         shim.w("    *zk_result = %s(%s);" % (lib, ", ".join(callargs)))
     else:
         shim.w("    %s(%s);" % (lib, ", ".join(callargs)))

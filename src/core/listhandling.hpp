@@ -89,10 +89,10 @@ private:
     std::array<GrowableList<cplx>, 3> cplxs_;
 };
 
-// Largest number of entries a list may hold (a larger request counts as
-// exhausted memory).
+// Largest number of entries a list may hold, 256 MiB of storage (a larger
+// request counts as exhausted memory).
 template <class T>
-inline constexpr std::size_t max_list_entries = (std::size_t{1} << 30) / sizeof(T);
+inline constexpr std::size_t max_list_entries = (std::size_t{1} << 28) / sizeof(T);
 
 }  // namespace zk
 

@@ -188,31 +188,35 @@ std::string_view extract(std::string_view s, std::string_view startkey, std::str
 
 // ---------------------------------------------------------------- editing
 
-std::string replace_text(std::string_view s, std::string_view text, std::string_view rep, std::size_t nout) {
-    std::string base(nout, blank);
-    std::copy_n(s.data(), std::min(s.size(), nout), base.data());
+void replace_text(std::string_view s, std::string_view text, std::string_view rep, std::span<char> out) {
+    const std::size_t nout = out.size();
+    s = s.substr(0, std::min(s.size(), nout));  // beyond s the text is blank
     const std::string_view t = trim(text), r = trim(rep);
-    if (t.empty()) return base;
-
-    // The working text is always `out` followed by base[p..], cut to nout:
-    // the search continues in what follows the last replacement and only
-    // within the part of it that is still inside the nout characters.
-    const Pattern pattern(t);
-    const std::string_view b(base);
-    std::string out;
-    out.reserve(nout);
+    std::size_t o = 0;  // characters of the result written so far
+    auto put = [&](std::string_view piece) {
+        const std::size_t k = std::min(piece.size(), nout - o);
+        std::copy_n(piece.data(), k, out.data() + o);
+        o += k;
+    };
+    // The working text is always out[0..o) followed by s[p..], cut to nout.
+    // The search goes on in what follows the last replacement, within the
+    // part of it still inside the nout characters.  An occurrence ends with
+    // a non-blank character, so it lies within s.
     std::size_t p = 0;
-    while (p < nout && out.size() < nout) {
-        const std::string_view window = b.substr(p, nout - std::max(out.size(), p));
-        const std::size_t q = pattern.find(window);
-        if (q == npos) break;
-        out.append(window.substr(0, q));
-        out.append(r);
-        p += q + t.size();
+    if (!t.empty()) {
+        const Pattern pattern(t);
+        while (p < s.size() && o < nout) {
+            const std::size_t visible = nout - std::max(o, p);
+            const std::string_view window = s.substr(p, std::min(visible, s.size() - p));
+            const std::size_t q = pattern.find(window);
+            if (q == npos) break;
+            put(window.substr(0, q));
+            put(r);
+            p += q + t.size();
+        }
     }
-    if (out.size() < nout) out.append(b.substr(p, nout - out.size()));
-    out.resize(nout, blank);
-    return out;
+    put(s.substr(p));
+    fill(out.subspan(o), blank);
 }
 
 void reduce_blanks(std::string_view s, std::span<char> out) noexcept {
@@ -560,7 +564,7 @@ void replacetext_(const char* s, const char* text, const char* rep, char* sout, 
                   std::size_t s_len, std::size_t text_len, std::size_t rep_len, std::size_t sout_len) noexcept {
     const std::span<char> out = field(sout, sout_len, nout);
     try {
-        tx::assign(out, tx::replace_text(view(s, s_len), view(text, text_len), view(rep, rep_len), out.size()));
+        tx::replace_text(view(s, s_len), view(text, text_len), view(rep, rep_len), out);
     } catch (...) {
         tx::assign(out, view(s, s_len));
     }

@@ -99,11 +99,11 @@ std::pair<std::string_view, std::string_view> split(std::string_view s, char del
 std::string_view extract(std::string_view s, std::string_view startkey, std::string_view stopkey);
 
 // ---- editing
-// s as a text of nout characters with every occurrence of trim(text)
-// replaced by trim(rep).  The search resumes after each replacement, so the
-// routine finishes for every input; a blank text replaces nothing.
-std::string replace_text(std::string_view s, std::string_view text, std::string_view rep,
-                         std::size_t nout);
+// s as a text of out.size() characters with every occurrence of trim(text)
+// replaced by trim(rep) (a blank rep deletes), cut to that length.  The
+// search resumes after each replacement, so the routine finishes for every
+// input; a blank text replaces nothing.
+void replace_text(std::string_view s, std::string_view text, std::string_view rep, std::span<char> out);
 // Runs of blanks within trim(s) reduced to one blank, into `out`.
 void reduce_blanks(std::string_view s, std::span<char> out) noexcept;
 // Character-code translation: codes is (nc, 2) column-major; the first row

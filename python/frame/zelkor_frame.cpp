@@ -82,6 +82,27 @@ extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const in
     if (in_place_result && obj != nullptr && PyArray_Check(obj) &&
         !PyArray_ISWRITEABLE(reinterpret_cast<PyArrayObject*>(obj)))
         intent |= F2PY_INTENT_COPY;
+
+    // An array of characters given as some other object: the runtime hands
+    // its freshly made dtype to PyArray_FromAny, which takes it over, and
+    // releases it once more when the conversion fails (a text that is not
+    // ASCII, for example), corrupting the heap.  Such objects are converted
+    // here, and the runtime is given the array.
+    if (type_num == NPY_STRING && elsize_ > 0 && obj != nullptr && obj != Py_None && !PyArray_Check(obj) &&
+        !(intent & (F2PY_INTENT_HIDE | F2PY_INTENT_INOUT | F2PY_INTENT_INPLACE | F2PY_INTENT_CACHE))) {
+        PyArray_Descr* descr = PyArray_DescrNewFromType(NPY_STRING);
+        if (descr == nullptr) return nullptr;
+        descr->elsize = elsize_;
+        const int flags = ((intent & F2PY_INTENT_C) ? NPY_ARRAY_CARRAY : NPY_ARRAY_FARRAY) | NPY_ARRAY_FORCECAST;
+        PyObject* converted = PyArray_FromAny(obj, descr, 0, 0, flags, nullptr);  // takes descr
+        if (converted == nullptr) return nullptr;
+        PyArrayObject* arr = ndarray_from_pyobj(type_num, elsize_, dims, rank, intent, converted, errmess);
+        // The runtime returns an input array it can use as it is without a
+        // reference of its own (unless it is also a result); the caller then
+        // owns `converted`.
+        if (!(reinterpret_cast<PyObject*>(arr) == converted && !(intent & F2PY_INTENT_OUT))) Py_DECREF(converted);
+        return arr;
+    }
     return ndarray_from_pyobj(type_num, elsize_, dims, rank, intent, obj, errmess);
 }
 

@@ -234,3 +234,19 @@ def test_long_texts_finish(sh):
     assert len(sh.spack(LONG, "b", n, 1)) == 200_000
     assert sh.int2aformat(np.arange(100_000), "(I0,',')", 8, 30, 1) == b"0,1,2,3,4,5,6,7,8,9,10,11,12,1"
     assert time.time() - start < 20
+
+
+def test_failed_character_array_conversions_leave_the_process_sound():
+    from conftest import run_python
+    r = run_python(
+        "import _zelkor, numpy as np\n"
+        "s = _zelkor.stringhandling\n"
+        "for _ in range(200):\n"
+        "    for v in ('\\xe4\\xf6', ['a', 'b'], 2.5, None, np.zeros((0,))):\n"
+        "        try:\n"
+        "            s.copya2s(v, 2)\n"
+        "        except Exception:\n"
+        "            pass\n"
+        "print(s.copya2s(['a', 'b'], 2))\n")
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.strip() == "b'ab'"

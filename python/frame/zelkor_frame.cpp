@@ -83,16 +83,19 @@ extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const in
         !PyArray_ISWRITEABLE(reinterpret_cast<PyArrayObject*>(obj)))
         intent |= F2PY_INTENT_COPY;
 
-    // An array of characters given as some other object: the runtime hands
-    // its freshly made dtype to PyArray_FromAny, which takes it over, and
-    // releases it once more when the conversion fails (a text that is not
-    // ASCII, for example), corrupting the heap.  Such objects are converted
-    // here, and the runtime is given the array.
-    if (type_num == NPY_STRING && elsize_ > 0 && obj != nullptr && obj != Py_None && !PyArray_Check(obj) &&
+    // An input array given as some other object: the runtime hands its dtype
+    // to PyArray_FromAny, which takes it over, and releases it once more when
+    // the conversion fails (a text that is not ASCII for an array of
+    // characters, a word for an array of numbers).  For the freshly made
+    // dtype of an array of characters that corrupts the heap; for the others
+    // it drains the reference count of NumPy's built-in dtypes.  Such objects
+    // are converted here, and the runtime is given the array.
+    if (obj != nullptr && obj != Py_None && !PyArray_Check(obj) && (type_num != NPY_STRING || elsize_ > 0) &&
         !(intent & (F2PY_INTENT_HIDE | F2PY_INTENT_INOUT | F2PY_INTENT_INPLACE | F2PY_INTENT_CACHE))) {
-        PyArray_Descr* descr = PyArray_DescrNewFromType(NPY_STRING);
+        PyArray_Descr* descr =
+            type_num == NPY_STRING ? PyArray_DescrNewFromType(NPY_STRING) : PyArray_DescrFromType(type_num);
         if (descr == nullptr) return nullptr;
-        descr->elsize = elsize_;
+        if (type_num == NPY_STRING) descr->elsize = elsize_;
         const int flags = ((intent & F2PY_INTENT_C) ? NPY_ARRAY_CARRAY : NPY_ARRAY_FARRAY) | NPY_ARRAY_FORCECAST;
         PyObject* converted = PyArray_FromAny(obj, descr, 0, 0, flags, nullptr);  // takes descr
         if (converted == nullptr) return nullptr;

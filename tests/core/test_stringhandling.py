@@ -191,6 +191,8 @@ def test_int2aformat_extents(sh, zerror):
 def test_character_arrays(sh, zerror):
     ia = sh.str2ascii("A\xff z".encode("latin-1"), 4)
     assert ia.dtype == np.int32 and ia.tolist() == [65, 255, 32, 122]
+    with pytest.raises(zerror, match=r"\(n <= slen\(ca\)\) failed for 2nd argument n"):
+        sh.str2ascii("abc", 4)                                  # beyond the text
     assert sh.copys2a("abc", 4).tolist() == [b"a", b"b", b"c", b" "]
     ca = np.array([list("abc"), list("xyz")], "c").T          # 3 x 2, first column a b c
     assert sh.copya2s(ca, 3) == b"abc"

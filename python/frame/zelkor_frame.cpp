@@ -90,7 +90,10 @@ extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const in
     // dtype of an array of characters that corrupts the heap; for the others
     // it drains the reference count of NumPy's built-in dtypes.  Such objects
     // are converted here, and the runtime is given the array.
-    if (obj != nullptr && obj != Py_None && !PyArray_Check(obj) && (type_num != NPY_STRING || elsize_ > 0) &&
+    // (None for a required array goes that way too; for an optional one it
+    // asks for the default.)
+    if (obj != nullptr && !PyArray_Check(obj) && !(obj == Py_None && (intent & F2PY_OPTIONAL)) &&
+        (type_num != NPY_STRING || elsize_ > 0) &&
         !(intent & (F2PY_INTENT_HIDE | F2PY_INTENT_INOUT | F2PY_INTENT_INPLACE | F2PY_INTENT_CACHE))) {
         PyArray_Descr* descr =
             type_num == NPY_STRING ? PyArray_DescrNewFromType(NPY_STRING) : PyArray_DescrFromType(type_num);

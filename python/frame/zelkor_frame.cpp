@@ -348,7 +348,7 @@ extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const in
         intent |= F2PY_INTENT_COPY;
 
     const bool special = intent & (F2PY_INTENT_INOUT | F2PY_INTENT_INPLACE | F2PY_INTENT_CACHE);
-    if (special || elsize_ < 0 || obj == nullptr) {
+    if (special || elsize_ < 0 || (type_num == NPY_STRING && elsize_ == 0) || obj == nullptr) {
         return ndarray_from_pyobj(type_num, elsize_, dims, rank, intent, obj, errmess);
     }
     int elsize = elsize_;  // texts: the declared width; other types: their own size

@@ -25,7 +25,9 @@ Corrections made here:
   * callbacks: a failing Python callback makes the library routine abandon
     its work and return (f2py would longjmp across the library's frames),
     and a capsule given as callback must hold a routine of the system with
-    the callback's argument list (CALLBACK_ROUTINES).
+    the callback's argument list (CALLBACK_ROUTINES);
+  * a text whose length is an expression of other arguments is processed
+    after them (f2py would size it before they are converted).
 
 Callback argument lists are "python module <routine>__user__routines" blocks
 beside the module block of a .pyf; they are moved in front of the extension's
@@ -228,10 +230,27 @@ def _add_check(var, check):
         checks.append(check)
 
 
+def _text_length_expr(var):
+    sel = var.get("charselector") or {}
+    return sel.get("len", sel.get("*", ""))
+
+
 def _fix_routine(rout):
-    """Extent checks that f2py leaves out."""
+    """Extent checks and dependencies that f2py leaves out."""
     vars_ = rout["vars"]
     args = rout.get("args", [])
+    # texts sized by other arguments depend on them
+    resort = False
+    for aname in args:
+        avar = vars_.get(aname)
+        if avar is None or not auxfuncs.isstring(avar):
+            continue
+        for x in _ident_args(_text_length_expr(avar), args):
+            if x != aname and x not in avar.setdefault("depend", []):
+                avar["depend"].append(x)
+                resort = True
+    if resort:
+        rout["sortvars"] = crackfortran.sortvarnames(vars_)
     for aname in args:
         avar = vars_.get(aname)
         if avar is None or "dimension" not in avar:
@@ -293,7 +312,7 @@ CALLBACK_ROUTINES = {
 }
 
 CTYPES = {"int": "int", "double": "double", "float": "float",
-          "char": "zk::lgl", "signed_char": "signed char", "complex_double": "std::complex<double>",
+          "char": "zk::lgl", "character": "char", "signed_char": "signed char", "complex_double": "std::complex<double>",
           "string": "char", "long_long": "long long", "short": "short"}
 
 
@@ -458,6 +477,8 @@ def routine_entry(shim, modname, rout):
     callbacks = {a: callback_of(modname, rout, a) for a in args
                  if auxfuncs.isexternal(vars_.get(a, {}))}
     lib = libname(rout)
+    # f2py passes a length for every text and array of texts (not for the
+    # single characters of a character array), after all other arguments
     strings = [a for a in args if auxfuncs.isstring(vars_[a]) or auxfuncs.isstringarray(vars_[a])]
     shaped = [a for a in args if is_assumed_shape(vars_[a])]
     isfunc = auxfuncs.isfunction(rout)
@@ -476,20 +497,26 @@ def routine_entry(shim, modname, rout):
     adapter = "f2pywrap_%s_%s" % (modname, rout["name"])
     params, callargs = [], []
     result_extents = None
+    text_result = False
     if isfunc:
         rname = rout.get("result", rout["name"])
         rvar = vars_[rname]
-        if auxfuncs.isstring(rvar):
-            raise SystemExit("%s.%s: text results need their adapter written by hand" % (modname, rout["name"]))
+        # a text result is a buffer the library fills; its length leads the
+        # lengths: entry(result, args..., result length, text lengths...)
+        text_result = auxfuncs.isstring(rvar)
         params.append("%s* zk_result" % ctype_of(rvar))
         if rvar.get("dimension"):
             result_extents = [extent_expr(modname, rout, e, shaped) for e in rvar["dimension"]]
+        if text_result:
+            callargs.append("zk_result")
     for a in args:
         params.append("%s %s" % (ptype(a), a))
     for a in shaped:
         rank = len(vars_[a]["dimension"])
         for k in range(rank):
             params.append("int* f2py_%s_d%d" % (a, k))
+    if text_result:
+        params.append("std::size_t zk_len_result")
     for a in strings:
         params.append("std::size_t zk_len_%s" % a)
     for a in args:
@@ -499,6 +526,8 @@ def routine_entry(shim, modname, rout):
             callargs.append("zk::FArray<%s, %d>(%s, {%s})" % (ctype_of(vars_[a]), rank, a, ext))
         else:
             callargs.append(a)
+    if text_result:
+        callargs.append("zk_len_result")
     callargs += ["zk_len_%s" % a for a in strings]
     shim.w('extern "C" void %s(%s) noexcept {' % (adapter, ", ".join(params)))
     if result_extents is not None:
@@ -509,7 +538,7 @@ def routine_entry(shim, modname, rout):
         ext = ", ".join("zk_result_d%d > 0 ? zk_result_d%d : 0" % (k, k) for k in range(len(result_extents)))
         shim.w("    %s(zk::FArray<%s, %d>(zk_result, {%s})%s);"
                % (lib, ctype_of(rvar), len(result_extents), ext, "".join(", " + c for c in callargs)))
-    elif isfunc:
+    elif isfunc and not text_result:
         shim.w("    *zk_result = %s(%s);" % (lib, ", ".join(callargs)))
     else:
         shim.w("    %s(%s);" % (lib, ", ".join(callargs)))

@@ -1,0 +1,125 @@
+// Module listhandling: nine process-wide lists that grow on demand, three
+// each of 4-byte integers, doubles and complex values, addressed by a list
+// number 1..3 and a type flag (0 integer, 1 real, 2 complex).
+//
+// A list is unallocated or holds `capacity` entries.  Free entries hold a
+// marker value that the caller supplies with every call that needs it (the
+// list does not store it); the used part is the run of entries before the
+// first marker.  Equality is exact: reals by IEEE equality (a NaN equals
+// nothing), complex values by both parts.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "fortran.hpp"
+
+namespace zk {
+
+// Status codes of the list routines.
+namespace list_status {
+inline constexpr int ok = 0;
+inline constexpr int not_allocated = 1;       // DeallocateList
+inline constexpr int already_allocated = 5014;  // AllocateList (the list is reset)
+inline constexpr int no_memory = 5020;         // AllocateList; appends give -5020
+inline constexpr int copy_not_allocated = -1;  // GetCopyOfList
+}  // namespace list_status
+
+inline constexpr int default_list_increment = 500;
+inline constexpr cplx not_supplied_cplx{not_supplied, not_supplied};
+
+// One growable list of T.
+template <class T>
+class GrowableList {
+public:
+    bool allocated() const noexcept { return data_.has_value(); }
+    std::size_t capacity() const noexcept { return data_ ? data_->size() : 0; }
+    std::span<const T> entries() const noexcept {
+        return data_ ? std::span<const T>(*data_) : std::span<const T>();
+    }
+
+    // Creates the list with `capacity` entries set to `marker`, or empties an
+    // existing one (its capacity kept).  Returns ok, already_allocated or
+    // no_memory (the list then stays unallocated).
+    int allocate(int capacity, const T& marker) noexcept;
+    // Frees the list: ok, or not_allocated.
+    int deallocate() noexcept;
+    // Entries before the first one equal to marker (the capacity when there
+    // is none); -1 when unallocated.
+    int size(const T& marker) const noexcept;
+    // Copies the first entries into `out` (at most the capacity; the rest of
+    // `out` untouched): ok, or copy_not_allocated.
+    int copy_to(std::span<T> out) const noexcept;
+    // Appends one value: 1 when appended, 0 when `unique` and the value is
+    // already among the entries (free ones included), -no_memory when the list
+    // could not be created or grown (its entries are then kept).  A growth
+    // increment below 1 grows by one entry.
+    int append(const T& value, bool unique, int increment, const T& marker) noexcept;
+    // Appends the values in order; with `unique`, nothing when they already
+    // stand as a contiguous run in the used part.  Returns the result of the
+    // last single append, or nullopt when nothing was appended.
+    std::optional<int> append(std::span<const T> values, bool unique, int increment, const T& marker) noexcept;
+
+private:
+    bool grow(std::size_t new_capacity, const T& marker) noexcept;
+    std::optional<std::vector<T>> data_;
+};
+
+// The nine lists of the process.
+class ListStore {
+public:
+    static ListStore& instance() noexcept;
+
+    // List `listid` (1..3) of a type, or null for ids outside the table.
+    GrowableList<int>* integers(int listid) noexcept { return pick(ints_, listid); }
+    GrowableList<double>* reals(int listid) noexcept { return pick(reals_, listid); }
+    GrowableList<cplx>* complexes(int listid) noexcept { return pick(cplxs_, listid); }
+
+private:
+    ListStore() = default;
+    template <class L>
+    static L* pick(std::array<L, 3>& lists, int listid) noexcept {
+        return (listid >= 1 && listid <= 3) ? &lists[static_cast<std::size_t>(listid - 1)] : nullptr;
+    }
+    std::array<GrowableList<int>, 3> ints_;
+    std::array<GrowableList<double>, 3> reals_;
+    std::array<GrowableList<cplx>, 3> cplxs_;
+};
+
+// Largest number of entries a list may hold, 256 MiB of storage (a larger
+// request counts as exhausted memory).
+template <class T>
+inline constexpr std::size_t max_list_entries = (std::size_t{1} << 28) / sizeof(T);
+
+}  // namespace zk
+
+extern "C" {
+// Optional arguments may be null (omitted): default markers, increment 500.
+void allocatelist_(const int* listid, const int* ifflag, const int* le, int* ierror, const zk::cplx* defcmplx,
+                   const double* defreal, const int* defint) noexcept;
+void deallocatelist_(const int* listid, const int* ifflag, int* ierror) noexcept;
+void getallocationstatus_(zk::lgl* checkid, const int* listid, const int* ifflag) noexcept;
+int getsizeoflist_(const int* listid, const int* ifflag, const zk::cplx* defcmplx, const double* defreal,
+                   const int* defint) noexcept;
+
+void igetcopyoflist_(const int* listid, int* copy, const int* ncopy, int* ierror) noexcept;
+void fgetcopyoflist_(const int* listid, double* copy, const int* ncopy, int* ierror) noexcept;
+void cgetcopyoflist_(const int* listid, zk::cplx* copy, const int* ncopy, int* ierror) noexcept;
+
+void iappendscalar2list_(const int* listid, const int* scalar, const int* uniflag, int* iresult,
+                         const int* allocinc, const int* defval) noexcept;
+void fappendscalar2list_(const int* listid, const double* scalar, const int* uniflag, int* iresult,
+                         const int* allocinc, const double* defval) noexcept;
+void cappendscalar2list_(const int* listid, const zk::cplx* scalar, const int* uniflag, int* iresult,
+                         const int* allocinc, const zk::cplx* defval) noexcept;
+
+void iappendarray2list_(const int* listid, const int* array, const int* narray, const int* uniflag, int* iresult,
+                        const int* allocinc, const int* defval) noexcept;
+void fappendarray2list_(const int* listid, const double* array, const int* narray, const int* uniflag,
+                        int* iresult, const int* allocinc, const double* defval) noexcept;
+void cappendarray2list_(const int* listid, const zk::cplx* array, const int* narray, const int* uniflag,
+                        int* iresult, const int* allocinc, const zk::cplx* defval) noexcept;
+}

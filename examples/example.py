@@ -17,3 +17,22 @@ try:
     u.int_findlocation(-45, plies, 7)
 except err as e:
     print("refused before the call:", e)
+
+# A ply's in-plane stiffness and its inverse (column-major NumPy arrays).
+m = _zelkor.math
+E1, E2, nu12, G12 = 140e3, 10e3, 0.3, 5e3
+nu21 = nu12 * E2 / E1
+d = 1.0 - nu12 * nu21
+Q = np.array([[E1 / d, nu12 * E2 / d, 0.0], [nu12 * E2 / d, E2 / d, 0.0], [0.0, 0.0, G12]], order="F")
+S = m.matrixinverse(Q)
+print("compliance S11, S22, S66:", S[0, 0], S[1, 1], S[2, 2])
+print("Q is positive definite:", bool(m.ispositivedefinite(Q)))
+
+# Monotone cubic interpolation of a stress-strain curve.
+strain = np.array([0.0, 0.002, 0.004, 0.006, 0.008])
+stress = np.array([0.0, 140.0, 250.0, 300.0, 310.0])
+print("stress at 0.003 and 0.007:", m.cubichermitianinterpolation(strain, stress, np.array([0.003, 0.007])))
+
+# Fixed-width texts as the card readers see them.
+s = _zelkor.stringhandling
+print("upper case:", s.uppercase("+Ply, angle=45", 14))

@@ -220,8 +220,8 @@ def _ident_args(expr, names):
 
 
 def _dims(var):
-    for spec in var.get("dimension", []) or []:
-        yield spec
+    for extent in var.get("dimension", []) or []:
+        yield extent
 
 
 def _add_check(var, check):

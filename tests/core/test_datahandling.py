@@ -27,8 +27,8 @@ KEPT_TABLES = {
 }
 
 
-def _tables(spec):
-    return [(m, n) for m, names in spec.items() for n in names.split()]
+def _tables(layout):
+    return [(m, n) for m, names in layout.items() for n in names.split()]
 
 
 def _rank(obj, name):

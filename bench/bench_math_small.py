@@ -12,13 +12,14 @@ import _zelkor
 ROUNDS = 7
 
 
-def rates(fn, ref, number):
-    """Best calls per second of fn and ref, measured in alternation so that
-    both see the same machine load."""
+def rates(fn, ref, names, number):
+    """Best calls per second of the statements fn and ref, measured in
+    alternation so that both see the same machine load.  Statements rather
+    than lambdas, so that no extra Python call is counted on either side."""
     best_fn = best_ref = float("inf")
     for _ in range(ROUNDS):
-        best_fn = min(best_fn, timeit.timeit(fn, number=number))
-        best_ref = min(best_ref, timeit.timeit(ref, number=number))
+        best_fn = min(best_fn, timeit.timeit(fn, globals=names, number=number))
+        best_ref = min(best_ref, timeit.timeit(ref, globals=names, number=number))
     return number / best_fn, number / best_ref
 
 
@@ -29,14 +30,16 @@ def main():
     m = _zelkor.math
     assert np.allclose(m.matrixinverse(a), np.linalg.inv(a))
     assert np.allclose(m.matrixproduct(a, b), a @ b)
-    number = 20000
+    number = 50000
+    names = {"inverse": m.matrixinverse, "product": m.matrixproduct, "inv": np.linalg.inv,
+             "a": a, "b": b}
     rows = [
-        ("matrixinverse", lambda: m.matrixinverse(a), "numpy.linalg.inv", lambda: np.linalg.inv(a)),
-        ("matrixproduct", lambda: m.matrixproduct(a, b), "a @ b", lambda: a @ b),
+        ("matrixinverse", "inverse(a)", "numpy.linalg.inv", "inv(a)"),
+        ("matrixproduct", "product(a, b)", "a @ b", "a @ b"),
     ]
     print("%-16s %14s %18s %14s %10s" % ("routine", "calls/s", "numpy", "calls/s", "time ratio"))
     for name, fn, ref_name, ref in rows:
-        ours, theirs = rates(fn, ref, number)
+        ours, theirs = rates(fn, ref, names, number)
         print("%-16s %14.0f %18s %14.0f %10.2f" % (name, ours, ref_name, theirs, theirs / ours))
     print("time ratio = our time per call / numpy's time per call (goal: <= 0.5)")
 

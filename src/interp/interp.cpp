@@ -64,33 +64,26 @@ int r8vec_sorted_nearest(int n, const double* a, double value) noexcept {
     if (n < 1) return -1;
     if (n == 1) return 1;
     auto A = [a](int i) { return a[i - 1]; };
+    // lo holds the index of the smaller end value, hi that of the larger
     int lo, hi;
     if (A(1) < A(n)) {
         if (value < A(1)) return 1;
         if (A(n) < value) return n;
         lo = 1;
         hi = n;
-        while (hi - lo > 1) {
-            const int mid = (lo + hi) / 2;
-            if (value == A(mid)) return mid;
-            if (value < A(mid))
-                hi = mid;
-            else
-                lo = mid;
-        }
     } else {
         if (value < A(n)) return n;
         if (A(1) < value) return 1;
         lo = n;
         hi = 1;
-        while (lo - hi > 1) {
-            const int mid = (lo + hi) / 2;
-            if (value == A(mid)) return mid;
-            if (value < A(mid))
-                hi = mid;
-            else
-                lo = mid;
-        }
+    }
+    while (std::abs(hi - lo) > 1) {
+        const int mid = (lo + hi) / 2;
+        if (value == A(mid)) return mid;
+        if (value < A(mid))
+            hi = mid;
+        else
+            lo = mid;
     }
     return std::fabs(value - A(hi)) > std::fabs(value - A(lo)) ? lo : hi;
 }

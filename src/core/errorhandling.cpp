@@ -1,5 +1,6 @@
 // The first-error record: xerr and rsxerr.
 #include "errorhandling.hpp"
+#include "process_end.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -82,8 +83,7 @@ void print_and_stop(std::string_view message) noexcept {
     copy_message(message, line + 1);
     line[message_length + 1] = '\n';
     std::fwrite(line, 1, sizeof line, stdout);
-    std::fflush(stdout);
-    std::exit(1);  // ending after an error: a failure status
+    end_process();  // ending after an error: a failure status
 }
 
 }  // namespace zk

@@ -1,5 +1,6 @@
 // Reference-counted storage blocks of the shared tables.
 #include "table.hpp"
+#include "process_end.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -22,12 +23,7 @@ BlockHeader* header_of(const void* data) noexcept {
         const_cast<char*>(static_cast<const char*>(data)) - sizeof(BlockHeader));
 }
 
-[[noreturn]] void allocation_failure(const char* text) noexcept {
-    std::fflush(stdout);
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-    std::exit(1);
-}
+[[noreturn]] void allocation_failure(const char* text) noexcept { zk::end_process(text); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "utility.hpp"
+#include "process_end.hpp"
 
 namespace zk {
 
@@ -124,7 +125,7 @@ void getcontinuous(const T* xarr, const int* xdim, int* iloc, const int* sflag) 
     try {
         zk::get_continuous(zk::first_n(xarr, *xdim), zk::writable_first_n(iloc, *xdim), *sflag);
     } catch (...) {
-        std::abort();  // exhausted memory ends the process
+        zk::end_process("Error allocating memory for the index sort\n");
     }
 }
 

@@ -1,5 +1,6 @@
 // Interpolation package: linear and nearest-sample rules.
 #include "interp.hpp"
+#include "process_end.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +16,7 @@ namespace {
     std::fputs(" \n", stdout);
     std::fputs("INTERP_LINEAR - Fatal error!\n", stdout);
     std::fputs("  Independent variable array T_DATA is not strictly increasing.\n", stdout);
-    std::fflush(stdout);
-    std::fputs("STOP 1\n", stderr);
-    std::fflush(stderr);
-    std::exit(1);
+    zk::stop_1();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "blas_lapack.hpp"
+#include "process_end.hpp"
 #include "errorhandling.hpp"
 #include "math.hpp"
 #include "small_buffer.hpp"
@@ -325,8 +326,7 @@ double determinant(CMatRef a, int pdflag) noexcept {
         for (int j = 0; j < n; ++j) cols[static_cast<std::size_t>(j)] = j;
         return cofactor_recursive(a.data, a.rows, 0, cols, f0);
     } catch (...) {
-        std::fputs("Allocation failure in Determinant\n", stderr);
-        std::exit(1);
+        end_process("Allocation failure in Determinant\n");
     }
 }
 
@@ -387,8 +387,7 @@ void xerbla_(const char* srname, const int* info,
     else
         std::printf(" ** On entry to %.*s parameter number ** had an illegal value\n",
                     static_cast<int>(len), srname);
-    std::fflush(stdout);
-    std::exit(1);
+    zk::end_process();
 }
 
 }  // extern "C"

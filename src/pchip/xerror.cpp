@@ -1,5 +1,6 @@
 // Error-message package of the cubic Hermite package.
 #include "xerror.hpp"
+#include "process_end.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -185,12 +186,7 @@ void xerprn(std::string_view prefix, int npref, std::string_view messg, int nwra
     }
 }
 
-void xerhlt(std::string_view) noexcept {
-    std::fflush(stdout);
-    std::fputs("STOP 1\n", stderr);
-    std::fflush(stderr);
-    std::exit(1);
-}
+void xerhlt(std::string_view) noexcept { zk::stop_1(); }
 
 void xermsg(std::string_view librar, std::string_view subrou, std::string_view messg,
             int nerr, int level) noexcept {

@@ -1,0 +1,172 @@
+// The library's one array vocabulary.
+//
+//  * extent(n): a Fortran extent argument as a count (n <= 0 gives 0).
+//  * VecView<T> / MatView<T>: vectors and column-major matrices over caller
+//    storage, 0-based indices, leading dimension = rows unless given.
+//    Vec / CVec / Mat / CMat are the double forms (C = read-only).
+//  * SVec<N> / SMat<R, C>: fixed-size vectors and column-major matrices that
+//    live on the stack (Vec3, Mat3, Vec6, Mat6); they index like the views and
+//    convert to them, so a material point never allocates.
+//  * Six-component notations of symmetric tensors (no factors applied):
+//      Nye    11, 22, 33, 12, 13, 23  (the library's own order)
+//      Voigt  11, 22, 33, 23, 13, 12
+//      cyclic 11, 22, 33, 12, 23, 13
+//    with the slot permutations between them for vectors and 6 x 6 matrices.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <type_traits>
+
+namespace zk {
+
+// A Fortran extent argument as a count: negative extents are empty.
+constexpr std::ptrdiff_t extent(std::ptrdiff_t n) noexcept { return n > 0 ? n : 0; }
+
+// ---- views over caller storage ----------------------------------------------
+
+template <class T>
+struct VecView {
+    T* data = nullptr;
+    std::ptrdiff_t n = 0;
+
+    constexpr VecView() = default;
+    constexpr VecView(T* d, std::ptrdiff_t count) noexcept : data(d), n(extent(count)) {}
+    template <std::size_t E>
+    constexpr VecView(std::span<T, E> s) noexcept : data(s.data()), n(static_cast<std::ptrdiff_t>(s.size())) {}
+
+    constexpr T& operator[](std::ptrdiff_t i) const noexcept { return data[i]; }
+    constexpr std::ptrdiff_t size() const noexcept { return n; }
+    constexpr bool empty() const noexcept { return n == 0; }
+    constexpr T* begin() const noexcept { return data; }
+    constexpr T* end() const noexcept { return data + n; }
+    constexpr std::span<T> span() const noexcept { return {data, static_cast<std::size_t>(n)}; }
+    constexpr VecView sub(std::ptrdiff_t first, std::ptrdiff_t count) const noexcept { return {data + first, count}; }
+    constexpr operator VecView<const T>() const noexcept
+        requires(!std::is_const_v<T>)
+    {
+        return {data, n};
+    }
+};
+
+template <class T>
+struct MatView {
+    T* data = nullptr;
+    std::ptrdiff_t rows = 0;
+    std::ptrdiff_t cols = 0;
+    std::ptrdiff_t ld = 0;  // leading dimension (>= rows)
+
+    constexpr MatView() = default;
+    constexpr MatView(T* d, std::ptrdiff_t m, std::ptrdiff_t n) noexcept
+        : data(d), rows(extent(m)), cols(extent(n)), ld(extent(m)) {}
+    constexpr MatView(T* d, std::ptrdiff_t m, std::ptrdiff_t n, std::ptrdiff_t lead) noexcept
+        : data(d), rows(extent(m)), cols(extent(n)), ld(lead > extent(m) ? lead : extent(m)) {}
+
+    constexpr T& operator()(std::ptrdiff_t i, std::ptrdiff_t j) const noexcept { return data[i + j * ld]; }
+    constexpr std::ptrdiff_t size() const noexcept { return rows * cols; }
+    constexpr bool empty() const noexcept { return rows == 0 || cols == 0; }
+    constexpr bool contiguous() const noexcept { return ld == rows || cols <= 1; }
+    constexpr VecView<T> col(std::ptrdiff_t j) const noexcept { return {data + j * ld, rows}; }
+    // The leading m x n block (m, n clamped to the view).
+    constexpr MatView block(std::ptrdiff_t m, std::ptrdiff_t n) const noexcept {
+        return {data, m < rows ? m : rows, n < cols ? n : cols, ld};
+    }
+    constexpr operator MatView<const T>() const noexcept
+        requires(!std::is_const_v<T>)
+    {
+        return {data, rows, cols, ld};
+    }
+};
+
+using Vec = VecView<double>;
+using CVec = VecView<const double>;
+using Mat = MatView<double>;
+using CMat = MatView<const double>;
+
+// Views of library arguments: p with the (clamped) Fortran extents.
+template <class T>
+constexpr VecView<T> vec(T* p, std::ptrdiff_t n) noexcept { return {p, n}; }
+template <class T>
+constexpr MatView<T> mat(T* p, std::ptrdiff_t m, std::ptrdiff_t n) noexcept { return {p, m, n}; }
+
+// ---- fixed-size vectors and matrices ------------------------------------------
+
+template <int N>
+struct SVec : std::array<double, N> {
+    static constexpr int dim = N;
+    constexpr Vec view() noexcept { return {this->data(), N}; }
+    constexpr CVec view() const noexcept { return {this->data(), N}; }
+    constexpr operator Vec() noexcept { return view(); }
+    constexpr operator CVec() const noexcept { return view(); }
+};
+
+template <int R, int C = R>
+struct SMat : std::array<double, R * C> {
+    static constexpr int nrows = R;
+    static constexpr int ncols = C;
+    constexpr double& operator()(int i, int j) noexcept { return (*this)[i + R * j]; }
+    constexpr double operator()(int i, int j) const noexcept { return (*this)[i + R * j]; }
+    constexpr Mat view() noexcept { return {this->data(), R, C}; }
+    constexpr CMat view() const noexcept { return {this->data(), R, C}; }
+    constexpr operator Mat() noexcept { return view(); }
+    constexpr operator CMat() const noexcept { return view(); }
+
+    static constexpr SMat identity() noexcept
+        requires(R == C)
+    {
+        SMat m{};
+        for (int i = 0; i < R; ++i) m(i, i) = 1.0;
+        return m;
+    }
+};
+
+using Vec3 = SVec<3>;
+using Vec6 = SVec<6>;
+using Mat3 = SMat<3>;
+using Mat6 = SMat<6>;
+
+// ---- six-component notations ------------------------------------------------------
+
+enum class Notation { nye, voigt, cyclic };
+
+// Slot k of a vector in notation `to` holds slot perm[k] of the vector in
+// notation `from` (0-based).
+constexpr std::array<int, 6> notation_permutation(Notation from, Notation to) noexcept {
+    // position of each tensor component (11,22,33,12,13,23) in each notation
+    constexpr std::array<int, 6> nye{0, 1, 2, 3, 4, 5};
+    constexpr std::array<int, 6> voigt{0, 1, 2, 5, 4, 3};
+    constexpr std::array<int, 6> cyclic{0, 1, 2, 3, 5, 4};
+    auto pos = [&](Notation n) -> const std::array<int, 6>& {
+        return n == Notation::nye ? nye : n == Notation::voigt ? voigt : cyclic;
+    };
+    const auto& pf = pos(from);
+    const auto& pt = pos(to);
+    std::array<int, 6> perm{};
+    for (int c = 0; c < 6; ++c) perm[pt[c]] = pf[c];
+    return perm;
+}
+
+// out[k] = in[perm[k]]; in and out may not overlap.
+template <class T>
+constexpr void permute6(VecView<const T> in, VecView<T> out, const std::array<int, 6>& perm) noexcept {
+    for (int k = 0; k < 6; ++k) out[k] = in[perm[k]];
+}
+
+constexpr Vec6 to_notation(const Vec6& v, Notation from, Notation to) noexcept {
+    const auto p = notation_permutation(from, to);
+    Vec6 r{};
+    for (int k = 0; k < 6; ++k) r[k] = v[p[k]];
+    return r;
+}
+
+// Rows and columns move alike.
+constexpr Mat6 to_notation(const Mat6& m, Notation from, Notation to) noexcept {
+    const auto p = notation_permutation(from, to);
+    Mat6 r{};
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) r(i, j) = m(p[i], p[j]);
+    return r;
+}
+
+}  // namespace zk

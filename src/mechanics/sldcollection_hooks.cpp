@@ -13,12 +13,7 @@
 #include "core/impactdata.hpp"
 #include "core/jobdata.hpp"
 #include "mechanics/sldcollection.hpp"
-
-// Geometry of the numerical toolkit (entries of module math).
-extern "C" {
-void coordinatereflection_(const double* na, const double* nb, const double* p, double* pref) noexcept;
-double effectivearclength_(const double* oa, const double* ob, const double* curvature, const int* n) noexcept;
-}
+#include "numerics/math_geometry.hpp"
 
 namespace zk::sldcollection {
 
@@ -145,7 +140,8 @@ double dsload(Vec t_user, int kstep, CVec coords, CMat dircos, CMat cprops, Mat 
     const int ir = dominant_axis(d1), is = dominant_axis(d2), inorm = dominant_axis(d3);
     const SurfacePlane plane(d1, d2);
 
-    coordinatereflection_(d1, d2, d3, t_user.data);
+    const Vec3 reflected = coordinate_reflection(d1, d2, d3);
+    std::copy(reflected.begin(), reflected.end(), t_user.begin());
     drop_negligible(t_user);
 
     const extent_t nimp = std::min(cprops.cols, dprops.cols);
@@ -156,7 +152,6 @@ double dsload(Vec t_user, int kstep, CVec coords, CMat dircos, CMat cprops, Mat 
     const bool loading = type == jobdata::step_structresponse || type == jobdata::step_impact;
 
     static constexpr double straight = 0.0;
-    static constexpr int two = 2;
     const double* point = coords.data;
     double alpha = 0.0;
     for (extent_t k = 0; k < nimp; ++k) {
@@ -173,8 +168,8 @@ double dsload(Vec t_user, int kstep, CVec coords, CMat dircos, CMat cprops, Mat 
 
         const double pr[2] = {point[ir], point[inorm]}, cr[2] = {centre[ir], centre[inorm]};
         const double ps[2] = {point[is], point[inorm]}, cs[2] = {centre[is], centre[inorm]};
-        const double lr = effectivearclength_(pr, cr, &straight, &two);
-        const double ls = effectivearclength_(ps, cs, &straight, &two);
+        const double lr = effective_arc_length(pr, cr, straight);
+        const double ls = effective_arc_length(ps, cs, straight);
 
         if (rec[4] == 0.0) rec[4] = noel;
         if (oldmindistance == 0.0) rec[5] = radposition;

@@ -41,7 +41,7 @@ def probe(tmp_path_factory):
     f2py_src = os.path.join(os.path.dirname(numpy.f2py.__file__), "src")
     inc = ["-I" + sysconfig.get_paths()["include"], "-I" + np.get_include(), "-I" + f2py_src,
            "-I" + os.path.join(ROOT, "python", "frame"), "-I" + os.path.join(PROBE, "src"),
-           "-I" + os.path.join(ROOT, "src"), "-I" + os.path.join(ROOT, "src", "core")]
+           "-I" + os.path.join(ROOT, "src")]
     common = ["-fPIC", "-O1", "-fvisibility=hidden"]
     c_flags = [CC, "-w", "-DPyInit__zelkor=zelkor_generated_init",
                "-Dndarray_from_pyobj=zelkor_ndarray_from_pyobj"] + common

@@ -179,3 +179,18 @@ def test_callback_without_argument_list_is_refused(tmp_path):
     r, _ = run_driver(tmp_path, {"math": text})
     assert r.returncode != 0
     assert "callback dfunc has no argument list" in r.stderr + r.stdout
+
+
+@pytest.mark.parametrize("change,message", [
+    (("module math\n", "module math\n    !zk capsule: interaction.contactlaw\n"),
+     "a capsule directive must stand inside a __user__routines block"),
+    (("!zk capsule: interaction.contactlaw", "!zk capsule: contactlaw"), "expected <module>.<routine>"),
+    (("fpsafe__user__routines\n    !zk capsule", "fpsafe__user__routines\n    !zk capsule: math.bdsafe\n    !zk capsule"),
+     "math.bdsafe does not have the argument list of the callback"),
+])
+def test_misplaced_or_wrong_capsule_directives_stop_the_build(tmp_path, change, message):
+    text = MATH.replace(*change)
+    assert text != MATH
+    r, _ = run_driver(tmp_path, {"math": text, "interaction": CONTACTLAW})
+    assert r.returncode != 0
+    assert message in r.stderr + r.stdout

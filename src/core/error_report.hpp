@@ -10,7 +10,7 @@
 
 #include "core/errorhandling.hpp"
 
-namespace zk {
+namespace zk::errorhandling {
 
 inline void report_error(int lop, std::string_view message, std::string_view name,
                          std::array<int, 2> ints = {0, 0}) noexcept {
@@ -23,7 +23,7 @@ inline void report_error(int lop, std::string_view message, std::string_view nam
 
 // A message built like printf, cut to the 80 characters of the record.
 struct ErrorText {
-    char text[errorhandling::message_length + 1] = {};
+    char text[message_length + 1] = {};
     [[gnu::format(printf, 2, 3)]] explicit ErrorText(const char* format, ...) noexcept {
         va_list args;
         va_start(args, format);
@@ -33,4 +33,4 @@ struct ErrorText {
     operator std::string_view() const noexcept { return text; }
 };
 
-}  // namespace zk
+}  // namespace zk::errorhandling

@@ -17,6 +17,9 @@
 
 namespace zk::sldcollection {
 
+using errorhandling::ErrorText;
+using errorhandling::report_error;
+
 namespace {
 
 // Components of a direction at most this large are taken as 0.
@@ -140,7 +143,7 @@ double dsload(Vec t_user, int kstep, CVec coords, CMat dircos, CMat cprops, Mat 
     const int ir = dominant_axis(d1), is = dominant_axis(d2), inorm = dominant_axis(d3);
     const SurfacePlane plane(d1, d2);
 
-    const Vec3 reflected = coordinate_reflection(d1, d2, d3);
+    const auto reflected = math::coordinate_reflection(d1, d2, d3);
     std::copy(reflected.begin(), reflected.end(), t_user.begin());
     drop_negligible(t_user);
 
@@ -168,8 +171,8 @@ double dsload(Vec t_user, int kstep, CVec coords, CMat dircos, CMat cprops, Mat 
 
         const double pr[2] = {point[ir], point[inorm]}, cr[2] = {centre[ir], centre[inorm]};
         const double ps[2] = {point[is], point[inorm]}, cs[2] = {centre[is], centre[inorm]};
-        const double lr = effective_arc_length(pr, cr, straight);
-        const double ls = effective_arc_length(ps, cs, straight);
+        const double lr = math::effective_arc_length(pr, cr, straight);
+        const double ls = math::effective_arc_length(ps, cs, straight);
 
         if (rec[4] == 0.0) rec[4] = noel;
         if (oldmindistance == 0.0) rec[5] = radposition;

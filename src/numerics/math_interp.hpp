@@ -5,14 +5,14 @@
 // piecewise cubic Hermite curve (shape-preserving slopes, end cubics
 // continued beyond the data) from the cubic Hermite package.  Data that a
 // package refuses end the process with that package's message (see
-// interp.hpp and xerror.hpp).
+// interp.hpp and pchip_xerror.hpp).
 #pragma once
 
 #include <span>
 
-#include "fortran.hpp"
+#include "core/fortran.hpp"
 
-namespace zk {
+namespace zk::math {
 
 // y holds at least x.size() values in every routine below.
 
@@ -50,22 +50,22 @@ void complex_step_derivative(double* derivative, const cplx* y, const cplx* x, i
 // One-sided differences at the ends, central differences inside; n >= 2.
 void central_step_derivative(double* derivative, const double* y, const double* x, int n) noexcept;
 
-}  // namespace zk
+}  // namespace zk::math
 
 // Library entries.  Arrays that carry their own extents come as
 // zk::FArray; an array-valued function receives its result array first.
 extern "C" {
-void nearestinterpolation_(zk::FArray<double, 1> result, zk::FArray<double, 1> x, const double* y,
-                           zk::FArray<double, 1> p) noexcept;
-void linearinterpolation_(zk::FArray<double, 1> result, zk::FArray<double, 1> x, const double* y,
-                          zk::FArray<double, 1> p) noexcept;
-void cubichermitianinterpolation_(zk::FArray<double, 1> result, zk::FArray<double, 1> x, const double* y,
-                                  zk::FArray<double, 1> p) noexcept;
-double cubichermitianintegration_(zk::FArray<double, 1> x, const double* y, const double* a,
+void nearestinterpolation_(zk::FArray<double, 1> result, zk::FArray<const double, 1> x, const double* y,
+                           zk::FArray<const double, 1> p) noexcept;
+void linearinterpolation_(zk::FArray<double, 1> result, zk::FArray<const double, 1> x, const double* y,
+                          zk::FArray<const double, 1> p) noexcept;
+void cubichermitianinterpolation_(zk::FArray<double, 1> result, zk::FArray<const double, 1> x, const double* y,
+                                  zk::FArray<const double, 1> p) noexcept;
+double cubichermitianintegration_(zk::FArray<const double, 1> x, const double* y, const double* a,
                                   const double* b) noexcept;
-double cubichermitianarclength_(zk::FArray<double, 1> x, const double* y, const double* a,
+double cubichermitianarclength_(zk::FArray<const double, 1> x, const double* y, const double* a,
                                 const double* b) noexcept;
-double trapezoidintegration_(zk::FArray<double, 1> x, const double* y) noexcept;
+double trapezoidintegration_(zk::FArray<const double, 1> x, const double* y) noexcept;
 double partialcurvelength_(const double* dy) noexcept;
 void gradient_(double* jac, const double* dy, const double* dx, const int* a, const int* b) noexcept;
 void complexstepderivative_(double* derivative, const zk::cplx* y, const zk::cplx* x, const int* n) noexcept;

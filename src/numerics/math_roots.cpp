@@ -1,10 +1,12 @@
 // Module math: root finders with callbacks and the golden-section maximum
 // search.
-#include "math_roots.hpp"
+#include "numerics/math_roots.hpp"
 
 #include <algorithm>
 
-namespace zk {
+#include "core/entry.hpp"
+
+namespace zk::math {
 
 // ---- golden-section maximum search --------------------------------------
 
@@ -188,7 +190,7 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
     }
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 // ---- entries ------------------------------------------------------------
 
@@ -196,39 +198,43 @@ namespace {
 
 std::size_t extent(const int* n) noexcept { return *n > 0 ? static_cast<std::size_t>(*n) : 0u; }
 
-// The caller's function as the bracket finders call it.  The values a
-// function may leave unset (a Python function cannot set them) start at 0.
-auto bracket_function(zk_bracket_callback dfunc, double* args, int na, int nfun) {
-    return [=](double x, double& fx, double& dfx) {
+// The caller's function as the bracket finders call it.  It is handed the
+// caller's argument array itself (the library only reads it; what the
+// function writes into it is the caller's business, as the Python face
+// documents).  The values a function may leave unset start at 0.
+zk::math::RootResult bracket_search(zk_bracket_callback dfunc, const double* args, const int* na, const int* nfun,
+                              bool newton, double x1, double x2, double xacc, int maxit) {
+    const zk::Callback call(dfunc);
+    double* shared_args = const_cast<double*>(args);
+    auto f = [&](double x, double& fx, double& dfx) {
         fx = 0.0;
         dfx = 0.0;
-        int na_arg = std::max(na, 0);
-        int nfun_arg = nfun;
-        zk::call_back(dfunc, &fx, &dfx, &x, args, &na_arg, &nfun_arg);
+        int na_arg = std::max(*na, 0);
+        int nfun_arg = *nfun;
+        call(&fx, &dfx, &x, shared_args, &na_arg, &nfun_arg);
     };
+    return newton ? zk::math::newton_root(f, x1, x2, xacc, maxit) : zk::math::brent_root(f, x1, x2, xacc, maxit);
 }
 
 }  // namespace
 
 extern "C" void bdsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root,
-                        double* args, const double* xacc, const int* maxit, const int* na, const int* nfun,
-                        int* istat) noexcept {
+                        const double* args, const double* xacc, const int* maxit, const int* na,
+                        const int* nfun, int* istat) noexcept {
     *istat = 0;
-    zk::run_abandonable([&] {
-        const zk::RootResult r =
-            zk::brent_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
+    zk::guarded_entry([&] {
+        const zk::math::RootResult r = bracket_search(dfunc, args, na, nfun, false, *x1, *x2, *xacc, *maxit);
         *root = r.root;
         *istat = r.istat;
     });
 }
 
 extern "C" void nrsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root,
-                        double* args, const double* xacc, const int* maxit, const int* na, const int* nfun,
-                        int* istat) noexcept {
+                        const double* args, const double* xacc, const int* maxit, const int* na,
+                        const int* nfun, int* istat) noexcept {
     *istat = 0;
-    zk::run_abandonable([&] {
-        const zk::RootResult r =
-            zk::newton_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
+    zk::guarded_entry([&] {
+        const zk::math::RootResult r = bracket_search(dfunc, args, na, nfun, true, *x1, *x2, *xacc, *maxit);
         *root = r.root;
         *istat = r.istat;
     });
@@ -239,16 +245,17 @@ extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* ar
     *istat = 0;
     const int na_arg = std::max(*na, 0);
     const int nfun_arg = *nfun;
-    zk::run_abandonable([&] {
+    zk::guarded_entry([&] {
+        const zk::Callback call(dfunc);
         // The new iterate starts as the current one, so a map that leaves it
         // unset reads as the identity.
         auto g = [&](std::span<double> fargs) {
             double xnew = fargs[0];
             int n = na_arg, k = nfun_arg;
-            zk::call_back(dfunc, &xnew, fargs.data(), &n, &k);
+            call(&xnew, fargs.data(), &n, &k);
             return xnew;
         };
-        const zk::RootResult r = zk::fixed_point(g, *xs, {args, extent(na)}, *xacc, *maxit);
+        const zk::math::RootResult r = zk::math::fixed_point(g, *xs, {args, extent(na)}, *xacc, *maxit);
         *xs = r.root;
         *istat = r.istat;
     });
@@ -258,21 +265,21 @@ extern "C" void inigoldensearch_(double* x, double* y, double* xmove, double* lp
                                  zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup,
                                  const double* dx, const int* gsflag, const int* npoints) noexcept {
     const std::size_t n = extent(npoints);
-    zk::ini_golden_search({x, n}, {y, n}, std::span<double, 4>(xmove, 4), std::span<double, 2>(lplimits, 2),
+    zk::math::ini_golden_search({x, n}, {y, n}, std::span<double, 4>(xmove, 4), std::span<double, 2>(lplimits, 2),
                           *incr, *subcall, *golden, *finish, *xlow, *xup, *dx, *gsflag);
 }
 
 extern "C" void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, double* xmove,
                                          double* ymove, int* xdir, int* increment, const int* npoints) noexcept {
     const std::size_t n = extent(npoints);
-    zk::next_from_golden_search(*xnext, *dx, {x, n}, {y, n}, std::span<double, 4>(xmove, 4),
+    zk::math::next_from_golden_search(*xnext, *dx, {x, n}, {y, n}, std::span<double, 4>(xmove, 4),
                                 std::span<double, 4>(ymove, 4), *xdir, *increment);
 }
 
 extern "C" void getmaximumfromgoldensearch_(double* xmax, const double* y, const double* xmove,
                                             const double* ymove, const double* defaultvalue, const int* xdir,
                                             const int* increment, const int* npoints) noexcept {
-    *xmax = zk::maximum_from_golden_search({y, extent(npoints)}, std::span<const double, 4>(xmove, 4),
+    *xmax = zk::math::maximum_from_golden_search({y, extent(npoints)}, std::span<const double, 4>(xmove, 4),
                                            std::span<const double, 4>(ymove, 4), *defaultvalue, *xdir,
                                            *increment);
 }
@@ -281,9 +288,9 @@ extern "C" void gssafe_(double* xi, double* yi, const double* dx, double* x, dou
                         double* ymove, double* lplimits, int* xdir, int* increment, int* proc, zk::lgl* isgolden,
                         zk::lgl* update, zk::lgl* finish, const double* defaultvalue, const int* npoints) noexcept {
     const std::size_t n = extent(npoints);
-    const zk::GoldenSearchRecord r{{x, n},      {y, n},   std::span<double, 4>(xmove, 4),
+    const zk::math::GoldenSearchRecord r{{x, n},      {y, n},   std::span<double, 4>(xmove, 4),
                                    std::span<double, 4>(ymove, 4),
                                    std::span<double, 2>(lplimits, 2),
                                    *xdir,       *increment, *proc, *isgolden, *update, *finish, *xi, *yi};
-    zk::gssafe(r, *dx, *defaultvalue);
+    zk::math::gssafe(r, *dx, *defaultvalue);
 }

@@ -56,7 +56,7 @@ struct CurveTableView {
     std::array<extent_t, 3> stride{};
 
     static CurveTableView of(const Table<double, 3>& t) noexcept;
-    static CurveTableView of(const FArray<double, 3>& a) noexcept;
+    static CurveTableView of(const FArray<const double, 3>& a) noexcept;
     double operator()(extent_t row, extent_t point, extent_t column) const noexcept {
         return data[(row - 1) * stride[0] + (point - 1) * stride[1] + (column - 1) * stride[2]];
     }
@@ -139,7 +139,7 @@ double two_temperature_value(const CurveTableView& table, int n, int column, dou
 
 extern "C" {
 void equivalentstrain_(const double* strain, double* eqstrain, const int* ndi, const int* ntens) noexcept;
-void getexternaldata_(zk::FArray<double, 3> datafield, const int* ndata, const double* x0, const double* temp,
+void getexternaldata_(zk::FArray<const double, 3> datafield, const int* ndata, const double* x0, const double* temp,
                       double* rvalue, const char* stype, std::size_t stype_len) noexcept;
 void getflowparameters_(const double* eqplaststrain, double* a0, double* a1, const double* temp) noexcept;
 void getmodulusfromtable_(const double* eqstrain, double* e, const double* temp) noexcept;

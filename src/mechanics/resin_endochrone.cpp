@@ -9,6 +9,9 @@
 
 namespace zk::resin {
 
+using errorhandling::ErrorText;
+using errorhandling::report_error;
+
 namespace {
 
 constexpr int branches = 6;

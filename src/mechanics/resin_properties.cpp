@@ -13,6 +13,9 @@
 
 namespace zk::resin {
 
+using errorhandling::ErrorText;
+using errorhandling::report_error;
+
 namespace md = materialdata;
 
 namespace {

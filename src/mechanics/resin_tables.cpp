@@ -11,13 +11,16 @@
 
 namespace zk::resin {
 
+using errorhandling::ErrorText;
+using errorhandling::report_error;
+
 namespace md = materialdata;
 
 CurveTableView CurveTableView::of(const Table<double, 3>& t) noexcept {
     return {t.data(), {t.extent(0), t.extent(1), t.extent(2)}, {1, t.extent(0), t.extent(0) * t.extent(1)}};
 }
 
-CurveTableView CurveTableView::of(const FArray<double, 3>& a) noexcept {
+CurveTableView CurveTableView::of(const FArray<const double, 3>& a) noexcept {
     return {a.data, {zk::extent(a.extent[0]), zk::extent(a.extent[1]), zk::extent(a.extent[2])}, a.stride};
 }
 
@@ -29,9 +32,9 @@ double interpolate(const double* x, const double* y, int n, double p, bool cubic
     double value = 0.0;
     const std::span<const double> xs(x, n > 0 ? static_cast<std::size_t>(n) : 0u);
     if (cubic)
-        cubic_hermitian_interpolation(xs, y, {&p, 1}, {&value, 1});
+        math::cubic_hermitian_interpolation(xs, y, {&p, 1}, {&value, 1});
     else
-        linear_interpolation(xs, y, {&p, 1}, {&value, 1});
+        math::linear_interpolation(xs, y, {&p, 1}, {&value, 1});
     return value;
 }
 
@@ -110,7 +113,7 @@ namespace rs = zk::resin;
 
 extern "C" {
 
-void getexternaldata_(zk::FArray<double, 3> datafield, const int* ndata, const double* x0, const double* temp,
+void getexternaldata_(zk::FArray<const double, 3> datafield, const int* ndata, const double* x0, const double* temp,
                       double* rvalue, const char* stype, std::size_t stype_len) noexcept {
     zk::guarded_entry([&] {
         *rvalue = 0.0;

@@ -12,8 +12,8 @@
 namespace {
 
 struct ResinEntries : ::testing::Test {
-    void SetUp() override { zk::reset_error_record(true); }
-    void TearDown() override { zk::reset_error_record(true); }
+    void SetUp() override { zk::errorhandling::reset_error_record(true); }
+    void TearDown() override { zk::errorhandling::reset_error_record(true); }
     static std::string message() { return std::string(zk::errorhandling::errstring, 80).substr(0, 60); }
 };
 
@@ -27,7 +27,7 @@ TEST_F(ResinEntries, ShortInputsFromSolversAreRecorded) {
     equivalentstrain_(strain.data(), &eq, &ndi, &ntens);
     EXPECT_EQ(eq, 0.0);
     EXPECT_EQ(zk::errorhandling::errstat, -3);
-    zk::reset_error_record(true);
+    zk::errorhandling::reset_error_record(true);
 
     std::array<double, 20> props{};
     props.fill(1.0);

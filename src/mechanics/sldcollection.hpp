@@ -69,8 +69,8 @@ double hertzian_surface_load(double f, double rcorr, double scorr, double r0, do
 // Traction of a surface point (one call per integration point): writes the
 // direction into t_user (3) and returns the magnitude.  dircos (3 x 3) holds
 // the two surface directions and the normal as columns; cprops (20 x nimp)
-// and dprops (12 x nimp) the impactors, nimp their common number of
-// columns.  Keeps the nearest-point bookkeeping in dprops rows 5 to 11 in
+// and dprops (12 x nimp) the impactors, nimp the smaller number of columns
+// (rows read: cprops 1 and 2, dprops 1 to 11).  Keeps the nearest-point bookkeeping in dprops rows 5 to 11 in
 // steps of type 0, 2 and 3 and adds the impactors' pressures in steps of
 // type 2 and 3 (jobdata::stepid at kstep).  noel is the solver's element
 // number (0: none); at a point of an SC6, SC8 or C3D element the sum is
@@ -81,7 +81,7 @@ double dsload(Vec t_user, int kstep, CVec coords, CMat dircos, CMat cprops, Mat 
 // Traction of an edge point: t_user (3) = -dircos(:, 3); the magnitude sums
 // cprops(1, i) / (2 cprops(18, i)) over the impactors whose decimal number
 // occurs in sname, halving the running sum after each such impactor when
-// sname holds "SYMX", "SYMY" or "SYM2".
+// sname holds "SYMX", "SYMY" or "SYM2" (rows read: cprops 1 and 18).
 double deload(Vec t_user, CMat dircos, std::string_view sname, CMat cprops) noexcept;
 
 // Magnitude of a concentrated load.  ldflag 0 is first set from the

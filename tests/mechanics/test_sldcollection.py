@@ -1,5 +1,6 @@
 """Surface-pressure shapes, amplitudes and the solver load hooks of module
 sldcollection."""
+import ctypes
 import math
 import textwrap
 
@@ -455,3 +456,26 @@ def test_refused_tables_end_the_process(call, message):
     assert " ***MESSAGE FROM ROUTINE DPCHIM IN LIBRARY SLATEC." in res.stdout
     assert message in res.stdout and "returned" not in res.stdout
     assert res.stderr == "STOP 1\n"
+
+
+# ---------------------------------------------------------------- entry addresses
+
+def capsule_address(capsule):
+    get = ctypes.pythonapi.PyCapsule_GetPointer
+    get.restype, get.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_char_p]
+    return get(capsule, None)
+
+
+def test_shape_entries_hold_result_adapters(sl):
+    """The capsule of a shape holds an adapter that stores the value through
+    its first argument; the other entries hold the hooks themselves."""
+    d = ctypes.c_double
+    adapter = ctypes.CFUNCTYPE(None, *[ctypes.POINTER(d)] * 4)(capsule_address(sl.uniformsurfaceload._cpointer))
+    result = d(-1.0)
+    adapter(ctypes.byref(result), ctypes.byref(d(8.0)), ctypes.byref(d(2.0)), ctypes.byref(d(0.5)))
+    assert result.value == 2.0
+    hook = ctypes.CFUNCTYPE(None, ctypes.POINTER(d), ctypes.POINTER(d), ctypes.POINTER(d), ctypes.c_char_p,
+                            ctypes.c_size_t)(capsule_address(sl.cload._cpointer))
+    f, ldflag = d(0.0), d(0.0)
+    hook(ctypes.byref(f), ctypes.byref(ldflag), ctypes.byref(d(1e-6)), b"POINT_SYMX", 10)
+    assert (f.value, ldflag.value) == (2.0, 1.0)

@@ -1,5 +1,6 @@
 """Resin property tables, calibration curves and the endochronic law of module
 resin."""
+import ctypes
 import math
 import re
 import textwrap
@@ -573,3 +574,16 @@ def test_routine_table_order(zk):
     assert entries.rstrip(".").split(",") == [
         "equivalentstrain()", "getresinproperties()", "getresinorthotropicproperties()", "getmodulusfromtable()",
         "getflowparameters()", "getexternaldata()", "getresinplasticproperties()", "endochroneviscoplasticity()"]
+
+
+def test_external_data_adapter_takes_the_table_with_its_extents(rs, curves):
+    get = ctypes.pythonapi.PyCapsule_GetPointer
+    get.restype, get.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_char_p]
+    d, i, p = ctypes.c_double, ctypes.c_int, ctypes.POINTER
+    adapter = ctypes.CFUNCTYPE(None, p(d), p(i), p(d), p(d), p(d), ctypes.c_char_p, p(i), p(i), p(i),
+                               ctypes.c_size_t)(get(rs.getexternaldata._cpointer, None))
+    table = np.asfortranarray(DATA)
+    rvalue = d(-1.0)
+    adapter(table.ctypes.data_as(p(d)), ctypes.byref(i(5)), ctypes.byref(d(0.4)), ctypes.byref(d(320.0)),
+            ctypes.byref(rvalue), b"C", ctypes.byref(i(2)), ctypes.byref(i(5)), ctypes.byref(i(2)), 1)
+    assert rvalue.value == rs.getexternaldata(DATA, 5, 0.4, 320.0, "C")

@@ -1,0 +1,42 @@
+// Shape functions of the 3-node line.
+#include "core/entry.hpp"
+#include "mechanics/shape_checks.hpp"
+#include "mechanics/truss3.hpp"
+
+namespace zk::truss3 {
+
+double value(double xi, int a) noexcept {
+    switch (a) {
+        case 0: return -xi * (1.0 - xi) / 2.0;
+        case 1: return 1.0 - xi * xi;
+        default: return xi * (1.0 + xi) / 2.0;
+    }
+}
+
+double first(double xi, int a) noexcept {
+    switch (a) {
+        case 0: return xi - 0.5;
+        case 1: return -2.0 * xi;
+        default: return xi + 0.5;
+    }
+}
+
+double sf(double xi, int inode) noexcept {
+    if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Truss3SF.")) return 0.0;
+    return value(xi, inode - 1);
+}
+
+double first_deriv_sf(double xi, int inode) noexcept {
+    if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Truss3FirstDerivSF.")) return 0.0;
+    return first(xi, inode - 1);
+}
+
+}  // namespace zk::truss3
+
+extern "C" double truss3sf_(const double* xi, const int* inode) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::truss3::sf(*xi, *inode); });
+}
+
+extern "C" double truss3firstderivsf_(const double* xi, const int* inode) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::truss3::first_deriv_sf(*xi, *inode); });
+}

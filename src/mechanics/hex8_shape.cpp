@@ -4,34 +4,6 @@
 #include "mechanics/shape_checks.hpp"
 
 namespace zk::hex8 {
-namespace {
-
-// The three factors (1 + xa xi), (1 + ya eta), (1 + za zeta) of node a.
-std::array<double, 3> factors(double xi, double eta, double zeta, int a) noexcept {
-    const auto& c = node_coords[a];
-    return {1.0 + c[0] * xi, 1.0 + c[1] * eta, 1.0 + c[2] * zeta};
-}
-
-}  // namespace
-
-double value(double xi, double eta, double zeta, int a) noexcept {
-    const auto f = factors(xi, eta, zeta, a);
-    return f[0] * f[1] * f[2] / 8.0;
-}
-
-double first(double xi, double eta, double zeta, int a, int d) noexcept {
-    auto f = factors(xi, eta, zeta, a);
-    f[d] = node_coords[a][d];
-    return f[0] * f[1] * f[2] / 8.0;
-}
-
-double second(double xi, double eta, double zeta, int a, int d, int dd) noexcept {
-    if (d == dd) return 0.0;
-    auto f = factors(xi, eta, zeta, a);
-    f[d] = node_coords[a][d];
-    f[dd] = node_coords[a][dd];
-    return f[0] * f[1] * f[2] / 8.0;
-}
 
 double sf(double xi, double eta, double zeta, int inode) noexcept {
     if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Hex8SF.")) return 0.0;

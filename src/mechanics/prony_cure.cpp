@@ -1,7 +1,7 @@
 // Cure kinetics and Prony-branch relaxation.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
@@ -14,10 +14,7 @@ namespace {
 // no block at all.
 bool has_block(std::ptrdiff_t nc, const char* routine) noexcept {
     if (nc >= block_length) return true;
-    char text[errorhandling::message_length + 1];
-    std::snprintf(text, sizeof text, "%s: fewer than 8 cure-rate coefficients, nc = %ld", routine,
-                  static_cast<long>(nc));
-    report_error(-3, text);
+    report_error_value(-3, std::string(routine) + ": fewer than 8 cure-rate coefficients, nc =", static_cast<long>(nc));
     return false;
 }
 

@@ -10,8 +10,15 @@ inline constexpr int nodes = 4;
 inline constexpr std::array<std::array<double, 2>, nodes> node_coords{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
 
 // Node a (0-based, a < nodes), coordinate d (0 xi, 1 eta), unchecked.
-double value(double xi, double eta, int a) noexcept;
-double first(double xi, double eta, int a, int d) noexcept;
+inline double value(double xi, double eta, int a) noexcept {
+    const auto [xa, ya] = node_coords[a];
+    return (1.0 + xa * xi) * (1.0 + ya * eta) / 4.0;
+}
+
+inline double first(double xi, double eta, int a, int d) noexcept {
+    const auto [xa, ya] = node_coords[a];
+    return d == 0 ? xa * (1.0 + ya * eta) / 4.0 : ya * (1.0 + xa * xi) / 4.0;
+}
 
 // Node inode and ordinal idvar 1-based; the ordinal is checked before the
 // node; one out of range records a warning (-2) and gives 0.

@@ -5,16 +5,6 @@
 
 namespace zk::quad4 {
 
-double value(double xi, double eta, int a) noexcept {
-    const auto [xa, ya] = node_coords[a];
-    return (1.0 + xa * xi) * (1.0 + ya * eta) / 4.0;
-}
-
-double first(double xi, double eta, int a, int d) noexcept {
-    const auto [xa, ya] = node_coords[a];
-    return d == 0 ? xa * (1.0 + ya * eta) / 4.0 : ya * (1.0 + xa * xi) / 4.0;
-}
-
 double sf(double xi, double eta, int inode) noexcept {
     if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Quad4SF.")) return 0.0;
     return value(xi, eta, inode - 1);

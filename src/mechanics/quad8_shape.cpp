@@ -5,33 +5,6 @@
 
 namespace zk::quad8 {
 
-double value(double xi, double eta, int a) noexcept {
-    const auto [xa, ya] = node_coords[a];
-    if (a < 4) return (1.0 + xa * xi) * (1.0 + ya * eta) * (xa * xi + ya * eta - 1.0) / 4.0;
-    if (xa == 0.0) return (1.0 - xi * xi) * (1.0 + ya * eta) / 2.0;
-    return (1.0 + xa * xi) * (1.0 - eta * eta) / 2.0;
-}
-
-double first(double xi, double eta, int a, int d) noexcept {
-    const auto [xa, ya] = node_coords[a];
-    if (a < 4)
-        return d == 0 ? xa * (1.0 + ya * eta) * (2.0 * xa * xi + ya * eta) / 4.0
-                      : ya * (1.0 + xa * xi) * (xa * xi + 2.0 * ya * eta) / 4.0;
-    if (xa == 0.0) return d == 0 ? -xi * (1.0 + ya * eta) : ya * (1.0 - xi * xi) / 2.0;
-    return d == 0 ? xa * (1.0 - eta * eta) / 2.0 : -eta * (1.0 + xa * xi);
-}
-
-double second(double xi, double eta, int a, int d, int dd) noexcept {
-    const auto [xa, ya] = node_coords[a];
-    if (d != dd) {
-        if (a < 4) return xa * ya * (2.0 * xa * xi + 2.0 * ya * eta + 1.0) / 4.0;
-        return xa == 0.0 ? -xi * ya : -eta * xa;
-    }
-    if (a < 4) return d == 0 ? (1.0 + ya * eta) / 2.0 : (1.0 + xa * xi) / 2.0;
-    if (xa == 0.0) return d == 0 ? -(1.0 + ya * eta) : 0.0;
-    return d == 0 ? 0.0 : -(1.0 + xa * xi);
-}
-
 double sf(double xi, double eta, int inode) noexcept {
     if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Quad8SF.")) return 0.0;
     return value(xi, eta, inode - 1);

@@ -5,45 +5,6 @@
 
 namespace zk::tria6 {
 
-double value(double xi, double eta, int a) noexcept {
-    const double l = 1.0 - xi - eta;
-    switch (a) {
-        case 0: return l * (2.0 * l - 1.0);
-        case 1: return 2.0 * xi * (xi - 0.5);
-        case 2: return 2.0 * eta * (eta - 0.5);
-        case 3: return 4.0 * xi * l;
-        case 4: return 4.0 * xi * eta;
-        default: return 4.0 * eta * l;
-    }
-}
-
-double first(double xi, double eta, int a, int d) noexcept {
-    if (d == 0) {
-        switch (a) {
-            case 0: return 4.0 * xi + 4.0 * eta - 3.0;
-            case 1: return 4.0 * xi - 1.0;
-            case 2: return 0.0;
-            case 3: return 4.0 - 8.0 * xi - 4.0 * eta;
-            case 4: return 4.0 * eta;
-            default: return -4.0 * eta;
-        }
-    }
-    switch (a) {
-        case 0: return 4.0 * xi + 4.0 * eta - 3.0;
-        case 1: return 0.0;
-        case 2: return 4.0 * eta - 1.0;
-        case 3: return -4.0 * xi;
-        case 4: return 4.0 * xi;
-        default: return 4.0 - 4.0 * xi - 8.0 * eta;
-    }
-}
-
-double second(int a, int d, int dd) noexcept {
-    // (xi xi, xi eta, eta eta) per node
-    static constexpr double table[nodes][3] = {{4, 4, 4}, {4, 0, 0}, {0, 0, 4}, {-8, -4, 0}, {0, 4, 0}, {0, -4, -8}};
-    return table[a][d + dd];
-}
-
 double sf(double xi, double eta, int inode) noexcept {
     if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Tria6SF.")) return 0.0;
     return value(xi, eta, inode - 1);

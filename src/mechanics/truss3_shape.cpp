@@ -5,22 +5,6 @@
 
 namespace zk::truss3 {
 
-double value(double xi, int a) noexcept {
-    switch (a) {
-        case 0: return -xi * (1.0 - xi) / 2.0;
-        case 1: return 1.0 - xi * xi;
-        default: return xi * (1.0 + xi) / 2.0;
-    }
-}
-
-double first(double xi, int a) noexcept {
-    switch (a) {
-        case 0: return xi - 0.5;
-        case 1: return -2.0 * xi;
-        default: return xi + 0.5;
-    }
-}
-
 double sf(double xi, int inode) noexcept {
     if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Truss3SF.")) return 0.0;
     return value(xi, inode - 1);

@@ -16,7 +16,7 @@
 
 #include "core/views.hpp"
 
-namespace zk {
+namespace zk::elementhandling {
 
 // Element-kind code of a solver element type name (elementdata::ElementKind):
 // -1 unless the name begins with "S" or "C"; otherwise 0, replaced by the
@@ -24,10 +24,6 @@ namespace zk {
 // "S8R5" 5, "S9R5" 6, "S3" 7, "STRI" 8, "SC6" 9, "SC8" 10, "C3D" 11 that the
 // name begins with, the last match winning.  Case-sensitive.
 int abq_element_kind(std::string_view elemtype) noexcept;
-
-}  // namespace zk
-
-namespace zk::elementhandling {
 
 inline constexpr int max_nodes = 8;
 inline constexpr int shell_dofs = 5 * max_nodes;
@@ -52,6 +48,17 @@ double truss3_length(CMat nodalcoord) noexcept;
 // Rows (l, m, n, 0, 0, 0) and (0, 0, 0, l, m, n): the direction cosines of
 // node 2 - node 1.  Coincident nodes record -2 and give zeros.
 SMat<2, 6> truss3_transformation(CMat nodalcoord) noexcept;
+
+// Signed angle in degrees from the projection rr of the global X axis onto
+// the plane of the first two columns of tdirect to the direction rm; the sign
+// is that of (rr x rm) . (rr x rs), rs the projection of the global Y axis
+// (a negative zero counting as negative).
+double abq_element_orientation(CVec rm, CMat tdirect) noexcept;
+
+// In-plane lengths of a 4-node shell (nodes in the columns of nodalcoord):
+// the edges 1-2 and 1-4 and the diagonal 1-3, projected onto the plane of the
+// first two columns of tdirect and turned by tdirect.
+Vec3 quad4_lengths(CMat tdirect, CMat nodalcoord) noexcept;
 
 // Characteristic lengths of an 8-node brick along the material directions
 // (columns of matcos): a quarter of the sum over the four space diagonals of
@@ -141,6 +148,8 @@ extern "C" {
 int getabqelementkind_(const char* elemtype, std::size_t elemtype_len) noexcept;
 void getabqelementconnectivity_(int* iele, const int* connectivity, const int* elemid, const char* elemtype,
                                 const int* nconnect, std::size_t elemtype_len) noexcept;
+double getabqelementorientation_(const double* rm, const double* tdirect) noexcept;
+void getquad4elemlength_(double* elemlength, const double* tdirect, const double* nodalcoord) noexcept;
 void gettruss3elemlength_(double* elemlength, const double* nodalcoord) noexcept;
 void gettruss3transformationmatrix_(double* te, const double* nodalcoord) noexcept;
 void gethex8elemlength_(double* elemlength, const double* matcos, const double* nodalcoord) noexcept;

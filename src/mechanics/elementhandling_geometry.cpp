@@ -25,12 +25,12 @@ int register_element(int iele, std::span<const int> connectivity, int elemid, st
     const long slot = static_cast<long>(iele) + 1;
     const long slots = std::min({elemlist.extent(0), elemkind.extent(0), elemnodes.extent(1)});
     if (slot < 1 || slot > slots) {
-        report_error_value(-3, "getabqelementconnectivity: element slot out of range, iele =", iele);
+        errorhandling::report_error_value(-3, "getabqelementconnectivity: element slot out of range, iele =", iele);
         return iele;
     }
     const long nconnect = static_cast<long>(connectivity.size());
     if (nconnect > elemnodes.extent(0)) {
-        report_error_value(-3, "getabqelementconnectivity: more nodes than node slots, nconnect =", nconnect);
+        errorhandling::report_error_value(-3, "getabqelementconnectivity: more nodes than node slots, nconnect =", nconnect);
         return iele;
     }
     elemlist(slot) = elemid;
@@ -47,7 +47,7 @@ SMat<2, 6> truss3_transformation(CMat x) noexcept {
     SMat<2, 6> te{};
     const double inv = 1.0 / truss3_length(x);
     if (!std::isfinite(inv)) {
-        report_error(-2, "GetTruss3TransformationMatrix: the two nodes coincide");
+        errorhandling::report_error(-2, "GetTruss3TransformationMatrix: the two nodes coincide");
         return te;
     }
     for (int i = 0; i < 3; ++i) {
@@ -88,7 +88,7 @@ extern "C" void getabqelementconnectivity_(int* iele, const int* connectivity, c
                                            std::size_t elemtype_len) noexcept {
     zk::guarded_entry([&] {
         if (*nconnect < 0) {
-            zk::report_error_value(-3, "getabqelementconnectivity: negative node count, nconnect =", *nconnect);
+            zk::errorhandling::report_error_value(-3, "getabqelementconnectivity: negative node count, nconnect =", *nconnect);
             return;
         }
         *iele = eh::register_element(*iele, {connectivity, static_cast<std::size_t>(*nconnect)}, *elemid,

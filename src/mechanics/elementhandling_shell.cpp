@@ -105,7 +105,7 @@ void with_shell_nodes(std::ptrdiff_t n, F&& f) noexcept {
     else if (n == 6)
         f(std::integral_constant<int, 6>{});
     else
-        report_error(-3, unsupported_element);
+        errorhandling::report_error(-3, unsupported_element);
 }
 
 // Kinematics of an N-node shell at one point: shape functions, Jacobian,
@@ -124,7 +124,7 @@ bool shell_point(ShellPoint<N>& p, CMat ncoords, double xi, double eta) noexcept
     shell_shape_rows<N, second>(xi, eta, p.nshape);
     p.jac = jacobian_of(p.nshape, N, [&](int k, int c) { return ncoords(c, k); });
     if (!invert(p.jac, p.jacinv)) {
-        report_error(-3, singular_jacobian);
+        errorhandling::report_error(-3, singular_jacobian);
         return false;
     }
     for (int k = 0; k < N; ++k) {
@@ -197,7 +197,7 @@ Mat2 shell_jacobian(Mat nshape, CMat ncoords, double xi, double eta) noexcept {
 
 Mat2 shell_jacobian_inverse(const Mat2& jac) noexcept {
     Mat2 inv{};
-    if (!invert(jac, inv)) report_error(-3, singular_jacobian);
+    if (!invert(jac, inv)) errorhandling::report_error(-3, singular_jacobian);
     return inv;
 }
 
@@ -225,7 +225,7 @@ Mat3 shell_first_deriv_jacobian_inverse(const Mat3& a) noexcept {
         }
     const double det = a(0, 0) * adj(0, 0) + a(0, 1) * adj(1, 0) + a(0, 2) * adj(2, 0);
     if (det == 0.0) {
-        report_error(-3, "Singular first derivative of jacobian");
+        errorhandling::report_error(-3, "Singular first derivative of jacobian");
         return {};
     }
     for (double& v : adj) v /= det;
@@ -294,7 +294,7 @@ Curvatures curvatures(CMat nshape, CMat lncoords) noexcept {
     Mat2 jacinv{};
     const Mat2 jac = jacobian_of(nshape, n, coord);
     if (!invert(jac, jacinv)) {
-        report_error(-3, singular_jacobian);
+        errorhandling::report_error(-3, singular_jacobian);
         return out;
     }
     const Mat3 jac1inv = shell_first_deriv_jacobian_inverse(shell_first_deriv_jacobian(jac));
@@ -331,7 +331,7 @@ Curvatures curvatures(CMat nshape, CMat lncoords) noexcept {
 SVec<shell_dofs> displacement_vector(CMat nmotion) noexcept {
     SVec<shell_dofs> u{};
     if (nmotion.cols > max_nodes) {
-        report_error_value(-3, "GetDisplacementVector: more than 8 nodes, inodes =", nmotion.cols);
+        errorhandling::report_error_value(-3, "GetDisplacementVector: more than 8 nodes, inodes =", nmotion.cols);
         return u;
     }
     const std::ptrdiff_t m = std::min<std::ptrdiff_t>(nmotion.rows, 5);
@@ -342,7 +342,7 @@ SVec<shell_dofs> displacement_vector(CMat nmotion) noexcept {
 
 void shell_traction_transformation(Vec ntrac, Vec nrot, CMat ti, CMat tcurv) noexcept {
     if (nrot.size() > 3) {
-        report_error_value(-3, "ShellTractionTransformation: more than 3 rotations, ndim =", nrot.size());
+        errorhandling::report_error_value(-3, "ShellTractionTransformation: more than 3 rotations, ndim =", nrot.size());
         return;
     }
     Vec3 r{};

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include <span>
+#include "core/views.hpp"
 
 namespace zk::prony {
 
@@ -24,7 +24,7 @@ inline constexpr int max_degree_passes = 1000;
 // extended).  Values after the last whole block are ignored.  Fewer than
 // eight coefficients: reports -3 and returns 0.  t = 0 gives non-finite
 // exponentials.
-double cure_rate(std::span<const double> curvefit, double t, double degree, double degmax) noexcept;
+double cure_rate(CVec curvefit, double t, double degree, double degmax) noexcept;
 
 // Degree of cure at the end of a step of length timestep at temperature t1:
 // the implicit Euler step degree = degree0 + timestep CureRate(min(degree,
@@ -33,7 +33,7 @@ double cure_rate(std::span<const double> curvefit, double t, double degree, doub
 // 1e-10.  After max_degree_passes passes without that it reports -1 and
 // returns the last degree (a NaN rate ends there too).  The result is not
 // clipped to degmax.  Fewer than eight coefficients: reports -3, returns 0.
-double func_degree(std::span<const double> curvefit, double t1, double degree0, double timestep, double degmax) noexcept;
+double func_degree(CVec curvefit, double t1, double degree0, double timestep, double degmax) noexcept;
 
 // Backward-Euler update of a Prony branch over a step:
 //   (tau' dold + timestep pprony stiffness strain) / (tau' + timestep),

@@ -14,7 +14,7 @@ namespace {
 // no block at all.
 bool has_block(std::ptrdiff_t nc, const char* routine) noexcept {
     if (nc >= block_length) return true;
-    report_error_value(-3, std::string(routine) + ": fewer than 8 cure-rate coefficients, nc =", static_cast<long>(nc));
+    errorhandling::report_error_value(-3, std::string(routine) + ": fewer than 8 cure-rate coefficients, nc =", static_cast<long>(nc));
     return false;
 }
 
@@ -48,18 +48,18 @@ double func_degree_of(const double* curvefit, std::ptrdiff_t nc, double t1, doub
             return degree;
         r_old = r_new;
     }
-    report_error(-1, "FuncDegree: the cure-degree iteration did not converge in 1000 passes");
+    errorhandling::report_error(-1, "FuncDegree: the cure-degree iteration did not converge in 1000 passes");
     return degree;
 }
 
 }  // namespace
 
-double cure_rate(std::span<const double> curvefit, double t, double degree, double degmax) noexcept {
-    return cure_rate_of(curvefit.data(), static_cast<std::ptrdiff_t>(curvefit.size()), t, degree, degmax);
+double cure_rate(CVec curvefit, double t, double degree, double degmax) noexcept {
+    return cure_rate_of(curvefit.data, curvefit.size(), t, degree, degmax);
 }
 
-double func_degree(std::span<const double> curvefit, double t1, double degree0, double timestep, double degmax) noexcept {
-    return func_degree_of(curvefit.data(), static_cast<std::ptrdiff_t>(curvefit.size()), t1, degree0, timestep, degmax);
+double func_degree(CVec curvefit, double t1, double degree0, double timestep, double degmax) noexcept {
+    return func_degree_of(curvefit.data, curvefit.size(), t1, degree0, timestep, degmax);
 }
 
 double relaxation(double dold, double tau, double shift, double timestep, double stiffness, double pprony,

@@ -10,7 +10,7 @@ namespace zk::detail {
 // True when 1 <= k <= count; otherwise records `message` (status -2).
 inline bool shape_index_ok(int k, int count, std::string_view message) noexcept {
     if (k >= 1 && k <= count) return true;
-    report_error(-2, message);
+    errorhandling::report_error(-2, message);
     return false;
 }
 

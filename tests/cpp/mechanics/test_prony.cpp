@@ -10,8 +10,8 @@
 namespace {
 
 struct Record {
-    Record() { zk::reset_error_record(true); }
-    ~Record() { zk::reset_error_record(true); }
+    Record() { zk::errorhandling::reset_error_record(true); }
+    ~Record() { zk::errorhandling::reset_error_record(true); }
     int status() const { return zk::errorhandling::errstat; }
     std::string text() const {
         std::string s(zk::errorhandling::errstring, zk::errorhandling::message_length);
@@ -32,7 +32,7 @@ TEST(CureRate, FewerThanEightCoefficientsReportTheCount) {
         EXPECT_EQ(r.text(), "CureRate: fewer than 8 cure-rate coefficients, nc = " + std::to_string(nc));
     }
     Record r;
-    EXPECT_EQ(zk::prony::func_degree(std::span<const double>(block.data(), 5), 380, 0.3, 10, 1), 0.0);
+    EXPECT_EQ(zk::prony::func_degree(zk::CVec{block.data(), 5}, 380, 0.3, 10, 1), 0.0);
     EXPECT_EQ(r.text(), "FuncDegree: fewer than 8 cure-rate coefficients, nc = 5");
 }
 
@@ -40,9 +40,9 @@ TEST(CureRate, TypedInterfaceEqualsTheEntry) {
     Record r;
     const double t = 380, degree = 0.2, degmax = 0.9, dt = 30;
     const int nc = 8;
-    EXPECT_EQ(zk::prony::cure_rate(std::span<const double>(block.data(), 8), t, degree, degmax),
+    EXPECT_EQ(zk::prony::cure_rate(zk::CVec{block.data(), 8}, t, degree, degmax),
               curerate_(block.data(), &t, &degree, &degmax, &nc));
-    EXPECT_EQ(zk::prony::func_degree(std::span<const double>(block.data(), 8), t, degree, dt, degmax),
+    EXPECT_EQ(zk::prony::func_degree(zk::CVec{block.data(), 8}, t, degree, dt, degmax),
               funcdegree_(block.data(), &t, &degree, &dt, &degmax, &nc));
     EXPECT_EQ(r.status(), 0);
 }

@@ -9,7 +9,7 @@
 #include "mechanics/tria6.hpp"
 
 TEST(ShapeFunctionTables, UncheckedFormsEqualCheckedForms) {
-    zk::reset_error_record(true);
+    zk::errorhandling::reset_error_record(true);
     const double xi = 0.31, eta = -0.27, zeta = 0.6;
     for (int a = 0; a < zk::quad8::nodes; ++a) {
         EXPECT_EQ(zk::quad8::value(xi, eta, a), zk::quad8::sf(xi, eta, a + 1));

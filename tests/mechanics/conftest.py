@@ -20,3 +20,21 @@ def element_tables(zk):
     yield make
     for name in ELEMENT_TABLES:
         setattr(ed, name, None)
+
+
+def listed_routines(zk, module):
+    """The routines of a module object in the order the module documentation lists them."""
+    import re
+    entries = re.search(r"  %s --- ([^ ]*)" % module, zk.__doc__).group(1)
+    return [e[:-2] for e in entries.rstrip(".").split(",")]
+
+
+def capsule_address(capsule):
+    """The address a routine object's _cpointer capsule holds."""
+    import ctypes
+    api = ctypes.pythonapi
+    api.PyCapsule_GetName.restype = ctypes.c_char_p
+    api.PyCapsule_GetName.argtypes = [ctypes.py_object]
+    api.PyCapsule_GetPointer.restype = ctypes.c_void_p
+    api.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+    return api.PyCapsule_GetPointer(capsule, api.PyCapsule_GetName(capsule))

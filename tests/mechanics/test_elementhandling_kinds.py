@@ -3,6 +3,8 @@ characteristic lengths, edge mid-points and displacement vectors."""
 import numpy as np
 import pytest
 
+from conftest import capsule_address, listed_routines
+
 KINDS = [("S4", 1), ("S4R", 2), ("S4R5", 3), ("S8R", 4), ("S8R5", 5), ("S9R5", 6), ("S3", 7), ("S3R", 7),
          ("STRI65", 8), ("STRI3", 8), ("SC6R", 9), ("SC8R", 10), ("C3D8R", 11), ("C3D20", 11),
          ("CPE4", 0), ("SAX1", 0), ("B31", -1), ("T3D2", -1), ("s4r", -1), (" S4R", -1), ("", -1),
@@ -143,3 +145,37 @@ def test_displacement_vector(zk, shape):
 def test_displacement_vector_refuses_more_than_eight_nodes(zk, zerror):
     with pytest.raises(zerror, match=r"\(inodes <= 8\) failed for 1st keyword inodes"):
         zk.elementhandling.getdisplacementvector(np.ones((5, 9)))
+
+
+TABLE = """getabqelementkind getabqelementorientation getabqelementconnectivity gettruss3elemlength
+    gettruss3transformationmatrix tria6shapefunmatrix quad4shapefunmatrix getquad4elemlength quad8shapefunmatrix
+    hex8shapefunmatrix gethex8elemlength getcenternodes getdisplacementvector getnodalshape getnodaltransformation
+    getelementtransformation getsectionreforientation getcurvatures shelljacobian shellfirstderivjacobian
+    shellsecondderivjacobian shelljacobianinverse shellfirstderivjacobianinverse shellbmatrix
+    shelltractiontransformation shellxderivbmatrix shellyderivbmatrix shellxderivshearforces shellyderivshearforces
+    getshelltransversestresses getplanestressepszz get3dstressfromplanestress get3dstressfromplanestrain
+    get3dstressfromhex getplanestressoutputfrom3d getplanestrainoutputfrom3d gethexoutputfrom3d get3dinputfromelem
+    getelemoutputfrom3d getnodalcoordinates getnodesmotion getnodereferencedata getelementreforientation
+    getelementreferencedata getnodalpatch getdatafrompatch""".split()
+
+
+def test_routine_table_order(zk):
+    listed = listed_routines(zk, "elementhandling")
+    assert listed == [n for n in TABLE if n in listed]
+    assert set(TABLE[:13] + TABLE[17:29]) <= set(listed)
+
+
+def test_function_entries_hold_result_adapters(zk):
+    import ctypes
+    eh = zk.elementhandling
+    kind = ctypes.CFUNCTYPE(None, ctypes.POINTER(ctypes.c_int), ctypes.c_char_p, ctypes.c_size_t)(
+        capsule_address(eh.getabqelementkind._cpointer))
+    result = ctypes.c_int(-9)
+    kind(ctypes.byref(result), b"S8R5xx", 6)
+    assert result.value == 5
+    dp = ctypes.POINTER(ctypes.c_double)
+    orientation = ctypes.CFUNCTYPE(None, dp, dp, dp)(capsule_address(eh.getabqelementorientation._cpointer))
+    angle = ctypes.c_double(0.0)
+    rm, tdirect = (ctypes.c_double * 3)(0, -1, 0), (ctypes.c_double * 9)(1, 0, 0, 0, 1, 0, 0, 0, 1)
+    orientation(ctypes.byref(angle), rm, tdirect)
+    assert angle.value == pytest.approx(-90.0)

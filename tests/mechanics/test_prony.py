@@ -5,6 +5,8 @@ import numpy as np
 import pytest
 from scipy.optimize import brentq
 
+from conftest import capsule_address, listed_routines
+
 R = 8.314462618
 # (A1, E1, A2, E2, l, m, n, Tlimit): two temperature ranges of an epoxy fit
 LOW = [2.1e5, 6.5e4, 1.5e6, 6.0e4, 1.2, 0.6, 1.4, 400.0]
@@ -119,3 +121,20 @@ def test_keywords_in_any_order_equal_positional(zk):
     assert (zk.prony.relaxation(strain=0.1, pprony=0.2, stiffness=10.0, timestep=1.0, shift=2.0, tau=3.0, dold=4.0)
             == zk.prony.relaxation(4.0, 3.0, 2.0, 1.0, 10.0, 0.2, 0.1))
     assert zk.prony.curerate(degmax=1.0, degree=0.3, t=410.0, curvefit=TWO) == zk.prony.curerate(TWO, 410.0, 0.3, 1.0)
+
+
+def test_routine_table_and_adapters(zk, record):
+    import ctypes
+    assert listed_routines(zk, "prony") == ["curerate", "funcdegree", "relaxation"]
+    # the entries hold result adapters: result slot first, then the library's arguments
+    dp, ip = ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_int)
+    adapter = ctypes.CFUNCTYPE(None, dp, dp, dp, dp, dp, ip)(capsule_address(zk.prony.curerate._cpointer))
+    curvefit = (ctypes.c_double * 8)(*LOW)
+    result = ctypes.c_double(-1.0)
+    args = [ctypes.c_double(v) for v in (390.0, 0.3, 0.95)]
+    adapter(ctypes.byref(result), curvefit, *[ctypes.byref(a) for a in args], ctypes.byref(ctypes.c_int(8)))
+    assert result.value == zk.prony.curerate(LOW, 390.0, 0.3, 0.95)
+    # below one block the library itself records the count and returns 0
+    adapter(ctypes.byref(result), curvefit, *[ctypes.byref(a) for a in args], ctypes.byref(ctypes.c_int(5)))
+    assert result.value == 0.0
+    assert record() == (-3, "CureRate: fewer than 8 cure-rate coefficients, nc = 5")

@@ -4,6 +4,7 @@ import itertools
 
 import numpy as np
 import pytest
+from conftest import capsule_address, listed_routines
 
 
 class Element:
@@ -191,15 +192,6 @@ ROUTINES = [(e, kind) for e in ELEMENTS for kind in ("sf", "firstderivsf", "seco
             if kind != "secondderivsf" or e.second]
 
 
-def _capsule_address(capsule):
-    api = ctypes.pythonapi
-    api.PyCapsule_GetName.restype = ctypes.c_char_p
-    api.PyCapsule_GetName.argtypes = [ctypes.py_object]
-    api.PyCapsule_GetPointer.restype = ctypes.c_void_p
-    api.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
-    return api.PyCapsule_GetPointer(capsule, api.PyCapsule_GetName(capsule))
-
-
 @pytest.mark.parametrize("element, kind", ROUTINES, ids=["%s%s" % (e.prefix, k) for e, k in ROUTINES])
 def test_cpointer_is_the_result_adapter(zk, element, kind):
     f = getattr(getattr(zk, element.module), element.prefix + kind)
@@ -208,8 +200,14 @@ def test_cpointer_is_the_result_adapter(zk, element, kind):
     if element.ncoord == 1:
         ints = [2]
     argtypes = [ctypes.POINTER(ctypes.c_double)] * (1 + len(x)) + [ctypes.POINTER(ctypes.c_int)] * len(ints)
-    adapter = ctypes.CFUNCTYPE(None, *argtypes)(_capsule_address(f._cpointer))
+    adapter = ctypes.CFUNCTYPE(None, *argtypes)(capsule_address(f._cpointer))
     result = ctypes.c_double(-7.0)
     adapter(ctypes.byref(result), *[ctypes.byref(ctypes.c_double(v)) for v in x],
             *[ctypes.byref(ctypes.c_int(v)) for v in ints])
     assert result.value == f(*x, *ints)
+
+
+def test_routine_tables(zk):
+    for e in ELEMENTS:
+        kinds = ["sf", "firstderivsf"] + (["secondderivsf"] if e.second else [])
+        assert listed_routines(zk, e.module) == [e.prefix + k for k in kinds]

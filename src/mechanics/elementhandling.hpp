@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 #include "core/views.hpp"
@@ -41,7 +40,7 @@ using ShellDerivBMatrix = SMat<2, shell_dofs>;
 // infinite elements).  Returns the new count, or iele unchanged when a table
 // is unallocated, the name is not accepted, or the slot or the node count lies
 // outside the tables (the last two record -3; nothing is written).
-int register_element(int iele, std::span<const int> connectivity, int elemid, std::string_view elemtype) noexcept;
+int register_element(int iele, VecView<const int> connectivity, int elemid, std::string_view elemtype) noexcept;
 
 // Two-node line, node coordinates in the columns of nodalcoord (3 x 2).
 double truss3_length(CMat nodalcoord) noexcept;

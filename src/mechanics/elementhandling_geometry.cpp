@@ -18,7 +18,7 @@ bool accepted_name(std::string_view name) noexcept {
 
 }  // namespace
 
-int register_element(int iele, std::span<const int> connectivity, int elemid, std::string_view elemtype) noexcept {
+int register_element(int iele, VecView<const int> connectivity, int elemid, std::string_view elemtype) noexcept {
     using namespace elementdata;
     if (!elemlist.allocated() || !elemkind.allocated() || !elemnodes.allocated()) return iele;
     if (!accepted_name(elemtype)) return iele;
@@ -91,8 +91,7 @@ extern "C" void getabqelementconnectivity_(int* iele, const int* connectivity, c
             zk::errorhandling::report_error_value(-3, "getabqelementconnectivity: negative node count, nconnect =", *nconnect);
             return;
         }
-        *iele = eh::register_element(*iele, {connectivity, static_cast<std::size_t>(*nconnect)}, *elemid,
-                                     {elemtype, elemtype_len});
+        *iele = eh::register_element(*iele, zk::vec(connectivity, *nconnect), *elemid, {elemtype, elemtype_len});
     });
 }
 

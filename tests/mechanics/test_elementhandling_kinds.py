@@ -3,7 +3,6 @@ characteristic lengths, edge mid-points and displacement vectors."""
 import numpy as np
 import pytest
 
-from conftest import capsule_address, listed_routines
 
 KINDS = [("S4", 1), ("S4R", 2), ("S4R5", 3), ("S8R", 4), ("S8R5", 5), ("S9R5", 6), ("S3", 7), ("S3R", 7),
          ("STRI65", 8), ("STRI3", 8), ("SC6R", 9), ("SC8R", 10), ("C3D8R", 11), ("C3D20", 11),
@@ -159,13 +158,13 @@ TABLE = """getabqelementkind getabqelementorientation getabqelementconnectivity 
     getelementreferencedata getnodalpatch getdatafrompatch""".split()
 
 
-def test_routine_table_order(zk):
-    listed = listed_routines(zk, "elementhandling")
+def test_routine_table_order(zk, listed_routines):
+    listed = listed_routines("elementhandling")
     assert listed == [n for n in TABLE if n in listed]
     assert set(TABLE[:13] + TABLE[17:29]) <= set(listed)
 
 
-def test_function_entries_hold_result_adapters(zk):
+def test_function_entries_hold_result_adapters(zk, capsule_address):
     import ctypes
     eh = zk.elementhandling
     kind = ctypes.CFUNCTYPE(None, ctypes.POINTER(ctypes.c_int), ctypes.c_char_p, ctypes.c_size_t)(

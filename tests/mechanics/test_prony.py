@@ -5,7 +5,6 @@ import numpy as np
 import pytest
 from scipy.optimize import brentq
 
-from conftest import capsule_address, listed_routines
 
 R = 8.314462618
 # (A1, E1, A2, E2, l, m, n, Tlimit): two temperature ranges of an epoxy fit
@@ -123,9 +122,9 @@ def test_keywords_in_any_order_equal_positional(zk):
     assert zk.prony.curerate(degmax=1.0, degree=0.3, t=410.0, curvefit=TWO) == zk.prony.curerate(TWO, 410.0, 0.3, 1.0)
 
 
-def test_routine_table_and_adapters(zk, record):
+def test_routine_table_and_adapters(zk, record, listed_routines, capsule_address):
     import ctypes
-    assert listed_routines(zk, "prony") == ["curerate", "funcdegree", "relaxation"]
+    assert listed_routines("prony") == ["curerate", "funcdegree", "relaxation"]
     # the entries hold result adapters: result slot first, then the library's arguments
     dp, ip = ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_int)
     adapter = ctypes.CFUNCTYPE(None, dp, dp, dp, dp, dp, ip)(capsule_address(zk.prony.curerate._cpointer))

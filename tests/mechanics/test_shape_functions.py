@@ -4,7 +4,6 @@ import itertools
 
 import numpy as np
 import pytest
-from conftest import capsule_address, listed_routines
 
 
 class Element:
@@ -193,7 +192,7 @@ ROUTINES = [(e, kind) for e in ELEMENTS for kind in ("sf", "firstderivsf", "seco
 
 
 @pytest.mark.parametrize("element, kind", ROUTINES, ids=["%s%s" % (e.prefix, k) for e, k in ROUTINES])
-def test_cpointer_is_the_result_adapter(zk, element, kind):
+def test_cpointer_is_the_result_adapter(zk, element, kind, capsule_address):
     f = getattr(getattr(zk, element.module), element.prefix + kind)
     x = [0.3, 0.2, -0.4][:element.ncoord]
     ints = [2] + [1] * {"sf": 0, "firstderivsf": 1, "secondderivsf": 2}[kind]
@@ -207,7 +206,7 @@ def test_cpointer_is_the_result_adapter(zk, element, kind):
     assert result.value == f(*x, *ints)
 
 
-def test_routine_tables(zk):
+def test_routine_tables(zk, listed_routines):
     for e in ELEMENTS:
         kinds = ["sf", "firstderivsf"] + (["secondderivsf"] if e.second else [])
-        assert listed_routines(zk, e.module) == [e.prefix + k for k in kinds]
+        assert listed_routines(e.module) == [e.prefix + k for k in kinds]

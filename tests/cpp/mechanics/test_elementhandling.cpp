@@ -7,19 +7,10 @@
 
 #include "core/elementdata.hpp"
 #include "core/errorhandling.hpp"
+#include "error_record.hpp"
 #include "mechanics/elementhandling.hpp"
 
 namespace {
-
-struct Record {
-    Record() { zk::errorhandling::reset_error_record(true); }
-    ~Record() { zk::errorhandling::reset_error_record(true); }
-    int status() const { return zk::errorhandling::errstat; }
-    std::string text() const {
-        std::string s(zk::errorhandling::errstring, zk::errorhandling::message_length);
-        return s.substr(0, s.find_last_not_of(' ') + 1);
-    }
-};
 
 namespace eh = zk::elementhandling;
 
@@ -40,7 +31,7 @@ TEST(ElementKind, PrefixTable) {
 }
 
 TEST(DisplacementVector, MoreThanEightNodesGiveZeros) {
-    Record r;
+    ErrorRecord r;
     std::array<double, 5 * 9> motion;
     motion.fill(1.0);
     std::array<double, 40> u;
@@ -53,7 +44,7 @@ TEST(DisplacementVector, MoreThanEightNodesGiveZeros) {
 }
 
 TEST(TractionTransformation, MoreThanThreeRotationsLeaveBothVectors) {
-    Record r;
+    ErrorRecord r;
     std::array<double, 3> ntrac{1, 2, 3};
     std::array<double, 4> nrot{4, 5, 6, 7};
     const auto id = zk::Mat3::identity();
@@ -66,7 +57,7 @@ TEST(TractionTransformation, MoreThanThreeRotationsLeaveBothVectors) {
 }
 
 TEST(Connectivity, NegativeNodeCountWritesNothing) {
-    Record r;
+    ErrorRecord r;
     zk::elementdata::elemlist.allocate(2);
     zk::elementdata::elemkind.allocate(2);
     zk::elementdata::elemnodes.allocate(4, 2);
@@ -82,7 +73,7 @@ TEST(Connectivity, NegativeNodeCountWritesNothing) {
 }
 
 TEST(ShellBMatrix, TypedInterfaceEqualsTheEntry) {
-    Record r;
+    ErrorRecord r;
     // 8-node square of side 2 with a slightly moved mid-side node
     std::array<double, 24> x{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0, 0.1, -1, 0, 1, 0, 0, 0, 1, 0, -1, 0, 0};
     const double xi = 0.2, eta = -0.3;

@@ -5,19 +5,10 @@
 #include <string>
 
 #include "core/errorhandling.hpp"
+#include "error_record.hpp"
 #include "mechanics/prony.hpp"
 
 namespace {
-
-struct Record {
-    Record() { zk::errorhandling::reset_error_record(true); }
-    ~Record() { zk::errorhandling::reset_error_record(true); }
-    int status() const { return zk::errorhandling::errstat; }
-    std::string text() const {
-        std::string s(zk::errorhandling::errstring, zk::errorhandling::message_length);
-        return s.substr(0, s.find_last_not_of(' ') + 1);
-    }
-};
 
 constexpr std::array<double, 8> block{2.1e5, 6.5e4, 1.5e6, 6.0e4, 1.2, 0.6, 1.4, 400.0};
 
@@ -25,19 +16,19 @@ constexpr std::array<double, 8> block{2.1e5, 6.5e4, 1.5e6, 6.0e4, 1.2, 0.6, 1.4,
 
 TEST(CureRate, FewerThanEightCoefficientsReportTheCount) {
     for (int nc : {7, 0, -3}) {
-        Record r;
+        ErrorRecord r;
         const double t = 380, degree = 0.2, degmax = 1;
         EXPECT_EQ(curerate_(block.data(), &t, &degree, &degmax, &nc), 0.0);
         EXPECT_EQ(r.status(), -3);
         EXPECT_EQ(r.text(), "CureRate: fewer than 8 cure-rate coefficients, nc = " + std::to_string(nc));
     }
-    Record r;
+    ErrorRecord r;
     EXPECT_EQ(zk::prony::func_degree(zk::CVec{block.data(), 5}, 380, 0.3, 10, 1), 0.0);
     EXPECT_EQ(r.text(), "FuncDegree: fewer than 8 cure-rate coefficients, nc = 5");
 }
 
 TEST(CureRate, TypedInterfaceEqualsTheEntry) {
-    Record r;
+    ErrorRecord r;
     const double t = 380, degree = 0.2, degmax = 0.9, dt = 30;
     const int nc = 8;
     EXPECT_EQ(zk::prony::cure_rate(zk::CVec{block.data(), 8}, t, degree, degmax),

@@ -290,7 +290,9 @@ def test_traction_transformation(zk):
 
 def test_traction_transformation_refusals(zk, zerror):
     eh = zk.elementhandling
-    with pytest.raises(Exception):
+    with pytest.raises(ValueError, match="intent\\(inout\\) array"):
         eh.shelltractiontransformation(np.array([1, 2, 3], np.int32), np.zeros(3), np.eye(3), np.eye(3))
+    with pytest.raises(TypeError):
+        eh.shelltractiontransformation([1.0, 2.0, 3.0], np.zeros(3), np.eye(3), np.eye(3))
     with pytest.raises(zerror, match=r"\(ndim <= 3\) failed for 1st keyword ndim"):
         eh.shelltractiontransformation(np.zeros(3), np.zeros(4), np.eye(3), np.eye(3))

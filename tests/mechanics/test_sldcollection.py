@@ -21,12 +21,11 @@ def sl(zk):
 
 
 @pytest.fixture
-def tables(zk):
+def tables(zk, element_tables):
     """The shared tables the hooks read: released before and after each test.
     tables.steps(*codes) fills jobdata.stepid, tables.elements(list, kinds)
-    the element tables of the sign rule."""
-    shared = [(zk.jobdata, "stepid"), (zk.loaddata, "dprops"),
-              (zk.elementdata, "elemlist"), (zk.elementdata, "elemkind")]
+    the element tables of the sign rule (their lengths may differ)."""
+    shared = [(zk.jobdata, "stepid"), (zk.loaddata, "dprops")]
 
     def release():
         for mod, name in shared:
@@ -39,8 +38,9 @@ def tables(zk):
 
         @staticmethod
         def elements(numbers, kinds):
-            zk.elementdata.elemlist = np.array(numbers, dtype=np.int32)
-            zk.elementdata.elemkind = np.array(kinds, dtype=np.int32)
+            ed = element_tables(only=())
+            ed.elemlist = np.array(numbers, dtype=np.int32)
+            ed.elemkind = np.array(kinds, dtype=np.int32)
 
     release()
     yield Tables()
@@ -460,13 +460,7 @@ def test_refused_tables_end_the_process(call, message):
 
 # ---------------------------------------------------------------- entry addresses
 
-def capsule_address(capsule):
-    get = ctypes.pythonapi.PyCapsule_GetPointer
-    get.restype, get.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_char_p]
-    return get(capsule, None)
-
-
-def test_shape_entries_hold_result_adapters(sl):
+def test_shape_entries_hold_result_adapters(sl, capsule_address):
     """The capsule of a shape holds an adapter that stores the value through
     its first argument; the other entries hold the hooks themselves."""
     d = ctypes.c_double

@@ -569,19 +569,16 @@ def test_endochrone_sizes(rs, zerror):
 
 # ---------------------------------------------------------------- module object
 
-def test_routine_table_order(zk):
-    entries = re.search(r"  resin --- ([^ ]*)", zk.__doc__).group(1)
-    assert entries.rstrip(".").split(",") == [
-        "equivalentstrain()", "getresinproperties()", "getresinorthotropicproperties()", "getmodulusfromtable()",
-        "getflowparameters()", "getexternaldata()", "getresinplasticproperties()", "endochroneviscoplasticity()"]
+def test_routine_table_order(listed_routines):
+    assert listed_routines("resin") == [
+        "equivalentstrain", "getresinproperties", "getresinorthotropicproperties", "getmodulusfromtable",
+        "getflowparameters", "getexternaldata", "getresinplasticproperties", "endochroneviscoplasticity"]
 
 
-def test_external_data_adapter_takes_the_table_with_its_extents(rs, curves):
-    get = ctypes.pythonapi.PyCapsule_GetPointer
-    get.restype, get.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_char_p]
+def test_external_data_adapter_takes_the_table_with_its_extents(rs, curves, capsule_address):
     d, i, p = ctypes.c_double, ctypes.c_int, ctypes.POINTER
     adapter = ctypes.CFUNCTYPE(None, p(d), p(i), p(d), p(d), p(d), ctypes.c_char_p, p(i), p(i), p(i),
-                               ctypes.c_size_t)(get(rs.getexternaldata._cpointer, None))
+                               ctypes.c_size_t)(capsule_address(rs.getexternaldata._cpointer))
     table = np.asfortranarray(DATA)
     rvalue = d(-1.0)
     adapter(table.ctypes.data_as(p(d)), ctypes.byref(i(5)), ctypes.byref(d(0.4)), ctypes.byref(d(320.0)),

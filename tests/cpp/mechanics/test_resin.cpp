@@ -5,28 +5,19 @@
 #include <sstream>
 #include <string>
 
-#include "core/errorhandling.hpp"
+#include "error_record.hpp"
 #include "core/trace.hpp"
 #include "mechanics/resin.hpp"
 
-namespace {
-
-struct ResinEntries : ::testing::Test {
-    void SetUp() override { zk::errorhandling::reset_error_record(true); }
-    void TearDown() override { zk::errorhandling::reset_error_record(true); }
-    static std::string message() { return std::string(zk::errorhandling::errstring, 80).substr(0, 60); }
-};
-
-}  // namespace
-
 // What the Python face refuses before the call, the entries refuse from a solver.
-TEST_F(ResinEntries, ShortInputsFromSolversAreRecorded) {
+TEST(ResinEntries, ShortInputsFromSolversAreRecorded) {
+    ErrorRecord record;
     const std::array<double, 5> strain{0.01, 0, 0, 0, 0};
     double eq = 7.0;
     const int ndi = 3, ntens = 5;
     equivalentstrain_(strain.data(), &eq, &ndi, &ntens);
     EXPECT_EQ(eq, 0.0);
-    EXPECT_EQ(zk::errorhandling::errstat, -3);
+    EXPECT_EQ(record.status(), -3);
     zk::errorhandling::reset_error_record(true);
 
     std::array<double, 20> props{};
@@ -38,11 +29,12 @@ TEST_F(ResinEntries, ShortInputsFromSolversAreRecorded) {
     getresinproperties_(props.data(), &nprops, &temp, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &out[6],
                         &out[7], &out[8], &out[9], &noel);
     for (double v : out) EXPECT_EQ(v, 0.0);
-    EXPECT_EQ(zk::errorhandling::errstat, -3);
-    EXPECT_EQ(message().rfind("GetResinProperties: props holds 20 values, needs 21", 0), 0u);
+    EXPECT_EQ(record.status(), -3);
+    EXPECT_EQ(record.text(), "GetResinProperties: props holds 20 values, needs 21");
 }
 
-TEST_F(ResinEntries, EndochronicLawRefusesAShortState) {
+TEST(ResinEntries, EndochronicLawRefusesAShortState) {
+    ErrorRecord record;
     std::array<double, 11> props{3000, 20, 0.3, 800, 150, 100, 200, 300, 150, 50, 25};
     std::array<double, 6> stran{}, dstrain{0.01, 0, 0, 0, 0, 0}, stress{};
     stress.fill(9.0);
@@ -55,8 +47,8 @@ TEST_F(ResinEntries, EndochronicLawRefusesAShortState) {
                                &nprops, &nstatev, &yes, &yes);
     for (double v : stress) EXPECT_EQ(v, 0.0);
     for (double v : statev) EXPECT_EQ(v, 0.5);
-    EXPECT_EQ(zk::errorhandling::errstat, -3);
-    EXPECT_EQ(message().rfind("EndochroneViscoPlasticity: statev holds 41 values, needs 42", 0), 0u);
+    EXPECT_EQ(record.status(), -3);
+    EXPECT_EQ(record.text(), "EndochroneViscoPlasticity: statev holds 41 values, needs 42");
 }
 
 TEST(TraceLine, ListDirectedItems) {

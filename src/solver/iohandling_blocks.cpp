@@ -24,7 +24,8 @@
 
 namespace zk::iohandling {
 
-namespace tx = zk::text;
+namespace tx = zk::stringhandling;
+using errorhandling::report_error;
 
 namespace {
 

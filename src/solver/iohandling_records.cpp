@@ -11,7 +11,8 @@
 
 namespace zk::iohandling {
 
-namespace tx = zk::text;
+namespace tx = zk::stringhandling;
+using errorhandling::report_error;
 
 namespace {
 

@@ -26,9 +26,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "core/fortran.hpp"
+#include "core/table.hpp"
 #include "core/views.hpp"
 
 namespace zk::iohandling {
@@ -143,6 +145,9 @@ void get_xy_data_points(int fileid, Mat xydata);
 // of column k of xdds (at most xdds.cols groups; a note for more).
 void get_dds_from_file(int fileid, Mat xdds);
 
+// The first value of a record in free format (a real, E or D exponent).
+bool read_first_value(std::string_view record, double& value);
+
 // ---- the open sequence of the card readers --------------------------------
 
 // "<workspace>/<card>.zlk" (workspace without trailing blanks), else
@@ -150,6 +155,45 @@ void get_dds_from_file(int fileid, Mat xdds);
 // card path longer than 256 characters is not cut: it records a note and the
 // deck is read instead.
 Unit open_card(std::string_view workspace, std::string_view card, std::string_view filepath);
+
+// ---- what the card readers share --------------------------------------------
+
+// A keyword record of a block reader: its first 80 characters cut at the
+// first comma; the keyword field as it stands, the option field without its
+// leading blanks.
+struct KeywordRecord {
+    std::string_view keyword;
+    std::string_view options;
+};
+KeywordRecord split_keyword_record(std::string_view record) noexcept;
+// The block id: one free-format integer from the option field after its
+// first `skip` characters; none when that text holds no integer.
+std::optional<int> option_integer(std::string_view options, std::size_t skip) noexcept;
+// Records status and a message built from a printf format (cut at 80).
+void report_formatted(int lop, const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
+
+// The column of a table that starts at (1, idx...), as far as the table
+// reaches; empty when the table is absent or the indices lie outside it.
+template <class T, int R, class... I>
+VecView<T> table_column(Table<T, R>& t, I... idx) noexcept {
+    static_assert(sizeof...(I) == R - 1);
+    if (!t.contains(1, idx...)) return {};
+    return {&t(1, idx...), t.extent(0)};
+}
+
+// ---- the card readers ---------------------------------------------------------
+//
+// Each reads "<workspace>/<Card>.zlk", else the same keywords from the input
+// deck `filepath`, else returns with nothing changed.  Every write stays
+// inside the tables' own extents; a block that does not fit is clipped with a
+// note, one that cannot be placed is skipped with an error.
+
+// Step card: debug switches of debugdata, cycle tables of shokriehdata.
+void get_step_data_from_file(std::string_view filepath, std::string_view workspace, int nsteps);
+// Section card: section counts and the section group of tables.
+void get_section_data_from_file(std::string_view filepath, std::string_view workspace);
+// Damage card: ndmg and the damage data sets.
+void get_damage_data_from_file(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
 
 }  // namespace zk::iohandling
 
@@ -172,4 +216,11 @@ void real_getdatapoints_(const int* fileid, double* outdata, const int* n) noexc
 void getxydatapoints_(const int* fileid, double* xydata, const int* ndata, const int* nrows) noexcept;
 void rewindfile_(const int* fileid, const int* nrwd) noexcept;
 void getddsfromfile_(const int* fileid, double* xdds, const int* nplies) noexcept;
+// card readers: 256-character path fields
+void getstepdatafromfile_(const char* filepath, const char* workspace, const int* nsteps, std::size_t filepath_len,
+                          std::size_t workspace_len) noexcept;
+void getsectiondatafromfile_(const char* filepath, const char* workspace, std::size_t filepath_len,
+                             std::size_t workspace_len) noexcept;
+void getdamagedatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
+                            std::size_t filepath_len, std::size_t workspace_len) noexcept;
 }

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstdio>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -36,9 +35,7 @@ constexpr std::string_view block_end_keys = "*+";
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 
 void clip_note(const char* routine, const char* unit_name, long long size, long long extent) noexcept {
-    char text[errorhandling::message_length + 1];
-    std::snprintf(text, sizeof text, "Note: %s kept %lld of a block of %lld %s", routine, extent, size, unit_name);
-    report_error(-2, text);
+    report_formatted(-2, "Note: %s kept %lld of a block of %lld %s", routine, extent, size, unit_name);
 }
 
 // The first character of a record, as a field (a blank when empty).
@@ -179,6 +176,13 @@ int get_size_of_data(int fileid, std::string_view skeys) noexcept {
     }
     set_position(fileid, entry);
     return total > INT_MAX ? INT_MAX : static_cast<int>(total);
+}
+
+bool read_first_value(std::string_view record, double& value) {
+    double v = 0.0;
+    if (!read_values(record, 1, &v)) return false;
+    value = v;
+    return true;
 }
 
 int get_data_points(int fileid, VecView<double> outdata) { return read_data_points(fileid, outdata); }

@@ -2,6 +2,8 @@
 // back, material-name tags and the open sequence of the card readers.
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "core/entry.hpp"
@@ -132,6 +134,27 @@ Unit open_card(std::string_view workspace, std::string_view card, std::string_vi
     }
     if (connect(unit, tx::ctrim_view(filepath))) return adopt(unit);
     return {};
+}
+
+KeywordRecord split_keyword_record(std::string_view record) noexcept {
+    const auto [keyword, options] = tx::split(field(record, keyword_width), ',');
+    return {keyword, tx::skip_leading_blanks(options)};
+}
+
+std::optional<int> option_integer(std::string_view options, std::size_t skip) noexcept {
+    if (options.size() <= skip) return std::nullopt;
+    const tx::IntRead r = tx::str2int(options.substr(skip));
+    if (r.status != 0) return std::nullopt;
+    return r.value;
+}
+
+void report_formatted(int lop, const char* format, ...) noexcept {
+    char text[errorhandling::message_length + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    report_error(lop, text);
 }
 
 }  // namespace zk::iohandling

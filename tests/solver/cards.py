@@ -1,5 +1,7 @@
-"""Shared pieces of the card-reader tests."""
+"""Shared pieces of the card-reader tests: the test modules import the
+fixtures `tables` and `ws` from here."""
 import numpy as np
+import pytest
 
 MAX = np.finfo(np.float64).max
 NO_MATERIAL = 2147483647
@@ -43,3 +45,16 @@ class Workspace:
     @property
     def dir(self):
         return str(self.path)
+
+
+@pytest.fixture
+def tables(zk, record):
+    """The tables the card readers fill, reset before and after each test."""
+    reset_tables(zk)
+    yield zk
+    reset_tables(zk)
+
+
+@pytest.fixture
+def ws(tmp_path):
+    return Workspace(tmp_path)

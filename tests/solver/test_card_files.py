@@ -5,7 +5,7 @@ import random
 import numpy as np
 import pytest
 
-from cards import reset_tables
+from cards import reset_tables, tables, ws  # noqa: F401 (fixtures)
 from test_damage_card import EXAMPLE as DAMAGE
 from test_section_card import EXAMPLE as SECTION
 

@@ -1,7 +1,7 @@
 import numpy as np
 import pytest
 
-from cards import MAX
+from cards import MAX, tables, ws  # noqa: F401 (fixtures)
 
 EXAMPLE = ("++Begin Damage, DmgID=1\n"
            "+Position\n100.0 50.0 0.0 30.0\n"

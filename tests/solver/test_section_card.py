@@ -1,7 +1,7 @@
 import numpy as np
 import pytest
 
-from cards import NO_MATERIAL
+from cards import NO_MATERIAL, tables, ws  # noqa: F401 (fixtures)
 
 EXAMPLE = ("++Begin Section, SecID=12\n"
            "+Material\n3\n"

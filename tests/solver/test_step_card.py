@@ -1,6 +1,8 @@
 import numpy as np
 import pytest
 
+from cards import tables, ws  # noqa: F401 (fixtures)
+
 
 def read(zk, ws, nsteps):
     zk.iohandling.getstepdatafromfile(str(ws.deck), ws.dir, nsteps)

@@ -101,3 +101,14 @@ def test_garbled_cards(tables, ws, seed):
     if s.plyorientation is not None:
         assert s.plyorientation.shape == m.matidlist.shape == s.plythickness.shape
         assert s.plyzcoord.shape == (2 * s.plyorientation.shape[0] + 1, s.plyorientation.shape[1])
+
+
+def test_paths_are_fields_of_256_characters(tables, ws):
+    zk = tables
+    # a deck whose path has exactly 256 characters, handed over with more
+    name = "d" * (256 - len(ws.dir) - 1)
+    (ws.path / name).write_text("++Begin Section, SecID=6\n+Orientation\n15\n++End Section\n")
+    deck = ws.dir + "/" + name
+    assert len(deck) == 256
+    zk.iohandling.getsectiondatafromfile(deck + ".inp", str(ws.path / "none"))
+    assert zk.sectiondata.secidlist.tolist() == [6]

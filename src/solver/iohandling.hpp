@@ -169,6 +169,9 @@ KeywordRecord split_keyword_record(std::string_view record) noexcept;
 // The block id: one free-format integer from the option field after its
 // first `skip` characters; none when that text holds no integer.
 std::optional<int> option_integer(std::string_view options, std::size_t skip) noexcept;
+// Records the read error of a routine (status -2): "Error: Error in <routine>"
+// joined directly to "Read operation exited with an error.".
+void report_read_error(std::string_view routine) noexcept;
 // Records status and a message built from a printf format (cut at 80).
 void report_formatted(int lop, const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
 

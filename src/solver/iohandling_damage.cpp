@@ -13,7 +13,6 @@
 #include "core/bukdata.hpp"
 #include "core/damagedata.hpp"
 #include "core/entry.hpp"
-#include "core/errorhandling.hpp"
 #include "core/stringhandling.hpp"
 #include "solver/iohandling.hpp"
 

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "core/entry.hpp"
-#include "core/errorhandling.hpp"
 #include "core/materialdata.hpp"
 #include "core/sectiondata.hpp"
 #include "core/stringhandling.hpp"
@@ -118,7 +117,7 @@ void get_section_data_from_file(std::string_view filepath, std::string_view work
             } else {
                 // the record is left for the reader: it may be the next keyword
                 backspace(unit);
-                report_formatted(-2, "Error: Error in %sRead operation exited with an error.", routine);
+                report_read_error(routine);
             }
         } else if (tx::match(keyword, "++End Section")) {
             if (!skipping) {

@@ -12,7 +12,6 @@
 
 #include "core/debugdata.hpp"
 #include "core/entry.hpp"
-#include "core/errorhandling.hpp"
 #include "core/shokriehdata.hpp"
 #include "core/stringhandling.hpp"
 #include "solver/iohandling.hpp"

@@ -143,6 +143,10 @@ void get_xy_data_points(int fileid, Mat xydata);
 // of column k of xdds (at most xdds.cols groups; a note for more).
 void get_dds_from_file(int fileid, Mat xdds);
 
+// Records the read error of a routine (status -2): "Error: Error in <routine>"
+// joined directly to "Read operation exited with an error.".
+void report_read_error(std::string_view routine) noexcept;
+
 // ---- the open sequence of the card readers --------------------------------
 
 // "<workspace>/<card>.zlk" (workspace without trailing blanks), else

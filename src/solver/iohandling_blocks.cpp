@@ -29,8 +29,6 @@ using errorhandling::report_error;
 
 namespace {
 
-constexpr std::string_view data_points_error = "Error: Error in GetDataPointsRead operation exited with an error.";
-constexpr std::string_view xy_error = "Error: Error in GetXYDataPointsRead operation exited with an error.";
 constexpr std::string_view block_end_keys = "*+";
 
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
@@ -129,7 +127,7 @@ bool read_values(std::string_view record, int count, T* out) {
 template <class T>
 int read_block(int fileid, VecView<T> outdata) {
     if (!connected(fileid)) {
-        report_error(-2, data_points_error);
+        report_read_error("GetDataPoints");
         return -1;
     }
     const int size = get_size_of_data(fileid, block_end_keys);
@@ -151,7 +149,7 @@ int read_block(int fileid, VecView<T> outdata) {
     }
     backspace(fileid);
     if (!good) {
-        report_error(-2, data_points_error);
+        report_read_error("GetDataPoints");
         return -1;
     }
     std::copy_n(work.begin(), kept, outdata.begin());
@@ -188,7 +186,7 @@ void get_xy_data_points(int fileid, Mat xydata) {
     const std::ptrdiff_t ndata = xydata.rows, nrows = xydata.cols;
     const int size = connected(fileid) ? get_size_of_data(fileid, block_end_keys) : -1;
     if (size < 0 || ndata < 1 || size / ndata != nrows) {
-        report_error(-2, xy_error);
+        report_read_error("GetXYDataPoints");
         return;
     }
     // the first ndata x nrows values; up to ndata - 1 more are dropped

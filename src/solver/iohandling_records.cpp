@@ -2,6 +2,7 @@
 // back, material-name tags and the open sequence of the card readers.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "core/entry.hpp"
@@ -16,9 +17,6 @@ using errorhandling::report_error;
 
 namespace {
 
-constexpr std::string_view file_length_error = "Error: Error in GetFileLengthRead operation exited with an error.";
-constexpr std::string_view keywords_error = "Error: Error in GetNumberOfKeywordsRead operation exited with an error.";
-constexpr std::string_view next_key_error = "Error: Error in Get2NextKeyRead operation exited with an error.";
 constexpr std::string_view card_path_note = "Error: Card file path longer than 256 characters; the input deck is read.";
 
 int saturate(long long n) noexcept { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
@@ -27,7 +25,7 @@ int saturate(long long n) noexcept { return n > INT_MAX ? INT_MAX : static_cast<
 
 int get_file_length(int fileid, bool rwd) noexcept {
     if (!connected(fileid)) {
-        report_error(-2, file_length_error);
+        report_read_error("GetFileLength");
         return 0;
     }
     long long count = 0;
@@ -60,7 +58,7 @@ bool keyword_prefix_equal(std::string_view record, std::string_view keyword, int
 
 int get_number_of_keywords(int fileid, std::string_view keyword, int lkey, bool rwd) noexcept {
     if (!connected(fileid)) {
-        report_error(-2, keywords_error);
+        report_read_error("GetNumberOfKeywords");
         return 0;
     }
     long long count = 0;
@@ -74,7 +72,7 @@ int get_number_of_keywords(int fileid, std::string_view keyword, int lkey, bool 
 bool get2nextkey(int fileid, int dirflag, std::string_view keyword, int lkey, int ulimit, bool returnkey) noexcept {
     if (ulimit <= 0) return false;
     if (!connected(fileid)) {
-        report_error(-2, next_key_error);
+        report_read_error("Get2NextKey");
         return false;
     }
     const bool backward = dirflag == -1;
@@ -116,6 +114,14 @@ int get_xid_from_string(std::string_view s, char xind, int notfound) {
     const char key[3] = {'_', letter, '@'};
     const tx::IntRead r = tx::str2int(tx::extract(lower, std::string_view(key, 3), "@"));
     return r.status == 0 ? r.value : notfound;
+}
+
+void report_read_error(std::string_view routine) noexcept {
+    char first[errorhandling::message_length + 1];
+    std::snprintf(first, sizeof first, "Error: Error in %.*s", static_cast<int>(routine.size()), routine.data());
+    char text[errorhandling::message_length];
+    errorhandling::join_message(first, "Read operation exited with an error.", text);
+    report_error(-2, std::string_view(text, sizeof text));
 }
 
 Unit open_card(std::string_view workspace, std::string_view card, std::string_view filepath) {

@@ -1,6 +1,7 @@
-// Card and solver files, measured in one run.  Build and run by hand:
-//   cmake -S . -B build/bench -G Ninja -DZELKOR_EXTENSION=OFF -DZELKOR_BENCH=ON
-//   cmake --build build/bench && build/bench/bench_iohandling [directory]
+// Card and solver files, measured in one run.  Run by hand:
+//   bash bench/run-cxx bench_iohandling
+// (build/bench/bench_iohandling [directory] writes its files there; default:
+// a directory under the system's temporary directory.)
 //
 //  1. A card of 100 data blocks read block by block (size, then values), with
 //     the blocks at 1x, 10x and 100x their base size: the time ratios should

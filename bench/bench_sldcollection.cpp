@@ -1,8 +1,7 @@
 // Speed of the surface-load hook against a bare 6 x 6 matrix-vector product,
 // measured side by side in one run.
 //
-//   cmake -S . -B build/bench -G Ninja -DZELKOR_EXTENSION=OFF -DZELKOR_BENCH=ON
-//   cmake --build build/bench && build/bench/bench_sldcollection
+//   bash bench/run-cxx bench_sldcollection
 //
 // dsload at one point under two parabolic impactors in a step of type 2
 // (structural response) should take at most 30 times the product.

@@ -1,8 +1,7 @@
 // Speed of the endochronic visco-plastic law against a bare 6 x 6
 // matrix-vector product, measured side by side in one run.
 //
-//   cmake -S . -B build/bench -G Ninja -DZELKOR_EXTENSION=OFF -DZELKOR_BENCH=ON
-//   cmake --build build/bench && build/bench/bench_resin
+//   bash bench/run-cxx bench_resin
 //
 // One full step (state written) should take at most the time of ten
 // products: a solver calls the law 13 times per point and increment (once

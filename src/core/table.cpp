@@ -39,14 +39,8 @@ void* block_allocate(std::size_t element_size, std::span<const extent_t> extents
     }
     if (bytes > limit - sizeof(BlockHeader))
         allocation_failure("Integer overflow when calculating the amount of memory to allocate\n");
-    errno = 0;
     void* raw = std::calloc(1, static_cast<std::size_t>(bytes) + sizeof(BlockHeader));
-    if (raw == nullptr) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Error allocating %lu bytes: %s\n",
-                      static_cast<unsigned long>(bytes), std::strerror(errno ? errno : ENOMEM));
-        allocation_failure(text);
-    }
+    if (raw == nullptr) end_allocation_failure(static_cast<std::size_t>(bytes));
     auto* h = new (raw) BlockHeader{};
     h->refs.store(1, std::memory_order_relaxed);
     return reinterpret_cast<char*>(raw) + sizeof(BlockHeader);

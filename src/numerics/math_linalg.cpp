@@ -93,7 +93,7 @@ int work_size(double w) noexcept {
 
 }  // namespace
 
-InverseOutcome lu_inverse(CMatRef a, MatRef ainv) noexcept {
+InverseOutcome lu_inverse(CMat a, Mat ainv) noexcept {
     const int n = a.rows;
     const int lda = n;
     check_getrf(n);
@@ -110,14 +110,14 @@ InverseOutcome lu_inverse(CMatRef a, MatRef ainv) noexcept {
     return outcome;
 }
 
-bool matrix_inverse(CMatRef a, MatRef ainv) noexcept {
+bool matrix_inverse(CMat a, Mat ainv) noexcept {
     const InverseOutcome outcome = lu_inverse(a, ainv);
     if (!outcome.factorized) zk::errorhandling::report_error(-2, "Matrix inverse becomes numerically singular!");
     if (!outcome.inverted) zk::errorhandling::report_error(-2, "Matrix inversion failed!");
     return static_cast<bool>(outcome);
 }
 
-void symmetric_eigenpairs(CMatRef a, MatRef z, double* w) noexcept {
+void symmetric_eigenpairs(CMat a, Mat z, double* w) noexcept {
     const int n = a.rows;
     check_syev(n);
     copy_n(a.data, square(n), z.data);
@@ -130,7 +130,7 @@ void symmetric_eigenpairs(CMatRef a, MatRef z, double* w) noexcept {
     dsyev_("V", "U", &n, z.data, &n, w, work.data(), &lwork, &info, 1, 1);
 }
 
-void matrix_eigenvectors(CMatRef a, MatRef z, double* eigvals) noexcept {
+void matrix_eigenvectors(CMat a, Mat z, double* eigvals) noexcept {
     const int n = a.rows;
     bool want = eigvals != nullptr;
     for (int i = 0; want && i < n; ++i)
@@ -140,7 +140,7 @@ void matrix_eigenvectors(CMatRef a, MatRef z, double* eigvals) noexcept {
     if (want) copy_n(w.data(), n, eigvals);
 }
 
-void matrix_eigenvalues(CMatRef a, double* d) noexcept {
+void matrix_eigenvalues(CMat a, double* d) noexcept {
     const int n = a.rows;
     check_sytrd(n);
     SmallBuffer<double, kSmallMatrix> copy(square(n));
@@ -157,7 +157,7 @@ void matrix_eigenvalues(CMatRef a, double* d) noexcept {
     dsterf_(&n, d, e.data(), &info);
 }
 
-void singular_value_decomposition(CMatRef a, MatRef u, MatRef s, MatRef v) noexcept {
+void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v) noexcept {
     const int m = a.rows, n = a.cols;
     std::fill_n(u.data, square(m), 0.0);
     std::fill_n(v.data, square(n), 0.0);
@@ -183,18 +183,18 @@ void singular_value_decomposition(CMatRef a, MatRef u, MatRef s, MatRef v) noexc
     for (int k = 0; k < nsv && k < m && k < n; ++k) s(k, k) = sv[static_cast<std::size_t>(k)];
 }
 
-void singular_values(CMatRef a, double* sv) noexcept {
+void singular_values(CMat a, double* sv) noexcept {
     const int m = a.rows, n = a.cols;
     SmallBuffer<double, kSmallMatrix> u(square(m));
     SmallBuffer<double, kSmallMatrix> s((m > 0 && n > 0) ? static_cast<std::ptrdiff_t>(m) * n : 0);
     SmallBuffer<double, kSmallMatrix> v(square(n));
-    const MatRef sm{s.data(), m, n};
-    singular_value_decomposition(a, MatRef{u.data(), m, m}, sm, MatRef{v.data(), n, n});
+    const Mat sm{s.data(), m, n};
+    singular_value_decomposition(a, Mat{u.data(), m, m}, sm, Mat{v.data(), n, n});
     const int nsv = std::max(1, std::min(m, n));
     for (int k = 0; k < nsv; ++k) sv[k] = k < m && k < n ? sm(k, k) : 0.0;
 }
 
-bool cholesky_factorization(CMatRef a, MatRef c) noexcept {
+bool cholesky_factorization(CMat a, Mat c) noexcept {
     const int n = a.rows;
     const int lda = std::max(1, n);
     check_potrf(n);
@@ -208,10 +208,10 @@ bool cholesky_factorization(CMatRef a, MatRef c) noexcept {
     return true;
 }
 
-bool cholesky_succeeds(CMatRef a) noexcept {
+bool cholesky_succeeds(CMat a) noexcept {
     const int n = a.rows;
     SmallBuffer<double, kSmallMatrix> c(square(n));
-    if (!cholesky_factorization(a, MatRef{c.data(), n, n})) return false;
+    if (!cholesky_factorization(a, Mat{c.data(), n, n})) return false;
     const double* first = c.data();
     return std::any_of(first, first + square(n),
                        [](double x) { return x != cholesky_failure_marker; });
@@ -228,7 +228,7 @@ void general_matrix_product(double* d, double alpha, const double* a, const doub
     dgemm_(&sa, &sb, &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, d, &ldc, 1, 1);
 }
 
-double lu_fact_determinant(CMatRef a) noexcept {
+double lu_fact_determinant(CMat a) noexcept {
     const int n = a.rows;
     check_getrf(n);
     SmallBuffer<double, kSmallMatrix> copy(square(n));
@@ -256,7 +256,7 @@ namespace {
 // recursive calls), with exactly the operations and order of the recursion.
 constexpr int kMaxSubsetOrder = 22;
 
-double cofactor_expansion(CMatRef a, double f0) {
+double cofactor_expansion(CMat a, double f0) {
     const int n = a.rows;
     const std::uint32_t full = (std::uint32_t{1} << n) - 1u;
     SmallBuffer<double, 1024> minor(static_cast<std::ptrdiff_t>(full) + 1);
@@ -282,7 +282,7 @@ double cofactor_expansion(CMatRef a, double f0) {
 
 // Determinant from the LU factorisation, for orders where the cofactor
 // expansion would take astronomically long; equal up to rounding.
-double lu_determinant_quiet(CMatRef a) {
+double lu_determinant_quiet(CMat a) {
     const int n = a.rows;
     std::vector<double> copy(a.data, a.data + square(n));
     std::vector<int> ipiv(static_cast<std::size_t>(n));
@@ -314,7 +314,7 @@ double cofactor_recursive(const double* a, std::ptrdiff_t lda, int row, const st
 
 }  // namespace
 
-double determinant(CMatRef a, int pdflag) noexcept {
+double determinant(CMat a, int pdflag) noexcept {
     const int n = a.rows;
     if (n < 1) return 0.0;
     if (n == 1) return a(0, 0);
@@ -333,32 +333,39 @@ double determinant(CMatRef a, int pdflag) noexcept {
 }  // namespace zk::math
 
 // ---------------------------------------------------------------- entries
+// The views clamp a negative order to 0; the entries check the caller's own
+// order first, so LAPACK's argument numbers are those of the order itself.
 
-using zk::math::CMatRef;
-using zk::math::MatRef;
+using zk::CMat;
+using zk::Mat;
 
 extern "C" {
 
 void matrixinverse_(const double* a, double* ainv, const int* n) noexcept {
-    zk::math::matrix_inverse(zk::math::CMatRef{a, *n, *n}, zk::math::MatRef{ainv, *n, *n});
+    zk::math::check_getrf(*n);
+    zk::math::matrix_inverse(zk::CMat{a, *n, *n}, zk::Mat{ainv, *n, *n});
 }
 
 void matrixeigenvectors_(const double* a, double* z, const int* n, double* eigvals) noexcept {
-    zk::math::matrix_eigenvectors(zk::math::CMatRef{a, *n, *n}, zk::math::MatRef{z, *n, *n}, eigvals);
+    zk::math::check_syev(*n);
+    zk::math::matrix_eigenvectors(zk::CMat{a, *n, *n}, zk::Mat{z, *n, *n}, eigvals);
 }
 
 void matrixeigenvalues_(const double* a, double* d, const int* n) noexcept {
-    zk::math::matrix_eigenvalues(zk::math::CMatRef{a, *n, *n}, d);
+    zk::math::check_sytrd(*n);
+    zk::math::matrix_eigenvalues(zk::CMat{a, *n, *n}, d);
 }
 
 void singularvaluedecomposition_(const double* a, double* u, double* s, double* v, const int* m,
                                  const int* n) noexcept {
-    zk::math::singular_value_decomposition(zk::math::CMatRef{a, *m, *n}, zk::math::MatRef{u, *m, *m}, zk::math::MatRef{s, *m, *n},
-                                     zk::math::MatRef{v, *n, *n});
+    zk::math::check_gesvd(*m, *n);
+    zk::math::singular_value_decomposition(zk::CMat{a, *m, *n}, zk::Mat{u, *m, *m}, zk::Mat{s, *m, *n},
+                                     zk::Mat{v, *n, *n});
 }
 
 void choleskyfactorization_(const double* a, double* c, const int* n) noexcept {
-    zk::math::cholesky_factorization(zk::math::CMatRef{a, *n, *n}, zk::math::MatRef{c, *n, *n});
+    zk::math::check_potrf(*n);
+    zk::math::cholesky_factorization(zk::CMat{a, *n, *n}, zk::Mat{c, *n, *n});
 }
 
 void generalmatrixproduct_(double* d, const double* alpha, const double* a, const double* b,
@@ -369,11 +376,12 @@ void generalmatrixproduct_(double* d, const double* alpha, const double* a, cons
 }
 
 void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept {
-    *lud = zk::math::lu_fact_determinant(zk::math::CMatRef{a, *n, *n});
+    zk::math::check_getrf(*n);
+    *lud = zk::math::lu_fact_determinant(zk::CMat{a, *n, *n});
 }
 
 void determinant_(double* pd, const double* a, const int* n, const int* pdflag) noexcept {
-    *pd = zk::math::determinant(zk::math::CMatRef{a, *n, *n}, pdflag ? *pdflag : -1);
+    *pd = zk::math::determinant(zk::CMat{a, *n, *n}, pdflag ? *pdflag : -1);
 }
 
 void xerbla_(const char* srname, const int* info,

@@ -28,7 +28,7 @@ bool is_sample_value(double v) noexcept { return !std::isnan(v) && v < not_suppl
 
 }  // namespace
 
-double get_percentile(CVecRef sample, double percentile, int classsize) noexcept {
+double get_percentile(CVec sample, double percentile, int classsize) noexcept {
     if (sample.size() == 1) return sample[0];
     const double none = 1.0 - static_cast<double>(classsize);  // "no class reaches it"
     if (classsize <= 0) return none;                            // class bounds undefined
@@ -115,7 +115,7 @@ extern "C" {
 
 void getpercentile_(const double* array, const int* ndim, const double* percentile, double* event,
                     const int* classsize) noexcept {
-    *event = zk::math::get_percentile(zk::math::cvec(array, *ndim), *percentile, *classsize);
+    *event = zk::math::get_percentile(zk::vec(array, *ndim), *percentile, *classsize);
 }
 double fishertransformation_(const double* x, const int* iflag) noexcept {
     return zk::math::fisher_transformation(*x, iflag ? *iflag : -1);

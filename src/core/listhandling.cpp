@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/utility.hpp"
+#include "core/views.hpp"
 
 namespace zk::listhandling {
 
@@ -51,7 +52,7 @@ int GrowableList<T>::allocate(int capacity, const T& marker) noexcept {
         std::fill(data_->begin(), data_->end(), marker);
         return list_status::already_allocated;
     }
-    const std::size_t n = capacity > 0 ? static_cast<std::size_t>(capacity) : 0u;
+    const auto n = static_cast<std::size_t>(extent(capacity));
     if (n > max_list_entries<T>) return list_status::no_memory;
     try {
         data_.emplace(n, marker);

@@ -32,7 +32,7 @@ void* block_allocate(std::size_t element_size, std::span<const extent_t> extents
     constexpr auto limit = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
     unsigned long long bytes = element_size;
     for (extent_t e : extents) {
-        const auto n = static_cast<unsigned long long>(e > 0 ? e : 0);
+        const auto n = static_cast<unsigned long long>(zk::extent(e));
         if (n != 0 && bytes > limit / n)
             allocation_failure("Integer overflow when calculating the amount of memory to allocate\n");
         bytes *= n;

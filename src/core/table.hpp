@@ -16,6 +16,8 @@
 #include <span>
 #include <type_traits>
 
+#include "core/views.hpp"
+
 namespace zk {
 
 using extent_t = std::ptrdiff_t;  // the 8-byte extents of the shape handlers
@@ -51,7 +53,7 @@ public:
     // as 0.  An existing allocation is released first.
     void allocate(const Extents& ext) noexcept {
         release();
-        for (int k = 0; k < R; ++k) ext_[k] = ext[k] > 0 ? ext[k] : 0;
+        for (int k = 0; k < R; ++k) ext_[k] = zk::extent(ext[k]);
         data_ = static_cast<T*>(block_allocate(sizeof(T), ext_));
     }
     template <class... I>

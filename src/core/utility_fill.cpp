@@ -6,7 +6,7 @@
 
 namespace zk::utility {
 
-void zero_fill(double* a, std::span<const int> extents) noexcept {
+void zero_fill(double* a, VecView<const int> extents) noexcept {
     std::ptrdiff_t count = 1;
     for (int e : extents) {
         if (e <= 0) return;

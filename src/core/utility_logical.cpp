@@ -24,16 +24,16 @@ lgl lxor_(const lgl* a, const lgl* b) noexcept { return to_lgl(zk::utility::lxor
 lgl lnand_(const lgl* a, const lgl* b) noexcept { return to_lgl(zk::utility::lnand(*a, *b)); }
 
 lgl iinlist_(const int* scalar, const int* list, const int* n) noexcept {
-    return to_lgl(zk::utility::in_list(*scalar, zk::utility::first_n(list, *n)));
+    return to_lgl(zk::utility::in_list(*scalar, zk::vec(list, *n)));
 }
 lgl finlist_(const double* scalar, const double* list, const int* n) noexcept {
-    return to_lgl(zk::utility::in_list(*scalar, zk::utility::first_n(list, *n)));
+    return to_lgl(zk::utility::in_list(*scalar, zk::vec(list, *n)));
 }
 lgl iexlist_(const int* scalar, const int* list, const int* n) noexcept {
-    return to_lgl(zk::utility::ex_list(*scalar, zk::utility::first_n(list, *n)));
+    return to_lgl(zk::utility::ex_list(*scalar, zk::vec(list, *n)));
 }
 lgl fexlist_(const double* scalar, const double* list, const int* n) noexcept {
-    return to_lgl(zk::utility::ex_list(*scalar, zk::utility::first_n(list, *n)));
+    return to_lgl(zk::utility::ex_list(*scalar, zk::vec(list, *n)));
 }
 
 void iinc_(int* i, const int* step) noexcept { *i = wrapping_add(*i, step ? *step : 1); }
@@ -51,7 +51,7 @@ lgl fbounded_(const double* x, const double* xlow, const double* xup) noexcept {
 }
 
 int ifindlocation_(const int* element, const int* array, const int* ndim, const int* notfound) noexcept {
-    return zk::utility::find_location(*element, zk::utility::first_n(array, *ndim), notfound ? *notfound : -1);
+    return zk::utility::find_location(*element, zk::vec(array, *ndim), notfound ? *notfound : -1);
 }
 
 }  // extern "C"

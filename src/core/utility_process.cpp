@@ -15,7 +15,7 @@ void arm(Table<int, 1>& t) noexcept {
 
 bool process_lock(int procid, int maxid) noexcept {
     auto& table = jobdata::processid;
-    const extent_t slots = maxid > 0 ? maxid : 0;
+    const extent_t slots = extent(maxid);
     if (!table.allocated() || table.extent(0) != slots) {
         table.allocate(slots);
         arm(table);

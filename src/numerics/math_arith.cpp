@@ -80,8 +80,8 @@ void lu_matrix_vector_product(const double* a, const double* b, double* c, int n
 
 double dot_product(CVec a, CVec b) noexcept {
     double s = 0.0;
-    const std::size_t l = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < l; ++i) s += a[i] * b[i];
+    const std::ptrdiff_t l = std::min(a.size(), b.size());
+    for (std::ptrdiff_t i = 0; i < l; ++i) s += a[i] * b[i];
     return s;
 }
 
@@ -110,7 +110,7 @@ void dyaden_product(CVec a, CVec b, Mat c) noexcept {
     const int m = c.rows, n = c.cols;
     if (empty(m, n)) return;
     for (int j = 0; j < n; ++j)
-        for (int i = 0; i < m; ++i) c(i, j) = a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(j)];
+        for (int i = 0; i < m; ++i) c(i, j) = a[static_cast<std::ptrdiff_t>(i)] * b[static_cast<std::ptrdiff_t>(j)];
 }
 
 void kronecker_product(CMat a, CMat b, Mat ab) noexcept {
@@ -132,8 +132,8 @@ void householder_matrix(CVec v, Mat thouse) noexcept {
     if (n <= 0) return;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            thouse(i, j) = (i == j ? 1.0 : 0.0) - 2.0 * v[static_cast<std::size_t>(i)] *
-                                                      v[static_cast<std::size_t>(j)];
+            thouse(i, j) = (i == j ? 1.0 : 0.0) - 2.0 * v[static_cast<std::ptrdiff_t>(i)] *
+                                                      v[static_cast<std::ptrdiff_t>(j)];
 }
 
 void hadamard_product(CMat a, CMat b, Mat c) noexcept {
@@ -161,16 +161,16 @@ void matrix_sub(Mat a, CMat b) noexcept {
     for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = a.data[i] - b.data[i];
 }
 void vector_sum(Vec a, CVec b) noexcept {
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = a[i] + b[i];
+    for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = a[i] + b[i];
 }
 void vector_sub(Vec a, CVec b) noexcept {
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = a[i] - b[i];
+    for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = a[i] - b[i];
 }
 void matrix_scalar_multiplication(Mat a, CMat b, double c) noexcept {
     for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = b.data[i] * c + a.data[i];
 }
 void vector_scalar_multiplication(Vec a, CVec b, double c) noexcept {
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = b[i] * c + a[i];
+    for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = b[i] * c + a[i];
 }
 void matrix_amplify(Mat a, double c) noexcept {
     for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i)
@@ -232,23 +232,23 @@ double max_skip_nan(CVec x) noexcept {
 }
 
 void matrix_normalize(CMat x, Mat z) noexcept {
-    vector_normalize(CVec{x.data, static_cast<std::size_t>(x.size())},
-                     Vec{z.data, static_cast<std::size_t>(x.size())});
+    vector_normalize(CVec{x.data, static_cast<std::ptrdiff_t>(x.size())},
+                     Vec{z.data, static_cast<std::ptrdiff_t>(x.size())});
 }
 
 void vector_normalize(CVec x, Vec z) noexcept {
     const double lo = min_skip_nan(x), hi = max_skip_nan(x);
-    for (std::size_t i = 0; i < x.size(); ++i) z[i] = (x[i] - lo) / (hi - lo);
+    for (std::ptrdiff_t i = 0; i < x.size(); ++i) z[i] = (x[i] - lo) / (hi - lo);
 }
 
 void cumulative_sum(Vec csum, CVec a, double seed) noexcept {
     double s = seed;
-    for (std::size_t i = 0; i < csum.size(); ++i) csum[i] = s = s + a[i];
+    for (std::ptrdiff_t i = 0; i < csum.size(); ++i) csum[i] = s = s + a[i];
 }
 
 void cumulative_product(Vec cprod, CVec a, double seed) noexcept {
     double p = seed;
-    for (std::size_t i = 0; i < cprod.size(); ++i) cprod[i] = p = p * a[i];
+    for (std::ptrdiff_t i = 0; i < cprod.size(); ++i) cprod[i] = p = p * a[i];
 }
 
 // ---- modal assurance criterion -----------------------------------------------------
@@ -260,14 +260,14 @@ double vector_modal_assurance_criterion(CVec a, CVec b) noexcept {
 
 void matrix_modal_assurance_criterion(CMat xs, CMat ys, Mat mac) noexcept {
     const int n = xs.rows;
-    const std::ptrdiff_t nn = n > 0 ? static_cast<std::ptrdiff_t>(n) * n : 0;
+    const std::ptrdiff_t nn = extent(n) * extent(n);
     SmallBuffer<double, 256> zx(nn), zy(nn);
     matrix_eigenvectors(xs, Mat{zx.data(), n, n}, nullptr);
     matrix_eigenvectors(ys, Mat{zy.data(), n, n}, nullptr);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            mac(i, j) = vector_modal_assurance_criterion(vec(&zx[static_cast<std::size_t>(i) * n], n),
-                                                         vec(&zy[static_cast<std::size_t>(j) * n], n));
+            mac(i, j) = vector_modal_assurance_criterion(vec(&zx[static_cast<std::ptrdiff_t>(i) * n], n),
+                                                         vec(&zy[static_cast<std::ptrdiff_t>(j) * n], n));
 }
 
 }  // namespace zk::math

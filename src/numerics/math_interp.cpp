@@ -1,13 +1,13 @@
 // Module math: interpolation, integration and derivatives of sampled curves.
 #include "numerics/math_interp.hpp"
 
-#include <array>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "interp/interp.hpp"
+#include "numerics/small_buffer.hpp"
 #include "pchip/pchip.hpp"
 
 namespace zk::math {
@@ -15,41 +15,25 @@ namespace zk::math {
 namespace {
 
 // Scratch space of n doubles, on the stack for short curves.
-class Scratch {
-public:
-    explicit Scratch(std::size_t n) {
-        if (n <= local_.size()) {
-            p_ = local_.data();
-        } else {
-            heap_.resize(n);
-            p_ = heap_.data();
-        }
-    }
-    double* data() noexcept { return p_; }
+using Scratch = SmallBuffer<double, 64>;
 
-private:
-    std::array<double, 64> local_;
-    std::vector<double> heap_;
-    double* p_;
-};
-
-int as_int(std::size_t n) noexcept { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
+int as_int(std::ptrdiff_t n) noexcept { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
 // Contiguous view of a one-index array that carries its extent and stride;
 // strided arrays are gathered (and, for results, scattered back).
 class Vector {
 public:
     explicit Vector(const FArray<double, 1>& a) : a_(a) {
-        const std::size_t n = a.extent[0] > 0 ? static_cast<std::size_t>(a.extent[0]) : 0;
+        const std::ptrdiff_t n = extent(a.extent[0]);
         if (n == 0 || a.stride[0] == 1) {
             view_ = {a.data, n};
         } else {
-            copy_.resize(n);
-            for (std::size_t i = 0; i < n; ++i) copy_[i] = a.data[static_cast<std::ptrdiff_t>(i) * a.stride[0]];
+            copy_.resize(static_cast<std::size_t>(n));
+            for (std::ptrdiff_t i = 0; i < n; ++i) copy_[static_cast<std::size_t>(i)] = a.data[i * a.stride[0]];
             view_ = copy_;
         }
     }
-    std::span<double> span() noexcept { return view_; }
+    Vec span() noexcept { return view_; }
     void write_back() noexcept {
         if (!copy_.empty())
             for (std::size_t i = 0; i < copy_.size(); ++i)
@@ -59,59 +43,59 @@ public:
 private:
     FArray<double, 1> a_;
     std::vector<double> copy_;
-    std::span<double> view_;
+    Vec view_;
 };
 
 // Shape-preserving slopes of (x, y) into d.
-void monotone_slopes(std::span<const double> x, const double* y, double* d) noexcept {
+void monotone_slopes(CVec x, const double* y, double* d) noexcept {
     int ierr = 0;
     double wk[1] = {0.0};
-    pchip::dpchez(as_int(x.size()), x.data(), y, d, false, wk, 1, ierr);
+    pchip::dpchez(as_int(x.size()), x.data, y, d, false, wk, 1, ierr);
 }
 
 }  // namespace
 
-void nearest_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
-                           std::span<double> out) noexcept {
-    interp::interp_nearest(1, as_int(x.size()), x.data(), y, as_int(std::min(p.size(), out.size())), p.data(),
-                           out.data());
+void nearest_interpolation(CVec x, const double* y, CVec p,
+                           Vec out) noexcept {
+    interp::interp_nearest(1, as_int(x.size()), x.data, y, as_int(std::min(p.size(), out.size())), p.data,
+                           out.data);
 }
 
-void linear_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
-                          std::span<double> out) noexcept {
-    interp::interp_linear(1, as_int(x.size()), x.data(), y, as_int(std::min(p.size(), out.size())), p.data(),
-                          out.data());
+void linear_interpolation(CVec x, const double* y, CVec p,
+                          Vec out) noexcept {
+    interp::interp_linear(1, as_int(x.size()), x.data, y, as_int(std::min(p.size(), out.size())), p.data,
+                          out.data);
 }
 
-void cubic_hermitian_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
-                                   std::span<double> out) noexcept {
+void cubic_hermitian_interpolation(CVec x, const double* y, CVec p,
+                                   Vec out) noexcept {
     const int n = as_int(x.size());
     Scratch d(x.size());
     monotone_slopes(x, y, d.data());
     int ierr = 0;
     bool skip = false;
-    pchip::dpchfe(n, x.data(), y, d.data(), 1, skip, as_int(std::min(p.size(), out.size())), p.data(),
-                  out.data(), ierr);
+    pchip::dpchfe(n, x.data, y, d.data(), 1, skip, as_int(std::min(p.size(), out.size())), p.data,
+                  out.data, ierr);
 }
 
-double cubic_hermitian_integration(std::span<const double> x, const double* y, double a, double b) noexcept {
+double cubic_hermitian_integration(CVec x, const double* y, double a, double b) noexcept {
     Scratch d(x.size());
     monotone_slopes(x, y, d.data());
     int ierr = 0;
-    return pchip::dpchqa(as_int(x.size()), x.data(), y, d.data(), a, b, ierr);
+    return pchip::dpchqa(as_int(x.size()), x.data, y, d.data(), a, b, ierr);
 }
 
-double cubic_hermitian_arc_length(std::span<const double> x, const double* y, double a, double b) noexcept {
+double cubic_hermitian_arc_length(CVec x, const double* y, double a, double b) noexcept {
     Scratch g(x.size());
     monotone_slopes(x, y, g.data());
-    for (std::size_t i = 0; i < x.size(); ++i) g.data()[i] = partial_curve_length(g.data()[i]);
+    for (std::ptrdiff_t i = 0; i < x.size(); ++i) g.data()[i] = partial_curve_length(g.data()[i]);
     return cubic_hermitian_integration(x, g.data(), a, b);
 }
 
-double trapezoid_integration(std::span<const double> x, const double* y) noexcept {
+double trapezoid_integration(CVec x, const double* y) noexcept {
     if (x.size() < 2) return 0.0;
     double sum = 0.0;
-    for (std::size_t i = 0; i + 1 < x.size(); ++i) sum += (x[i + 1] - x[i]) * (y[i] + y[i + 1]);
+    for (std::ptrdiff_t i = 0; i + 1 < x.size(); ++i) sum += (x[i + 1] - x[i]) * (y[i] + y[i + 1]);
     return 0.5 * sum;
 }
 

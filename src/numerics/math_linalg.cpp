@@ -26,7 +26,7 @@ constexpr std::size_t kSmallMatrix = kSmallOrder * kSmallOrder;
 // (block size + 2) n; dgesvd somewhat more).
 constexpr std::size_t kSmallWork = 128 * kSmallOrder;
 
-std::ptrdiff_t square(int n) noexcept { return n > 0 ? static_cast<std::ptrdiff_t>(n) * n : 0; }
+std::ptrdiff_t square(int n) noexcept { return extent(n) * extent(n); }
 
 void copy_n(const double* src, std::ptrdiff_t count, double* dst) noexcept {
     if (count > 0) std::copy_n(src, count, dst);

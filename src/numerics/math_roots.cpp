@@ -194,7 +194,6 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
 
 namespace {
 
-std::size_t extent(const int* n) noexcept { return *n > 0 ? static_cast<std::size_t>(*n) : 0u; }
 
 // The caller's function as the bracket finders call it.  The values a
 // function may leave unset (a Python function cannot set them) start at 0.
@@ -248,7 +247,7 @@ extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* ar
             zk::call_back(dfunc, &xnew, fargs.data(), &n, &k);
             return xnew;
         };
-        const zk::math::RootResult r = zk::math::fixed_point(g, *xs, {args, extent(na)}, *xacc, *maxit);
+        const zk::math::RootResult r = zk::math::fixed_point(g, *xs, {args, static_cast<std::size_t>(zk::extent(*na))}, *xacc, *maxit);
         *xs = r.root;
         *istat = r.istat;
     });
@@ -257,14 +256,14 @@ extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* ar
 extern "C" void inigoldensearch_(double* x, double* y, double* xmove, double* lplimits, int* incr, int* subcall,
                                  zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup,
                                  const double* dx, const int* gsflag, const int* npoints) noexcept {
-    const std::size_t n = extent(npoints);
+    const std::size_t n = static_cast<std::size_t>(zk::extent(*npoints));
     zk::math::ini_golden_search({x, n}, {y, n}, std::span<double, 4>(xmove, 4), std::span<double, 2>(lplimits, 2),
                           *incr, *subcall, *golden, *finish, *xlow, *xup, *dx, *gsflag);
 }
 
 extern "C" void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, double* xmove,
                                          double* ymove, int* xdir, int* increment, const int* npoints) noexcept {
-    const std::size_t n = extent(npoints);
+    const std::size_t n = static_cast<std::size_t>(zk::extent(*npoints));
     zk::math::next_from_golden_search(*xnext, *dx, {x, n}, {y, n}, std::span<double, 4>(xmove, 4),
                                 std::span<double, 4>(ymove, 4), *xdir, *increment);
 }
@@ -272,7 +271,7 @@ extern "C" void getnextfromgoldensearch_(double* xnext, double* dx, double* x, c
 extern "C" void getmaximumfromgoldensearch_(double* xmax, const double* y, const double* xmove,
                                             const double* ymove, const double* defaultvalue, const int* xdir,
                                             const int* increment, const int* npoints) noexcept {
-    *xmax = zk::math::maximum_from_golden_search({y, extent(npoints)}, std::span<const double, 4>(xmove, 4),
+    *xmax = zk::math::maximum_from_golden_search({y, static_cast<std::size_t>(zk::extent(*npoints))}, std::span<const double, 4>(xmove, 4),
                                            std::span<const double, 4>(ymove, 4), *defaultvalue, *xdir,
                                            *increment);
 }
@@ -280,7 +279,7 @@ extern "C" void getmaximumfromgoldensearch_(double* xmax, const double* y, const
 extern "C" void gssafe_(double* xi, double* yi, const double* dx, double* x, double* y, double* xmove,
                         double* ymove, double* lplimits, int* xdir, int* increment, int* proc, zk::lgl* isgolden,
                         zk::lgl* update, zk::lgl* finish, const double* defaultvalue, const int* npoints) noexcept {
-    const std::size_t n = extent(npoints);
+    const std::size_t n = static_cast<std::size_t>(zk::extent(*npoints));
     const zk::math::GoldenSearchRecord r{{x, n},      {y, n},   std::span<double, 4>(xmove, 4),
                                    std::span<double, 4>(ymove, 4),
                                    std::span<double, 2>(lplimits, 2),

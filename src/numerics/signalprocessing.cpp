@@ -51,7 +51,7 @@ void get_peaks(double* maxtab, double* mintab, int& nmax, int& nmin, const doubl
     if (x)
         for (int i = 0; i < n && !use_x; ++i) use_x = x[i] != 0.0;
     const double d = std::abs(delta);
-    const std::size_t rows = static_cast<std::size_t>(n);
+    const std::ptrdiff_t rows = static_cast<std::ptrdiff_t>(n);
     double mx = -huge, mn = huge;
     double mxpos = peak_padding, mnpos = peak_padding;
     bool look_for_max = true;
@@ -69,7 +69,7 @@ void get_peaks(double* maxtab, double* mintab, int& nmax, int& nmin, const doubl
         if (look_for_max) {
             if (y < mx - d) {
                 maxtab[nmax] = mxpos;
-                maxtab[rows + static_cast<std::size_t>(nmax)] = mx;
+                maxtab[rows + static_cast<std::ptrdiff_t>(nmax)] = mx;
                 ++nmax;
                 mn = y;
                 mnpos = t;
@@ -77,15 +77,15 @@ void get_peaks(double* maxtab, double* mintab, int& nmax, int& nmin, const doubl
             }
         } else if (y > mn + d) {
             mintab[nmin] = mnpos;
-            mintab[rows + static_cast<std::size_t>(nmin)] = mn;
+            mintab[rows + static_cast<std::ptrdiff_t>(nmin)] = mn;
             ++nmin;
             mx = y;
             mxpos = t;
             look_for_max = true;
         }
     }
-    for (std::size_t r = static_cast<std::size_t>(nmax); r < rows; ++r) maxtab[r] = maxtab[rows + r] = peak_padding;
-    for (std::size_t r = static_cast<std::size_t>(nmin); r < rows; ++r) mintab[r] = mintab[rows + r] = peak_padding;
+    for (std::ptrdiff_t r = static_cast<std::ptrdiff_t>(nmax); r < rows; ++r) maxtab[r] = maxtab[rows + r] = peak_padding;
+    for (std::ptrdiff_t r = static_cast<std::ptrdiff_t>(nmin); r < rows; ++r) mintab[r] = mintab[rows + r] = peak_padding;
 }
 
 // A window of fewer than one slot gives 0 and changes nothing.  A count
@@ -93,11 +93,11 @@ void get_peaks(double* maxtab, double* mintab, int& nmax, int& nmin, const doubl
 // window is never read or written outside a(1..wb).
 double weighted_moving_average(double rval, double* a, int& denom, int wb, const double* wi) noexcept {
     if (wb < 1) return 0.0;
-    const std::size_t w = static_cast<std::size_t>(wb);
+    const std::ptrdiff_t w = static_cast<std::ptrdiff_t>(wb);
     bool use_wi = false;
     if (wi) {
         double s = 0.0;
-        for (std::size_t i = 0; i < w; ++i) s += wi[i];
+        for (std::ptrdiff_t i = 0; i < w; ++i) s += wi[i];
         use_wi = s != 0.0;
     }
     denom = std::clamp(denom, 0, wb);
@@ -105,7 +105,7 @@ double weighted_moving_average(double rval, double* a, int& denom, int wb, const
         a[denom] = rval;
         ++denom;
     } else {
-        for (std::size_t i = 0; i + 1 < w; ++i) a[i] = a[i + 1];
+        for (std::ptrdiff_t i = 0; i + 1 < w; ++i) a[i] = a[i + 1];
         a[w - 1] = rval;
     }
     double s = 0.0;
@@ -147,8 +147,8 @@ double logistic(double x, double k, double x0, double l) noexcept {
     return l / (1.0 + std::exp(-k * (x - x0)));
 }
 
-double generalized_mean(std::span<const double> x, double p, const double* wi) noexcept {
-    const std::size_t n = x.size();
+double generalized_mean(CVec x, double p, const double* wi) noexcept {
+    const std::ptrdiff_t n = x.size();
     if (p == -huge || p == huge) {
         const bool lowest = p == -huge;
         if (n == 0) return lowest ? huge : -huge;
@@ -161,14 +161,14 @@ double generalized_mean(std::span<const double> x, double p, const double* wi) n
     }
     if (n == 0) return 0.0;
     const double uniform = 1.0 / static_cast<double>(n);
-    auto weight = [&](std::size_t i) { return wi ? wi[i] : uniform; };
+    auto weight = [&](std::ptrdiff_t i) { return wi ? wi[i] : uniform; };
     if (p == 0.0) {
         double r = 1.0;
-        for (std::size_t i = 0; i < n; ++i) r *= std::pow(x[i], weight(i));
+        for (std::ptrdiff_t i = 0; i < n; ++i) r *= std::pow(x[i], weight(i));
         return r;
     }
     double s = 0.0;
-    for (std::size_t i = 0; i < n; ++i) s += weight(i) * std::pow(x[i], p);
+    for (std::ptrdiff_t i = 0; i < n; ++i) s += weight(i) * std::pow(x[i], p);
     return std::pow(s, 1.0 / p);
 }
 
@@ -231,7 +231,7 @@ double logistic_(const double* x, const double* k, const double* x0, const doubl
 }
 
 double generalizedmean_(const double* x, const double* p, const int* n, const double* wi) noexcept {
-    return zk::signalprocessing::generalized_mean(zk::utility::first_n(x, *n), *p, wi);
+    return zk::signalprocessing::generalized_mean(zk::vec(x, *n), *p, wi);
 }
 
 double logarithmicbarrier_(const double* x, const double* b) noexcept { return zk::signalprocessing::logarithmic_barrier(*x, *b); }

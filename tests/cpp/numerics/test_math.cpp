@@ -555,7 +555,7 @@ TEST(GoldenSearch, RoutinesStayInsideShortRecords) {
 namespace {
 
 // The 81-term sum per component, written out.
-void naive_rotation_4th(const double* in, double* out, const zk::math::Mat3& r) {
+void naive_rotation_4th(const double* in, double* out, const zk::Mat3& r) {
     auto R = [&](int p, int i) { return r[static_cast<std::size_t>(p + 3 * i)]; };
     auto T = [&](int p, int q, int s, int t) { return in[p + 3 * q + 9 * s + 27 * t]; };
     for (int i = 0; i < 3; ++i)

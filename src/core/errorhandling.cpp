@@ -1,5 +1,6 @@
 // The first-error record: xerr and rsxerr.
 #include "core/errorhandling.hpp"
+#include "core/entry.hpp"
 #include "core/process_end.hpp"
 
 #include <algorithm>
@@ -92,15 +93,17 @@ extern "C" {
 
 void xerr_(const int* lop, const char* xerrmsg, zk::FArray<int, 1> intv, zk::FArray<double, 1> realv,
            zk::FArray<int, 2> asciim, const int* pyerr, std::size_t xerrmsg_len) noexcept {
-    const std::string_view message(xerrmsg, xerrmsg_len);
-    if (pyerr != nullptr && *pyerr == 0) zk::errorhandling::print_and_stop(message);
-    const auto n = static_cast<std::size_t>(intv.size());
-    const auto p = static_cast<std::size_t>(realv.size());
-    const zk::errorhandling::ErrorNames names{asciim.data, std::max<std::ptrdiff_t>(asciim.extent[0], 0),
-                               std::max<std::ptrdiff_t>(asciim.extent[1], 0), asciim.stride[0], asciim.stride[1]};
-    zk::errorhandling::xerr(*lop, message, {intv.data, n}, {realv.data, p}, names);
+    zk::guarded_entry([&] {
+        const std::string_view message(xerrmsg, xerrmsg_len);
+        if (pyerr != nullptr && *pyerr == 0) zk::errorhandling::print_and_stop(message);
+        const auto n = static_cast<std::size_t>(intv.size());
+        const auto p = static_cast<std::size_t>(realv.size());
+        const zk::errorhandling::ErrorNames names{asciim.data, std::max<std::ptrdiff_t>(asciim.extent[0], 0),
+                                   std::max<std::ptrdiff_t>(asciim.extent[1], 0), asciim.stride[0], asciim.stride[1]};
+        zk::errorhandling::xerr(*lop, message, {intv.data, n}, {realv.data, p}, names);
+    });
 }
 
-void rsxerr_(int* reset, const zk::lgl* lop) noexcept { *reset = zk::errorhandling::reset_error_record(*lop != 0) ? 1 : 0; }
+void rsxerr_(int* reset, const zk::lgl* lop) noexcept { zk::guarded_entry([&] { *reset = zk::errorhandling::reset_error_record(*lop != 0) ? 1 : 0; }); }
 
 }  // extern "C"

@@ -59,6 +59,10 @@ void block_release(const void* data) noexcept {
     }
 }
 
+void release_job_tables() noexcept {
+    for (const detail::JobTableLink* l = detail::job_tables; l != nullptr; l = l->next) l->release(l->table);
+}
+
 long block_references(const void* data) noexcept {
     return data != nullptr ? header_of(data)->refs.load(std::memory_order_relaxed) : 0;
 }

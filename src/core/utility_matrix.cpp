@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/utility.hpp"
+#include "core/entry.hpp"
 
 namespace zk::utility {
 
@@ -123,42 +124,56 @@ bool flag(const zk::lgl* v, bool absent) noexcept { return v ? *v != 0 : absent;
 
 extern "C" {
 
-void getindexvector_(int* a, const int* n) noexcept { zk::utility::index_vector(zk::vec(a, *n)); }
+void getindexvector_(int* a, const int* n) noexcept { zk::guarded_entry([&] { zk::utility::index_vector(zk::vec(a, *n)); }); }
 
 void linspace_(double* x, const double* a, const double* b, const int* n, const zk::lgl* endpoint) noexcept {
-    zk::utility::linspace(zk::vec(x, *n), *a, *b, flag(endpoint, true));
+    zk::guarded_entry([&] {
+        zk::utility::linspace(zk::vec(x, *n), *a, *b, flag(endpoint, true));
+    });
 }
 
-void getidentitymatrix_(double* a, const int* n) noexcept { zk::utility::identity_matrix(square(a, *n)); }
+void getidentitymatrix_(double* a, const int* n) noexcept { zk::guarded_entry([&] { zk::utility::identity_matrix(square(a, *n)); }); }
 
-void geteyematrix_(double* a, const int* k, const int* n) noexcept { zk::utility::eye_matrix(square(a, *n), *k); }
+void geteyematrix_(double* a, const int* k, const int* n) noexcept { zk::guarded_entry([&] { zk::utility::eye_matrix(square(a, *n), *k); }); }
 
 void getscalarmatrix_(double* a, const int* n, const double* lambda) noexcept {
-    zk::utility::scalar_matrix(square(a, *n), *lambda);
+    zk::guarded_entry([&] {
+        zk::utility::scalar_matrix(square(a, *n), *lambda);
+    });
 }
 
 void gettriangularmatrix_(double* lu, const double* a, const int* n, const zk::lgl* luflag) noexcept {
-    zk::utility::triangular_matrix(square(lu, *n), {a, *n, *n}, flag(luflag, false));
+    zk::guarded_entry([&] {
+        zk::utility::triangular_matrix(square(lu, *n), {a, *n, *n}, flag(luflag, false));
+    });
 }
 
 void getunpackedtriangle_(double* lu, const double* packed, const int* nlu, const int* np,
                           const char* order, const zk::lgl* upper, std::size_t order_len) noexcept {
-    const char o = order_len > 0 ? order[0] : ' ';
-    zk::utility::unpacked_triangle(square(lu, *nlu), zk::vec(packed, *np), o, flag(upper, false));
+    zk::guarded_entry([&] {
+        const char o = order_len > 0 ? order[0] : ' ';
+        zk::utility::unpacked_triangle(square(lu, *nlu), zk::vec(packed, *np), o, flag(upper, false));
+    });
 }
 
 void getunpackedmatrixfromlist_(double* matrix, const double* list, const int* n, const int* m) noexcept {
-    const zk::MatView<double> mat(matrix, *n, *m);
-    zk::utility::unpacked_matrix_from_list(mat, {list, static_cast<std::ptrdiff_t>(mat.size())});
+    zk::guarded_entry([&] {
+        const zk::MatView<double> mat(matrix, *n, *m);
+        zk::utility::unpacked_matrix_from_list(mat, {list, static_cast<std::ptrdiff_t>(mat.size())});
+    });
 }
 
 void getpackedlist_(double* packed, const double* list, const double* condition, const double* padding,
                     const int* cflag, const int* npack, const int* nlist) noexcept {
-    zk::utility::packed_list(zk::vec(packed, *npack), zk::vec(list, *nlist), *condition, *padding, *cflag);
+    zk::guarded_entry([&] {
+        zk::utility::packed_list(zk::vec(packed, *npack), zk::vec(list, *nlist), *condition, *padding, *cflag);
+    });
 }
 
 void fillmatrixoffdiagonals_(double* a, const double* x, const int* n, const int* k) noexcept {
-    zk::utility::fill_matrix_off_diagonals(square(a, *n), zk::vec(x, *k));
+    zk::guarded_entry([&] {
+        zk::utility::fill_matrix_off_diagonals(square(a, *n), zk::vec(x, *k));
+    });
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/jobdata.hpp"
+#include "core/entry.hpp"
 #include "core/utility_process.hpp"
 
 namespace zk::utility {
@@ -37,12 +38,16 @@ void process_unlock() noexcept {
 extern "C" {
 
 zk::lgl processlock_(const int* procid, const int* maxid, const int* /*wflag*/) noexcept {
-    return zk::to_lgl(zk::utility::process_lock(*procid, *maxid));
+    return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
+        return zk::to_lgl(zk::utility::process_lock(*procid, *maxid));
+    });
 }
 
 void processunlock_(int* ierror) noexcept {
-    *ierror = 0;
-    zk::utility::process_unlock();
+    zk::guarded_entry([&] {
+        *ierror = 0;
+        zk::utility::process_unlock();
+    });
 }
 
 }  // extern "C"

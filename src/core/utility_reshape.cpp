@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/utility.hpp"
+#include "core/entry.hpp"
 
 namespace zk::utility {
 
@@ -98,66 +99,86 @@ void vectorcopy(const T* a, T* b, const int* n) noexcept {
 
 extern "C" {
 
-void ivectorcopy_(const int* a, int* b, const int* n) noexcept { vectorcopy(a, b, n); }
-void fvectorcopy_(const double* a, double* b, const int* n) noexcept { vectorcopy(a, b, n); }
-void cvectorcopy_(const zk::cplx* a, zk::cplx* b, const int* n) noexcept { vectorcopy(a, b, n); }
+void ivectorcopy_(const int* a, int* b, const int* n) noexcept { zk::guarded_entry([&] { vectorcopy(a, b, n); }); }
+void fvectorcopy_(const double* a, double* b, const int* n) noexcept { zk::guarded_entry([&] { vectorcopy(a, b, n); }); }
+void cvectorcopy_(const zk::cplx* a, zk::cplx* b, const int* n) noexcept { zk::guarded_entry([&] { vectorcopy(a, b, n); }); }
 
 void matrixcopy_(const double* a, double* b, const int* n, const int* m) noexcept {
-    zk::utility::matrix_copy<double>({b, *n, *m}, {a, *n, *m});
+    zk::guarded_entry([&] {
+        zk::utility::matrix_copy<double>({b, *n, *m}, {a, *n, *m});
+    });
 }
 
 void vectorflip_(const double* a, double* b, const int* n) noexcept {
-    zk::utility::vector_flip(zk::vec(b, *n), zk::vec(a, *n));
+    zk::guarded_entry([&] {
+        zk::utility::vector_flip(zk::vec(b, *n), zk::vec(a, *n));
+    });
 }
 
 void matrixflip_(const double* a, double* b, const int* n, const int* m, const int* dimflag) noexcept {
-    zk::utility::matrix_flip({b, *n, *m}, {a, *n, *m}, *dimflag);
+    zk::guarded_entry([&] {
+        zk::utility::matrix_flip({b, *n, *m}, {a, *n, *m}, *dimflag);
+    });
 }
 
 void vectorsplit_(const double* a, double* b, const int* k, const int* n) noexcept {
-    if (*k == 0) return;  // no blocks of zero count: nothing to write
-    const long long r = static_cast<long long>(*n) / *k;
-    zk::utility::vector_split({b, static_cast<std::ptrdiff_t>(r), *k}, zk::vec(a, *n), *k);
+    zk::guarded_entry([&] {
+        if (*k == 0) return;  // no blocks of zero count: nothing to write
+        const long long r = static_cast<long long>(*n) / *k;
+        zk::utility::vector_split({b, static_cast<std::ptrdiff_t>(r), *k}, zk::vec(a, *n), *k);
+    });
 }
 
 void matrixsplit_(const double* a, double* b, const int* k, const int* l, const int* m) noexcept {
-    if (*k == 0) return;
-    const long long r = static_cast<long long>(*l) / *k;
-    if (r <= 0 || *m <= 0 || *k <= 0) return;
-    const std::ptrdiff_t rows = r, cols = *m, blocks = *k;
-    std::fill_n(b, rows * cols * blocks, -1.0);
-    if (*l % *k != 0) return;
-    // b(p, j, q) = a(q r + p, j)
-    for (std::ptrdiff_t q = 0; q < blocks; ++q)
-        for (std::ptrdiff_t j = 0; j < cols; ++j)
-            for (std::ptrdiff_t p = 0; p < rows; ++p)
-                b[p + j * rows + q * rows * cols] = a[q * rows + p + j * static_cast<std::ptrdiff_t>(*l)];
+    zk::guarded_entry([&] {
+        if (*k == 0) return;
+        const long long r = static_cast<long long>(*l) / *k;
+        if (r <= 0 || *m <= 0 || *k <= 0) return;
+        const std::ptrdiff_t rows = r, cols = *m, blocks = *k;
+        std::fill_n(b, rows * cols * blocks, -1.0);
+        if (*l % *k != 0) return;
+        // b(p, j, q) = a(q r + p, j)
+        for (std::ptrdiff_t q = 0; q < blocks; ++q)
+            for (std::ptrdiff_t j = 0; j < cols; ++j)
+                for (std::ptrdiff_t p = 0; p < rows; ++p)
+                    b[p + j * rows + q * rows * cols] = a[q * rows + p + j * static_cast<std::ptrdiff_t>(*l)];
+    });
 }
 
 void vectorsort_(double* a, const double* b, const int* mask, const int* n) noexcept {
-    zk::utility::vector_sort(zk::vec(a, *n), zk::vec(b, *n), zk::vec(mask, *n));
+    zk::guarded_entry([&] {
+        zk::utility::vector_sort(zk::vec(a, *n), zk::vec(b, *n), zk::vec(mask, *n));
+    });
 }
 
 void matrixsort_(double* a, const double* b, const int* mask, const int* m, const int* n) noexcept {
-    zk::utility::matrix_sort({a, *m, *n}, {b, *m, *n}, zk::vec(mask, *n));
+    zk::guarded_entry([&] {
+        zk::utility::matrix_sort({a, *m, *n}, {b, *m, *n}, zk::vec(mask, *n));
+    });
 }
 
 void matrixconcatenation_(const double* a, const double* b, double* ab, const int* ctype, const int* k,
                           const int* l, const int* m, const int* n) noexcept {
-    const long long c = *ctype;
-    const int rows = wrapped(*k + c * *m);
-    const int cols = wrapped(static_cast<long long>(*l) + *n - c * *n);
-    zk::utility::matrix_concatenation({ab, rows, cols}, {a, *k, *l}, {b, *m, *n}, *ctype);
+    zk::guarded_entry([&] {
+        const long long c = *ctype;
+        const int rows = wrapped(*k + c * *m);
+        const int cols = wrapped(static_cast<long long>(*l) + *n - c * *n);
+        zk::utility::matrix_concatenation({ab, rows, cols}, {a, *k, *l}, {b, *m, *n}, *ctype);
+    });
 }
 
 void symmetrize_(const double* lu, double* sym, const int* n) noexcept {
-    zk::utility::symmetrize({sym, *n, *n}, {lu, *n, *n});
+    zk::guarded_entry([&] {
+        zk::utility::symmetrize({sym, *n, *n}, {lu, *n, *n});
+    });
 }
 
 void getsubarray_(double* subarray, int* subslice, const double* array, const int* narray, const int* nsub,
                   const zk::lgl* tail) noexcept {
-    zk::utility::sub_array(zk::vec(subarray, *nsub), subslice, zk::vec(array, *narray), *nsub,
-                  tail ? *tail != 0 : true);
+    zk::guarded_entry([&] {
+        zk::utility::sub_array(zk::vec(subarray, *nsub), subslice, zk::vec(array, *narray), *nsub,
+                      tail ? *tail != 0 : true);
+    });
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/utility.hpp"
+#include "core/entry.hpp"
 #include "core/process_end.hpp"
 
 namespace zk::utility {
@@ -121,12 +122,8 @@ int findsubarray(const T* subarray, const T* array, const int* sdim, const int* 
 }
 
 template <class T>
-void getcontinuous(const T* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
-    try {
-        zk::utility::get_continuous(zk::vec(xarr, *xdim), zk::vec(iloc, *xdim), *sflag);
-    } catch (...) {
-        zk::end_process("Error allocating memory for the index sort\n");
-    }
+void getcontinuous(const T* xarr, const int* xdim, int* iloc, const int* sflag) {
+    zk::utility::get_continuous(zk::vec(xarr, *xdim), zk::vec(iloc, *xdim), *sflag);
 }
 
 template <class T>
@@ -142,52 +139,76 @@ void getmerged(T* merged, const T* x, const T* y, const int* nx, const int* ny, 
 extern "C" {
 
 int ffindlocation_(const double* element, const double* array, const int* ndim, const int* notfound) noexcept {
-    return zk::utility::find_location(*element, zk::vec(array, *ndim), notfound ? *notfound : -1);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return zk::utility::find_location(*element, zk::vec(array, *ndim), notfound ? *notfound : -1);
+    });
 }
 int cfindlocation_(const zk::cplx* element, const zk::cplx* array, const int* ndim, const int* notfound) noexcept {
-    return zk::utility::find_location(*element, zk::vec(array, *ndim), notfound ? *notfound : -1);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return zk::utility::find_location(*element, zk::vec(array, *ndim), notfound ? *notfound : -1);
+    });
 }
 
 int ifindsubarray_(const int* subarray, const int* array, const int* sdim, const int* ndim,
                    const int* notfound) noexcept {
-    return findsubarray(subarray, array, sdim, ndim, notfound);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return findsubarray(subarray, array, sdim, ndim, notfound);
+    });
 }
 int ffindsubarray_(const double* subarray, const double* array, const int* sdim, const int* ndim,
                    const int* notfound) noexcept {
-    return findsubarray(subarray, array, sdim, ndim, notfound);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return findsubarray(subarray, array, sdim, ndim, notfound);
+    });
 }
 int cfindsubarray_(const zk::cplx* subarray, const zk::cplx* array, const int* sdim, const int* ndim,
                    const int* notfound) noexcept {
-    return findsubarray(subarray, array, sdim, ndim, notfound);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return findsubarray(subarray, array, sdim, ndim, notfound);
+    });
 }
 
 void igetpairs_(int* ainb, const int* a, const int* b, const int* n) noexcept {
-    zk::utility::get_pairs(zk::vec(ainb, *n), zk::vec(a, *n), zk::vec(b, *n));
+    zk::guarded_entry([&] {
+        zk::utility::get_pairs(zk::vec(ainb, *n), zk::vec(a, *n), zk::vec(b, *n));
+    });
 }
 void fgetpairs_(int* ainb, const double* a, const double* b, const int* n) noexcept {
-    zk::utility::get_pairs(zk::vec(ainb, *n), zk::vec(a, *n), zk::vec(b, *n));
+    zk::guarded_entry([&] {
+        zk::utility::get_pairs(zk::vec(ainb, *n), zk::vec(a, *n), zk::vec(b, *n));
+    });
 }
 
 void igetcontinuous_(const int* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
-    getcontinuous(xarr, xdim, iloc, sflag);
+    zk::guarded_entry([&] {
+        getcontinuous(xarr, xdim, iloc, sflag);
+    });
 }
 void fgetcontinuous_(const double* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
-    getcontinuous(xarr, xdim, iloc, sflag);
+    zk::guarded_entry([&] {
+        getcontinuous(xarr, xdim, iloc, sflag);
+    });
 }
 
 void igetmerged_(int* merged, const int* x, const int* y, const int* nx, const int* ny,
                  const int* defval) noexcept {
-    getmerged(merged, x, y, nx, ny, defval ? *defval : zk::not_supplied_int);
+    zk::guarded_entry([&] {
+        getmerged(merged, x, y, nx, ny, defval ? *defval : zk::not_supplied_int);
+    });
 }
 void fgetmerged_(double* merged, const double* x, const double* y, const int* nx, const int* ny,
                  const double* defval) noexcept {
-    getmerged(merged, x, y, nx, ny, defval ? *defval : zk::not_supplied);
+    zk::guarded_entry([&] {
+        getmerged(merged, x, y, nx, ny, defval ? *defval : zk::not_supplied);
+    });
 }
 
 void getindicesexcludingsubarray_(int* indices, const int* a, const int* sub, const int* n,
                                   const int* nsub) noexcept {
-    zk::utility::get_indices_excluding_subarray(zk::vec(indices, *n), zk::vec(a, *n),
-                                       zk::vec(sub, *nsub));
+    zk::guarded_entry([&] {
+        zk::utility::get_indices_excluding_subarray(zk::vec(indices, *n), zk::vec(a, *n),
+                                           zk::vec(sub, *nsub));
+    });
 }
 
 }  // extern "C"

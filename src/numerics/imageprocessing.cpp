@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "numerics/imageprocessing.hpp"
+#include "core/entry.hpp"
 #include "numerics/math_geometry.hpp"
 #include "core/utility.hpp"
 
@@ -119,57 +120,71 @@ extern "C" {
 
 void getpointonxyplane_(double* xycoord, const double* point, const double* origin, const double* xyplane,
                         const double* theta) noexcept {
-    const auto r = zk::imageprocessing::point_on_xy_plane(point, origin, xyplane, *theta);
-    xycoord[0] = r[0];
-    xycoord[1] = r[1];
+    zk::guarded_entry([&] {
+        const auto r = zk::imageprocessing::point_on_xy_plane(point, origin, xyplane, *theta);
+        xycoord[0] = r[0];
+        xycoord[1] = r[1];
+    });
 }
 
 double polygon_(const double* px, const double* py, const double* xx, const double* yy, const int* n) noexcept {
-    return zk::imageprocessing::polygon(*px, *py, zk::vec(xx, *n), zk::vec(yy, *n));
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::imageprocessing::polygon(*px, *py, zk::vec(xx, *n), zk::vec(yy, *n));
+    });
 }
 
 zk::lgl projectedpointinpolygon_(const double* point, const double* xypairs, const double* theta,
                                  const double* refcoords, const double* refcos, const int* npoints) noexcept {
-    const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
-    const int n = *npoints;
-    const auto xs = zk::vec(xypairs, n);
-    const auto ys = zk::vec(xypairs + zk::extent(n), n);
-    return zk::to_lgl(zk::imageprocessing::polygon(xy[0], xy[1], xs, ys) >= 0.0);
+    return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
+        const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
+        const int n = *npoints;
+        const auto xs = zk::vec(xypairs, n);
+        const auto ys = zk::vec(xypairs + zk::extent(n), n);
+        return zk::to_lgl(zk::imageprocessing::polygon(xy[0], xy[1], xs, ys) >= 0.0);
+    });
 }
 
 double ellipse_(const double* x, const double* y, const double* a, const double* b, const double* xyorigin) noexcept {
-    return zk::imageprocessing::ellipse(*x, *y, *a, *b, xyorigin);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::imageprocessing::ellipse(*x, *y, *a, *b, xyorigin);
+    });
 }
 
 double rectangle_(const double* x, const double* y, const double* a, const double* b,
                   const double* xyorigin) noexcept {
-    return zk::imageprocessing::rectangle(*x, *y, *a, *b, xyorigin);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::imageprocessing::rectangle(*x, *y, *a, *b, xyorigin);
+    });
 }
 
 zk::lgl projectedpointinshape_(const double* point, const double* a, const double* b, const double* theta,
                                const double* refcoords, const double* refcos, const int* shapeid) noexcept {
-    const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
-    const double m = std::max(*a, *b);
-    double measure;
-    switch (*shapeid) {
-        case 0:
-            measure = (xy[0] / m) * (xy[0] / m) + (xy[1] / m) * (xy[1] / m);
-            break;
-        case 2:
-            measure = zk::imageprocessing::rectangle(xy[0], xy[1], m, m, nullptr);
-            break;
-        case 3:
-            measure = zk::imageprocessing::rectangle(xy[0], xy[1], *a, *b, nullptr);
-            break;
-        default:
-            measure = zk::imageprocessing::ellipse(xy[0], xy[1], *a, *b, nullptr);
-            break;
-    }
-    return zk::to_lgl(measure >= 0.0 && measure <= 1.0);
+    return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
+        const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
+        const double m = std::max(*a, *b);
+        double measure;
+        switch (*shapeid) {
+            case 0:
+                measure = (xy[0] / m) * (xy[0] / m) + (xy[1] / m) * (xy[1] / m);
+                break;
+            case 2:
+                measure = zk::imageprocessing::rectangle(xy[0], xy[1], m, m, nullptr);
+                break;
+            case 3:
+                measure = zk::imageprocessing::rectangle(xy[0], xy[1], *a, *b, nullptr);
+                break;
+            default:
+                measure = zk::imageprocessing::ellipse(xy[0], xy[1], *a, *b, nullptr);
+                break;
+        }
+        return zk::to_lgl(measure >= 0.0 && measure <= 1.0);
+    });
 }
 
 double line_(const double* x, const double* y, const double* a, const double* b, const double* proximity) noexcept {
-    return zk::imageprocessing::line(*x, *y, a, b, proximity ? *proximity : 1e-5);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::imageprocessing::line(*x, *y, a, b, proximity ? *proximity : 1e-5);
+    });
 }
 
 }  // extern "C"

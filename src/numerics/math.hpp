@@ -28,7 +28,7 @@ namespace zk::math {
 
 // ainv = a^-1. A zero pivot records "Matrix inverse becomes numerically
 // singular!" (ainv then holds the LU factors); returns false on any failure.
-bool matrix_inverse(CMat a, Mat ainv) noexcept;
+bool matrix_inverse(CMat a, Mat ainv);
 // The same inversion (dgetrf, then dgetri with lwork = n) without a record;
 // the caller reports what failed in its own words.
 struct InverseOutcome {
@@ -36,20 +36,20 @@ struct InverseOutcome {
     bool inverted = true;    // dgetri succeeded
     explicit operator bool() const noexcept { return factorized && inverted; }
 };
-InverseOutcome lu_inverse(CMat a, Mat ainv) noexcept;
+InverseOutcome lu_inverse(CMat a, Mat ainv);
 // Orthonormal eigenvectors of the symmetric matrix (upper triangle of a) in
 // the columns of z, by ascending eigenvalue; the eigenvalues go to eigvals
 // when it is non-null and every one of its n entries is negative.
-void matrix_eigenvectors(CMat a, Mat z, double* eigvals) noexcept;
+void matrix_eigenvectors(CMat a, Mat z, double* eigvals);
 // The same decomposition (dsyev 'V', 'U') with its n eigenvalues always in w.
-void symmetric_eigenpairs(CMat a, Mat z, double* w) noexcept;
+void symmetric_eigenpairs(CMat a, Mat z, double* w);
 // Eigenvalues of the symmetric matrix (upper triangle of a), ascending.
-void matrix_eigenvalues(CMat a, double* d) noexcept;
+void matrix_eigenvalues(CMat a, double* d);
 // a (m x n) = u s v with u m x m, s m x n, v = V^T n x n.
-void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v) noexcept;
+void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v);
 // The max(1, min(m, n)) singular values of a (m x n), descending, from the
 // same decomposition.
-void singular_values(CMat a, double* sv) noexcept;
+void singular_values(CMat a, double* sv);
 // Upper Cholesky factor R (a = R^T R) in the upper triangle of c, the
 // strictly lower entries of a below it; every entry of c is
 // -1.7976931348623157e308 when a is not positive definite (returns false).
@@ -57,16 +57,16 @@ bool cholesky_factorization(CMat a, Mat c) noexcept;
 inline constexpr double cholesky_failure_marker = -1.7976931348623157e308;
 // Cholesky test of the n x n matrix a: the factorisation succeeds and its
 // output differs somewhere from the failure marker (so false for n = 0).
-bool cholesky_succeeds(CMat a) noexcept;
+bool cholesky_succeeds(CMat a);
 // d = alpha op(a) op(b) + beta c, d and c m x n, flags 'N', 'T' or 'C'.
 void general_matrix_product(double* d, double alpha, const double* a, const double* b,
                             double beta, const double* c, int m, int n, int k, char sa,
                             char sb) noexcept;
 // Determinant from the LU factorisation; 0 and a record when singular.
-double lu_fact_determinant(CMat a) noexcept;
+double lu_fact_determinant(CMat a);
 // Cofactor expansion along the first row with the sign factor pdflag
 // (-1 determinant, 1 permanent).
-double determinant(CMat a, int pdflag = -1) noexcept;
+double determinant(CMat a, int pdflag = -1);
 
 // ---- matrix and vector arithmetic ------------------------------------------
 // An extent <= 0 writes nothing. "Non-zero" means: does not compare equal to
@@ -112,11 +112,11 @@ void cumulative_product(Vec cprod, CVec a, double seed = 0.0) noexcept;
 double min_skip_nan(CVec x) noexcept;
 double max_skip_nan(CVec x) noexcept;
 double vector_modal_assurance_criterion(CVec a, CVec b) noexcept;
-void matrix_modal_assurance_criterion(CMat xs, CMat ys, Mat mac) noexcept;
+void matrix_modal_assurance_criterion(CMat xs, CMat ys, Mat mac);
 
 // ---- statistics and scalar functions ---------------------------------------
 
-double get_percentile(CVec sample, double percentile, int classsize) noexcept;
+double get_percentile(CVec sample, double percentile, int classsize);
 double fisher_transformation(double x, int iflag = -1) noexcept;
 double root_mean_square_error(const double* x, const double* y, int n) noexcept;
 double mean_absolute_error(const double* x, const double* y, int n) noexcept;

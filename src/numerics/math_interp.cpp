@@ -1,5 +1,6 @@
 // Module math: interpolation, integration and derivatives of sampled curves.
 #include "numerics/math_interp.hpp"
+#include "core/entry.hpp"
 
 #include <climits>
 #include <cmath>
@@ -68,7 +69,7 @@ void linear_interpolation(CVec x, const double* y, CVec p,
 }
 
 void cubic_hermitian_interpolation(CVec x, const double* y, CVec p,
-                                   Vec out) noexcept {
+                                   Vec out) {
     const int n = as_int(x.size());
     Scratch d(x.size());
     monotone_slopes(x, y, d.data());
@@ -78,14 +79,14 @@ void cubic_hermitian_interpolation(CVec x, const double* y, CVec p,
                   out.data, ierr);
 }
 
-double cubic_hermitian_integration(CVec x, const double* y, double a, double b) noexcept {
+double cubic_hermitian_integration(CVec x, const double* y, double a, double b) {
     Scratch d(x.size());
     monotone_slopes(x, y, d.data());
     int ierr = 0;
     return pchip::dpchqa(as_int(x.size()), x.data, y, d.data(), a, b, ierr);
 }
 
-double cubic_hermitian_arc_length(CVec x, const double* y, double a, double b) noexcept {
+double cubic_hermitian_arc_length(CVec x, const double* y, double a, double b) {
     Scratch g(x.size());
     monotone_slopes(x, y, g.data());
     for (std::ptrdiff_t i = 0; i < x.size(); ++i) g.data()[i] = partial_curve_length(g.data()[i]);
@@ -137,48 +138,68 @@ extern "C" {
 
 void nearestinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
                            FArray<double, 1> p) noexcept {
-    interpolate(zk::math::nearest_interpolation, result, x, y, p);
+    zk::guarded_entry([&] {
+        interpolate(zk::math::nearest_interpolation, result, x, y, p);
+    });
 }
 
 void linearinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
                           FArray<double, 1> p) noexcept {
-    interpolate(zk::math::linear_interpolation, result, x, y, p);
+    zk::guarded_entry([&] {
+        interpolate(zk::math::linear_interpolation, result, x, y, p);
+    });
 }
 
 void cubichermitianinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
                                   FArray<double, 1> p) noexcept {
-    interpolate(zk::math::cubic_hermitian_interpolation, result, x, y, p);
+    zk::guarded_entry([&] {
+        interpolate(zk::math::cubic_hermitian_interpolation, result, x, y, p);
+    });
 }
 
 double cubichermitianintegration_(FArray<double, 1> x, const double* y, const double* a,
                                   const double* b) noexcept {
-    zk::math::Vector xs(x);
-    return zk::math::cubic_hermitian_integration(xs.span(), y, *a, *b);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        zk::math::Vector xs(x);
+        return zk::math::cubic_hermitian_integration(xs.span(), y, *a, *b);
+    });
 }
 
 double cubichermitianarclength_(FArray<double, 1> x, const double* y, const double* a,
                                 const double* b) noexcept {
-    zk::math::Vector xs(x);
-    return zk::math::cubic_hermitian_arc_length(xs.span(), y, *a, *b);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        zk::math::Vector xs(x);
+        return zk::math::cubic_hermitian_arc_length(xs.span(), y, *a, *b);
+    });
 }
 
 double trapezoidintegration_(FArray<double, 1> x, const double* y) noexcept {
-    zk::math::Vector xs(x);
-    return zk::math::trapezoid_integration(xs.span(), y);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        zk::math::Vector xs(x);
+        return zk::math::trapezoid_integration(xs.span(), y);
+    });
 }
 
-double partialcurvelength_(const double* dy) noexcept { return zk::math::partial_curve_length(*dy); }
+double partialcurvelength_(const double* dy) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::partial_curve_length(*dy); });
+}
 
 void gradient_(double* jac, const double* dy, const double* dx, const int* a, const int* b) noexcept {
-    zk::math::gradient(jac, dy, dx, *a, *b);
+    zk::guarded_entry([&] {
+        zk::math::gradient(jac, dy, dx, *a, *b);
+    });
 }
 
 void complexstepderivative_(double* derivative, const zk::cplx* y, const zk::cplx* x, const int* n) noexcept {
-    zk::math::complex_step_derivative(derivative, y, x, *n);
+    zk::guarded_entry([&] {
+        zk::math::complex_step_derivative(derivative, y, x, *n);
+    });
 }
 
 void centralstepderivative_(double* derivative, const double* y, const double* x, const int* n) noexcept {
-    zk::math::central_step_derivative(derivative, y, x, *n);
+    zk::guarded_entry([&] {
+        zk::math::central_step_derivative(derivative, y, x, *n);
+    });
 }
 
 }  // extern "C"

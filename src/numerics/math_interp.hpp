@@ -27,14 +27,14 @@ void linear_interpolation(CVec x, const double* y, CVec p,
 
 // Monotone piecewise cubic Hermite curve at p (any order).
 void cubic_hermitian_interpolation(CVec x, const double* y, CVec p,
-                                   Vec out) noexcept;
+                                   Vec out);
 
 // Integral of the monotone cubic Hermite curve from a to b (anywhere).
-double cubic_hermitian_integration(CVec x, const double* y, double a, double b) noexcept;
+double cubic_hermitian_integration(CVec x, const double* y, double a, double b);
 
 // Arc length from a to b: the integral, along its own monotone cubic
 // Hermite curve, of sqrt(1 + d(i)^2) at the samples (d the slopes).
-double cubic_hermitian_arc_length(CVec x, const double* y, double a, double b) noexcept;
+double cubic_hermitian_arc_length(CVec x, const double* y, double a, double b);
 
 // Trapezoid rule; 0 for fewer than two samples.
 double trapezoid_integration(CVec x, const double* y) noexcept;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numerics/blas_lapack.hpp"
+#include "core/entry.hpp"
 #include "core/process_end.hpp"
 #include "core/errorhandling.hpp"
 #include "numerics/math.hpp"
@@ -93,7 +94,7 @@ int work_size(double w) noexcept {
 
 }  // namespace
 
-InverseOutcome lu_inverse(CMat a, Mat ainv) noexcept {
+InverseOutcome lu_inverse(CMat a, Mat ainv) {
     const int n = a.rows;
     const int lda = n;
     check_getrf(n);
@@ -110,14 +111,14 @@ InverseOutcome lu_inverse(CMat a, Mat ainv) noexcept {
     return outcome;
 }
 
-bool matrix_inverse(CMat a, Mat ainv) noexcept {
+bool matrix_inverse(CMat a, Mat ainv) {
     const InverseOutcome outcome = lu_inverse(a, ainv);
     if (!outcome.factorized) zk::errorhandling::report_error(-2, "Matrix inverse becomes numerically singular!");
     if (!outcome.inverted) zk::errorhandling::report_error(-2, "Matrix inversion failed!");
     return static_cast<bool>(outcome);
 }
 
-void symmetric_eigenpairs(CMat a, Mat z, double* w) noexcept {
+void symmetric_eigenpairs(CMat a, Mat z, double* w) {
     const int n = a.rows;
     check_syev(n);
     copy_n(a.data, square(n), z.data);
@@ -130,7 +131,7 @@ void symmetric_eigenpairs(CMat a, Mat z, double* w) noexcept {
     dsyev_("V", "U", &n, z.data, &n, w, work.data(), &lwork, &info, 1, 1);
 }
 
-void matrix_eigenvectors(CMat a, Mat z, double* eigvals) noexcept {
+void matrix_eigenvectors(CMat a, Mat z, double* eigvals) {
     const int n = a.rows;
     bool want = eigvals != nullptr;
     for (int i = 0; want && i < n; ++i)
@@ -140,7 +141,7 @@ void matrix_eigenvectors(CMat a, Mat z, double* eigvals) noexcept {
     if (want) copy_n(w.data(), n, eigvals);
 }
 
-void matrix_eigenvalues(CMat a, double* d) noexcept {
+void matrix_eigenvalues(CMat a, double* d) {
     const int n = a.rows;
     check_sytrd(n);
     SmallBuffer<double, kSmallMatrix> copy(square(n));
@@ -157,7 +158,7 @@ void matrix_eigenvalues(CMat a, double* d) noexcept {
     dsterf_(&n, d, e.data(), &info);
 }
 
-void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v) noexcept {
+void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v) {
     const int m = a.rows, n = a.cols;
     std::fill_n(u.data, square(m), 0.0);
     std::fill_n(v.data, square(n), 0.0);
@@ -183,7 +184,7 @@ void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v) noexcept {
     for (int k = 0; k < nsv && k < m && k < n; ++k) s(k, k) = sv[static_cast<std::size_t>(k)];
 }
 
-void singular_values(CMat a, double* sv) noexcept {
+void singular_values(CMat a, double* sv) {
     const int m = a.rows, n = a.cols;
     SmallBuffer<double, kSmallMatrix> u(square(m));
     SmallBuffer<double, kSmallMatrix> s((m > 0 && n > 0) ? static_cast<std::ptrdiff_t>(m) * n : 0);
@@ -208,7 +209,7 @@ bool cholesky_factorization(CMat a, Mat c) noexcept {
     return true;
 }
 
-bool cholesky_succeeds(CMat a) noexcept {
+bool cholesky_succeeds(CMat a) {
     const int n = a.rows;
     SmallBuffer<double, kSmallMatrix> c(square(n));
     if (!cholesky_factorization(a, Mat{c.data(), n, n})) return false;
@@ -228,7 +229,7 @@ void general_matrix_product(double* d, double alpha, const double* a, const doub
     dgemm_(&sa, &sb, &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, d, &ldc, 1, 1);
 }
 
-double lu_fact_determinant(CMat a) noexcept {
+double lu_fact_determinant(CMat a) {
     const int n = a.rows;
     check_getrf(n);
     SmallBuffer<double, kSmallMatrix> copy(square(n));
@@ -314,20 +315,16 @@ double cofactor_recursive(const double* a, std::ptrdiff_t lda, int row, const st
 
 }  // namespace
 
-double determinant(CMat a, int pdflag) noexcept {
+double determinant(CMat a, int pdflag) {
     const int n = a.rows;
     if (n < 1) return 0.0;
     if (n == 1) return a(0, 0);
     const double f0 = pdflag;
-    try {
-        if (n <= kMaxSubsetOrder) return cofactor_expansion(a, f0);
-        if (pdflag == -1) return lu_determinant_quiet(a);
-        std::vector<int> cols(static_cast<std::size_t>(n));
-        for (int j = 0; j < n; ++j) cols[static_cast<std::size_t>(j)] = j;
-        return cofactor_recursive(a.data, a.rows, 0, cols, f0);
-    } catch (...) {
-        end_process("Allocation failure in Determinant\n");
-    }
+    if (n <= kMaxSubsetOrder) return cofactor_expansion(a, f0);
+    if (pdflag == -1) return lu_determinant_quiet(a);
+    std::vector<int> cols(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) cols[static_cast<std::size_t>(j)] = j;
+    return cofactor_recursive(a.data, a.rows, 0, cols, f0);
 }
 
 }  // namespace zk::math
@@ -342,60 +339,77 @@ using zk::Mat;
 extern "C" {
 
 void matrixinverse_(const double* a, double* ainv, const int* n) noexcept {
-    zk::math::check_getrf(*n);
-    zk::math::matrix_inverse(zk::CMat{a, *n, *n}, zk::Mat{ainv, *n, *n});
+    zk::guarded_entry([&] {
+        zk::math::check_getrf(*n);
+        zk::math::matrix_inverse(zk::CMat{a, *n, *n}, zk::Mat{ainv, *n, *n});
+    });
 }
 
 void matrixeigenvectors_(const double* a, double* z, const int* n, double* eigvals) noexcept {
-    zk::math::check_syev(*n);
-    zk::math::matrix_eigenvectors(zk::CMat{a, *n, *n}, zk::Mat{z, *n, *n}, eigvals);
+    zk::guarded_entry([&] {
+        zk::math::check_syev(*n);
+        zk::math::matrix_eigenvectors(zk::CMat{a, *n, *n}, zk::Mat{z, *n, *n}, eigvals);
+    });
 }
 
 void matrixeigenvalues_(const double* a, double* d, const int* n) noexcept {
-    zk::math::check_sytrd(*n);
-    zk::math::matrix_eigenvalues(zk::CMat{a, *n, *n}, d);
+    zk::guarded_entry([&] {
+        zk::math::check_sytrd(*n);
+        zk::math::matrix_eigenvalues(zk::CMat{a, *n, *n}, d);
+    });
 }
 
 void singularvaluedecomposition_(const double* a, double* u, double* s, double* v, const int* m,
                                  const int* n) noexcept {
-    zk::math::check_gesvd(*m, *n);
-    zk::math::singular_value_decomposition(zk::CMat{a, *m, *n}, zk::Mat{u, *m, *m}, zk::Mat{s, *m, *n},
-                                     zk::Mat{v, *n, *n});
+    zk::guarded_entry([&] {
+        zk::math::check_gesvd(*m, *n);
+        zk::math::singular_value_decomposition(zk::CMat{a, *m, *n}, zk::Mat{u, *m, *m}, zk::Mat{s, *m, *n},
+                                         zk::Mat{v, *n, *n});
+    });
 }
 
 void choleskyfactorization_(const double* a, double* c, const int* n) noexcept {
-    zk::math::check_potrf(*n);
-    zk::math::cholesky_factorization(zk::CMat{a, *n, *n}, zk::Mat{c, *n, *n});
+    zk::guarded_entry([&] {
+        zk::math::check_potrf(*n);
+        zk::math::cholesky_factorization(zk::CMat{a, *n, *n}, zk::Mat{c, *n, *n});
+    });
 }
 
 void generalmatrixproduct_(double* d, const double* alpha, const double* a, const double* b,
                            const double* beta, const double* c, const int* m, const int* n,
                            const int* k, const char* sa, const char* sb, std::size_t,
                            std::size_t) noexcept {
-    zk::math::general_matrix_product(d, *alpha, a, b, *beta, c, *m, *n, *k, *sa, *sb);
+    zk::guarded_entry([&] {
+        zk::math::general_matrix_product(d, *alpha, a, b, *beta, c, *m, *n, *k, *sa, *sb);
+    });
 }
 
 void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept {
-    zk::math::check_getrf(*n);
-    *lud = zk::math::lu_fact_determinant(zk::CMat{a, *n, *n});
+    zk::guarded_entry([&] {
+        zk::math::check_getrf(*n);
+        *lud = zk::math::lu_fact_determinant(zk::CMat{a, *n, *n});
+    });
 }
 
 void determinant_(double* pd, const double* a, const int* n, const int* pdflag) noexcept {
-    *pd = zk::math::determinant(zk::CMat{a, *n, *n}, pdflag ? *pdflag : -1);
+    zk::guarded_entry([&] {
+        *pd = zk::math::determinant(zk::CMat{a, *n, *n}, pdflag ? *pdflag : -1);
+    });
 }
 
-void xerbla_(const char* srname, const int* info,
-                                                     std::size_t srname_len) noexcept {
-    std::size_t len = srname_len;
-    while (len > 0 && srname[len - 1] == ' ') --len;
-    const int arg = *info;
-    if (arg >= -9 && arg <= 99)
-        std::printf(" ** On entry to %.*s parameter number %2d had an illegal value\n",
-                    static_cast<int>(len), srname, arg);
-    else
-        std::printf(" ** On entry to %.*s parameter number ** had an illegal value\n",
-                    static_cast<int>(len), srname);
-    zk::end_process();
+void xerbla_(const char* srname, const int* info, std::size_t srname_len) noexcept {
+    zk::guarded_entry([&] {
+        std::size_t len = srname_len;
+        while (len > 0 && srname[len - 1] == ' ') --len;
+        const int arg = *info;
+        if (arg >= -9 && arg <= 99)
+            std::printf(" ** On entry to %.*s parameter number %2d had an illegal value\n",
+                        static_cast<int>(len), srname, arg);
+        else
+            std::printf(" ** On entry to %.*s parameter number ** had an illegal value\n",
+                        static_cast<int>(len), srname);
+        zk::end_process();
+    });
 }
 
 }  // extern "C"

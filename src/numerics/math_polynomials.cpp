@@ -118,21 +118,27 @@ void polynomial_fit(Vec coef, CVec vx, CVec vy, int d) {
 
 extern "C" {
 
-double cuberoot_(const double* a) noexcept { return zk::math::cuberoot(*a); }
+double cuberoot_(const double* a) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::cuberoot(*a); });
+}
 
 void specialcase_(const double* p, const double* q, double* xx1, double* xx2, double* xx3) noexcept {
-    const zk::math::CubicRoots r = zk::math::reduced_cubic_roots(*p, *q);
-    *xx1 = r.x1;
-    *xx2 = r.x2;
-    *xx3 = r.x3;
+    zk::guarded_entry([&] {
+        const zk::math::CubicRoots r = zk::math::reduced_cubic_roots(*p, *q);
+        *xx1 = r.x1;
+        *xx2 = r.x2;
+        *xx3 = r.x3;
+    });
 }
 
 void solution3pe_(const double* a, const double* b, const double* c, const double* d, double* x1,
                   double* x2, double* x3) noexcept {
-    const zk::math::CubicRoots r = zk::math::cubic_roots(*a, *b, *c, *d);
-    *x1 = r.x1;
-    *x2 = r.x2;
-    *x3 = r.x3;
+    zk::guarded_entry([&] {
+        const zk::math::CubicRoots r = zk::math::cubic_roots(*a, *b, *c, *d);
+        *x1 = r.x1;
+        *x2 = r.x2;
+        *x3 = r.x3;
+    });
 }
 
 void polynomialfitting_(zk::FArray<double, 1> result, zk::FArray<double, 1> vx,

@@ -1,6 +1,7 @@
 // Module math: root finders with callbacks and the golden-section maximum
 // search.
 #include "numerics/math_roots.hpp"
+#include "core/entry.hpp"
 
 #include <algorithm>
 
@@ -194,7 +195,6 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
 
 namespace {
 
-
 // The caller's function as the bracket finders call it.  The values a
 // function may leave unset (a Python function cannot set them) start at 0.
 auto bracket_function(zk_bracket_callback dfunc, double* args, int na, int nfun) {
@@ -207,30 +207,33 @@ auto bracket_function(zk_bracket_callback dfunc, double* args, int na, int nfun)
     };
 }
 
-}  // namespace
-
-extern "C" void bdsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root,
-                        double* args, const double* xacc, const int* maxit, const int* na, const int* nfun,
-                        int* istat) noexcept {
+// The two bracket finders take the same arguments and give the same results.
+template <class Finder>
+void bracket_entry(Finder find, zk_bracket_callback dfunc, const double* x1, const double* x2, double* root,
+                   double* args, const double* xacc, const int* maxit, const int* na, const int* nfun,
+                   int* istat) noexcept {
     *istat = 0;
-    zk::run_abandonable([&] {
-        const zk::math::RootResult r =
-            zk::math::brent_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
+    zk::guarded_entry([&] {
+        const zk::math::RootResult r = find(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
         *root = r.root;
         *istat = r.istat;
     });
 }
 
+}  // namespace
+
+extern "C" void bdsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root,
+                        double* args, const double* xacc, const int* maxit, const int* na, const int* nfun,
+                        int* istat) noexcept {
+    bracket_entry([](auto&& f, double a, double b, double acc, int it) { return zk::math::brent_root(f, a, b, acc, it); },
+                  dfunc, x1, x2, root, args, xacc, maxit, na, nfun, istat);
+}
+
 extern "C" void nrsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root,
                         double* args, const double* xacc, const int* maxit, const int* na, const int* nfun,
                         int* istat) noexcept {
-    *istat = 0;
-    zk::run_abandonable([&] {
-        const zk::math::RootResult r =
-            zk::math::newton_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
-        *root = r.root;
-        *istat = r.istat;
-    });
+    bracket_entry([](auto&& f, double a, double b, double acc, int it) { return zk::math::newton_root(f, a, b, acc, it); },
+                  dfunc, x1, x2, root, args, xacc, maxit, na, nfun, istat);
 }
 
 extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* args, const double* xacc,
@@ -238,7 +241,7 @@ extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* ar
     *istat = 0;
     const int na_arg = std::max(*na, 0);
     const int nfun_arg = *nfun;
-    zk::run_abandonable([&] {
+    zk::guarded_entry([&] {
         // The new iterate starts as the current one, so a map that leaves it
         // unset reads as the identity.
         auto g = [&](std::span<double> fargs) {
@@ -256,33 +259,41 @@ extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* ar
 extern "C" void inigoldensearch_(double* x, double* y, double* xmove, double* lplimits, int* incr, int* subcall,
                                  zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup,
                                  const double* dx, const int* gsflag, const int* npoints) noexcept {
-    const std::size_t n = static_cast<std::size_t>(zk::extent(*npoints));
-    zk::math::ini_golden_search({x, n}, {y, n}, std::span<double, 4>(xmove, 4), std::span<double, 2>(lplimits, 2),
-                          *incr, *subcall, *golden, *finish, *xlow, *xup, *dx, *gsflag);
+    zk::guarded_entry([&] {
+        const std::size_t n = static_cast<std::size_t>(zk::extent(*npoints));
+        zk::math::ini_golden_search({x, n}, {y, n}, std::span<double, 4>(xmove, 4), std::span<double, 2>(lplimits, 2),
+                              *incr, *subcall, *golden, *finish, *xlow, *xup, *dx, *gsflag);
+    });
 }
 
 extern "C" void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, double* xmove,
                                          double* ymove, int* xdir, int* increment, const int* npoints) noexcept {
-    const std::size_t n = static_cast<std::size_t>(zk::extent(*npoints));
-    zk::math::next_from_golden_search(*xnext, *dx, {x, n}, {y, n}, std::span<double, 4>(xmove, 4),
-                                std::span<double, 4>(ymove, 4), *xdir, *increment);
+    zk::guarded_entry([&] {
+        const std::size_t n = static_cast<std::size_t>(zk::extent(*npoints));
+        zk::math::next_from_golden_search(*xnext, *dx, {x, n}, {y, n}, std::span<double, 4>(xmove, 4),
+                                    std::span<double, 4>(ymove, 4), *xdir, *increment);
+    });
 }
 
 extern "C" void getmaximumfromgoldensearch_(double* xmax, const double* y, const double* xmove,
                                             const double* ymove, const double* defaultvalue, const int* xdir,
                                             const int* increment, const int* npoints) noexcept {
-    *xmax = zk::math::maximum_from_golden_search({y, static_cast<std::size_t>(zk::extent(*npoints))}, std::span<const double, 4>(xmove, 4),
-                                           std::span<const double, 4>(ymove, 4), *defaultvalue, *xdir,
-                                           *increment);
+    zk::guarded_entry([&] {
+        *xmax = zk::math::maximum_from_golden_search({y, static_cast<std::size_t>(zk::extent(*npoints))}, std::span<const double, 4>(xmove, 4),
+                                               std::span<const double, 4>(ymove, 4), *defaultvalue, *xdir,
+                                               *increment);
+    });
 }
 
 extern "C" void gssafe_(double* xi, double* yi, const double* dx, double* x, double* y, double* xmove,
                         double* ymove, double* lplimits, int* xdir, int* increment, int* proc, zk::lgl* isgolden,
                         zk::lgl* update, zk::lgl* finish, const double* defaultvalue, const int* npoints) noexcept {
-    const std::size_t n = static_cast<std::size_t>(zk::extent(*npoints));
-    const zk::math::GoldenSearchRecord r{{x, n},      {y, n},   std::span<double, 4>(xmove, 4),
-                                   std::span<double, 4>(ymove, 4),
-                                   std::span<double, 2>(lplimits, 2),
-                                   *xdir,       *increment, *proc, *isgolden, *update, *finish, *xi, *yi};
-    zk::math::gssafe(r, *dx, *defaultvalue);
+    zk::guarded_entry([&] {
+        const std::size_t n = static_cast<std::size_t>(zk::extent(*npoints));
+        const zk::math::GoldenSearchRecord r{{x, n},      {y, n},   std::span<double, 4>(xmove, 4),
+                                       std::span<double, 4>(ymove, 4),
+                                       std::span<double, 2>(lplimits, 2),
+                                       *xdir,       *increment, *proc, *isgolden, *update, *finish, *xi, *yi};
+        zk::math::gssafe(r, *dx, *defaultvalue);
+    });
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "numerics/math.hpp"
+#include "core/entry.hpp"
 
 namespace zk::math {
 namespace {
@@ -28,7 +29,7 @@ bool is_sample_value(double v) noexcept { return !std::isnan(v) && v < not_suppl
 
 }  // namespace
 
-double get_percentile(CVec sample, double percentile, int classsize) noexcept {
+double get_percentile(CVec sample, double percentile, int classsize) {
     if (sample.size() == 1) return sample[0];
     const double none = 1.0 - static_cast<double>(classsize);  // "no class reaches it"
     if (classsize <= 0) return none;                            // class bounds undefined
@@ -115,22 +116,42 @@ extern "C" {
 
 void getpercentile_(const double* array, const int* ndim, const double* percentile, double* event,
                     const int* classsize) noexcept {
-    *event = zk::math::get_percentile(zk::vec(array, *ndim), *percentile, *classsize);
+    zk::guarded_entry([&] {
+        *event = zk::math::get_percentile(zk::vec(array, *ndim), *percentile, *classsize);
+    });
 }
 double fishertransformation_(const double* x, const int* iflag) noexcept {
-    return zk::math::fisher_transformation(*x, iflag ? *iflag : -1);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::math::fisher_transformation(*x, iflag ? *iflag : -1);
+    });
 }
 double rootmeansquareerror_(const double* x, const double* y, const int* n) noexcept {
-    return zk::math::root_mean_square_error(x, y, *n);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::math::root_mean_square_error(x, y, *n);
+    });
 }
 double meanabsoluteerror_(const double* x, const double* y, const int* n) noexcept {
-    return zk::math::mean_absolute_error(x, y, *n);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::math::mean_absolute_error(x, y, *n);
+    });
 }
-double dacoth_(const double* x) noexcept { return zk::math::dacoth(*x); }
-double datanh_(const double* x) noexcept { return zk::math::datanh(*x); }
-double dacosh_(const double* x) noexcept { return zk::math::dacosh(*x); }
-double dasinh_(const double* x) noexcept { return zk::math::dasinh(*x); }
-double droundsf_(const double* a, const int* sig) noexcept { return zk::math::droundsf(*a, sig ? *sig : 8); }
-double dceil_(const double* a) noexcept { return zk::math::dceil(*a); }
+double dacoth_(const double* x) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::dacoth(*x); });
+}
+double datanh_(const double* x) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::datanh(*x); });
+}
+double dacosh_(const double* x) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::dacosh(*x); });
+}
+double dasinh_(const double* x) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::dasinh(*x); });
+}
+double droundsf_(const double* a, const int* sig) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::droundsf(*a, sig ? *sig : 8); });
+}
+double dceil_(const double* a) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::dceil(*a); });
+}
 
 }  // extern "C"

@@ -194,7 +194,7 @@ template <class T>
 void append_array(zk::listhandling::GrowableList<T>* list, const T* array, const int* narray, const int* uniflag, int* iresult,
                   const int* allocinc, const T& marker) noexcept {
     if (list == nullptr) return;
-    const std::size_t n = (*narray > 0 && array != nullptr) ? static_cast<std::size_t>(*narray) : 0u;
+    const auto n = static_cast<std::size_t>(array != nullptr ? zk::extent(*narray) : 0);
     const std::optional<int> r = list->append(std::span<const T>(array, n), *uniflag == 1, increment(allocinc), marker);
     if (r) *iresult = *r;
 }

@@ -126,7 +126,7 @@ void symmetric_eigenpairs(CMat a, Mat z, double* w) {
     double query = 0.0;
     const int minus_one = -1;
     dsyev_("V", "U", &n, z.data, &n, w, &query, &minus_one, &info, 1, 1);
-    const int lwork = std::max(3 * std::max(n, 0) - 1, work_size(query));
+    const int lwork = std::max(3 * n - 1, work_size(query));
     SmallBuffer<double, kSmallWork> work(lwork);
     dsyev_("V", "U", &n, z.data, &n, w, work.data(), &lwork, &info, 1, 1);
 }

@@ -562,11 +562,7 @@ int countitems_(const char* s0, std::size_t s0_len) noexcept {
 
 int tally_(const char* s, const char* text, const int* csflag, std::size_t s_len, std::size_t text_len) noexcept {
     return zk::guarded_value<int>(int{}, [&]() -> int {
-        try {
-            return tx::tally(view(s, s_len), view(text, text_len), csflag == nullptr || *csflag == 1);
-        } catch (...) {
-            return 0;
-        }
+        return tx::tally(view(s, s_len), view(text, text_len), csflag == nullptr || *csflag == 1);
     });
 }
 
@@ -575,11 +571,7 @@ void int2aformat_(char* j2s, const int* jrray, const char* aw, const int* jmax, 
     zk::guarded_entry([&] {
         const std::span<char> out = field(j2s, j2s_len, sout);
         const std::size_t rows = count_of(n), cols = count_of(m);
-        try {
-            tx::int2aformat({jrray, rows * cols}, *n, *m, view(aw, aw_len), *jmax, out);
-        } catch (...) {
-            std::fill(out.begin(), out.end(), tx::blank);
-        }
+        tx::int2aformat({jrray, rows * cols}, *n, *m, view(aw, aw_len), *jmax, out);
     });
 }
 
@@ -593,11 +585,7 @@ void replacetext_(const char* s, const char* text, const char* rep, char* sout, 
                   std::size_t s_len, std::size_t text_len, std::size_t rep_len, std::size_t sout_len) noexcept {
     zk::guarded_entry([&] {
         const std::span<char> out = field(sout, sout_len, nout);
-        try {
-            tx::replace_text(view(s, s_len), view(text, text_len), view(rep, rep_len), out);
-        } catch (...) {
-            tx::assign(out, view(s, s_len));
-        }
+        tx::replace_text(view(s, s_len), view(text, text_len), view(rep, rep_len), out);
     });
 }
 
@@ -635,24 +623,14 @@ zk::lgl match_(const char* a, const char* b, std::size_t a_len, std::size_t b_le
 
 zk::lgl occurs_(const char* a, const char* b, std::size_t a_len, std::size_t b_len) noexcept {
     return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
-        try {
-            return zk::to_lgl(tx::occurs(view(a, a_len), view(b, b_len)));
-        } catch (...) {
-            return zk::false_v;
-        }
+        return zk::to_lgl(tx::occurs(view(a, a_len), view(b, b_len)));
     });
 }
 
 void extract_(char* res, const char* s, const char* startkey, const char* stopkey, const int* n,
               std::size_t res_len, std::size_t s_len, std::size_t startkey_len, std::size_t stopkey_len) noexcept {
     zk::guarded_entry([&] {
-        std::string_view e;
-        try {
-            e = tx::extract(view(s, s_len), view(startkey, startkey_len), view(stopkey, stopkey_len));
-        } catch (...) {
-            e = {};
-        }
-        put_result(res, res_len, n, e);
+        put_result(res, res_len, n, tx::extract(view(s, s_len), view(startkey, startkey_len), view(stopkey, stopkey_len)));
     });
 }
 

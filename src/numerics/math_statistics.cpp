@@ -35,11 +35,7 @@ double get_percentile(CVec sample, double percentile, int classsize) {
     if (classsize <= 0) return none;                            // class bounds undefined
 
     std::vector<double> values;
-    try {
-        values.reserve(sample.size());
-    } catch (...) {
-        return none;
-    }
+    values.reserve(static_cast<std::size_t>(sample.size()));
     for (double v : sample)
         if (is_sample_value(v)) values.push_back(v);
     const std::size_t total = values.size();

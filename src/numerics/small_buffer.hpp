@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "core/process_end.hpp"
@@ -30,6 +32,8 @@ public:
                 heap_.assign(n, T{});
             } catch (const std::bad_alloc&) {
                 throw allocation_failed{n * sizeof(T)};
+            } catch (const std::length_error&) {  // beyond what an allocation can be
+                throw allocation_failed{n > SIZE_MAX / sizeof(T) ? SIZE_MAX : n * sizeof(T)};
             }
             data_ = heap_.data();
         }

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <span>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"

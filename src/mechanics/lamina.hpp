@@ -1,7 +1,6 @@
 // Module lamina: ply constants, stiffness and stress measures.
 #pragma once
 
-#include <span>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <array>
-#include <span>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"

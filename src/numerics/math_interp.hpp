@@ -8,7 +8,6 @@
 // interp.hpp and pchip_xerror.hpp).
 #pragma once
 
-#include <span>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"

@@ -4,7 +4,6 @@
 // in the caller's array.
 #pragma once
 
-#include <span>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"

@@ -460,7 +460,7 @@ std::string_view view(const char* p, std::size_t n) noexcept {
     return p != nullptr ? std::string_view(p, n) : std::string_view();
 }
 
-std::size_t count_of(const int* n) noexcept { return (n != nullptr && *n > 0) ? static_cast<std::size_t>(*n) : 0u; }
+std::size_t count_of(const int* n) noexcept { return n != nullptr ? static_cast<std::size_t>(zk::extent(*n)) : 0u; }
 
 // The first min(n, len) characters of an output text of length len.
 std::span<char> field(char* p, std::size_t len, const int* n) noexcept {

@@ -117,8 +117,9 @@ void matrix_modal_assurance_criterion(CMat xs, CMat ys, Mat mac);
 
 double get_percentile(CVec sample, double percentile, int classsize);
 double fisher_transformation(double x, int iflag = -1) noexcept;
-double root_mean_square_error(const double* x, const double* y, int n) noexcept;
-double mean_absolute_error(const double* x, const double* y, int n) noexcept;
+// Over the entries of x (y at least as long); NaN for none.
+double root_mean_square_error(CVec x, CVec y) noexcept;
+double mean_absolute_error(CVec x, CVec y) noexcept;
 double dacoth(double x) noexcept;
 double datanh(double x) noexcept;
 double dacosh(double x) noexcept;

@@ -50,10 +50,11 @@ Vec3 coordinate_projection(const double* u, const double* v, const double* p, co
     return {p[0] + t * m[0], p[1] + t * m[1], p[2] + t * m[2]};
 }
 
-void coordinate_normalization(const double* p, double* pnorm, const double* interval, int np,
-                              int ndim) noexcept {
-    if (ndim <= 0 || np <= 0) return;
-    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(np) * static_cast<std::ptrdiff_t>(ndim);
+void coordinate_normalization(CMat pm, Mat pnormm, const double* interval) noexcept {
+    if (pm.empty()) return;
+    const std::ptrdiff_t count = pm.size();
+    const double* p = pm.data;
+    double* pnorm = pnormm.data;
     double tmin = p[0], tmax = p[0];
     for (std::ptrdiff_t q = 1; q < count; ++q) {
         tmin = std::min(tmin, p[q]);
@@ -82,13 +83,14 @@ Vec3 coordinate_reflection(const double* na, const double* nb, const double* p) 
 }
 
 // Fewer than two components: nothing is read or written.
-void polar_transformation(const double* cartesian, double* polar, int n, double phi0) noexcept {
+void polar_transformation(CVec cartesian, Vec polar, double phi0) noexcept {
+    const std::ptrdiff_t n = polar.size();
     if (n < 2) return;
     const double x = cartesian[0];
     const double y = cartesian[1];
     polar[0] = std::sqrt(x * x + y * y);
     polar[1] = (x == 0.0 && y == 0.0) ? phi0 : std::atan2(y, x);
-    for (int i = 2; i < n; ++i) polar[i] = cartesian[i];
+    for (std::ptrdiff_t i = 2; i < n; ++i) polar[i] = cartesian[i];
 }
 
 double scalar_projection(CVec a, CVec b) noexcept {
@@ -221,7 +223,7 @@ void coordinateprojection_(const double* u, const double* v, const double* p, do
 void coordinatenormalization_(const double* p, double* pnorm, const double* interval, const int* np,
                               const int* ndim) noexcept {
     zk::guarded_entry([&] {
-        zk::math::coordinate_normalization(p, pnorm, interval, *np, *ndim);
+        zk::math::coordinate_normalization(zk::mat(p, *np, *ndim), zk::mat(pnorm, *np, *ndim), interval);
     });
 }
 
@@ -248,7 +250,7 @@ void coordinatereflection_(const double* na, const double* nb, const double* p, 
 
 void polartransformation_(const double* cartesian, double* polar, const int* n, const double* phi0) noexcept {
     zk::guarded_entry([&] {
-        zk::math::polar_transformation(cartesian, polar, *n, phi0 ? *phi0 : 0.0);
+        zk::math::polar_transformation(zk::vec(cartesian, *n), zk::vec(polar, *n), phi0 ? *phi0 : 0.0);
     });
 }
 

@@ -58,16 +58,15 @@ Vec3 coordinate_projection(const double* u, const double* v, const double* p, co
 
 // Maps the np x ndim entries of p into [interval(1), interval(2)] with one
 // common scale.
-void coordinate_normalization(const double* p, double* pnorm, const double* interval, int np,
-                              int ndim) noexcept;
+void coordinate_normalization(CMat p, Mat pnorm, const double* interval) noexcept;
 
 Vec3 coordinate_rotation(const double* axis, const double* p, double alpha_d) noexcept;
 Vec3 coordinate_translation(const double* a, const double* p) noexcept;
 Vec3 coordinate_reflection(const double* na, const double* nb, const double* p) noexcept;
 
 // polar(1) = radius, polar(2) = angle (phi0 at the origin), the rest copied;
-// n must be at least 2.
-void polar_transformation(const double* cartesian, double* polar, int n, double phi0) noexcept;
+// nothing for fewer than two components.
+void polar_transformation(CVec cartesian, Vec polar, double phi0) noexcept;
 
 double scalar_projection(CVec a, CVec b) noexcept;
 void unit_vector(Vec xu, CVec x) noexcept;

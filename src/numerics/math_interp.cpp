@@ -106,19 +106,20 @@ double trapezoid_integration(CVec x, const double* y) noexcept {
 
 double partial_curve_length(double dy) noexcept { return std::sqrt(dy * dy + 1.0); }
 
-void gradient(double* jac, const double* dy, const double* dx, int a, int b) noexcept {
-    for (std::ptrdiff_t j = 0; j < b; ++j)
-        for (std::ptrdiff_t i = 0; i < a; ++i) jac[j * a + i] = dy[j * a + i] / dx[j];
+void gradient(Mat jac, CMat dy, CVec dx) noexcept {
+    for (std::ptrdiff_t j = 0; j < jac.cols; ++j)
+        for (std::ptrdiff_t i = 0; i < jac.rows; ++i) jac(i, j) = dy(i, j) / dx[j];
 }
 
-void complex_step_derivative(double* derivative, const cplx* y, const cplx* x, int n) noexcept {
-    for (int i = 0; i < n; ++i) derivative[i] = y[i].imag() / x[i].imag();
+void complex_step_derivative(Vec derivative, VecView<const cplx> y, VecView<const cplx> x) noexcept {
+    for (std::ptrdiff_t i = 0; i < derivative.size(); ++i) derivative[i] = y[i].imag() / x[i].imag();
 }
 
-void central_step_derivative(double* derivative, const double* y, const double* x, int n) noexcept {
+void central_step_derivative(Vec derivative, CVec y, CVec x) noexcept {
+    const std::ptrdiff_t n = derivative.size();
     if (n < 2) return;  // no difference can be formed
     derivative[0] = (y[1] - y[0]) / (x[1] - x[0]);
-    for (int i = 1; i < n - 1; ++i) derivative[i] = (y[i + 1] - y[i - 1]) / (x[i + 1] - x[i - 1]);
+    for (std::ptrdiff_t i = 1; i < n - 1; ++i) derivative[i] = (y[i + 1] - y[i - 1]) / (x[i + 1] - x[i - 1]);
     derivative[n - 1] = (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]);
 }
 
@@ -190,19 +191,19 @@ double partialcurvelength_(const double* dy) noexcept {
 
 void gradient_(double* jac, const double* dy, const double* dx, const int* a, const int* b) noexcept {
     zk::guarded_entry([&] {
-        zk::math::gradient(jac, dy, dx, *a, *b);
+        zk::math::gradient(zk::mat(jac, *a, *b), zk::mat(dy, *a, *b), zk::vec(dx, *b));
     });
 }
 
 void complexstepderivative_(double* derivative, const zk::cplx* y, const zk::cplx* x, const int* n) noexcept {
     zk::guarded_entry([&] {
-        zk::math::complex_step_derivative(derivative, y, x, *n);
+        zk::math::complex_step_derivative(zk::vec(derivative, *n), zk::vec(y, *n), zk::vec(x, *n));
     });
 }
 
 void centralstepderivative_(double* derivative, const double* y, const double* x, const int* n) noexcept {
     zk::guarded_entry([&] {
-        zk::math::central_step_derivative(derivative, y, x, *n);
+        zk::math::central_step_derivative(zk::vec(derivative, *n), zk::vec(y, *n), zk::vec(x, *n));
     });
 }
 

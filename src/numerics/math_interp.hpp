@@ -42,13 +42,13 @@ double trapezoid_integration(CVec x, const double* y) noexcept;
 double partial_curve_length(double dy) noexcept;
 
 // jac(i, j) = dy(i, j) / dx(j), column-major a x b.
-void gradient(double* jac, const double* dy, const double* dx, int a, int b) noexcept;
+void gradient(Mat jac, CMat dy, CVec dx) noexcept;
 
 // derivative(i) = Im y(i) / Im x(i).
-void complex_step_derivative(double* derivative, const cplx* y, const cplx* x, int n) noexcept;
+void complex_step_derivative(Vec derivative, VecView<const cplx> y, VecView<const cplx> x) noexcept;
 
 // One-sided differences at the ends, central differences inside; n >= 2.
-void central_step_derivative(double* derivative, const double* y, const double* x, int n) noexcept;
+void central_step_derivative(Vec derivative, CVec y, CVec x) noexcept;
 
 }  // namespace zk::math
 

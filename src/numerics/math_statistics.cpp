@@ -79,19 +79,21 @@ double fisher_transformation(double x, int iflag) noexcept {
     return std::tanh(x);
 }
 
-double root_mean_square_error(const double* x, const double* y, int n) noexcept {
+double root_mean_square_error(CVec x, CVec y) noexcept {
+    const std::ptrdiff_t n = x.size();
     double s = 0.0;
-    for (int i = 0; i < n; ++i) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
         const double d = x[i] - y[i];
         s += d * d;
     }
-    return std::sqrt(1.0 / n) * std::sqrt(s);
+    return std::sqrt(1.0 / static_cast<double>(n)) * std::sqrt(s);
 }
 
-double mean_absolute_error(const double* x, const double* y, int n) noexcept {
+double mean_absolute_error(CVec x, CVec y) noexcept {
+    const std::ptrdiff_t n = x.size();
     double s = 0.0;
-    for (int i = 0; i < n; ++i) s += std::fabs(x[i] - y[i]);
-    return (1.0 / n) * s;
+    for (std::ptrdiff_t i = 0; i < n; ++i) s += std::fabs(x[i] - y[i]);
+    return (1.0 / static_cast<double>(n)) * s;
 }
 
 double dacoth(double x) noexcept { return 0.5 * std::log((x + 1.0) / (x - 1.0)); }
@@ -123,12 +125,12 @@ double fishertransformation_(const double* x, const int* iflag) noexcept {
 }
 double rootmeansquareerror_(const double* x, const double* y, const int* n) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::math::root_mean_square_error(x, y, *n);
+        return zk::math::root_mean_square_error(zk::vec(x, *n), zk::vec(y, *n));
     });
 }
 double meanabsoluteerror_(const double* x, const double* y, const int* n) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::math::mean_absolute_error(x, y, *n);
+        return zk::math::mean_absolute_error(zk::vec(x, *n), zk::vec(y, *n));
     });
 }
 double dacoth_(const double* x) noexcept {

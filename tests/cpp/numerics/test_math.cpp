@@ -616,7 +616,7 @@ TEST(MathInterp, CppInterface) {
     EXPECT_NEAR(zk::math::cubic_hermitian_integration(x, y.data(), 0, 3), 4.5, 1e-14);
     double der[3];
     const double yc[] = {0, 1, 9}, xc[] = {0, 1, 3};
-    zk::math::central_step_derivative(der, yc, xc, 3);
+    zk::math::central_step_derivative(der, yc, xc);
     EXPECT_EQ(der[0], 1.0);
     EXPECT_EQ(der[1], 3.0);
     EXPECT_EQ(der[2], 4.0);

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
+
+#include "errorhandling.hpp"
 
 #include "math.hpp"
 
@@ -57,6 +60,17 @@ TEST(MathNumerics, AbsentOptionalArguments) {
     int two = 2;
     determinant_(&pd, m2, &two, nullptr);
     EXPECT_EQ(pd, -2.0);
+}
+
+TEST(MathNumerics, DeterminantOtherSumsBeyondOrder22AreRecordedAsZero) {
+    std::vector<double> a(23 * 23, 1.0);
+    zk::reset_error_record(true);
+    EXPECT_EQ(zk::determinant(zk::CMatRef{a.data(), 23, 23}, 1), 0.0);
+    EXPECT_EQ(zk::errorhandling::errstat, -1);
+    zk::reset_error_record(true);
+    for (int i = 0; i < 23; ++i) a[static_cast<std::size_t>(i) * 24] = 2.0;
+    EXPECT_GT(zk::determinant(zk::CMatRef{a.data(), 23, 23}, -1), 0.0);
+    EXPECT_EQ(zk::errorhandling::errstat, 0);
 }
 
 TEST(MathNumerics, NonPositiveExtentsWriteNothing) {

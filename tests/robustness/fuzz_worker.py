@@ -243,6 +243,12 @@ FAULT_TEXTS = re.compile(r"Reference count error|ERROR: AddressSanitizer|ERROR: 
                          r"|runtime error: |SUMMARY: UndefinedBehaviorSanitizer")
 
 
+# AddressSanitizer's refusal of an oversized request, and the ending the
+# plain build makes for it.
+REFUSED_REQUEST = re.compile(r"SUMMARY: AddressSanitizer: (allocation-size-too-big|out-of-memory|calloc-overflow)")
+MEMORY_ENDING = "Error allocating 1 bytes"
+
+
 def _last_case(progress):
     try:
         with open(progress) as f:
@@ -282,6 +288,10 @@ def supervise(kind, target, cases, allowed, prefix):
             output = out.read().decode("latin-1")
         case = _last_case(progress)
         fault = FAULT_TEXTS.search(output)
+        if fault and REFUSED_REQUEST.search(output) and allowed and re.search(allowed, MEMORY_ENDING):
+            # AddressSanitizer ends the process where the plain build's
+            # operator new throws: the same ending as exhausted memory
+            fault, wstatus, output = None, 1 << 8, MEMORY_ENDING
         if fault:
             return "fault at case %s\n%s" % (case, output[max(0, fault.start() - 500):][:6000])
         if os.WIFSIGNALED(wstatus):

@@ -143,15 +143,17 @@ def routine_cases(fn):
         for bad in bad_values():
             yield base, {name: bad}
     # every array argument empty or of the wrong rank, the others of their
-    # declared rank with full extents or with every extent but the first 1
+    # declared rank with full extents, with every extent but the first 1, or
+    # with every extent 1
     slim = [_filled((b.shape[0],) + (1,) * (b.ndim - 1), b.dtype) if isinstance(b, np.ndarray) and b.ndim
             else b for b in base]
+    unit = [_filled((1,) * b.ndim, b.dtype) if isinstance(b, np.ndarray) and b.ndim else b for b in base]
     for i, (_, d) in enumerate(required):
         rank, dtype = _array_rank(d)
         if rank is None:
             continue
         for variant in array_variants(rank, dtype):
-            for others in (base, slim):
+            for others in (base, slim, unit):
                 args = list(others)
                 args[i] = variant
                 yield args, {}

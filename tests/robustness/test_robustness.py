@@ -76,19 +76,19 @@ def _run_batch(args, tmpdir, tag, allowed):
     except subprocess.TimeoutExpired:
         os.killpg(proc.pid, signal.SIGKILL)
         proc.communicate()
-        return "%s: hangs (case %s)" % (tag, _last_case(os.path.join(tmpdir, tag + ".progress")))
+        return "%s: hangs (case %s)" % (tag, _progress(os.path.join(tmpdir, tag + ".progress")))
     if proc.returncode != 0:
         return "%s: %s" % (tag, output.decode("latin-1")[-6000:])
     return None
 
 
-def _last_case(progress):
+def _progress(path):
+    """The last case the worker started, as its progress file names it."""
     try:
-        with open(progress) as f:
-            lines = [l.strip() for l in f if l.strip()]
-    except OSError:
+        with open(path) as f:
+            return f.read().split()[-1]
+    except (OSError, IndexError):
         return None
-    return int(lines[-1]) if lines and lines[-1].isdigit() else None
 
 
 @pytest.fixture(scope="session")

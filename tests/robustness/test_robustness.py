@@ -36,9 +36,10 @@ for _name in ("allocateelementdata", "allocatenodaldata", "allocatedamagedata"):
 ALLOWED_EXITS["utility.processlock"] = _MEMORY
 # An illegal argument reaching LAPACK or BLAS (an empty matrix, say).
 _LAPACK = r"\*\* On entry to \w+ +parameter number +\d+ had an illegal value"
+# (matrixmodalassurancecriterion through its eigenvector step, for an empty xs)
 for _name in ("generalmatrixproduct", "lufactdeterminant", "determinant", "matrixeigenvalues",
-              "matrixeigenvectors", "matrixinverse", "singularvaluedecomposition",
-              "choleskyfactorization", "polynomialfitting", "spectralnorm", "nuclearnorm",
+              "matrixeigenvectors", "matrixmodalassurancecriterion", "matrixinverse",
+              "singularvaluedecomposition", "choleskyfactorization", "polynomialfitting", "spectralnorm", "nuclearnorm",
               "schattennorm", "ispositivedefinite", "getprincipleminor", "getfirstminor"):
     ALLOWED_EXITS["math." + _name] = _LAPACK
 

@@ -211,11 +211,13 @@ def sanitized():
 def limit_memory():
     """Requests for more memory than a test machine has fail with MemoryError
     (or the library's own ending for exhausted memory) instead of waking the
-    kernel's out-of-memory killer."""
+    kernel's out-of-memory killer: 1 GiB of address space per worker, as many
+    workers run at once (under AddressSanitizer its own limit per request
+    holds, set by tools/run-tests)."""
     import resource
     if sanitized():
         return
-    limit = 6 * 1024 ** 3
+    limit = 1024 ** 3
     soft, hard = resource.getrlimit(resource.RLIMIT_AS)
     if hard == resource.RLIM_INFINITY or hard > limit:
         resource.setrlimit(resource.RLIMIT_AS, (limit, hard))

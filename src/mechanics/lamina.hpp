@@ -3,9 +3,9 @@
 
 #include <span>
 
-#include "fortran.hpp"
+#include "core/fortran.hpp"
 
-namespace zk {
+namespace zk::lamina {
 
 // Expands the elastic values of a ply into the nine constants E1, E2, E3,
 // nu12, nu13, nu23, G12, G13, G23:
@@ -19,7 +19,7 @@ namespace zk {
 // first-error record, leaves `nyeprops` unwritten and returns false.
 bool get_nye_properties(std::span<double, 9> nyeprops, std::span<const double> elastic) noexcept;
 
-}  // namespace zk
+}  // namespace zk::lamina
 
 extern "C" {
 void getnyeproperties_(double* nyeprops, const double* elastic, const int* nelastic) noexcept;

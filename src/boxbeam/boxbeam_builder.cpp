@@ -12,7 +12,7 @@ namespace zk::boxbeam {
 namespace {
 
 int refuse(const char* text) noexcept {
-    report_error(-3, text);
+    errorhandling::report_error(-3, text);
     return -3;
 }
 

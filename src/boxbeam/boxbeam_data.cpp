@@ -136,7 +136,7 @@ void initialize(int nw, int ng, int nz) noexcept {
         char text[160];
         std::snprintf(text, sizeof text, "Initialize: sizes %d %d %d exceed the tables' %ld %ld %ld", maxw, maxg,
                       maxz, static_cast<long>(have_w), static_cast<long>(have_g), static_cast<long>(have_z));
-        report_error(-3, text);
+        errorhandling::report_error(-3, text);
     }
 }
 

@@ -190,7 +190,7 @@ bool counts_fit() noexcept {
             std::snprintf(text, sizeof text, "GetEquivalentXSection: counts %d %d %d exceed the tables' %ld %ld %ld",
                           ig, kw, az, static_cast<long>(cap.booms), static_cast<long>(cap.walls),
                           static_cast<long>(cap.cells));
-        report_error(-3, text);
+        errorhandling::report_error(-3, text);
     }
     return fit;
 }

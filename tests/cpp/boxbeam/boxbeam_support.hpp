@@ -51,7 +51,7 @@ inline std::string error_message() {
     std::string s(zk::errorhandling::errstring, zk::errorhandling::message_length);
     return s.substr(0, s.find_last_not_of(' ') + 1);
 }
-inline void reset_errors() { zk::reset_error_record(true); }
+inline void reset_errors() { zk::errorhandling::reset_error_record(true); }
 
 // Thin-walled rectangle b x h with its lower left corner at (y0, z0): booms
 // (without stiffness and mass unless given) at the corners counter-clockwise,

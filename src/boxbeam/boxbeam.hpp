@@ -148,6 +148,19 @@ bool tables_allocated() noexcept;
 // capacities are recorded (status -3) and nothing is computed.
 void get_equivalent_xsection();
 
+// Equivalent forces at the start (node 1), the middle (2) and the end (3) of
+// each of the first maxw walls, as for a three-node element with quadratic
+// shape functions: pknt(k, j, d) along x (d = 1) from the axial flows, along
+// y and z (d = 2, 3) from the shear flows, whose start values are t0 and
+// whose middle and end values are those of the tables; spx, spy, spz their
+// sums.  maxw beyond the walls of the tables or of t0 is recorded (status -3)
+// and nothing is computed.
+struct NodalForces {
+    Table<double, 3> pknt;
+    double spx = 0, spy = 0, spz = 0;
+};
+void equivalent_nodal_forces(int maxw, CVec t0, NodalForces& out) noexcept;
+
 // ---- equation solver ------------------------------------------------------------
 
 inline constexpr int tvert_bad_size = -1;
@@ -198,7 +211,7 @@ struct Load {
     double qx = 0, qy = 0, qz = 0, mx = 0, my = 0, mz = 0;
 };
 
-struct Report {
+struct ReportSettings {
     bool druck = false, exdru = false;
     int klog = 0;
     std::string section_file, extra_file;
@@ -212,7 +225,7 @@ struct Report {
 int place_section(const Section& s) noexcept;
 void place_load(const Load& l) noexcept;
 // Refused with status -3 when a file name is longer than 240 characters.
-int place_report(const Report& r) noexcept;
+int place_report(const ReportSettings& r) noexcept;
 
 // Everything the tables hold after an analysis, over their whole extents.
 struct TableContents {

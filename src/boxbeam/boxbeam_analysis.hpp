@@ -3,6 +3,7 @@
 #pragma once
 
 #include "boxbeam/boxbeam.hpp"
+#include "boxbeam/boxbeam_report.hpp"
 
 namespace zk::boxbeam {
 
@@ -27,6 +28,7 @@ struct Workspace {
     Table<double, 1> rv;
     Table<int, 1> irv;
     Table<double, 1> zfa, scale;
+    Table<double, 1> t0_load;  // the load case's start flows, for the nodal forces
 
     Workspace(extent_t walls, extent_t booms, extent_t cells) noexcept;
 };
@@ -41,6 +43,10 @@ struct Analysis {
     // only reported
     double dyyvrt = 0, dzyvrt = 0, dzzvrt = 0, ditt = 0, dittvrt = 0, degrees = 0;
     double msy = 0, msz = 0, e0 = 0, ky = 0, kz = 0;
+    // the shear-flow system
+    int igaz = 0, igaz1 = 0, kwp1 = 0, kwp2 = 0;
+    double qys = 0, qzs = 0;  // principal shear forces Qy*, Qz* of the load case
+    double rmx = 0;           // moment of the varying parts of the load case's flows
 
     Analysis(extent_t walls, extent_t booms, extent_t cells) noexcept : w(walls, booms, cells) {}
 
@@ -51,8 +57,20 @@ struct Analysis {
     double strain_at(double y, double z) const noexcept { return e0 + ky * zstar(y, z) + kz * ystar(y, z); }
 };
 
-// Stages, in the order of the analysis.
-void section_quantities(Analysis& a) noexcept;
-void axial_flows(Analysis& a) noexcept;
+// Stages, in the order of the analysis; each writes its report blocks.  The
+// shear-flow stages return false when the analysis ends there.
+void echo_input(Report& r);
+void section_quantities(Analysis& a, Report& r);
+void axial_flows(Analysis& a, Report& r);
+bool assemble_shear_system(Analysis& a, Report& r);
+bool shear_centre(Analysis& a, Report& r);
+bool load_case_flows(Analysis& a, Report& r);
+void mass_moments(Analysis& a, Report& r);
+bool torsional_stiffness(Analysis& a, Report& r);
+// A wall's record of flows and strains at its start, middle and end.
+void wall_record(Report& r, int k, double f0, double f2, double fl, double s0, double s2, double sl);
+// Nodal forces of the first maxw walls from the start flows t0 (and the
+// middle and end flows of the tables), printed.
+void knkrft(int maxw, CVec t0, Report& r);
 
 }  // namespace zk::boxbeam

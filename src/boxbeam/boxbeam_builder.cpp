@@ -112,7 +112,7 @@ void place_load(const Load& l) noexcept {
     spanug.qmz = l.mz;
 }
 
-int place_report(const Report& r) noexcept {
+int place_report(const ReportSettings& r) noexcept {
     if (r.section_file.size() > path_length || r.extra_file.size() > path_length)
         return refuse("place_report: a report file name is longer than 240 characters");
     auto put = [](char (&field)[path_length], const std::string& name) {

@@ -82,3 +82,72 @@ inline bb::TableContents analyse(const bb::Section& s, const bb::Load& load = {}
 }
 
 }  // namespace boxtest
+
+#include <fstream>
+#include <sstream>
+
+namespace boxtest {
+
+// A report file of this test (removed first).
+inline std::string report_path(const std::string& tag) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + tag;
+    for (char& ch : name)
+        if (ch == '/') ch = '_';
+    const std::string path = ::testing::TempDir() + "zk_boxbeam_" + name + ".txt";
+    std::remove(path.c_str());
+    return path;
+}
+
+inline std::vector<std::string> read_lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// The value printed in columns from .. to (counted from 1) in an E or D form.
+inline double value_at(const std::string& line, int from, int to) {
+    std::string s = line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    for (char& ch : s)
+        if (ch == 'D') ch = 'E';
+    return std::stod(s);
+}
+
+// Index of the first line at or after `from` that contains `text`, or -1.
+inline long find_line(const std::vector<std::string>& lines, const std::string& text, long from = 0) {
+    for (long i = from; i < static_cast<long>(lines.size()); ++i)
+        if (lines[static_cast<std::size_t>(i)].find(text) != std::string::npos) return i;
+    return -1;
+}
+
+// Runs the analysis with both outputs switched on (the extra print when asked).
+struct Reported {
+    bb::TableContents results;
+    std::vector<std::string> report, extra;
+};
+inline Reported analyse_reported(const bb::Section& s, const bb::Load& load, bool exdru = true,
+                                 const std::string& tag = "run") {
+    bb::ReportSettings r;
+    r.druck = true;
+    r.exdru = exdru;
+    r.klog = 1;
+    r.section_file = report_path(tag + "_report");
+    r.extra_file = report_path(tag + "_extra");
+    EXPECT_EQ(bb::place_report(r), 0);
+    Reported out;
+    out.results = analyse(s, load);
+    out.report = read_lines(r.section_file);
+    out.extra = read_lines(r.extra_file);
+    bb::place_report({});
+    return out;
+}
+
+// Specific twist of the load case, as the report prints it.
+inline double reported_twist(const Reported& r) {
+    const long i = find_line(r.report, "SPEZIFISCHE VERDREHUNG THETA =");
+    EXPECT_GE(i, 0);
+    return i < 0 ? NAN : value_at(r.report[static_cast<std::size_t>(i)], 52, 67);
+}
+
+}  // namespace boxtest

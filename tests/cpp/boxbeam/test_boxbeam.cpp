@@ -102,7 +102,8 @@ TEST(BoxBeamTablesDeathTest, EmptyTablesAndNoTables) {
         const auto c = bb::read_results();
         f.check(c.t0.empty() && c.epigu.empty() && c.ia_rows == 0, "empty");
         box_getxsection_();
-        f.check(error_status() == 0, "analysis of nothing records nothing");
+        f.check(error_status() == -3 && error_message() == "GetEquivalentXSection: no walls, no shear flows",
+                "without walls the analysis stops after the axial flows");
         f.check(bb::place_section(one) == -3, "no boom fits");
     });
 }
@@ -158,7 +159,7 @@ TEST(BoxBeamTablesDeathTest, BuilderRefusalsLeaveTheTables) {
                     std::string(c.what) + ": tables unchanged");
         }
         reset_errors();
-        bb::Report r;
+        bb::ReportSettings r;
         r.section_file = std::string(241, 'a');
         f.check(bb::place_report(r) == -3 && error_status() == -3, "file name beyond 240 characters");
     });

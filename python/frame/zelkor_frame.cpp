@@ -21,7 +21,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "table.hpp"
+#include "core/table.hpp"
 
 static_assert(std::is_same_v<npy_intp, zk::extent_t>, "shape handlers take npy_intp extents");
 

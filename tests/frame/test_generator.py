@@ -37,7 +37,10 @@ def generated(tmp_path_factory):
     out = tmp_path_factory.mktemp("gen")
     (src / "modules.txt").write_text("utility\n")
     (src / "utility.pyf").write_text(FIXTURE)
-    r = subprocess.run([sys.executable, DRIVER, str(src), str(out)], capture_output=True, text=True)
+    headers = tmp_path_factory.mktemp("src")
+    (headers / "core").mkdir()
+    (headers / "core" / "utility.hpp").write_text("")
+    r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(headers)], capture_output=True, text=True)
     assert r.returncode == 0, r.stderr + r.stdout
     return (out / "_zelkormodule.c").read_text(), (out / "_zelkor_init.cpp").read_text()
 
@@ -74,4 +77,6 @@ def test_init_shims_in_table_order(generated):
     assert 'extern "C" void f2pyinitutility_(void* setup)' in cpp
     body = cpp[cpp.index("f2pyinitutility_"):]
     assert body.index("&many_") < body.index("&square_") < body.index("&split_")
-    assert "static_assert(std::is_invocable_v<decltype(&square_), double*, int*, double*>" in cpp
+    assert '#include "core/utility.hpp"' in cpp
+    assert ("static_assert(std::is_same_v<decltype(&square_), void (*)(const double*, const int*, const double*)"
+            " noexcept>" in cpp)

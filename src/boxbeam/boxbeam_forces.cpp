@@ -40,7 +40,6 @@ void equivalent_nodal_forces(int maxw, CVec t0, NodalForces& out) noexcept {
 void knkrft(int maxw, CVec t0, Report& r) {
     NodalForces f;
     equivalent_nodal_forces(maxw, t0, f);
-    const auto d16 = [](double v) { return form_d(v, 16, 9); };
     if (r.extra()) {
         r.line(Record{}.at(1, "1"));
         r.empty(3);

@@ -19,6 +19,8 @@ std::string form_i(long long v, int w);              // Iw
 std::string form_f(double v, int w, int d);          // Fw.d
 std::string form_e(double v, int w, int d, char letter = 'E');  // Ew.d: [-]0.ddddE+xx
 inline std::string form_d(double v, int w, int d) { return form_e(v, w, d, 'D'); }
+// The report's most common form, D16.9.
+inline std::string d16(double v) { return form_d(v, 16, 9); }
 // Free-form items of the extra print: an integer in 11 columns, a real in 25.
 std::string list_int(long long v);
 std::string list_real(double v);

@@ -48,8 +48,6 @@ WallMoments wall_moments(double lk, double a, double b, double dz, double dy) no
             lk * (dz * dy / 3 + a * b + (b * dz + dy * a) / 2)};
 }
 
-std::string d16(double v) { return form_d(v, 16, 9); }
-
 void heading(Report& r, const char* title, const char* underline) {
     r.empty(3);
     r.line(Record{}.at(2, title));

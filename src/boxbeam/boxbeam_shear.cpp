@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "boxbeam/boxbeam_analysis.hpp"
 #include "core/errorhandling.hpp"
@@ -11,8 +12,6 @@
 namespace zk::boxbeam {
 
 namespace {
-
-std::string d16(double v) { return form_d(v, 16, 9); }
 
 // Sum of coefficient `v` over the walls of list `l` of `lists`.
 double list_sum(const WallLists& lists, extent_t l, const Table<double, 1>& v) noexcept {
@@ -242,20 +241,11 @@ bool shear_centre(Analysis& a, Report& r) {
     r.line(Record{}.at(54, "BEZOGEN AUF").at(91, "BEZOGEN AUF"));
     r.line(Record{}.at(48, "STEIFIGKEITSMITTELPUNKT").at(93, "BEZUGSSYSTEM"));
     r.empty();
-    r.line(Record{}
-               .at(9, "KOORDINATEN DES SCHUBMITTELPUNKTS:   YM* =")
-               .at(52, d16(q.ymst))
-               .at(70, "(L)")
-               .at(84, "YM =")
-               .at(89, d16(q.ymstac))
-               .at(107, "(L)"));
-    r.line(Record{}
-               .at(46, "ZM* =")
-               .at(52, d16(q.zmst))
-               .at(70, "(L)")
-               .at(84, "ZM =")
-               .at(89, d16(q.zmstac))
-               .at(107, "(L)"));
+    for (auto [col, label, star, ref_label, ref] :
+         {std::tuple{9, "KOORDINATEN DES SCHUBMITTELPUNKTS:   YM* =", q.ymst, "YM =", q.ymstac},
+          {46, "ZM* =", q.zmst, "ZM =", q.zmstac}})
+        r.line(Record{}.at(col, label).at(52, d16(star)).at(70, "(L)").at(84, ref_label).at(89, d16(ref)).at(107,
+                                                                                                          "(L)"));
     r.empty(2);
     return true;
 }

@@ -24,16 +24,17 @@ def test_documentation_and_results():
                b.box_initialize(None, ng=None, nz=3), b.box_initialize(2.9, "12", [7, 8])]
         eh = _zelkor.errorhandling
         print(json.dumps([line, b.box_initialize.__doc__, b.box_getxsection.__doc__,
-                          [r is None for r in res], int(eh.errstat[()])]))
+                          [r is None for r in res], int(eh.errstat[()]), eh.errstring[()].decode().rstrip()]))
     """)
-    line, doc_init, doc_get, none, status = out
+    line, doc_init, doc_get, none, status, message = out
     assert line == "  boxbeamio --- box_initialize(),box_getxsection()"
     assert doc_init.startswith("box_initialize([nw,ng,nz])\n")
     for name in ("nw", "ng", "nz"):
         assert "%s : input int, optional\n    Default: 100\n" % name in doc_init
     assert doc_get.startswith("box_getxsection()\n")
     assert all(none)
-    assert status == 0  # every later size fits the first allocation
+    # every later size fits the first allocation; the empty tables have no walls
+    assert (status, message) == (-3, "GetEquivalentXSection: no walls, no shear flows")
 
 
 @pytest.mark.parametrize("call, exc, message", [

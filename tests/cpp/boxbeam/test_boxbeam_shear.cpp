@@ -1,7 +1,10 @@
 // Shear flows, shear centre, twist and torsional stiffness, nodal forces, and
 // the ways the analysis stops.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 
 #include "boxbeam/boxbeam_analysis.hpp"
 #include "boxbeam_support.hpp"
@@ -208,6 +211,26 @@ TEST_F(ShearFlows, FailedShearCentreSolveKeepsEarlierResults) {
     EXPECT_EQ(r.results.gam, before.gam);
     EXPECT_EQ(r.results.quer.dt, before.quer.dt);
     EXPECT_EQ(error_status(), 0);
+}
+
+// A call that ends early leaves its report open; the next call reopens it by
+// name and no handle is left behind.
+TEST_F(ShearFlows, ReportsLeftOpenAreNotLeaked) {
+    auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+    };
+    bb::Section s;
+    s.booms = {{0, 0, 1, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1}};
+    s.walls = {{3, 4, 1, 1, 0}, {3, 4, 1, 1, 0}};
+    bb::ReportSettings settings{true, true, 1, report_path("report"), report_path("extra")};
+    bb::place_report(settings);
+    analyse(s, {0, 1});
+    const auto before = open_files();
+    for (int i = 0; i < 20; ++i) analyse(s, {0, 1});
+    EXPECT_EQ(open_files(), before);
+    const auto lines = read_lines(settings.section_file);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), " ABBRUCH DER REDUKTION IN SCHRITT  2. PIVOTELEMENT IST ZU KLEIN"),
+              21);
 }
 
 TEST_F(ShearFlows, FailedTorsionSolveClosesTheReport) {

@@ -20,12 +20,13 @@ def main(argv):
     pydir, outdir = argv[1], argv[2]
     srcdir = argv[3] if len(argv) == 4 else os.path.join(os.path.dirname(os.path.abspath(pydir)), "src")
     os.makedirs(outdir, exist_ok=True)
-    text, present, capsules = join.join_signatures(pydir)
+    joined = join.join_signatures(pydir)
     pyf = os.path.join(outdir, join.MODULE_NAME + ".pyf")
     with open(pyf, "w") as f:
-        f.write(text)
-    blocks = corrections.run_f2py(pyf, outdir, join.MODULE_NAME)
-    shims.write_init(os.path.join(outdir, join.MODULE_NAME + "_init.cpp"), blocks, present, capsules, srcdir)
+        f.write(joined.text)
+    blocks = corrections.run_f2py(pyf, outdir, join.MODULE_NAME, joined.squares, joined.notes)
+    shims.write_init(os.path.join(outdir, join.MODULE_NAME + "_init.cpp"), blocks, joined.present,
+                     joined.capsules, srcdir)
     return 0
 
 

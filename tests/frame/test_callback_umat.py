@@ -162,6 +162,7 @@ def test_unconvertible_return_values_raise(probe, returned, error, text):
     assert "Call-back cb_dfunc_in_umatdrive__user__routines failed." in r.stderr
 
 
+@pytest.mark.no_sanitizer
 def test_raising_callable_stops_the_routine_without_leaking(probe):
     r = run(probe, """
         import resource

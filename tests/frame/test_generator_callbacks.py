@@ -183,7 +183,7 @@ def test_callback_without_argument_list_is_refused(tmp_path):
 
 @pytest.mark.parametrize("change,message", [
     (("module math\n", "module math\n    !zk capsule: interaction.contactlaw\n"),
-     "a capsule directive must stand inside a __user__routines block"),
+     "a capsule or note directive must stand inside a __user__routines block"),
     (("!zk capsule: interaction.contactlaw", "!zk capsule: contactlaw"), "expected <module>.<routine>"),
     (("fpsafe__user__routines\n    !zk capsule", "fpsafe__user__routines\n    !zk capsule: math.bdsafe\n    !zk capsule"),
      "math.bdsafe does not have the argument list of the callback"),

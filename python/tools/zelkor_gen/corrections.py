@@ -6,7 +6,9 @@ other NumPy is refused, since a changed rule could silently drop one.
 
   * ordinals: 11th, 12th, 13th, 111th (f2py writes 11st, 12nd, 13rd);
   * every argument-dependent extent of an array is checked, also the second
-    extent of a square matrix whose order is taken from the first one;
+    extent of a square matrix whose order is taken from the first one; a
+    square matrix marked "!zk square:" needs a second extent of at least
+    the order (the routine uses the leading block);
   * integer divisions in extents refuse a zero divisor before the call;
   * an omitted optional array whose default lists several values gets the
     k-th value in element k (f2py would write the list expression verbatim);
@@ -16,7 +18,16 @@ other NumPy is refused, since a changed rule could silently drop one.
     the callback's argument list; the hidden lengths of text arguments of a
     callback are std::size_t, as everywhere in the library;
   * a text whose length is an expression of other arguments is processed
-    after them (f2py would size it before they are converted).
+    after them (f2py would size it before they are converted);
+  * the "!zk note:" lines of a callback block are added to the callback's
+    entry in the routine documentation ("Call-back functions");
+  * sizes: a text buffer of length len takes len + 1 bytes counted in size_t
+    (f2py adds in int), and array extents given by expressions of integer
+    arguments are computed in npy_intp (f2py computes in int); an extent
+    beyond 2**31 - 1, the range of the library's integer sizes, becomes the
+    largest npy_intp, which NumPy refuses to create ("array is too big")
+    and no given array matches.  The generated code is also compiled with
+    wrapping arithmetic (-fwrapv).
 """
 
 import contextlib
@@ -94,6 +105,79 @@ def _getinit(a, var):
             # index _i) takes the k-th value; beyond the list, the last one
             init = "ZK_LIST_DEFAULT(%s, capi_%s_as_array, %s)" % (ctype, a, ",".join(values))
     return init, showinit
+
+
+# ---------------------------------------------------------------- sizes
+
+def _patch_sizes():
+    old = cfuncs.cppmacros["STRINGMALLOC"]
+    cfuncs.cppmacros["STRINGMALLOC"] = _patch(old, "malloc(len+1)", "malloc((size_t)(len) + 1)", "STRINGMALLOC")
+
+
+# Identifiers of a dimension expression that stay as they are: the runtime's
+# size macros and their arguments (array names), C keywords of casts.
+_SIZE_MACROS = ("shape", "len", "slen", "size", "rank", "old_shape", "old_size", "old_rank")
+_SETDIMS = re.compile(r"(#varname#_Dims\[\d+\])=(.*)", re.S)
+
+
+def _wide_expr(expr):
+    """expr with every integer variable read as npy_intp and abs() in npy_intp."""
+    out = []
+    depth = 0
+    skip_at = []
+    tokens = re.findall(r"[A-Za-z_]\w*|\d+|\S", expr)
+    for i, t in enumerate(tokens):
+        nxt = tokens[i + 1] if i + 1 < len(tokens) else ""
+        if t == "(":
+            depth += 1
+            out.append(t)
+            continue
+        if t == ")":
+            if skip_at and skip_at[-1] == depth:
+                skip_at.pop()
+            depth -= 1
+            out.append(t)
+            continue
+        if re.match(r"[A-Za-z_]", t):
+            if nxt == "(":
+                if t in _SIZE_MACROS:
+                    skip_at.append(depth + 1)
+                    out.append(t)
+                elif t == "abs":
+                    out.append("zk_abs_intp")
+                else:
+                    out.append(t)
+            elif skip_at:
+                out.append(t)
+            else:
+                out.append("((npy_intp)(%s))" % t)
+            continue
+        out.append(t)
+    return "".join(out)
+
+
+_orig_getarrdims = capi_maps.getarrdims
+
+
+def _getarrdims(a, var, verbose=0):
+    ret = _orig_getarrdims(a, var, verbose)
+    setdims = ret.get("setdims")
+    if isinstance(setdims, str) and setdims and not auxfuncs.isstring(var):
+        parts = []
+        # setdims is "#varname#_Dims[0]=e0,#varname#_Dims[1]=e1"
+        pieces = re.split(r",(?=#varname#_Dims\[\d+\]=)", setdims)
+        for piece in pieces:
+            m = _SETDIMS.match(piece.strip())
+            if m is None:
+                parts.append(piece)
+                continue
+            target, expr = m.groups()
+            if re.fullmatch(r"\s*-?\d+\s*", expr):
+                parts.append(piece)
+            else:
+                parts.append("%s=zk_extent(%s)" % (target, _wide_expr(expr)))
+        ret["setdims"] = ",".join(parts)
+    return ret
 
 
 # ---------------------------------------------------------------- callbacks
@@ -174,10 +258,21 @@ def _text_length_expr(var):
     return sel.get("len", sel.get("*", ""))
 
 
-def fix_routine(rout):
+_squares = {}
+
+
+def fix_routine(rout, modname=None):
     """Extent checks and dependencies that f2py leaves out."""
     vars_ = rout["vars"]
     args = rout.get("args", [])
+    square = _squares.get((modname, rout["name"].lower()), [])
+    for a in square:
+        dims = [d.replace(" ", "") for d in (vars_.get(a, {}).get("dimension") or [])]
+        order = vars_.get(dims[0], {}) if len(dims) == 2 else {}
+        if (a not in args or len(dims) != 2 or dims[0] != dims[1] or a not in order.get("depend", [])
+                or not re.match(r"^shape\(%s,0\)$" % a, order.get("=", "").replace(" ", ""))):
+            raise SystemExit("%s.%s: square directive: %s is not an argument of extents (n,n) whose order"
+                             " n is taken from it (n = shape(%s, 0))" % (modname, rout["name"], a, a))
     # texts sized by other arguments depend on them
     resort = False
     for aname in args:
@@ -208,14 +303,17 @@ def fix_routine(rout):
                 src = re.search(r"shape\(\s*%s\s*,\s*(\d+)\s*\)" % aname, init)
                 if src and int(src.group(1)) == k:
                     continue
-                _add_check(xvar, "shape(%s, %d) == %s" % (aname, k, expr.strip()))
+                relation = ">=" if aname in square and k == 1 else "=="
+                _add_check(xvar, "shape(%s, %d) %s %s" % (aname, k, relation, expr.strip()))
 
 
-def _walk(block, fn):
+def _walk(block, fn, modname=None):
+    if block.get("block") == "module":
+        modname = block["name"]
     if block.get("block") in ("function", "subroutine"):
-        fn(block)
+        fn(block, modname)
     for b in block.get("body", []):
-        _walk(b, fn)
+        _walk(b, fn, modname)
 
 
 _parsed = []
@@ -239,15 +337,41 @@ def install():
         return
     capi_maps.sign2map = _sign2map
     capi_maps.getinit = _getinit
+    capi_maps.getarrdims = _getarrdims
+    _patch_sizes()
     _patch_callbacks()
     cfuncs.errmess = _errmess
     f2py2e.callcrackfortran = _callcrackfortran
+    cb_rules.buildcallback = _buildcallback
     _installed = True
 
 
-def run_f2py(pyf, outdir, module_name):
-    """Runs the corrected f2py on pyf; returns the parsed signature blocks."""
+_notes = {}
+_orig_buildcallback = cb_rules.buildcallback
+
+
+def _c_text(line):
+    return line.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def _buildcallback(rout, um):
+    _orig_buildcallback(rout, um)
+    name = "cb_%s_in_%s" % (rout["name"], um)
+    lines = _notes.get(name)
+    if lines:
+        entry = capi_maps.lcb2_map[name]
+        entry["docstr"] = entry["docstr"] + "".join('\\n"\n"        %s' % _c_text(x) for x in lines)
+
+
+def run_f2py(pyf, outdir, module_name, squares=None, notes=None):
+    """Runs the corrected f2py on pyf; returns the parsed signature blocks.
+    squares: {(module, routine): [argument, ...]} of the square directives;
+    notes: {trampoline: [line, ...]} of the callback notes."""
     install()
+    _squares.clear()
+    _squares.update(squares or {})
+    _notes.clear()
+    _notes.update(notes or {})
     del _parsed[:]
     log = io.StringIO()
     with contextlib.redirect_stdout(log):

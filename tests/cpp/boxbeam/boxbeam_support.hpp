@@ -88,13 +88,14 @@ inline bb::TableContents analyse(const bb::Section& s, const bb::Load& load = {}
 
 namespace boxtest {
 
-// A report file of this test (removed first).
+// A report file of this test (removed first), in the working directory: the
+// build tree of this checkout.
 inline std::string report_path(const std::string& tag) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + tag;
     for (char& ch : name)
         if (ch == '/') ch = '_';
-    const std::string path = ::testing::TempDir() + "zk_boxbeam_" + name + ".txt";
+    const std::string path = "zk_boxbeam_" + name + ".txt";
     std::remove(path.c_str());
     return path;
 }

@@ -255,8 +255,8 @@ TEST(ReportDeathTest, BoomCapacityBelowFourPrintsZeros) {
         triangle.walls = {{1, 2, 1, 1, 0}, {2, 3, 1, 1, 0}, {3, 1, 1, 1, 0}, {1, 2, 1, 1, 0}};
         triangle.cells = {{1, 2, 3}};
         bb::place_section(triangle);
-        const std::string file = ::testing::TempDir() + "zk_boxbeam_capacity3.txt";
-        const std::string extra = ::testing::TempDir() + "zk_boxbeam_capacity3_extra.txt";
+        const std::string file = "zk_boxbeam_capacity3.txt";
+        const std::string extra = "zk_boxbeam_capacity3_extra.txt";
         std::remove(file.c_str());
         std::remove(extra.c_str());
         bb::place_report({true, true, 1, file, extra});

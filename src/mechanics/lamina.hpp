@@ -1,11 +1,93 @@
-// Module lamina: ply constants, stiffness and stress measures.
+// Module lamina: six-component notations, stress and strain measures and the
+// ply elastic constants.
+//
+// C++ callers use namespace zk::lamina: fixed-size vectors and matrices in
+// and out (core/views.hpp), no heap work per call, so the routines can run at
+// every material point.  Vectors whose layout follows their length take a
+// view: 3 components are (11, 22, 12) of plane stress, 4 are (11, 22, 33, 12),
+// any other length is six components (slots a shorter view lacks read as 0).
+// Shear components are taken as they come: no conversion applies a factor.
+//
+// The extern "C" entries at the end are the library routines as the Python
+// face and the solver routines reach them.
 #pragma once
 
 #include <span>
 
-#include "fortran.hpp"
+#include "core/fortran.hpp"
+#include "core/views.hpp"
 
-namespace zk {
+namespace zk::lamina {
+
+// ---- six-component notations ------------------------------------------------
+
+// The six components of a 3 x 3 tensor in the given notation, read from the
+// diagonal and the upper triangle of q (the lower triangle is ignored).
+Vec6 six_components(CMat q, Notation n) noexcept;
+// The symmetric 3 x 3 tensor of a six-component Voigt vector.
+Mat3 cauchy_notation(const Vec6& qv) noexcept;
+// fn = q with slots 4 and 6 exchanged (sdim 1: one vector; sdim 6: rows and
+// columns of a 6 x 6 matrix).  q and fn are 6 x sdim.  Any other sdim
+// records -2 "Unsupported extents of Q in FlipVoigtNyeNotation", leaves fn
+// unwritten and returns false.
+bool flip_voigt_nye(CMat q, Mat fn, int sdim) noexcept;
+// fn = q with slots 4 to 6 shifted cyclically: slot 3 + k takes slot
+// 3 + ((k - 1 + dir) mod 3) + 1 (dir 2: Voigt to cyclic, dir 1 back; dir 0 or
+// 3 no change).  Any sdim other than 1 or 6 records -2 "Unsupported extents
+// of Q inFlipVoigtCyclicNotation", leaves fn unwritten and returns false.
+bool flip_voigt_cyclic(CMat q, Mat fn, int sdim, int dir) noexcept;
+
+struct TensorComponents {
+    double t11 = 0, t22 = 0, t33 = 0, t12 = 0, t13 = 0, t23 = 0;
+};
+// The named components of a short or six-component (Voigt) vector, shear
+// components times f.
+TensorComponents tensor_components(CVec tvoigt, double f = 1.0) noexcept;
+
+// csix(I, J) = c_4th(i, j, k, l), (i, j) the index pair of Voigt slot I.
+// c_4th holds 81 values, column-major 3 x 3 x 3 x 3.
+Mat6 voigt_stiffness_from_tensor(CVec c4th) noexcept;
+// c4th is cleared, then C_ijkl with i <= j and k <= l receives csix(I, J).
+void tensor_from_voigt_stiffness(const Mat6& csix, Vec c4th) noexcept;
+
+// ---- stress and strain measures ----------------------------------------------
+
+// The length of the stress layout that a size argument selects: n for 3 and
+// 4, six otherwise.
+constexpr std::ptrdiff_t layout_length(int n) noexcept { return n == 3 || n == 4 ? n : 6; }
+
+// The symmetric tensor of a short or six-component Voigt vector.
+Mat3 stress_tensor(CVec s) noexcept;
+// von Mises equivalent stress; six components in slots 4 to 6 in any order.
+double mises_stress(CVec s) noexcept;
+// Stassi equivalent stress (signed), k = xc / xt.
+double stassi_stress(const Vec6& s, double xt, double xc) noexcept;
+// Largest difference of the principal stresses.
+double tresca_stress(const Vec3& p) noexcept;
+// p1 when it is not smaller than |p3|, else |p3| when p3 < 0, else p1.
+double rankine_stress(const Vec3& p) noexcept;
+// Principal stresses, largest first (a short vector or Voigt order).
+Vec3 principals(CVec svoigt) noexcept;
+// s1 + s2 + s3, s3 taken as 0 for plane stress.
+double trace(CVec s) noexcept;
+double hydrostatic_pressure(CVec s) noexcept;
+Mat3 mean_stress(CVec s) noexcept;
+Mat3 deviatoric_stress(const Vec6& svoigt) noexcept;
+// flow(i) = (s_i - trace / 3) / sv in the direct slots, s_i / sv after them.
+void mises_flow(CVec s, Vec flow) noexcept;
+Mat3 green_strain(const Mat3& f) noexcept;    // (F^T F - I) / 2
+Mat3 almansi_strain(const Mat3& f) noexcept;  // (I - (F F^T)^-1) / 2
+Mat3 small_strain(const Mat3& f) noexcept;    // (F + F^T) / 2 - I
+
+struct Hardening {
+    double yield = 0;
+    double gradient = 0;
+};
+// Yield stress and slope of a table of rows (stress, plastic strain) at a
+// plastic strain; see GetHardeningFromTable below.
+Hardening hardening_from_table(CMat table, double strain) noexcept;
+
+// ---- ply elastic constants ----------------------------------------------------
 
 // Expands the elastic values of a ply into the nine constants E1, E2, E3,
 // nu12, nu13, nu23, G12, G13, G23:
@@ -19,8 +101,39 @@ namespace zk {
 // first-error record, leaves `nyeprops` unwritten and returns false.
 bool get_nye_properties(std::span<double, 9> nyeprops, std::span<const double> elastic) noexcept;
 
-}  // namespace zk
+}  // namespace zk::lamina
 
 extern "C" {
+// notations
+void gettensorcomponents_(double* t11, double* t22, double* t33, double* t12, double* t13, double* t23,
+                          const double* tvoigt, const int* nvoigt, const double* shearfactor) noexcept;
+void flipvoigtnyenotation_(double* fn, const double* q, const int* sdim) noexcept;
+void flipvoigtcyclicnotation_(double* fn, const double* q, const int* sdim, const int* dir) noexcept;
+void voigtnotation_(double* vn, const double* q) noexcept;
+void nyenotation_(double* nn, const double* q) noexcept;
+void cyclicnotation_(double* cn, const double* q) noexcept;
+void cauchynotation_(double* cn, const double* qv) noexcept;
+void gettensorfromvoigtstiffness_(double* c_4th, const double* csix) noexcept;
+void getvoigtstiffnessfromtensor_(double* csix, const double* c_4th) noexcept;
+
+// stress and strain measures
+double gettrace_(const double* stress, const int* nstress) noexcept;
+void getprincipals_(double* ps, const double* svoigt, const int* nvoigt) noexcept;
+double getrankinestress_(const double* principals) noexcept;
+double gettrescastress_(const double* principals) noexcept;
+double getmisesstress_(const double* stress, const int* nstress) noexcept;
+double gethydrostaticpressure_(const double* stress, const int* nstress) noexcept;
+void getmisesflow_(double* flow, const double* stress, const int* nstress) noexcept;
+void getstassistress_(const double* stress, const double* xt, const double* xc, double* eq_stress) noexcept;
+void getmeanstress_(double* cm, const double* stress, const int* nstress) noexcept;
+void getdeviatoricstress_(double* cd, const double* svoigt) noexcept;
+void getsmallstrain_(double* small, const double* dfgrd) noexcept;
+void getgreenstrain_(double* green, const double* dfgrd) noexcept;
+void getalmansistrain_(double* almansi, const double* dfgrd) noexcept;
+// ntable < 1: (-1.7976931348623157e308, 0); one row: (its stress, 0).
+void gethardeningfromtable_(double* yield, double* gradient, const double* strain, const double* table,
+                            const int* ntable) noexcept;
+
+// ply elastic constants
 void getnyeproperties_(double* nyeprops, const double* elastic, const int* nelastic) noexcept;
 }

@@ -17,11 +17,10 @@
 #include <span>
 
 #include "fortran.hpp"
+#include "core/views.hpp"
 
 namespace zk {
 
-using Mat3 = std::array<double, 9>;    // column-major 3 x 3
-using Vec3 = std::array<double, 3>;
 using Tensor4 = std::array<double, 81>;  // column-major 3 x 3 x 3 x 3
 
 inline constexpr double deg_to_rad = 0.017453292519943295;

@@ -1,12 +1,13 @@
 // Ply elastic constants.
-#include "lamina.hpp"
+#include "mechanics/lamina.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "errorhandling.hpp"
+#include "core/entry.hpp"
+#include "core/errorhandling.hpp"
 
-namespace zk {
+namespace zk::lamina {
 
 bool get_nye_properties(std::span<double, 9> out, std::span<const double> el) noexcept {
     switch (el.size()) {
@@ -50,15 +51,17 @@ bool get_nye_properties(std::span<double, 9> out, std::span<const double> el) no
     }
 }
 
-}  // namespace zk
+}  // namespace zk::lamina
 
 extern "C" void getnyeproperties_(double* nyeprops, const double* elastic, const int* nelastic) noexcept {
-    const int n = *nelastic;
-    // Only the supported counts read the values.
-    const std::size_t count = (n == 2 || n == 5 || n == 9) ? static_cast<std::size_t>(n) : 0;
-    if (count == 0) {
-        zk::report_error(-2, "Unsupported input in GetNyeProperties");
-        return;
-    }
-    zk::get_nye_properties(std::span<double, 9>(nyeprops, 9), {elastic, count});
+    zk::guarded_entry([&] {
+        const int n = *nelastic;
+        // Only the supported counts read the values.
+        const std::size_t count = (n == 2 || n == 5 || n == 9) ? static_cast<std::size_t>(n) : 0;
+        if (count == 0) {
+            zk::report_error(-2, "Unsupported input in GetNyeProperties");
+            return;
+        }
+        zk::lamina::get_nye_properties(std::span<double, 9>(nyeprops, 9), {elastic, count});
+    });
 }

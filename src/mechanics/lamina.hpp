@@ -12,12 +12,25 @@
 // face and the solver routines reach them.
 #pragma once
 
+#include <algorithm>
 #include <span>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
 
 namespace zk::lamina {
+
+// A fixed-size vector or matrix copied from / to caller storage (entries).
+template <class Fixed>
+Fixed load(const double* p) noexcept {
+    Fixed f;
+    std::copy_n(p, f.size(), f.data());
+    return f;
+}
+template <class Fixed>
+void store(double* out, const Fixed& f) noexcept {
+    std::copy(f.begin(), f.end(), out);
+}
 
 // ---- six-component notations ------------------------------------------------
 

@@ -190,26 +190,6 @@ namespace {
 
 using namespace zk;
 
-Mat3 load3(const double* p) noexcept {
-    Mat3 m;
-    std::copy_n(p, 9, m.data());
-    return m;
-}
-
-Vec3 load_vec3(const double* p) noexcept {
-    Vec3 v;
-    std::copy_n(p, 3, v.data());
-    return v;
-}
-
-Vec6 load_vec6(const double* p) noexcept {
-    Vec6 v;
-    std::copy_n(p, 6, v.data());
-    return v;
-}
-
-void store(double* out, const Mat3& m) noexcept { std::copy(m.begin(), m.end(), out); }
-
 // A stress vector as the library reads it: n values, at least the six of
 // the layout that any size other than 3 and 4 selects.
 CVec stress_view(const double* s, const int* n) noexcept {
@@ -226,17 +206,16 @@ double gettrace_(const double* stress, const int* nstress) noexcept {
 
 void getprincipals_(double* ps, const double* svoigt, const int* nvoigt) noexcept {
     guarded_entry([&] {
-        const Vec3 p = lamina::principals(stress_view(svoigt, nvoigt));
-        std::copy(p.begin(), p.end(), ps);
+        lamina::store(ps, lamina::principals(stress_view(svoigt, nvoigt)));
     });
 }
 
 double getrankinestress_(const double* principals) noexcept {
-    return guarded_value(0.0, [&] { return lamina::rankine_stress(load_vec3(principals)); });
+    return guarded_value(0.0, [&] { return lamina::rankine_stress(lamina::load<Vec3>(principals)); });
 }
 
 double gettrescastress_(const double* principals) noexcept {
-    return guarded_value(0.0, [&] { return lamina::tresca_stress(load_vec3(principals)); });
+    return guarded_value(0.0, [&] { return lamina::tresca_stress(lamina::load<Vec3>(principals)); });
 }
 
 double getmisesstress_(const double* stress, const int* nstress) noexcept {
@@ -252,27 +231,27 @@ void getmisesflow_(double* flow, const double* stress, const int* nstress) noexc
 }
 
 void getstassistress_(const double* stress, const double* xt, const double* xc, double* eq_stress) noexcept {
-    guarded_entry([&] { *eq_stress = lamina::stassi_stress(load_vec6(stress), *xt, *xc); });
+    guarded_entry([&] { *eq_stress = lamina::stassi_stress(lamina::load<Vec6>(stress), *xt, *xc); });
 }
 
 void getmeanstress_(double* cm, const double* stress, const int* nstress) noexcept {
-    guarded_entry([&] { store(cm, lamina::mean_stress(stress_view(stress, nstress))); });
+    guarded_entry([&] { lamina::store(cm, lamina::mean_stress(stress_view(stress, nstress))); });
 }
 
 void getdeviatoricstress_(double* cd, const double* svoigt) noexcept {
-    guarded_entry([&] { store(cd, lamina::deviatoric_stress(load_vec6(svoigt))); });
+    guarded_entry([&] { lamina::store(cd, lamina::deviatoric_stress(lamina::load<Vec6>(svoigt))); });
 }
 
 void getsmallstrain_(double* small, const double* dfgrd) noexcept {
-    guarded_entry([&] { store(small, lamina::small_strain(load3(dfgrd))); });
+    guarded_entry([&] { lamina::store(small, lamina::small_strain(lamina::load<Mat3>(dfgrd))); });
 }
 
 void getgreenstrain_(double* green, const double* dfgrd) noexcept {
-    guarded_entry([&] { store(green, lamina::green_strain(load3(dfgrd))); });
+    guarded_entry([&] { lamina::store(green, lamina::green_strain(lamina::load<Mat3>(dfgrd))); });
 }
 
 void getalmansistrain_(double* almansi, const double* dfgrd) noexcept {
-    guarded_entry([&] { store(almansi, lamina::almansi_strain(load3(dfgrd))); });
+    guarded_entry([&] { lamina::store(almansi, lamina::almansi_strain(lamina::load<Mat3>(dfgrd))); });
 }
 
 void gethardeningfromtable_(double* yield, double* gradient, const double* strain, const double* table,

@@ -109,21 +109,8 @@ namespace {
 
 using namespace zk;
 
-Mat6 load6(const double* p) noexcept {
-    Mat6 m;
-    std::copy_n(p, 36, m.data());
-    return m;
-}
-
-Vec6 load_vec6(const double* p) noexcept {
-    Vec6 v;
-    std::copy_n(p, 6, v.data());
-    return v;
-}
-
 void store_six(double* out, const double* q, Notation n) noexcept {
-    const Vec6 v = lamina::six_components(CMat(q, 3, 3), n);
-    std::copy(v.begin(), v.end(), out);
+    lamina::store(out, lamina::six_components(CMat(q, 3, 3), n));
 }
 
 // The columns a flip addresses: sdim for the supported sizes, none else.
@@ -175,19 +162,17 @@ void cyclicnotation_(double* cn, const double* q) noexcept {
 
 void cauchynotation_(double* cn, const double* qv) noexcept {
     guarded_entry([&] {
-        const Mat3 m = lamina::cauchy_notation(load_vec6(qv));
-        std::copy(m.begin(), m.end(), cn);
+        lamina::store(cn, lamina::cauchy_notation(lamina::load<Vec6>(qv)));
     });
 }
 
 void gettensorfromvoigtstiffness_(double* c_4th, const double* csix) noexcept {
-    guarded_entry([&] { lamina::tensor_from_voigt_stiffness(load6(csix), Vec(c_4th, 81)); });
+    guarded_entry([&] { lamina::tensor_from_voigt_stiffness(lamina::load<Mat6>(csix), Vec(c_4th, 81)); });
 }
 
 void getvoigtstiffnessfromtensor_(double* csix, const double* c_4th) noexcept {
     guarded_entry([&] {
-        const Mat6 m = lamina::voigt_stiffness_from_tensor(CVec(c_4th, 81));
-        std::copy(m.begin(), m.end(), csix);
+        lamina::store(csix, lamina::voigt_stiffness_from_tensor(CVec(c_4th, 81)));
     });
 }
 

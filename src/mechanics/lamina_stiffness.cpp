@@ -17,12 +17,16 @@ struct Reciprocal {
 };
 
 Reciprocal reciprocal_ratios(const Props9& p) noexcept {
-    return {p[3] * p[1] / p[0], p[4] * p[2] / p[0], p[5] * p[2] / p[1]};
+    const double inv_e1 = 1.0 / p[0];
+    return {p[3] * p[1] * inv_e1, p[4] * p[2] * inv_e1, p[5] * p[2] / p[1]};
 }
 
 void clear(Mat m) noexcept {
-    for (std::ptrdiff_t j = 0; j < m.cols; ++j)
-        for (std::ptrdiff_t i = 0; i < m.rows; ++i) m(i, j) = 0.0;
+    if (m.contiguous()) {
+        std::fill_n(m.data, m.size(), 0.0);
+        return;
+    }
+    for (std::ptrdiff_t j = 0; j < m.cols; ++j) std::fill_n(m.col(j).data, m.rows, 0.0);
 }
 
 bool supported(int ntens) noexcept { return ntens == 3 || ntens == 4 || ntens == 6; }
@@ -30,16 +34,18 @@ bool supported(int ntens) noexcept { return ntens == 3 || ntens == 4 || ntens ==
 bool plane_stress(int ntens, int psflag) noexcept { return ntens == 3 || psflag == 0; }
 
 // The direct block of the 3-D stiffness and the shear terms of the ntens
-// components (4: G12; 6: G12, G13, G23).
+// components (4: G12; 6: G12, G13, G23).  With D = delta / (E1 E2 E3),
+// 1 / (E2 E3 D) = E1 / delta and so on: one division.
 void stiffness_3d(Mat c, const Props9& p, const Reciprocal& r, int ntens) noexcept {
-    const double e1 = p[0], e2 = p[1], e3 = p[2], nu12 = p[3], nu23 = p[5];
-    const double d = (1.0 - nu12 * r.nu21 - nu23 * r.nu32 - p[4] * r.nu31 - 2.0 * nu12 * nu23 * r.nu31) / (e1 * e2 * e3);
-    c(0, 0) = (1.0 - nu23 * r.nu32) / (e2 * e3 * d);
-    c(1, 1) = (1.0 - p[4] * r.nu31) / (e1 * e3 * d);
-    c(2, 2) = (1.0 - nu12 * r.nu21) / (e1 * e2 * d);
-    c(0, 1) = c(1, 0) = (r.nu21 + nu23 * r.nu31) / (e2 * e3 * d);
-    c(0, 2) = c(2, 0) = (r.nu31 + r.nu21 * r.nu32) / (e2 * e3 * d);
-    c(1, 2) = c(2, 1) = (r.nu32 + nu12 * r.nu31) / (e1 * e3 * d);
+    const double e1 = p[0], e2 = p[1], e3 = p[2], nu12 = p[3], nu13 = p[4], nu23 = p[5];
+    const double k = 1.0 / (1.0 - nu12 * r.nu21 - nu23 * r.nu32 - nu13 * r.nu31 - 2.0 * nu12 * nu23 * r.nu31);
+    const double k1 = e1 * k, k2 = e2 * k;
+    c(0, 0) = (1.0 - nu23 * r.nu32) * k1;
+    c(1, 1) = (1.0 - nu13 * r.nu31) * k2;
+    c(2, 2) = (1.0 - nu12 * r.nu21) * e3 * k;
+    c(0, 1) = c(1, 0) = (r.nu21 + nu23 * r.nu31) * k1;
+    c(0, 2) = c(2, 0) = (r.nu31 + r.nu21 * r.nu32) * k1;
+    c(1, 2) = c(2, 1) = (r.nu32 + nu12 * r.nu31) * k2;
     c(3, 3) = p[6];
     if (ntens == 6) {
         c(4, 4) = p[7];
@@ -71,12 +77,12 @@ bool nye_stiffness(Mat c, const Props9& p, int ntens, int psflag) noexcept {
     }
     const Reciprocal r = reciprocal_ratios(p);
     if (plane_stress(ntens, psflag)) {
-        const int m = ntens == 3 ? 2 : 3;
-        const double f = 1.0 - p[3] * r.nu21;
-        c(0, 0) = p[0] / f;
-        c(0, 1) = c(1, 0) = p[3] * p[1] / f;
-        c(1, 1) = p[1] / f;
-        c(m, m) = p[6];
+        const int a = ntens == 3 ? 2 : 3;
+        const double k = 1.0 / (1.0 - p[3] * r.nu21);
+        c(0, 0) = p[0] * k;
+        c(0, 1) = c(1, 0) = p[3] * p[1] * k;
+        c(1, 1) = p[1] * k;
+        c(a, a) = p[6];
     } else {
         stiffness_3d(c, p, r, ntens);
     }
@@ -91,15 +97,15 @@ bool nye_compliance(Mat s, const Props9& p, int ntens, int psflag) noexcept {
     }
     s(0, 0) = 1.0 / p[0];
     s(1, 1) = 1.0 / p[1];
-    s(0, 1) = s(1, 0) = -p[3] / p[0];
+    s(0, 1) = s(1, 0) = -p[3] * s(0, 0);
     if (plane_stress(ntens, psflag)) {
-        const int m = ntens == 3 ? 2 : 3;
-        s(m, m) = 1.0 / p[6];
+        const int a = ntens == 3 ? 2 : 3;
+        s(a, a) = 1.0 / p[6];
         return true;
     }
     s(2, 2) = 1.0 / p[2];
-    s(0, 2) = s(2, 0) = -p[4] / p[0];
-    s(1, 2) = s(2, 1) = -p[5] / p[1];
+    s(0, 2) = s(2, 0) = -p[4] * s(0, 0);
+    s(1, 2) = s(2, 1) = -p[5] * s(1, 1);
     s(3, 3) = 1.0 / p[6];
     if (ntens == 6) {
         s(4, 4) = 1.0 / p[7];
@@ -190,9 +196,21 @@ SVec<5> invariants(CVec props) noexcept {
 
 void stress_vector(Vec stress, CMat ddsdde, CVec strain0, CVec dstrain, int ndi, bool secant, bool tensor) noexcept {
     const std::ptrdiff_t n = stress.size(), nd = clamp_ndi(ndi, n);
+    auto strain = [&](std::ptrdiff_t j) {
+        return engineering(secant ? strain0[j] + dstrain[j] : dstrain[j], j, nd, tensor);
+    };
+    if (n == 6 && ddsdde.ld == 6) {  // the material-point case: fixed bounds, no aliasing
+        Vec6 e, s{};
+        for (int j = 0; j < 6; ++j) e[j] = strain(j);
+        const double* a = ddsdde.data;
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i) s[i] += a[i + 6 * j] * e[j];
+        for (int i = 0; i < 6; ++i) stress[i] = secant ? s[i] : stress[i] + s[i];
+        return;
+    }
     if (secant) std::fill(stress.begin(), stress.end(), 0.0);
     for (std::ptrdiff_t j = 0; j < n; ++j) {
-        const double e = engineering(secant ? strain0[j] + dstrain[j] : dstrain[j], j, nd, tensor);
+        const double e = strain(j);
         for (std::ptrdiff_t i = 0; i < n; ++i) stress[i] += ddsdde(i, j) * e;
     }
 }

@@ -106,3 +106,71 @@ TEST(LaminaMeasures, HardeningTable) {
     EXPECT_EQ(h.yield, 100.0);
     EXPECT_EQ(h.gradient, 0.0);
 }
+
+TEST(LaminaStiffness, MaterialPointRoadOnFixedSizeTypes) {
+    lamina::Props9 p{};
+    const double elastic[5] = {140000, 9000, 0.3, 0.45, 4500};
+    ASSERT_TRUE(lamina::get_nye_properties(p, elastic));
+    Mat6 c{};
+    ASSERT_TRUE(lamina::nye_stiffness(c, p, 6));
+    Mat6 s{};
+    ASSERT_TRUE(lamina::nye_compliance(s, p, 6));
+    // C S = I
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+            double v = 0;
+            for (int k = 0; k < 6; ++k) v += c(i, k) * s(k, j);
+            EXPECT_NEAR(v, i == j ? 1.0 : 0.0, 1e-12);
+        }
+    const Vec6 e0{{1e-3, -2e-4, 1e-4, 5e-4, 0, 2e-4}}, de{};
+    Vec6 stress{};
+    lamina::stress_vector(stress, c, e0, de, 3, true, false);
+    EXPECT_DOUBLE_EQ(stress[3], 4500 * 5e-4);
+    const double w = lamina::specific_strain_energy(0.0, stress, stress, e0, de, 3, true, false);
+    double want = 0;
+    for (int i = 0; i < 6; ++i) want += 0.5 * stress[i] * e0[i];
+    EXPECT_DOUBLE_EQ(w, want);
+}
+
+TEST(LaminaStiffness, UnsupportedSizesStayInsideTheirArrays) {
+    reset_error_record(true);
+    // every result of ntens x ntens values, followed by a canary
+    std::array<double, 70> out;
+    const std::array<double, 36> props{};
+    for (int ntens : {-3, 0, 1, 2, 5, 7, 8}) {
+        const int nprops = 36, scflag = 0, psflag = 1;
+        const double p9[9] = {1, 1, 1, 0.3, 0.3, 0.3, 1, 1, 1};
+        const std::size_t used = ntens > 0 ? static_cast<std::size_t>(ntens * ntens) : 0;
+        auto check = [&](const char* what) {
+            for (std::size_t i = 0; i < out.size(); ++i)
+                EXPECT_EQ(out[i], i < used ? 0.0 : -1.0) << what << " ntens " << ntens << " slot " << i;
+        };
+        out.fill(-1.0);
+        getgeneralizednyeonaxissc_(out.data(), props.data(), &ntens, &nprops, &scflag, &psflag, nullptr, nullptr);
+        check("generalized");
+        out.fill(-1.0);
+        getnyestiffnessmatrix_(out.data(), p9, &ntens, nullptr);
+        check("stiffness");
+        out.fill(-1.0);
+        getnyecompliancematrix_(out.data(), p9, &ntens, nullptr);
+        check("compliance");
+        out.fill(-1.0);
+        const double angle = 30;
+        getnyeoffaxissc_(out.data(), &angle, p9, &ntens, &scflag);
+        check("off axis");
+        out.fill(-1.0);
+        const int ttype = 0, tflag = 0;
+        getnyetransformationmatrix_(out.data(), &angle, &ntens, &ttype, &tflag);
+        check("transformation");
+    }
+    EXPECT_EQ(errorhandling::errstat, -2);
+    reset_error_record(true);
+}
+
+TEST(LaminaStiffness, NegativeNdiCountsEveryComponentAsShear) {
+    Mat3 c = Mat3::identity();
+    const Vec3 e0{{1, 2, 3}}, de{};
+    Vec3 stress{};
+    lamina::stress_vector(stress, c, e0, de, -4, true, true);
+    EXPECT_EQ(stress, (Vec3{{2, 4, 6}}));
+}

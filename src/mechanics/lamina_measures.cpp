@@ -7,16 +7,10 @@
 
 #include "core/entry.hpp"
 #include "mechanics/lamina.hpp"
+#include "mechanics/lamina_toolkit.hpp"
 #include "numerics/small_buffer.hpp"
 
 namespace zk::lamina {
-
-namespace toolkit {  // lamina_toolkit.cpp
-void eigenvalues3(const double* a, double* d) noexcept;
-void inverse3(const double* a, double* ainv) noexcept;
-void central_slopes(double* slope, const double* y, const double* x, int n) noexcept;
-double interpolate(const double* x, const double* y, int n, double at) noexcept;
-}  // namespace toolkit
 
 namespace {
 
@@ -46,7 +40,7 @@ Mat3 scaled_identity(double v) noexcept {
 // Eigenvalues of the symmetric matrix, ascending (toolkit, LAPACK).
 Vec3 eigenvalues(const Mat3& a) noexcept {
     Vec3 d{};
-    toolkit::eigenvalues3(a.data(), d.data());
+    toolkit::eigenvalues(a, d.data());
     return d;
 }
 
@@ -151,7 +145,7 @@ Mat3 green_strain(const Mat3& f) noexcept {
 Mat3 almansi_strain(const Mat3& f) noexcept {
     const Mat3 b = product(f, transpose(f));
     Mat3 binv{};
-    toolkit::inverse3(b.data(), binv.data());
+    toolkit::inverse(b, binv);
     Mat3 e{};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) e(i, j) = 0.5 * ((i == j ? 1.0 : 0.0) - binv(i, j));

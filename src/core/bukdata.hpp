@@ -3,7 +3,7 @@
 // and section.
 #pragma once
 
-#include "table.hpp"
+#include "core/table.hpp"
 
 namespace zk::bukdata {
 

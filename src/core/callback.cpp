@@ -1,5 +1,5 @@
 // Abandon requests of callbacks.
-#include "callback.hpp"
+#include "core/callback.hpp"
 
 namespace {
 // One request per thread: a callback runs on the thread of the library

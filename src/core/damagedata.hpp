@@ -7,7 +7,7 @@
 // 6 user.
 #pragma once
 
-#include "table.hpp"
+#include "core/table.hpp"
 
 namespace zk::damagedata {
 

@@ -1,9 +1,9 @@
 // Creation and release of the shared tables.
-#include "datahandling.hpp"
+#include "core/datahandling.hpp"
 
 #include <algorithm>
 
-namespace zk {
+namespace zk::datahandling {
 
 void allocate_element_data(int knodes, int kelem) noexcept {
     using namespace elementdata;
@@ -78,28 +78,28 @@ void deallocate_job_tables() noexcept {
     release_all(shokriehdata::cycles, shokriehdata::cycleprops);
 }
 
-}  // namespace zk
+}  // namespace zk::datahandling
 
 extern "C" {
 
 void allocateelementdata_(int* istat, const int* knodes, const int* kelem) noexcept {
     *istat = 0;
-    zk::allocate_element_data(*knodes, *kelem);
+    zk::datahandling::allocate_element_data(*knodes, *kelem);
 }
 
 void allocatenodaldata_(int* istat, const int* kdof, const int* knodes, const int* kelem) noexcept {
     *istat = 0;
-    zk::allocate_nodal_data(*kdof, *knodes, *kelem);
+    zk::datahandling::allocate_nodal_data(*kdof, *knodes, *kelem);
 }
 
 void allocatedamagedata_(int* istat, const int* kplies, const int* ksec, const int* kdmg) noexcept {
     *istat = 0;
-    zk::allocate_damage_data(*kplies, *ksec, *kdmg);
+    zk::datahandling::allocate_damage_data(*kplies, *ksec, *kdmg);
 }
 
 void deallocall_(int* istat) noexcept {
     *istat = 0;
-    zk::deallocate_job_tables();
+    zk::datahandling::deallocate_job_tables();
 }
 
 }  // extern "C"

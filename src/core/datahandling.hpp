@@ -4,18 +4,18 @@
 // extents on first use).  istat is always 0.
 #pragma once
 
-#include "bukdata.hpp"
-#include "damagedata.hpp"
-#include "elementdata.hpp"
-#include "impactdata.hpp"
-#include "jobdata.hpp"
-#include "loaddata.hpp"
-#include "materialdata.hpp"
-#include "nodaldata.hpp"
-#include "sectiondata.hpp"
-#include "shokriehdata.hpp"
+#include "core/bukdata.hpp"
+#include "core/damagedata.hpp"
+#include "core/elementdata.hpp"
+#include "core/impactdata.hpp"
+#include "core/jobdata.hpp"
+#include "core/loaddata.hpp"
+#include "core/materialdata.hpp"
+#include "core/nodaldata.hpp"
+#include "core/sectiondata.hpp"
+#include "core/shokriehdata.hpp"
 
-namespace zk {
+namespace zk::datahandling {
 
 // elemlist(kelem), elemkind(kelem), elemnodes(knodes, kelem),
 // elemcurvatures(2, kelem), elemreforientation(7, kelem), nsectionpoints(kelem).
@@ -29,7 +29,7 @@ void allocate_damage_data(int kplies, int ksec, int kdmg) noexcept;
 // and calibration values, userdds, csvars, processid and the error context stay.
 void deallocate_job_tables() noexcept;
 
-}  // namespace zk
+}  // namespace zk::datahandling
 
 extern "C" {
 void allocateelementdata_(int* istat, const int* knodes, const int* kelem) noexcept;

@@ -2,7 +2,7 @@
 // 1..nelem (the position of the element in elemlist).
 #pragma once
 
-#include "table.hpp"
+#include "core/table.hpp"
 
 namespace zk::elementdata {
 

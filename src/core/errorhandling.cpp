@@ -1,16 +1,16 @@
 // The first-error record: xerr and rsxerr.
-#include "errorhandling.hpp"
-#include "process_end.hpp"
+#include "core/errorhandling.hpp"
+#include "core/process_end.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-namespace zk {
+namespace zk::errorhandling {
 namespace {
 
-using errorhandling::message_length;
+using zk::errorhandling::message_length;
 
 void copy_message(std::string_view message, char* out) noexcept {
     const std::size_t n = std::min(message.size(), message_length);
@@ -57,7 +57,7 @@ void report_error(int lop, std::string_view message) noexcept {
     xerr(lop, message, ints, reals, ErrorNames{codes, 8, 2, 1, 8});
 }
 
-void join_message(std::string_view first, std::string_view second, char (&out)[errorhandling::message_length]) noexcept {
+void join_message(std::string_view first, std::string_view second, char (&out)[zk::errorhandling::message_length]) noexcept {
     const auto end = first.find_last_not_of(' ');
     first = end == std::string_view::npos ? std::string_view{} : first.substr(0, end + 1);
     const std::size_t a = std::min(first.size(), message_length);
@@ -86,21 +86,21 @@ void print_and_stop(std::string_view message) noexcept {
     end_process();  // ending after an error: a failure status
 }
 
-}  // namespace zk
+}  // namespace zk::errorhandling
 
 extern "C" {
 
 void xerr_(const int* lop, const char* xerrmsg, zk::FArray<int, 1> intv, zk::FArray<double, 1> realv,
            zk::FArray<int, 2> asciim, const int* pyerr, std::size_t xerrmsg_len) noexcept {
     const std::string_view message(xerrmsg, xerrmsg_len);
-    if (pyerr != nullptr && *pyerr == 0) zk::print_and_stop(message);
+    if (pyerr != nullptr && *pyerr == 0) zk::errorhandling::print_and_stop(message);
     const auto n = static_cast<std::size_t>(intv.size());
     const auto p = static_cast<std::size_t>(realv.size());
-    const zk::ErrorNames names{asciim.data, std::max<std::ptrdiff_t>(asciim.extent[0], 0),
+    const zk::errorhandling::ErrorNames names{asciim.data, std::max<std::ptrdiff_t>(asciim.extent[0], 0),
                                std::max<std::ptrdiff_t>(asciim.extent[1], 0), asciim.stride[0], asciim.stride[1]};
-    zk::xerr(*lop, message, {intv.data, n}, {realv.data, p}, names);
+    zk::errorhandling::xerr(*lop, message, {intv.data, n}, {realv.data, p}, names);
 }
 
-void rsxerr_(int* reset, const zk::lgl* lop) noexcept { *reset = zk::reset_error_record(*lop != 0) ? 1 : 0; }
+void rsxerr_(int* reset, const zk::lgl* lop) noexcept { *reset = zk::errorhandling::reset_error_record(*lop != 0) ? 1 : 0; }
 
 }  // extern "C"

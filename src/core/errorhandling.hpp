@@ -11,8 +11,8 @@
 #include <span>
 #include <string_view>
 
-#include "fortran.hpp"
-#include "table.hpp"
+#include "core/fortran.hpp"
+#include "core/table.hpp"
 
 namespace zk::errorhandling {
 
@@ -26,9 +26,7 @@ inline Table<int, 2> errasciim;
 inline char errstring[message_length] = {};  // message of the latched report
 inline int errstat = 0;                       // status; 0 = nothing latched
 
-}  // namespace zk::errorhandling
 
-namespace zk {
 
 // Name context: k names of m character codes each, name j in column j.
 struct ErrorNames {
@@ -60,7 +58,7 @@ bool reset_error_record(bool lop) noexcept;
 // line to standard output and ends the process with status 1.
 [[noreturn]] void print_and_stop(std::string_view message) noexcept;
 
-}  // namespace zk
+}  // namespace zk::errorhandling
 
 extern "C" {
 // pyerr may be null (absent): latch mode; *pyerr == 0: print-and-stop mode.

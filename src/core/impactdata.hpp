@@ -1,7 +1,7 @@
 // Module impactdata: the state of the impactors of an impact analysis.
 #pragma once
 
-#include "table.hpp"
+#include "core/table.hpp"
 
 namespace zk::impactdata {
 

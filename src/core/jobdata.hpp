@@ -1,7 +1,7 @@
 // Module jobdata: the running analysis job.
 #pragma once
 
-#include "table.hpp"
+#include "core/table.hpp"
 
 namespace zk::jobdata {
 

@@ -1,13 +1,13 @@
 // Module listhandling: the nine growable lists and their routines.
-#include "listhandling.hpp"
+#include "core/listhandling.hpp"
 
 #include <algorithm>
 #include <climits>
 #include <new>
 
-#include "utility.hpp"
+#include "core/utility.hpp"
 
-namespace zk {
+namespace zk::listhandling {
 
 namespace {
 
@@ -72,7 +72,7 @@ int GrowableList<T>::deallocate() noexcept {
 template <class T>
 int GrowableList<T>::size(const T& marker) const noexcept {
     if (!data_) return -1;
-    const int at = find_location(marker, entries(), 0);
+    const int at = zk::utility::find_location(marker, entries(), 0);
     return at > 0 ? at - 1 : static_cast<int>(data_->size());
 }
 
@@ -100,8 +100,8 @@ template <class T>
 int GrowableList<T>::append(const T& value, bool unique, int increment, const T& marker) noexcept {
     const std::size_t inc = effective_increment(increment);
     if (!data_ && !grow(inc, marker)) return -list_status::no_memory;
-    if (unique && in_list(value, entries())) return 0;
-    const int free_at = find_location(marker, entries(), 0);
+    if (unique && zk::utility::in_list(value, entries())) return 0;
+    const int free_at = zk::utility::find_location(marker, entries(), 0);
     if (free_at > 0) {
         (*data_)[static_cast<std::size_t>(free_at - 1)] = value;
         return 1;
@@ -137,18 +137,18 @@ ListStore& ListStore::instance() noexcept {
     return store;
 }
 
-}  // namespace zk
+}  // namespace zk::listhandling
 
 // ---------------------------------------------------------------- extern "C" entries
 
 namespace {
 
-using zk::ListStore;
+using zk::listhandling::ListStore;
 
 int int_marker(const int* p) noexcept { return p ? *p : zk::not_supplied_int; }
 double real_marker(const double* p) noexcept { return p ? *p : zk::not_supplied; }
-zk::cplx cmplx_marker(const zk::cplx* p) noexcept { return p ? *p : zk::not_supplied_cplx; }
-int increment(const int* p) noexcept { return p ? *p : zk::default_list_increment; }
+zk::cplx cmplx_marker(const zk::cplx* p) noexcept { return p ? *p : zk::listhandling::not_supplied_cplx; }
+int increment(const int* p) noexcept { return p ? *p : zk::listhandling::default_list_increment; }
 
 // Calls f(list, marker) on the list addressed by listid and ifflag; returns
 // false for ids outside the table.
@@ -171,9 +171,9 @@ bool with_list(int listid, int ifflag, const zk::cplx* defcmplx, const double* d
 }
 
 template <class T>
-void get_copy(zk::GrowableList<T>* list, T* copy, const int* ncopy, int* ierror) noexcept {
+void get_copy(zk::listhandling::GrowableList<T>* list, T* copy, const int* ncopy, int* ierror) noexcept {
     if (list == nullptr || !list->allocated()) {
-        *ierror = zk::list_status::copy_not_allocated;
+        *ierror = zk::listhandling::list_status::copy_not_allocated;
         return;
     }
     const std::size_t n = (*ncopy > 0 && copy != nullptr) ? static_cast<std::size_t>(*ncopy) : 0u;
@@ -181,7 +181,7 @@ void get_copy(zk::GrowableList<T>* list, T* copy, const int* ncopy, int* ierror)
 }
 
 template <class T>
-void append_scalar(zk::GrowableList<T>* list, const T& scalar, const int* uniflag, int* iresult,
+void append_scalar(zk::listhandling::GrowableList<T>* list, const T& scalar, const int* uniflag, int* iresult,
                    const int* allocinc, const T& marker) noexcept {
     *iresult = 0;
     if (list == nullptr) return;
@@ -189,7 +189,7 @@ void append_scalar(zk::GrowableList<T>* list, const T& scalar, const int* unifla
 }
 
 template <class T>
-void append_array(zk::GrowableList<T>* list, const T* array, const int* narray, const int* uniflag, int* iresult,
+void append_array(zk::listhandling::GrowableList<T>* list, const T* array, const int* narray, const int* uniflag, int* iresult,
                   const int* allocinc, const T& marker) noexcept {
     if (list == nullptr) return;
     const std::size_t n = (*narray > 0 && array != nullptr) ? static_cast<std::size_t>(*narray) : 0u;

@@ -15,9 +15,9 @@
 #include <span>
 #include <vector>
 
-#include "fortran.hpp"
+#include "core/fortran.hpp"
 
-namespace zk {
+namespace zk::listhandling {
 
 // Status codes of the list routines.
 namespace list_status {
@@ -94,7 +94,7 @@ private:
 template <class T>
 inline constexpr std::size_t max_list_entries = (std::size_t{1} << 28) / sizeof(T);
 
-}  // namespace zk
+}  // namespace zk::listhandling
 
 extern "C" {
 // Optional arguments may be null (omitted): default markers, increment 500.

@@ -1,7 +1,7 @@
 // Module loaddata: the impactors' load records.
 #pragma once
 
-#include "table.hpp"
+#include "core/table.hpp"
 
 namespace zk::loaddata {
 

@@ -21,8 +21,8 @@
 #include <span>
 #include <vector>
 
-#include "fortran.hpp"
-#include "table.hpp"
+#include "core/fortran.hpp"
+#include "core/table.hpp"
 
 namespace zk::materialdata {
 

@@ -3,7 +3,7 @@
 // positions of the nodes in the element's connectivity.
 #pragma once
 
-#include "table.hpp"
+#include "core/table.hpp"
 
 namespace zk::nodaldata {
 

@@ -6,7 +6,7 @@
 // element slot 1..nelem (the position in elementdata::elemlist).
 #pragma once
 
-#include "table.hpp"
+#include "core/table.hpp"
 
 namespace zk::sectiondata {
 

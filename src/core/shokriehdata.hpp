@@ -2,7 +2,7 @@
 // = step k, 1..nsteps).
 #pragma once
 
-#include "table.hpp"
+#include "core/table.hpp"
 
 namespace zk::shokriehdata {
 

@@ -1,13 +1,13 @@
 // Module stringhandling: case, comparison, counting, splitting, editing and
 // conversions on fixed-length, blank-padded texts.
-#include "stringhandling.hpp"
+#include "core/stringhandling.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
 
-namespace zk::text {
+namespace zk::stringhandling {
 
 namespace {
 
@@ -447,13 +447,13 @@ void int2aformat(std::span<const int> jrray, int n, int m, std::string_view form
     }
 }
 
-}  // namespace zk::text
+}  // namespace zk::stringhandling
 
 // ---------------------------------------------------------------- extern "C" entries
 
 namespace {
 
-namespace tx = zk::text;
+namespace tx = zk::stringhandling;
 
 std::string_view view(const char* p, std::size_t n) noexcept {
     return p != nullptr ? std::string_view(p, n) : std::string_view();

@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "fortran.hpp"
+#include "core/fortran.hpp"
 
-namespace zk::text {
+namespace zk::stringhandling {
 
 inline constexpr char blank = ' ';
 
@@ -152,7 +152,7 @@ private:
 void int2aformat(std::span<const int> jrray, int n, int m, std::string_view format, int jmax,
                  std::span<char> out);
 
-}  // namespace zk::text
+}  // namespace zk::stringhandling
 
 extern "C" {
 // Texts come as char* with their lengths appended by value; a text result

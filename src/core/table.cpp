@@ -1,6 +1,6 @@
 // Reference-counted storage blocks of the shared tables.
-#include "table.hpp"
-#include "process_end.hpp"
+#include "core/table.hpp"
+#include "core/process_end.hpp"
 
 #include <atomic>
 #include <cerrno>

@@ -7,10 +7,10 @@
 
 #include <span>
 
-#include "fortran.hpp"
-#include "utility_process.hpp"
+#include "core/fortran.hpp"
+#include "core/utility_process.hpp"
 
-namespace zk {
+namespace zk::utility {
 
 // ---- logical and membership tests -------------------------------------
 
@@ -54,7 +54,7 @@ std::span<const T> first_n(const T* p, int n) noexcept {
     return {p, n > 0 ? static_cast<std::size_t>(n) : 0u};
 }
 
-}  // namespace zk
+}  // namespace zk::utility
 
 extern "C" {
 zk::lgl lnor_(const zk::lgl* a, const zk::lgl* b) noexcept;
@@ -81,4 +81,4 @@ int ifindlocation_(const int* element, const int* array, const int* ndim, const 
 }
 
 // Array utilities (searches, fills, constructors, reshaping).
-#include "utility_arrays.hpp"
+#include "core/utility_arrays.hpp"

@@ -7,7 +7,7 @@
 //   * copy, flip, split, masked copy, concatenation, symmetrisation and
 //     head/tail extraction.
 //
-// Every routine has a C++ interface in namespace zk (typed spans and
+// Every routine has a C++ interface in namespace zk::utility (typed spans and
 // column-major matrix views, 0-based) and an extern "C" entry with the
 // library's argument list (by pointer, extents as 4-byte integers, positions
 // 1-based) that forwards to it.  Comparisons are exact (IEEE equality for
@@ -18,9 +18,9 @@
 #include <cstddef>
 #include <span>
 
-#include "fortran.hpp"
+#include "core/fortran.hpp"
 
-namespace zk {
+namespace zk::utility {
 
 // Column-major matrix view with leading dimension `rows`, 0-based indices.
 template <class T>
@@ -178,7 +178,7 @@ void symmetrize(MatrixRef<double> sym, MatrixRef<const double> lu) noexcept;
 void sub_array(std::span<double> subarray, int subslice[2], std::span<const double> array,
                int nsub, bool tail) noexcept;
 
-}  // namespace zk
+}  // namespace zk::utility
 
 extern "C" {
 // searches and merges

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <array>
 
-#include "utility.hpp"
+#include "core/utility.hpp"
 
-namespace zk {
+namespace zk::utility {
 
 void zero_fill(double* a, std::span<const int> extents) noexcept {
     std::ptrdiff_t count = 1;
@@ -15,7 +15,7 @@ void zero_fill(double* a, std::span<const int> extents) noexcept {
     std::fill_n(a, count, 0.0);
 }
 
-}  // namespace zk
+}  // namespace zk::utility
 
 namespace {
 
@@ -23,7 +23,7 @@ template <std::size_t N>
 void zero(double* a, const std::array<const int*, N>& ext) noexcept {
     std::array<int, N> e{};
     for (std::size_t k = 0; k < N; ++k) e[k] = *ext[k];
-    zk::zero_fill(a, e);
+    zk::utility::zero_fill(a, e);
 }
 
 }  // namespace
@@ -51,19 +51,19 @@ void inimaxdarraywithzeros_(double* a, const int* l, const int* m, const int* n,
     zero<7>(a, {l, m, n, o, p, q, r});
 }
 
-void int_fillvectorwithscalar_(zk::FArray<int, 1> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
-void int_fillmatrixwithscalar_(zk::FArray<int, 2> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
-void int_fill3darraywithscalar_(zk::FArray<int, 3> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
-void int_fill4darraywithscalar_(zk::FArray<int, 4> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
-void int_fill5darraywithscalar_(zk::FArray<int, 5> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
-void int_fill6darraywithscalar_(zk::FArray<int, 6> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
-void int_fill7darraywithscalar_(zk::FArray<int, 7> a, const int* lambda) noexcept { zk::fill(a, *lambda); }
-void real_fillvectorwithscalar_(zk::FArray<double, 1> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
-void real_fillmatrixwithscalar_(zk::FArray<double, 2> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
-void real_fill3darraywithscalar_(zk::FArray<double, 3> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
-void real_fill4darraywithscalar_(zk::FArray<double, 4> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
-void real_fill5darraywithscalar_(zk::FArray<double, 5> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
-void real_fill6darraywithscalar_(zk::FArray<double, 6> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
-void real_fill7darraywithscalar_(zk::FArray<double, 7> a, const double* lambda) noexcept { zk::fill(a, *lambda); }
+void int_fillvectorwithscalar_(zk::FArray<int, 1> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void int_fillmatrixwithscalar_(zk::FArray<int, 2> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void int_fill3darraywithscalar_(zk::FArray<int, 3> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void int_fill4darraywithscalar_(zk::FArray<int, 4> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void int_fill5darraywithscalar_(zk::FArray<int, 5> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void int_fill6darraywithscalar_(zk::FArray<int, 6> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void int_fill7darraywithscalar_(zk::FArray<int, 7> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void real_fillvectorwithscalar_(zk::FArray<double, 1> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void real_fillmatrixwithscalar_(zk::FArray<double, 2> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void real_fill3darraywithscalar_(zk::FArray<double, 3> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void real_fill4darraywithscalar_(zk::FArray<double, 4> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void real_fill5darraywithscalar_(zk::FArray<double, 5> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void real_fill6darraywithscalar_(zk::FArray<double, 6> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void real_fill7darraywithscalar_(zk::FArray<double, 7> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
 
 }  // extern "C"

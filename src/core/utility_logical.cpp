@@ -2,7 +2,7 @@
 #include <limits>
 #include <utility>
 
-#include "utility.hpp"
+#include "core/utility.hpp"
 
 using zk::lgl;
 using zk::to_lgl;
@@ -19,21 +19,21 @@ int wrapping_add(int a, int b) noexcept {
 
 extern "C" {
 
-lgl lnor_(const lgl* a, const lgl* b) noexcept { return to_lgl(zk::lnor(*a, *b)); }
-lgl lxor_(const lgl* a, const lgl* b) noexcept { return to_lgl(zk::lxor(*a, *b)); }
-lgl lnand_(const lgl* a, const lgl* b) noexcept { return to_lgl(zk::lnand(*a, *b)); }
+lgl lnor_(const lgl* a, const lgl* b) noexcept { return to_lgl(zk::utility::lnor(*a, *b)); }
+lgl lxor_(const lgl* a, const lgl* b) noexcept { return to_lgl(zk::utility::lxor(*a, *b)); }
+lgl lnand_(const lgl* a, const lgl* b) noexcept { return to_lgl(zk::utility::lnand(*a, *b)); }
 
 lgl iinlist_(const int* scalar, const int* list, const int* n) noexcept {
-    return to_lgl(zk::in_list(*scalar, zk::first_n(list, *n)));
+    return to_lgl(zk::utility::in_list(*scalar, zk::utility::first_n(list, *n)));
 }
 lgl finlist_(const double* scalar, const double* list, const int* n) noexcept {
-    return to_lgl(zk::in_list(*scalar, zk::first_n(list, *n)));
+    return to_lgl(zk::utility::in_list(*scalar, zk::utility::first_n(list, *n)));
 }
 lgl iexlist_(const int* scalar, const int* list, const int* n) noexcept {
-    return to_lgl(zk::ex_list(*scalar, zk::first_n(list, *n)));
+    return to_lgl(zk::utility::ex_list(*scalar, zk::utility::first_n(list, *n)));
 }
 lgl fexlist_(const double* scalar, const double* list, const int* n) noexcept {
-    return to_lgl(zk::ex_list(*scalar, zk::first_n(list, *n)));
+    return to_lgl(zk::utility::ex_list(*scalar, zk::utility::first_n(list, *n)));
 }
 
 void iinc_(int* i, const int* step) noexcept { *i = wrapping_add(*i, step ? *step : 1); }
@@ -44,14 +44,14 @@ void fswap_(double* a, double* b) noexcept { std::swap(*a, *b); }
 void cswap_(zk::cplx* a, zk::cplx* b) noexcept { std::swap(*a, *b); }
 
 lgl ibounded_(const int* x, const int* xlow, const int* xup) noexcept {
-    return to_lgl(zk::bounded(*x, *xlow, *xup));
+    return to_lgl(zk::utility::bounded(*x, *xlow, *xup));
 }
 lgl fbounded_(const double* x, const double* xlow, const double* xup) noexcept {
-    return to_lgl(zk::bounded(*x, *xlow, *xup));
+    return to_lgl(zk::utility::bounded(*x, *xlow, *xup));
 }
 
 int ifindlocation_(const int* element, const int* array, const int* ndim, const int* notfound) noexcept {
-    return zk::find_location(*element, zk::first_n(array, *ndim), notfound ? *notfound : -1);
+    return zk::utility::find_location(*element, zk::utility::first_n(array, *ndim), notfound ? *notfound : -1);
 }
 
 }  // extern "C"

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "utility.hpp"
+#include "core/utility.hpp"
 
-namespace zk {
+namespace zk::utility {
 
 namespace {
 
@@ -111,11 +111,11 @@ void fill_matrix_off_diagonals(MatrixRef<double> a, std::span<const double> x) n
         for (std::ptrdiff_t j = i + 1; j < n && p < x.size(); ++j) a(i, j) = x[p++];
 }
 
-}  // namespace zk
+}  // namespace zk::utility
 
 namespace {
 
-zk::MatrixRef<double> square(double* a, int n) noexcept { return {a, n, n}; }
+zk::utility::MatrixRef<double> square(double* a, int n) noexcept { return {a, n, n}; }
 
 bool flag(const zk::lgl* v, bool absent) noexcept { return v ? *v != 0 : absent; }
 
@@ -123,42 +123,42 @@ bool flag(const zk::lgl* v, bool absent) noexcept { return v ? *v != 0 : absent;
 
 extern "C" {
 
-void getindexvector_(int* a, const int* n) noexcept { zk::index_vector(zk::writable_first_n(a, *n)); }
+void getindexvector_(int* a, const int* n) noexcept { zk::utility::index_vector(zk::utility::writable_first_n(a, *n)); }
 
 void linspace_(double* x, const double* a, const double* b, const int* n, const zk::lgl* endpoint) noexcept {
-    zk::linspace(zk::writable_first_n(x, *n), *a, *b, flag(endpoint, true));
+    zk::utility::linspace(zk::utility::writable_first_n(x, *n), *a, *b, flag(endpoint, true));
 }
 
-void getidentitymatrix_(double* a, const int* n) noexcept { zk::identity_matrix(square(a, *n)); }
+void getidentitymatrix_(double* a, const int* n) noexcept { zk::utility::identity_matrix(square(a, *n)); }
 
-void geteyematrix_(double* a, const int* k, const int* n) noexcept { zk::eye_matrix(square(a, *n), *k); }
+void geteyematrix_(double* a, const int* k, const int* n) noexcept { zk::utility::eye_matrix(square(a, *n), *k); }
 
 void getscalarmatrix_(double* a, const int* n, const double* lambda) noexcept {
-    zk::scalar_matrix(square(a, *n), *lambda);
+    zk::utility::scalar_matrix(square(a, *n), *lambda);
 }
 
 void gettriangularmatrix_(double* lu, const double* a, const int* n, const zk::lgl* luflag) noexcept {
-    zk::triangular_matrix(square(lu, *n), {a, *n, *n}, flag(luflag, false));
+    zk::utility::triangular_matrix(square(lu, *n), {a, *n, *n}, flag(luflag, false));
 }
 
 void getunpackedtriangle_(double* lu, const double* packed, const int* nlu, const int* np,
                           const char* order, const zk::lgl* upper, std::size_t order_len) noexcept {
     const char o = order_len > 0 ? order[0] : ' ';
-    zk::unpacked_triangle(square(lu, *nlu), zk::first_n(packed, *np), o, flag(upper, false));
+    zk::utility::unpacked_triangle(square(lu, *nlu), zk::utility::first_n(packed, *np), o, flag(upper, false));
 }
 
 void getunpackedmatrixfromlist_(double* matrix, const double* list, const int* n, const int* m) noexcept {
-    const zk::MatrixRef<double> mat(matrix, *n, *m);
-    zk::unpacked_matrix_from_list(mat, {list, static_cast<std::size_t>(mat.size())});
+    const zk::utility::MatrixRef<double> mat(matrix, *n, *m);
+    zk::utility::unpacked_matrix_from_list(mat, {list, static_cast<std::size_t>(mat.size())});
 }
 
 void getpackedlist_(double* packed, const double* list, const double* condition, const double* padding,
                     const int* cflag, const int* npack, const int* nlist) noexcept {
-    zk::packed_list(zk::writable_first_n(packed, *npack), zk::first_n(list, *nlist), *condition, *padding, *cflag);
+    zk::utility::packed_list(zk::utility::writable_first_n(packed, *npack), zk::utility::first_n(list, *nlist), *condition, *padding, *cflag);
 }
 
 void fillmatrixoffdiagonals_(double* a, const double* x, const int* n, const int* k) noexcept {
-    zk::fill_matrix_off_diagonals(square(a, *n), zk::first_n(x, *k));
+    zk::utility::fill_matrix_off_diagonals(square(a, *n), zk::utility::first_n(x, *k));
 }
 
 }  // extern "C"

@@ -1,10 +1,10 @@
 // Process arrival table.
 #include <algorithm>
 
-#include "jobdata.hpp"
-#include "utility_process.hpp"
+#include "core/jobdata.hpp"
+#include "core/utility_process.hpp"
 
-namespace zk {
+namespace zk::utility {
 namespace {
 
 void arm(Table<int, 1>& t) noexcept {
@@ -32,17 +32,17 @@ void process_unlock() noexcept {
     if (jobdata::processid.allocated()) arm(jobdata::processid);
 }
 
-}  // namespace zk
+}  // namespace zk::utility
 
 extern "C" {
 
 zk::lgl processlock_(const int* procid, const int* maxid, const int* /*wflag*/) noexcept {
-    return zk::to_lgl(zk::process_lock(*procid, *maxid));
+    return zk::to_lgl(zk::utility::process_lock(*procid, *maxid));
 }
 
 void processunlock_(int* ierror) noexcept {
     *ierror = 0;
-    zk::process_unlock();
+    zk::utility::process_unlock();
 }
 
 }  // extern "C"

@@ -3,9 +3,9 @@
 // operating-system lock, no waiting.
 #pragma once
 
-#include "fortran.hpp"
+#include "core/fortran.hpp"
 
-namespace zk {
+namespace zk::utility {
 
 // Participant procid of maxid arrives; true when every participant has
 // arrived.  The table is (re-)created with slot i = i when absent or of
@@ -14,7 +14,7 @@ bool process_lock(int procid, int maxid) noexcept;
 // Re-arms the table (slot i = i) when it exists.
 void process_unlock() noexcept;
 
-}  // namespace zk
+}  // namespace zk::utility
 
 extern "C" {
 // wflag (may be null) is accepted and changes nothing: the caller's own slot

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "utility.hpp"
+#include "core/utility.hpp"
 
-namespace zk {
+namespace zk::utility {
 
 void matrix_flip(MatrixRef<double> b, MatrixRef<const double> a, int dimflag) noexcept {
     const std::ptrdiff_t n = std::min(a.rows, b.rows), m = std::min(a.cols, b.cols);
@@ -81,7 +81,7 @@ void sub_array(std::span<double> subarray, int subslice[2], std::span<const doub
     }
 }
 
-}  // namespace zk
+}  // namespace zk::utility
 
 namespace {
 
@@ -91,7 +91,7 @@ int wrapped(long long v) noexcept { return static_cast<int>(static_cast<std::uin
 
 template <class T>
 void vectorcopy(const T* a, T* b, const int* n) noexcept {
-    zk::vector_copy(zk::writable_first_n(b, *n), zk::first_n(a, *n));
+    zk::utility::vector_copy(zk::utility::writable_first_n(b, *n), zk::utility::first_n(a, *n));
 }
 
 }  // namespace
@@ -103,21 +103,21 @@ void fvectorcopy_(const double* a, double* b, const int* n) noexcept { vectorcop
 void cvectorcopy_(const zk::cplx* a, zk::cplx* b, const int* n) noexcept { vectorcopy(a, b, n); }
 
 void matrixcopy_(const double* a, double* b, const int* n, const int* m) noexcept {
-    zk::matrix_copy<double>({b, *n, *m}, {a, *n, *m});
+    zk::utility::matrix_copy<double>({b, *n, *m}, {a, *n, *m});
 }
 
 void vectorflip_(const double* a, double* b, const int* n) noexcept {
-    zk::vector_flip(zk::writable_first_n(b, *n), zk::first_n(a, *n));
+    zk::utility::vector_flip(zk::utility::writable_first_n(b, *n), zk::utility::first_n(a, *n));
 }
 
 void matrixflip_(const double* a, double* b, const int* n, const int* m, const int* dimflag) noexcept {
-    zk::matrix_flip({b, *n, *m}, {a, *n, *m}, *dimflag);
+    zk::utility::matrix_flip({b, *n, *m}, {a, *n, *m}, *dimflag);
 }
 
 void vectorsplit_(const double* a, double* b, const int* k, const int* n) noexcept {
     if (*k == 0) return;  // no blocks of zero count: nothing to write
     const long long r = static_cast<long long>(*n) / *k;
-    zk::vector_split({b, static_cast<std::ptrdiff_t>(r), *k}, zk::first_n(a, *n), *k);
+    zk::utility::vector_split({b, static_cast<std::ptrdiff_t>(r), *k}, zk::utility::first_n(a, *n), *k);
 }
 
 void matrixsplit_(const double* a, double* b, const int* k, const int* l, const int* m) noexcept {
@@ -135,11 +135,11 @@ void matrixsplit_(const double* a, double* b, const int* k, const int* l, const 
 }
 
 void vectorsort_(double* a, const double* b, const int* mask, const int* n) noexcept {
-    zk::vector_sort(zk::writable_first_n(a, *n), zk::first_n(b, *n), zk::first_n(mask, *n));
+    zk::utility::vector_sort(zk::utility::writable_first_n(a, *n), zk::utility::first_n(b, *n), zk::utility::first_n(mask, *n));
 }
 
 void matrixsort_(double* a, const double* b, const int* mask, const int* m, const int* n) noexcept {
-    zk::matrix_sort({a, *m, *n}, {b, *m, *n}, zk::first_n(mask, *n));
+    zk::utility::matrix_sort({a, *m, *n}, {b, *m, *n}, zk::utility::first_n(mask, *n));
 }
 
 void matrixconcatenation_(const double* a, const double* b, double* ab, const int* ctype, const int* k,
@@ -147,16 +147,16 @@ void matrixconcatenation_(const double* a, const double* b, double* ab, const in
     const long long c = *ctype;
     const int rows = wrapped(*k + c * *m);
     const int cols = wrapped(static_cast<long long>(*l) + *n - c * *n);
-    zk::matrix_concatenation({ab, rows, cols}, {a, *k, *l}, {b, *m, *n}, *ctype);
+    zk::utility::matrix_concatenation({ab, rows, cols}, {a, *k, *l}, {b, *m, *n}, *ctype);
 }
 
 void symmetrize_(const double* lu, double* sym, const int* n) noexcept {
-    zk::symmetrize({sym, *n, *n}, {lu, *n, *n});
+    zk::utility::symmetrize({sym, *n, *n}, {lu, *n, *n});
 }
 
 void getsubarray_(double* subarray, int* subslice, const double* array, const int* narray, const int* nsub,
                   const zk::lgl* tail) noexcept {
-    zk::sub_array(zk::writable_first_n(subarray, *nsub), subslice, zk::first_n(array, *narray), *nsub,
+    zk::utility::sub_array(zk::utility::writable_first_n(subarray, *nsub), subslice, zk::utility::first_n(array, *narray), *nsub,
                   tail ? *tail != 0 : true);
 }
 

@@ -6,10 +6,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "utility.hpp"
-#include "process_end.hpp"
+#include "core/utility.hpp"
+#include "core/process_end.hpp"
 
-namespace zk {
+namespace zk::utility {
 
 namespace {
 
@@ -106,7 +106,7 @@ template void get_merged<int>(std::span<int>, std::span<const int>, std::span<co
 template void get_merged<double>(std::span<double>, std::span<const double>, std::span<const double>,
                                  double) noexcept;
 
-}  // namespace zk
+}  // namespace zk::utility
 
 namespace {
 
@@ -117,13 +117,13 @@ int findsubarray(const T* subarray, const T* array, const int* sdim, const int* 
     const long long fits = static_cast<long long>(*ndim) - *sdim + 1;
     if (fits <= 0) return nf;
     if (*sdim <= 0) return 1;
-    return zk::find_subarray(zk::first_n(subarray, *sdim), zk::first_n(array, *ndim), nf);
+    return zk::utility::find_subarray(zk::utility::first_n(subarray, *sdim), zk::utility::first_n(array, *ndim), nf);
 }
 
 template <class T>
 void getcontinuous(const T* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
     try {
-        zk::get_continuous(zk::first_n(xarr, *xdim), zk::writable_first_n(iloc, *xdim), *sflag);
+        zk::utility::get_continuous(zk::utility::first_n(xarr, *xdim), zk::utility::writable_first_n(iloc, *xdim), *sflag);
     } catch (...) {
         zk::end_process("Error allocating memory for the index sort\n");
     }
@@ -134,7 +134,7 @@ void getmerged(T* merged, const T* x, const T* y, const int* nx, const int* ny, 
     // merged holds nx + ny entries; nothing is written beyond them
     const long long total = static_cast<long long>(*nx) + *ny;
     const int n = total > 0 ? static_cast<int>(std::min<long long>(total, 2147483647)) : 0;
-    zk::get_merged(zk::writable_first_n(merged, n), zk::first_n(x, *nx), zk::first_n(y, *ny), defval);
+    zk::utility::get_merged(zk::utility::writable_first_n(merged, n), zk::utility::first_n(x, *nx), zk::utility::first_n(y, *ny), defval);
 }
 
 }  // namespace
@@ -142,10 +142,10 @@ void getmerged(T* merged, const T* x, const T* y, const int* nx, const int* ny, 
 extern "C" {
 
 int ffindlocation_(const double* element, const double* array, const int* ndim, const int* notfound) noexcept {
-    return zk::find_location(*element, zk::first_n(array, *ndim), notfound ? *notfound : -1);
+    return zk::utility::find_location(*element, zk::utility::first_n(array, *ndim), notfound ? *notfound : -1);
 }
 int cfindlocation_(const zk::cplx* element, const zk::cplx* array, const int* ndim, const int* notfound) noexcept {
-    return zk::find_location(*element, zk::first_n(array, *ndim), notfound ? *notfound : -1);
+    return zk::utility::find_location(*element, zk::utility::first_n(array, *ndim), notfound ? *notfound : -1);
 }
 
 int ifindsubarray_(const int* subarray, const int* array, const int* sdim, const int* ndim,
@@ -162,10 +162,10 @@ int cfindsubarray_(const zk::cplx* subarray, const zk::cplx* array, const int* s
 }
 
 void igetpairs_(int* ainb, const int* a, const int* b, const int* n) noexcept {
-    zk::get_pairs(zk::writable_first_n(ainb, *n), zk::first_n(a, *n), zk::first_n(b, *n));
+    zk::utility::get_pairs(zk::utility::writable_first_n(ainb, *n), zk::utility::first_n(a, *n), zk::utility::first_n(b, *n));
 }
 void fgetpairs_(int* ainb, const double* a, const double* b, const int* n) noexcept {
-    zk::get_pairs(zk::writable_first_n(ainb, *n), zk::first_n(a, *n), zk::first_n(b, *n));
+    zk::utility::get_pairs(zk::utility::writable_first_n(ainb, *n), zk::utility::first_n(a, *n), zk::utility::first_n(b, *n));
 }
 
 void igetcontinuous_(const int* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
@@ -186,8 +186,8 @@ void fgetmerged_(double* merged, const double* x, const double* y, const int* nx
 
 void getindicesexcludingsubarray_(int* indices, const int* a, const int* sub, const int* n,
                                   const int* nsub) noexcept {
-    zk::get_indices_excluding_subarray(zk::writable_first_n(indices, *n), zk::first_n(a, *n),
-                                       zk::first_n(sub, *nsub));
+    zk::utility::get_indices_excluding_subarray(zk::utility::writable_first_n(indices, *n), zk::utility::first_n(a, *n),
+                                       zk::utility::first_n(sub, *nsub));
 }
 
 }  // extern "C"

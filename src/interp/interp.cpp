@@ -1,6 +1,6 @@
 // Interpolation package: linear and nearest-sample rules.
-#include "interp.hpp"
-#include "process_end.hpp"
+#include "interp/interp.hpp"
+#include "core/process_end.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // Element kinds.
-#include "elementhandling.hpp"
+#include "mechanics/elementhandling.hpp"
 
 #include <array>
 #include <utility>
 
-namespace zk {
+namespace zk::elementhandling {
 
 int abq_element_kind(std::string_view name) noexcept {
     if (name.empty() || (name.front() != 'S' && name.front() != 'C')) return -1;
@@ -18,8 +18,8 @@ int abq_element_kind(std::string_view name) noexcept {
     return kind;
 }
 
-}  // namespace zk
+}  // namespace zk::elementhandling
 
 extern "C" int getabqelementkind_(const char* elemtype, std::size_t elemtype_len) noexcept {
-    return zk::abq_element_kind({elemtype, elemtype_len});
+    return zk::elementhandling::abq_element_kind({elemtype, elemtype_len});
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace zk {
+namespace zk::elementhandling {
 
 // Element-kind code of a solver element type name (elementdata::ElementKind):
 // -1 unless the name begins with "S" or "C"; otherwise 0, replaced by the
@@ -13,7 +13,7 @@ namespace zk {
 // name begins with, the last match winning.  Case-sensitive.
 int abq_element_kind(std::string_view elemtype) noexcept;
 
-}  // namespace zk
+}  // namespace zk::elementhandling
 
 extern "C" {
 int getabqelementkind_(const char* elemtype, std::size_t elemtype_len) noexcept;

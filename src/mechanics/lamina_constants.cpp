@@ -46,7 +46,7 @@ bool get_nye_properties(std::span<double, 9> out, std::span<const double> el) no
         return true;
     }
     default:
-        report_error(-2, "Unsupported input in GetNyeProperties");
+        errorhandling::report_error(-2, "Unsupported input in GetNyeProperties");
         return false;
     }
 }
@@ -59,7 +59,7 @@ extern "C" void getnyeproperties_(double* nyeprops, const double* elastic, const
         // Only the supported counts read the values.
         const std::size_t count = (n == 2 || n == 5 || n == 9) ? static_cast<std::size_t>(n) : 0;
         if (count == 0) {
-            zk::report_error(-2, "Unsupported input in GetNyeProperties");
+            zk::errorhandling::report_error(-2, "Unsupported input in GetNyeProperties");
             return;
         }
         zk::lamina::get_nye_properties(std::span<double, 9>(nyeprops, 9), {elastic, count});

@@ -45,7 +45,7 @@ Mat3 cauchy_notation(const Vec6& qv) noexcept {
 
 bool flip_voigt_nye(CMat q, Mat fn, int sdim) noexcept {
     if (sdim != 1 && sdim != 6) {
-        report_error(-2, "Unsupported extents of Q in FlipVoigtNyeNotation");
+        errorhandling::report_error(-2, "Unsupported extents of Q in FlipVoigtNyeNotation");
         return false;
     }
     reorder(q, fn, sdim, notation_permutation(Notation::voigt, Notation::nye));
@@ -54,7 +54,7 @@ bool flip_voigt_nye(CMat q, Mat fn, int sdim) noexcept {
 
 bool flip_voigt_cyclic(CMat q, Mat fn, int sdim, int dir) noexcept {
     if (sdim != 1 && sdim != 6) {
-        report_error(-2, "Unsupported extents of Q inFlipVoigtCyclicNotation");
+        errorhandling::report_error(-2, "Unsupported extents of Q inFlipVoigtCyclicNotation");
         return false;
     }
     std::array<int, 6> r{0, 1, 2, 3, 4, 5};

@@ -72,7 +72,7 @@ std::ptrdiff_t clamp_ndi(int ndi, std::ptrdiff_t ntens) noexcept { return std::c
 bool nye_stiffness(Mat c, const Props9& p, int ntens, int psflag) noexcept {
     clear(c);
     if (!supported(ntens)) {
-        report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
+        errorhandling::report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
         return false;
     }
     const Reciprocal r = reciprocal_ratios(p);
@@ -92,7 +92,7 @@ bool nye_stiffness(Mat c, const Props9& p, int ntens, int psflag) noexcept {
 bool nye_compliance(Mat s, const Props9& p, int ntens, int psflag) noexcept {
     clear(s);
     if (!supported(ntens)) {
-        report_error(-2, "Unsupported dimension in GetNyeComplianceMatrix");
+        errorhandling::report_error(-2, "Unsupported dimension in GetNyeComplianceMatrix");
         return false;
     }
     s(0, 0) = 1.0 / p[0];
@@ -158,7 +158,7 @@ bool generalized_on_axis(Mat sc, CVec props, int ntens, int scflag, int psflag, 
         }
     }
     if (all_zero(sc)) {
-        report_error(-2, "Unsupported number of properties or dimensions in GetGeneralizedNyeOnAxisSC.");
+        errorhandling::report_error(-2, "Unsupported number of properties or dimensions in GetGeneralizedNyeOnAxisSC.");
         return false;
     }
     if (scflag == 0) {

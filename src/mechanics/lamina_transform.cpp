@@ -68,10 +68,10 @@ bool nye_transformation(Mat t, double rangle, int tdim, int ttype, int tflag) no
     for (std::ptrdiff_t j = 0; j < t.cols; ++j)
         for (std::ptrdiff_t i = 0; i < t.rows; ++i) t(i, j) = 0.0;
     if (tdim != 3 && tdim != 6) {
-        report_error(-2, "False input for TType in GetNyeTransformationMatrix");
+        errorhandling::report_error(-2, "False input for TType in GetNyeTransformationMatrix");
         return false;
     }
-    if (ttype != 0 && ttype != 1) report_error(-2, "False input for TType in GetNyeTransformationMatrix");
+    if (ttype != 0 && ttype != 1) errorhandling::report_error(-2, "False input for TType in GetNyeTransformationMatrix");
     const double c = std::cos(rangle), s = std::sin(rangle), g = ttype == 0 ? 1.0 : -1.0;
     const int m = tdim == 3 ? 2 : 3;
     t(0, 0) = c * c;
@@ -87,7 +87,7 @@ bool nye_transformation(Mat t, double rangle, int tdim, int ttype, int tflag) no
         t(m, 1) = shear_row * g * s * c;
         t(m, m) = c * c - s * s;
     } else {
-        report_error(-2, "False input for TFlag in GetNyeTransformationMatrix");
+        errorhandling::report_error(-2, "False input for TFlag in GetNyeTransformationMatrix");
     }
     if (tdim == 6) {
         t(2, 2) = 1.0;
@@ -103,7 +103,7 @@ bool nye_off_axis(Mat scoff, double dangle, const Props9& p, int ntens, int scfl
     for (std::ptrdiff_t j = 0; j < scoff.cols; ++j)
         for (std::ptrdiff_t i = 0; i < scoff.rows; ++i) scoff(i, j) = 0.0;
     if (ntens != 3 && ntens != 6) {
-        report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrixOff");
+        errorhandling::report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrixOff");
         return false;
     }
     Mat6 x{}, t{};
@@ -154,7 +154,7 @@ Vec6 rotated_stresses(double theta_r, const Vec3& nrot, const StressComponents& 
 bool traction_on_rotated_face(Vec3& tv, double theta_r, const Vec3& nrot, const StressComponents& s,
                               int tflag) noexcept {
     if (tflag < 1 || tflag > 3) {
-        report_error(-2, "Unknown PFlag in GetTVectorFromArbitraryRotation");
+        errorhandling::report_error(-2, "Unknown PFlag in GetTVectorFromArbitraryRotation");
         return false;
     }
     const Mat3 r = rotated_tensor(theta_r, nrot, s);

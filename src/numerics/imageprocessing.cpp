@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "imageprocessing.hpp"
-#include "math_geometry.hpp"
-#include "utility.hpp"
+#include "numerics/imageprocessing.hpp"
+#include "numerics/math_geometry.hpp"
+#include "core/utility.hpp"
 
-namespace zk {
+namespace zk::imageprocessing {
 
 namespace {
 
@@ -24,15 +24,15 @@ double nan_max(double p, double q) noexcept {
 std::array<double, 2> point_on_xy_plane(const double* point, const double* origin, const double* xyplane,
                                         double theta) noexcept {
     // r: the point projected onto the plane, relative to the origin
-    const Vec3 ppro = coordinate_projection(xyplane, xyplane + 3, point, origin);
+    const math::Vec3 ppro = zk::math::coordinate_projection(xyplane, xyplane + 3, point, origin);
     const double r[3] = {ppro[0] - origin[0], ppro[1] - origin[1], ppro[2] - origin[2]};
     // u = T r with T's rows the columns of xyplane
-    const Mat3 t = transformation_matrix(xyplane, xyplane + 3, xyplane + 6);
+    const math::Mat3 t = zk::math::transformation_matrix(xyplane, xyplane + 3, xyplane + 6);
     double u[3];
     for (int i = 0; i < 3; ++i) u[i] = t[i] * r[0] + t[i + 3] * r[1] + t[i + 6] * r[2];
     // turned by theta about the plane normal: the first two components of Rz^T u
     static constexpr double normal[3] = {0.0, 0.0, 1.0};
-    const Mat3 rz = rotation_matrix(normal, theta * deg_to_rad);
+    const math::Mat3 rz = zk::math::rotation_matrix(normal, theta * zk::math::deg_to_rad);
     return {rz[0] * u[0] + rz[1] * u[1] + rz[2] * u[2], rz[3] * u[0] + rz[4] * u[1] + rz[5] * u[2]};
 }
 
@@ -73,8 +73,8 @@ double rectangle(double x, double y, double a, double b, const double* xyorigin)
     const double d[2] = {std::abs(x - o[0]), std::abs(y - o[1])};
     const double ea[2] = {a, 0.0};
     const double eb[2] = {0.0, b};
-    const double pa = scalar_projection(d, ea) / a;
-    const double pb = scalar_projection(d, eb) / b;
+    const double pa = zk::math::scalar_projection(d, ea) / a;
+    const double pb = zk::math::scalar_projection(d, eb) / b;
     return nan_max(pa, pb);
 }
 
@@ -113,42 +113,42 @@ double line(double x, double y, const double* a, const double* b, double proximi
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-}  // namespace zk
+}  // namespace zk::imageprocessing
 
 extern "C" {
 
 void getpointonxyplane_(double* xycoord, const double* point, const double* origin, const double* xyplane,
                         const double* theta) noexcept {
-    const auto r = zk::point_on_xy_plane(point, origin, xyplane, *theta);
+    const auto r = zk::imageprocessing::point_on_xy_plane(point, origin, xyplane, *theta);
     xycoord[0] = r[0];
     xycoord[1] = r[1];
 }
 
 double polygon_(const double* px, const double* py, const double* xx, const double* yy, const int* n) noexcept {
-    return zk::polygon(*px, *py, zk::first_n(xx, *n), zk::first_n(yy, *n));
+    return zk::imageprocessing::polygon(*px, *py, zk::utility::first_n(xx, *n), zk::utility::first_n(yy, *n));
 }
 
 zk::lgl projectedpointinpolygon_(const double* point, const double* xypairs, const double* theta,
                                  const double* refcoords, const double* refcos, const int* npoints) noexcept {
-    const auto xy = zk::point_on_xy_plane(point, refcoords, refcos, *theta);
+    const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
     const int n = *npoints;
-    const auto xs = zk::first_n(xypairs, n);
-    const auto ys = zk::first_n(n > 0 ? xypairs + n : xypairs, n);
-    return zk::to_lgl(zk::polygon(xy[0], xy[1], xs, ys) >= 0.0);
+    const auto xs = zk::utility::first_n(xypairs, n);
+    const auto ys = zk::utility::first_n(n > 0 ? xypairs + n : xypairs, n);
+    return zk::to_lgl(zk::imageprocessing::polygon(xy[0], xy[1], xs, ys) >= 0.0);
 }
 
 double ellipse_(const double* x, const double* y, const double* a, const double* b, const double* xyorigin) noexcept {
-    return zk::ellipse(*x, *y, *a, *b, xyorigin);
+    return zk::imageprocessing::ellipse(*x, *y, *a, *b, xyorigin);
 }
 
 double rectangle_(const double* x, const double* y, const double* a, const double* b,
                   const double* xyorigin) noexcept {
-    return zk::rectangle(*x, *y, *a, *b, xyorigin);
+    return zk::imageprocessing::rectangle(*x, *y, *a, *b, xyorigin);
 }
 
 zk::lgl projectedpointinshape_(const double* point, const double* a, const double* b, const double* theta,
                                const double* refcoords, const double* refcos, const int* shapeid) noexcept {
-    const auto xy = zk::point_on_xy_plane(point, refcoords, refcos, *theta);
+    const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
     const double m = std::max(*a, *b);
     double measure;
     switch (*shapeid) {
@@ -156,20 +156,20 @@ zk::lgl projectedpointinshape_(const double* point, const double* a, const doubl
             measure = (xy[0] / m) * (xy[0] / m) + (xy[1] / m) * (xy[1] / m);
             break;
         case 2:
-            measure = zk::rectangle(xy[0], xy[1], m, m, nullptr);
+            measure = zk::imageprocessing::rectangle(xy[0], xy[1], m, m, nullptr);
             break;
         case 3:
-            measure = zk::rectangle(xy[0], xy[1], *a, *b, nullptr);
+            measure = zk::imageprocessing::rectangle(xy[0], xy[1], *a, *b, nullptr);
             break;
         default:
-            measure = zk::ellipse(xy[0], xy[1], *a, *b, nullptr);
+            measure = zk::imageprocessing::ellipse(xy[0], xy[1], *a, *b, nullptr);
             break;
     }
     return zk::to_lgl(measure >= 0.0 && measure <= 1.0);
 }
 
 double line_(const double* x, const double* y, const double* a, const double* b, const double* proximity) noexcept {
-    return zk::line(*x, *y, a, b, proximity ? *proximity : 1e-5);
+    return zk::imageprocessing::line(*x, *y, a, b, proximity ? *proximity : 1e-5);
 }
 
 }  // extern "C"

@@ -10,9 +10,9 @@
 #include <array>
 #include <span>
 
-#include "fortran.hpp"
+#include "core/fortran.hpp"
 
-namespace zk {
+namespace zk::imageprocessing {
 
 // Coordinates of point projected onto the plane through origin, in the
 // plane's base turned by theta about its normal.
@@ -26,7 +26,7 @@ double ellipse(double x, double y, double a, double b, const double* xyorigin) n
 double rectangle(double x, double y, double a, double b, const double* xyorigin) noexcept;
 double line(double x, double y, const double* a, const double* b, double proximity) noexcept;
 
-}  // namespace zk
+}  // namespace zk::imageprocessing
 
 extern "C" {
 void getpointonxyplane_(double* xycoord, const double* point, const double* origin, const double* xyplane,

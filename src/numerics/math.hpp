@@ -1,7 +1,7 @@
 // Module math: dense linear algebra on LAPACK/BLAS, matrix and vector
 // arithmetic, statistics and scalar functions.
 //
-// C++ callers use the functions of namespace zk below; they take column-major
+// C++ callers use the functions of namespace zk::math below; they take column-major
 // matrix views and spans and never allocate for matrices up to 16 x 16.
 // The extern "C" entries at the end are the library routines as the Python
 // face and the other library modules reach them (every argument by pointer,
@@ -12,13 +12,13 @@
 #include <span>
 #include <type_traits>
 
-#include "fortran.hpp"
-#include "math_geometry.hpp"
-#include "math_interp.hpp"
-#include "math_norms.hpp"
-#include "math_roots.hpp"
+#include "core/fortran.hpp"
+#include "numerics/math_geometry.hpp"
+#include "numerics/math_interp.hpp"
+#include "numerics/math_norms.hpp"
+#include "numerics/math_roots.hpp"
 
-namespace zk {
+namespace zk::math {
 
 // ---- views ----------------------------------------------------------------
 
@@ -161,7 +161,7 @@ double dasinh(double x) noexcept;
 double droundsf(double a, int sig = 8) noexcept;
 double dceil(double a) noexcept;
 
-}  // namespace zk
+}  // namespace zk::math
 
 // ---- library entries ----------------------------------------------------------
 extern "C" {

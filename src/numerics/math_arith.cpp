@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <limits>
 
-#include "math.hpp"
-#include "small_buffer.hpp"
+#include "numerics/math.hpp"
+#include "numerics/small_buffer.hpp"
 
-namespace zk {
+namespace zk::math {
 namespace {
 
 inline bool nonzero(double x) noexcept { return !(x == 0.0); }
@@ -270,109 +270,109 @@ void matrix_modal_assurance_criterion(CMatRef xs, CMatRef ys, MatRef mac) noexce
                                                          cvec(&zy[static_cast<std::size_t>(j) * n], n));
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 // ---------------------------------------------------------------- entries
 
-using zk::CMatRef;
-using zk::MatRef;
-using zk::cvec;
-using zk::vec;
+using zk::math::CMatRef;
+using zk::math::MatRef;
+using zk::math::cvec;
+using zk::math::vec;
 
 extern "C" {
 
 void matrixproduct_(const double* a, const double* b, double* c, const int* l, const int* n,
                     const int* m) noexcept {
-    zk::matrix_product(CMatRef{a, *l, *n}, CMatRef{b, *n, *m}, MatRef{c, *l, *m});
+    zk::math::matrix_product(zk::math::CMatRef{a, *l, *n}, zk::math::CMatRef{b, *n, *m}, zk::math::MatRef{c, *l, *m});
 }
 void matrixvectorproduct_(const double* a, const double* b, double* c, const int* n,
                           const int* m) noexcept {
-    zk::matrix_vector_product(CMatRef{a, *n, *m}, b, c);
+    zk::math::matrix_vector_product(zk::math::CMatRef{a, *n, *m}, b, c);
 }
 void vectormatrixproduct_(const double* a, const double* b, double* c, const int* n,
                           const int* m) noexcept {
-    zk::vector_matrix_product(a, CMatRef{b, *m, *n}, c);
+    zk::math::vector_matrix_product(a, zk::math::CMatRef{b, *m, *n}, c);
 }
 void lumatrixvectorproduct_(const double* a, const double* b, double* c, const int*,
                             const int* n) noexcept {
-    zk::lu_matrix_vector_product(a, b, c, *n);
+    zk::math::lu_matrix_vector_product(a, b, c, *n);
 }
 void dotproduct_(const double* a, const double* b, double* c, const int* l) noexcept {
-    *c = zk::dot_product(cvec(a, *l), cvec(b, *l));
+    *c = zk::math::dot_product(zk::math::cvec(a, *l), zk::math::cvec(b, *l));
 }
-void crossproduct_(const double* a, const double* b, double* c) noexcept { zk::cross_product(a, b, c); }
+void crossproduct_(const double* a, const double* b, double* c) noexcept { zk::math::cross_product(a, b, c); }
 void scalartripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept {
-    *d = zk::scalar_triple_product(a, b, c);
+    *d = zk::math::scalar_triple_product(a, b, c);
 }
 void vectortripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept {
-    zk::vector_triple_product(a, b, c, d);
+    zk::math::vector_triple_product(a, b, c, d);
 }
 void dyadenproduct_(const double* a, const double* b, double* c, const int* m, const int* n) noexcept {
-    zk::dyaden_product(cvec(a, *m), cvec(b, *n), MatRef{c, *m, *n});
+    zk::math::dyaden_product(zk::math::cvec(a, *m), zk::math::cvec(b, *n), zk::math::MatRef{c, *m, *n});
 }
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
                        const int* pb, const int* qb) noexcept {
-    zk::kronecker_product(CMatRef{a, *ma, *na}, CMatRef{b, *pb, *qb}, MatRef{ab, 0, 0});
+    zk::math::kronecker_product(zk::math::CMatRef{a, *ma, *na}, zk::math::CMatRef{b, *pb, *qb}, zk::math::MatRef{ab, 0, 0});
 }
 void gethouseholdertransformationmatrix_(double* thouse, const double* v, const int* n) noexcept {
-    zk::householder_matrix(cvec(v, *n), MatRef{thouse, *n, *n});
+    zk::math::householder_matrix(zk::math::cvec(v, *n), zk::math::MatRef{thouse, *n, *n});
 }
 void hadamardproduct_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept {
-    zk::hadamard_product(CMatRef{a, *l, *n}, CMatRef{b, *l, *n}, MatRef{c, *l, *n});
+    zk::math::hadamard_product(zk::math::CMatRef{a, *l, *n}, zk::math::CMatRef{b, *l, *n}, zk::math::MatRef{c, *l, *n});
 }
 void hadamarddivision_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept {
-    zk::hadamard_division(CMatRef{a, *l, *n}, CMatRef{b, *l, *n}, MatRef{c, *l, *n});
+    zk::math::hadamard_division(zk::math::CMatRef{a, *l, *n}, zk::math::CMatRef{b, *l, *n}, zk::math::MatRef{c, *l, *n});
 }
 void matrixsum_(double* a, const double* b, const int* n, const int* m) noexcept {
-    zk::matrix_sum(MatRef{a, *n, *m}, CMatRef{b, *n, *m});
+    zk::math::matrix_sum(zk::math::MatRef{a, *n, *m}, zk::math::CMatRef{b, *n, *m});
 }
 void matrixsub_(double* a, const double* b, const int* n, const int* m) noexcept {
-    zk::matrix_sub(MatRef{a, *n, *m}, CMatRef{b, *n, *m});
+    zk::math::matrix_sub(zk::math::MatRef{a, *n, *m}, zk::math::CMatRef{b, *n, *m});
 }
-void vectorsum_(double* a, const double* b, const int* n) noexcept { zk::vector_sum(vec(a, *n), cvec(b, *n)); }
-void vectorsub_(double* a, const double* b, const int* n) noexcept { zk::vector_sub(vec(a, *n), cvec(b, *n)); }
+void vectorsum_(double* a, const double* b, const int* n) noexcept { zk::math::vector_sum(zk::math::vec(a, *n), zk::math::cvec(b, *n)); }
+void vectorsub_(double* a, const double* b, const int* n) noexcept { zk::math::vector_sub(zk::math::vec(a, *n), zk::math::cvec(b, *n)); }
 void matrixscalarmultiplication_(double* a, const double* b, const double* c, const int* n,
                                  const int* m) noexcept {
-    zk::matrix_scalar_multiplication(MatRef{a, *n, *m}, CMatRef{b, *n, *m}, *c);
+    zk::math::matrix_scalar_multiplication(zk::math::MatRef{a, *n, *m}, zk::math::CMatRef{b, *n, *m}, *c);
 }
 void vectorscalarmultiplication_(double* a, const double* b, const double* c, const int* n) noexcept {
-    zk::vector_scalar_multiplication(vec(a, *n), cvec(b, *n), *c);
+    zk::math::vector_scalar_multiplication(zk::math::vec(a, *n), zk::math::cvec(b, *n), *c);
 }
 void matrixamplify_(double* a, const double* c, const int* n, const int* m) noexcept {
-    zk::matrix_amplify(MatRef{a, *n, *m}, *c);
+    zk::math::matrix_amplify(zk::math::MatRef{a, *n, *m}, *c);
 }
-void vectoramplify_(double* a, const double* c, const int* n) noexcept { zk::vector_amplify(vec(a, *n), *c); }
+void vectoramplify_(double* a, const double* c, const int* n) noexcept { zk::math::vector_amplify(zk::math::vec(a, *n), *c); }
 void matrixshrinkage_(const double* a, const double* b, double* c, const double* alpha, const int* n,
                       const int* m) noexcept {
-    zk::matrix_shrinkage(CMatRef{a, *n, *m}, CMatRef{b, *n, *m}, MatRef{c, *n, *m}, *alpha);
+    zk::math::matrix_shrinkage(zk::math::CMatRef{a, *n, *m}, zk::math::CMatRef{b, *n, *m}, zk::math::MatRef{c, *n, *m}, *alpha);
 }
 void matrixsymmetrize_(const double* a, double* sym, const int* n) noexcept {
-    zk::matrix_symmetrize(CMatRef{a, *n, *n}, MatRef{sym, *n, *n});
+    zk::math::matrix_symmetrize(zk::math::CMatRef{a, *n, *n}, zk::math::MatRef{sym, *n, *n});
 }
 void matrixtranspose_(const double* a, double* b, const int* n, const int* m) noexcept {
-    zk::matrix_transpose(CMatRef{a, *n, *m}, MatRef{b, *m, *n});
+    zk::math::matrix_transpose(zk::math::CMatRef{a, *n, *m}, zk::math::MatRef{b, *m, *n});
 }
 void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept {
-    zk::matrix_diagonal(diag, CMatRef{a, *n, *n}, *k);
+    zk::math::matrix_diagonal(diag, zk::math::CMatRef{a, *n, *n}, *k);
 }
 void matrixnormalize_(const double* x, double* z, const int* n, const int* m) noexcept {
-    zk::matrix_normalize(CMatRef{x, *n, *m}, MatRef{z, *n, *m});
+    zk::math::matrix_normalize(zk::math::CMatRef{x, *n, *m}, zk::math::MatRef{z, *n, *m});
 }
 void vectornormalize_(const double* x, double* z, const int* n) noexcept {
-    zk::vector_normalize(cvec(x, *n), vec(z, *n));
+    zk::math::vector_normalize(zk::math::cvec(x, *n), zk::math::vec(z, *n));
 }
 void cumulativesum_(double* csum, const double* a, const int* n, const double* seed) noexcept {
-    zk::cumulative_sum(vec(csum, *n), cvec(a, *n), seed ? *seed : 0.0);
+    zk::math::cumulative_sum(zk::math::vec(csum, *n), zk::math::cvec(a, *n), seed ? *seed : 0.0);
 }
 void cumulativeproduct_(double* cprod, const double* a, const int* n, const double* seed) noexcept {
-    zk::cumulative_product(vec(cprod, *n), cvec(a, *n), seed ? *seed : 0.0);
+    zk::math::cumulative_product(zk::math::vec(cprod, *n), zk::math::cvec(a, *n), seed ? *seed : 0.0);
 }
 double vectormodalassurancecriterion_(const double* a, const double* b, const int* n) noexcept {
-    return zk::vector_modal_assurance_criterion(cvec(a, *n), cvec(b, *n));
+    return zk::math::vector_modal_assurance_criterion(zk::math::cvec(a, *n), zk::math::cvec(b, *n));
 }
 void matrixmodalassurancecriterion_(const double* xs, const double* ys, double* mac,
                                     const int* n) noexcept {
-    zk::matrix_modal_assurance_criterion(CMatRef{xs, *n, *n}, CMatRef{ys, *n, *n}, MatRef{mac, *n, *n});
+    zk::math::matrix_modal_assurance_criterion(zk::math::CMatRef{xs, *n, *n}, zk::math::CMatRef{ys, *n, *n}, zk::math::MatRef{mac, *n, *n});
 }
 
 }  // extern "C"

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "math_geometry.hpp"
-#include "utility.hpp"
+#include "numerics/math_geometry.hpp"
+#include "core/utility.hpp"
 
-namespace zk {
+namespace zk::math {
 
 namespace {
 
@@ -209,46 +209,46 @@ double pascal_triangle(int n, int k) noexcept {
     return sign * rd;
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 extern "C" {
 
 void coordinateprojection_(const double* u, const double* v, const double* p, double* ppro,
                            const double* r0) noexcept {
-    const zk::Vec3 r = zk::coordinate_projection(u, v, p, r0);
+    const zk::math::Vec3 r = zk::math::coordinate_projection(u, v, p, r0);
     for (int i = 0; i < 3; ++i) ppro[i] = r[i];
 }
 
 void coordinatenormalization_(const double* p, double* pnorm, const double* interval, const int* np,
                               const int* ndim) noexcept {
-    zk::coordinate_normalization(p, pnorm, interval, *np, *ndim);
+    zk::math::coordinate_normalization(p, pnorm, interval, *np, *ndim);
 }
 
 void coordinaterotation_(const double* a, const double* p, double* prot, const double* alpha_d) noexcept {
-    const zk::Vec3 r = zk::coordinate_rotation(a, p, *alpha_d);
+    const zk::math::Vec3 r = zk::math::coordinate_rotation(a, p, *alpha_d);
     for (int i = 0; i < 3; ++i) prot[i] = r[i];
 }
 
 void coordinatetranslation_(const double* a, const double* p, double* ptrans) noexcept {
-    const zk::Vec3 r = zk::coordinate_translation(a, p);
+    const zk::math::Vec3 r = zk::math::coordinate_translation(a, p);
     for (int i = 0; i < 3; ++i) ptrans[i] = r[i];
 }
 
 void coordinatereflection_(const double* na, const double* nb, const double* p, double* pref) noexcept {
-    const zk::Vec3 r = zk::coordinate_reflection(na, nb, p);
+    const zk::math::Vec3 r = zk::math::coordinate_reflection(na, nb, p);
     for (int i = 0; i < 3; ++i) pref[i] = r[i];
 }
 
 void polartransformation_(const double* cartesian, double* polar, const int* n, const double* phi0) noexcept {
-    zk::polar_transformation(cartesian, polar, *n, phi0 ? *phi0 : 0.0);
+    zk::math::polar_transformation(cartesian, polar, *n, phi0 ? *phi0 : 0.0);
 }
 
 double scalarprojection_(const double* a, const double* b, const int* n) noexcept {
-    return zk::scalar_projection(zk::first_n(a, *n), zk::first_n(b, *n));
+    return zk::math::scalar_projection(zk::utility::first_n(a, *n), zk::utility::first_n(b, *n));
 }
 
 void getunitvector_(double* xu, const double* x, const int* n) noexcept {
-    zk::unit_vector(zk::first_n_mut(xu, *n), zk::first_n(x, *n));
+    zk::math::unit_vector(zk::math::first_n_mut(xu, *n), zk::utility::first_n(x, *n));
 }
 
 void getabvector_(double* v, const double* a, const double* b, const int* n) noexcept {
@@ -256,39 +256,39 @@ void getabvector_(double* v, const double* a, const double* b, const int* n) noe
 }
 
 void getboundingboxfromellipse_(double* xybound, const double* a, const double* b, const double* phi_d) noexcept {
-    const auto r = zk::bounding_box_from_ellipse(*a, *b, *phi_d);
+    const auto r = zk::math::bounding_box_from_ellipse(*a, *b, *phi_d);
     xybound[0] = r[0];
     xybound[1] = r[1];
 }
 
 void getradiusofellipse_(double* r, const double* a, const double* b, const double* phi_d) noexcept {
-    *r = zk::radius_of_ellipse(*a, *b, *phi_d);
+    *r = zk::math::radius_of_ellipse(*a, *b, *phi_d);
 }
 
 double effectivearclength_(const double* oa, const double* ob, const double* curvature, const int* n) noexcept {
-    return zk::effective_arc_length(zk::first_n(oa, *n), zk::first_n(ob, *n), *curvature);
+    return zk::math::effective_arc_length(zk::utility::first_n(oa, *n), zk::utility::first_n(ob, *n), *curvature);
 }
 
 double gettrianglearea_(const double* x1, const double* y1, const double* x2, const double* y2,
                         const double* x3, const double* y3) noexcept {
-    return zk::triangle_area(*x1, *y1, *x2, *y2, *x3, *y3);
+    return zk::math::triangle_area(*x1, *y1, *x2, *y2, *x3, *y3);
 }
 
 void getparabolacoefficients_(const double* ind, double* oud) noexcept {
-    const zk::Vec3 r = zk::parabola_coefficients(ind);
+    const zk::math::Vec3 r = zk::math::parabola_coefficients(ind);
     for (int i = 0; i < 3; ++i) oud[i] = r[i];
 }
 
 double shoelacemethod_(const double* x, const double* y, const int* n) noexcept {
-    return zk::shoelace_area(zk::first_n(x, *n), zk::first_n(y, *n));
+    return zk::math::shoelace_area(zk::utility::first_n(x, *n), zk::utility::first_n(y, *n));
 }
 
 void getcentroid_(double* c, const double* x, const double* y, const int* n) noexcept {
-    const auto r = zk::polygon_centroid(zk::first_n(x, *n), zk::first_n(y, *n));
+    const auto r = zk::math::polygon_centroid(zk::utility::first_n(x, *n), zk::utility::first_n(y, *n));
     c[0] = r[0];
     c[1] = r[1];
 }
 
-double pascaltriangle_(const int* n, const int* k) noexcept { return zk::pascal_triangle(*n, *k); }
+double pascaltriangle_(const int* n, const int* k) noexcept { return zk::math::pascal_triangle(*n, *k); }
 
 }  // extern "C"

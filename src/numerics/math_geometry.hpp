@@ -16,11 +16,12 @@
 #include <cstddef>
 #include <span>
 
-#include "fortran.hpp"
-#include "core/views.hpp"
+#include "core/fortran.hpp"
 
-namespace zk {
+namespace zk::math {
 
+using Mat3 = std::array<double, 9>;    // column-major 3 x 3
+using Vec3 = std::array<double, 3>;
 using Tensor4 = std::array<double, 81>;  // column-major 3 x 3 x 3 x 3
 
 inline constexpr double deg_to_rad = 0.017453292519943295;
@@ -91,7 +92,7 @@ std::array<double, 2> polygon_centroid(std::span<const double> x, std::span<cons
 // intermediate products leave the 4-byte range.
 double pascal_triangle(int n, int k) noexcept;
 
-}  // namespace zk
+}  // namespace zk::math
 
 extern "C" {
 // rotations and tensor transformations

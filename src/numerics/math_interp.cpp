@@ -1,5 +1,5 @@
 // Module math: interpolation, integration and derivatives of sampled curves.
-#include "math_interp.hpp"
+#include "numerics/math_interp.hpp"
 
 #include <array>
 #include <climits>
@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "interp.hpp"
-#include "pchip.hpp"
+#include "interp/interp.hpp"
+#include "pchip/pchip.hpp"
 
-namespace zk {
+namespace zk::math {
 
 namespace {
 
@@ -133,7 +133,7 @@ void central_step_derivative(double* derivative, const double* y, const double* 
     derivative[n - 1] = (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]);
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 using zk::FArray;
 
@@ -142,7 +142,7 @@ namespace {
 template <class F>
 void interpolate(F rule, FArray<double, 1>& result, FArray<double, 1>& x, const double* y,
                  FArray<double, 1>& p) noexcept {
-    zk::Vector xs(x), ps(p), out(result);
+    zk::math::Vector xs(x), ps(p), out(result);
     rule(xs.span(), y, ps.span(), out.span());
     out.write_back();
 }
@@ -153,48 +153,48 @@ extern "C" {
 
 void nearestinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
                            FArray<double, 1> p) noexcept {
-    interpolate(zk::nearest_interpolation, result, x, y, p);
+    interpolate(zk::math::nearest_interpolation, result, x, y, p);
 }
 
 void linearinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
                           FArray<double, 1> p) noexcept {
-    interpolate(zk::linear_interpolation, result, x, y, p);
+    interpolate(zk::math::linear_interpolation, result, x, y, p);
 }
 
 void cubichermitianinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
                                   FArray<double, 1> p) noexcept {
-    interpolate(zk::cubic_hermitian_interpolation, result, x, y, p);
+    interpolate(zk::math::cubic_hermitian_interpolation, result, x, y, p);
 }
 
 double cubichermitianintegration_(FArray<double, 1> x, const double* y, const double* a,
                                   const double* b) noexcept {
-    zk::Vector xs(x);
-    return zk::cubic_hermitian_integration(xs.span(), y, *a, *b);
+    zk::math::Vector xs(x);
+    return zk::math::cubic_hermitian_integration(xs.span(), y, *a, *b);
 }
 
 double cubichermitianarclength_(FArray<double, 1> x, const double* y, const double* a,
                                 const double* b) noexcept {
-    zk::Vector xs(x);
-    return zk::cubic_hermitian_arc_length(xs.span(), y, *a, *b);
+    zk::math::Vector xs(x);
+    return zk::math::cubic_hermitian_arc_length(xs.span(), y, *a, *b);
 }
 
 double trapezoidintegration_(FArray<double, 1> x, const double* y) noexcept {
-    zk::Vector xs(x);
-    return zk::trapezoid_integration(xs.span(), y);
+    zk::math::Vector xs(x);
+    return zk::math::trapezoid_integration(xs.span(), y);
 }
 
-double partialcurvelength_(const double* dy) noexcept { return zk::partial_curve_length(*dy); }
+double partialcurvelength_(const double* dy) noexcept { return zk::math::partial_curve_length(*dy); }
 
 void gradient_(double* jac, const double* dy, const double* dx, const int* a, const int* b) noexcept {
-    zk::gradient(jac, dy, dx, *a, *b);
+    zk::math::gradient(jac, dy, dx, *a, *b);
 }
 
 void complexstepderivative_(double* derivative, const zk::cplx* y, const zk::cplx* x, const int* n) noexcept {
-    zk::complex_step_derivative(derivative, y, x, *n);
+    zk::math::complex_step_derivative(derivative, y, x, *n);
 }
 
 void centralstepderivative_(double* derivative, const double* y, const double* x, const int* n) noexcept {
-    zk::central_step_derivative(derivative, y, x, *n);
+    zk::math::central_step_derivative(derivative, y, x, *n);
 }
 
 }  // extern "C"

@@ -5,14 +5,14 @@
 // piecewise cubic Hermite curve (shape-preserving slopes, end cubics
 // continued beyond the data) from the cubic Hermite package.  Data that a
 // package refuses end the process with that package's message (see
-// interp.hpp and xerror.hpp).
+// interp.hpp and pchip_xerror.hpp).
 #pragma once
 
 #include <span>
 
-#include "fortran.hpp"
+#include "core/fortran.hpp"
 
-namespace zk {
+namespace zk::math {
 
 // y holds at least x.size() values in every routine below.
 
@@ -50,7 +50,7 @@ void complex_step_derivative(double* derivative, const cplx* y, const cplx* x, i
 // One-sided differences at the ends, central differences inside; n >= 2.
 void central_step_derivative(double* derivative, const double* y, const double* x, int n) noexcept;
 
-}  // namespace zk
+}  // namespace zk::math
 
 // Library entries.  Arrays that carry their own extents come as
 // zk::FArray; an array-valued function receives its result array first.

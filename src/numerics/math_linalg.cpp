@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "blas_lapack.hpp"
-#include "process_end.hpp"
-#include "errorhandling.hpp"
-#include "math.hpp"
-#include "small_buffer.hpp"
+#include "numerics/blas_lapack.hpp"
+#include "core/process_end.hpp"
+#include "core/errorhandling.hpp"
+#include "numerics/math.hpp"
+#include "numerics/small_buffer.hpp"
 
-namespace zk {
+namespace zk::math {
 namespace {
 
 constexpr std::size_t kSmallOrder = 16;
@@ -112,8 +112,8 @@ InverseOutcome lu_inverse(CMatRef a, MatRef ainv) noexcept {
 
 bool matrix_inverse(CMatRef a, MatRef ainv) noexcept {
     const InverseOutcome outcome = lu_inverse(a, ainv);
-    if (!outcome.factorized) report_error(-2, "Matrix inverse becomes numerically singular!");
-    if (!outcome.inverted) report_error(-2, "Matrix inversion failed!");
+    if (!outcome.factorized) zk::errorhandling::report_error(-2, "Matrix inverse becomes numerically singular!");
+    if (!outcome.inverted) zk::errorhandling::report_error(-2, "Matrix inversion failed!");
     return static_cast<bool>(outcome);
 }
 
@@ -237,7 +237,7 @@ double lu_fact_determinant(CMatRef a) noexcept {
     int info = 0;
     dgetrf_(&n, &n, copy.data(), &n, ipiv.data(), &info);
     if (info != 0) {
-        report_error(-2, "Singularity in LU-factorization computation");
+        zk::errorhandling::report_error(-2, "Singularity in LU-factorization computation");
         return 0.0;
     }
     double lud = 1.0;
@@ -330,50 +330,50 @@ double determinant(CMatRef a, int pdflag) noexcept {
     }
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 // ---------------------------------------------------------------- entries
 
-using zk::CMatRef;
-using zk::MatRef;
+using zk::math::CMatRef;
+using zk::math::MatRef;
 
 extern "C" {
 
 void matrixinverse_(const double* a, double* ainv, const int* n) noexcept {
-    zk::matrix_inverse(CMatRef{a, *n, *n}, MatRef{ainv, *n, *n});
+    zk::math::matrix_inverse(zk::math::CMatRef{a, *n, *n}, zk::math::MatRef{ainv, *n, *n});
 }
 
 void matrixeigenvectors_(const double* a, double* z, const int* n, double* eigvals) noexcept {
-    zk::matrix_eigenvectors(CMatRef{a, *n, *n}, MatRef{z, *n, *n}, eigvals);
+    zk::math::matrix_eigenvectors(zk::math::CMatRef{a, *n, *n}, zk::math::MatRef{z, *n, *n}, eigvals);
 }
 
 void matrixeigenvalues_(const double* a, double* d, const int* n) noexcept {
-    zk::matrix_eigenvalues(CMatRef{a, *n, *n}, d);
+    zk::math::matrix_eigenvalues(zk::math::CMatRef{a, *n, *n}, d);
 }
 
 void singularvaluedecomposition_(const double* a, double* u, double* s, double* v, const int* m,
                                  const int* n) noexcept {
-    zk::singular_value_decomposition(CMatRef{a, *m, *n}, MatRef{u, *m, *m}, MatRef{s, *m, *n},
-                                     MatRef{v, *n, *n});
+    zk::math::singular_value_decomposition(zk::math::CMatRef{a, *m, *n}, zk::math::MatRef{u, *m, *m}, zk::math::MatRef{s, *m, *n},
+                                     zk::math::MatRef{v, *n, *n});
 }
 
 void choleskyfactorization_(const double* a, double* c, const int* n) noexcept {
-    zk::cholesky_factorization(CMatRef{a, *n, *n}, MatRef{c, *n, *n});
+    zk::math::cholesky_factorization(zk::math::CMatRef{a, *n, *n}, zk::math::MatRef{c, *n, *n});
 }
 
 void generalmatrixproduct_(double* d, const double* alpha, const double* a, const double* b,
                            const double* beta, const double* c, const int* m, const int* n,
                            const int* k, const char* sa, const char* sb, std::size_t,
                            std::size_t) noexcept {
-    zk::general_matrix_product(d, *alpha, a, b, *beta, c, *m, *n, *k, *sa, *sb);
+    zk::math::general_matrix_product(d, *alpha, a, b, *beta, c, *m, *n, *k, *sa, *sb);
 }
 
 void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept {
-    *lud = zk::lu_fact_determinant(CMatRef{a, *n, *n});
+    *lud = zk::math::lu_fact_determinant(zk::math::CMatRef{a, *n, *n});
 }
 
 void determinant_(double* pd, const double* a, const int* n, const int* pdflag) noexcept {
-    *pd = zk::determinant(CMatRef{a, *n, *n}, pdflag ? *pdflag : -1);
+    *pd = zk::math::determinant(zk::math::CMatRef{a, *n, *n}, pdflag ? *pdflag : -1);
 }
 
 void xerbla_(const char* srname, const int* info,

@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <span>
 
-#include "fortran.hpp"
+#include "core/fortran.hpp"
 
-namespace zk {
+namespace zk::math {
 
 // ---- norms, minors and matrix tests ------------------------------------
 
@@ -99,7 +99,7 @@ CubicRoots cubic_roots(double a, double b, double c, double d) noexcept;
 void polynomial_fit(std::span<double> coef, std::span<const double> vx,
                     std::span<const double> vy, int d) noexcept;
 
-}  // namespace zk
+}  // namespace zk::math
 
 extern "C" {
 // Norms, minors and matrix tests.

@@ -1,10 +1,10 @@
 // Module math: root finders with callbacks and the golden-section maximum
 // search.
-#include "math_roots.hpp"
+#include "numerics/math_roots.hpp"
 
 #include <algorithm>
 
-namespace zk {
+namespace zk::math {
 
 // ---- golden-section maximum search --------------------------------------
 
@@ -188,7 +188,7 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
     }
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 // ---- entries ------------------------------------------------------------
 
@@ -215,8 +215,8 @@ extern "C" void bdsafe_(zk_bracket_callback dfunc, const double* x1, const doubl
                         int* istat) noexcept {
     *istat = 0;
     zk::run_abandonable([&] {
-        const zk::RootResult r =
-            zk::brent_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
+        const zk::math::RootResult r =
+            zk::math::brent_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
         *root = r.root;
         *istat = r.istat;
     });
@@ -227,8 +227,8 @@ extern "C" void nrsafe_(zk_bracket_callback dfunc, const double* x1, const doubl
                         int* istat) noexcept {
     *istat = 0;
     zk::run_abandonable([&] {
-        const zk::RootResult r =
-            zk::newton_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
+        const zk::math::RootResult r =
+            zk::math::newton_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
         *root = r.root;
         *istat = r.istat;
     });
@@ -248,7 +248,7 @@ extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* ar
             zk::call_back(dfunc, &xnew, fargs.data(), &n, &k);
             return xnew;
         };
-        const zk::RootResult r = zk::fixed_point(g, *xs, {args, extent(na)}, *xacc, *maxit);
+        const zk::math::RootResult r = zk::math::fixed_point(g, *xs, {args, extent(na)}, *xacc, *maxit);
         *xs = r.root;
         *istat = r.istat;
     });
@@ -258,21 +258,21 @@ extern "C" void inigoldensearch_(double* x, double* y, double* xmove, double* lp
                                  zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup,
                                  const double* dx, const int* gsflag, const int* npoints) noexcept {
     const std::size_t n = extent(npoints);
-    zk::ini_golden_search({x, n}, {y, n}, std::span<double, 4>(xmove, 4), std::span<double, 2>(lplimits, 2),
+    zk::math::ini_golden_search({x, n}, {y, n}, std::span<double, 4>(xmove, 4), std::span<double, 2>(lplimits, 2),
                           *incr, *subcall, *golden, *finish, *xlow, *xup, *dx, *gsflag);
 }
 
 extern "C" void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, double* xmove,
                                          double* ymove, int* xdir, int* increment, const int* npoints) noexcept {
     const std::size_t n = extent(npoints);
-    zk::next_from_golden_search(*xnext, *dx, {x, n}, {y, n}, std::span<double, 4>(xmove, 4),
+    zk::math::next_from_golden_search(*xnext, *dx, {x, n}, {y, n}, std::span<double, 4>(xmove, 4),
                                 std::span<double, 4>(ymove, 4), *xdir, *increment);
 }
 
 extern "C" void getmaximumfromgoldensearch_(double* xmax, const double* y, const double* xmove,
                                             const double* ymove, const double* defaultvalue, const int* xdir,
                                             const int* increment, const int* npoints) noexcept {
-    *xmax = zk::maximum_from_golden_search({y, extent(npoints)}, std::span<const double, 4>(xmove, 4),
+    *xmax = zk::math::maximum_from_golden_search({y, extent(npoints)}, std::span<const double, 4>(xmove, 4),
                                            std::span<const double, 4>(ymove, 4), *defaultvalue, *xdir,
                                            *increment);
 }
@@ -281,9 +281,9 @@ extern "C" void gssafe_(double* xi, double* yi, const double* dx, double* x, dou
                         double* ymove, double* lplimits, int* xdir, int* increment, int* proc, zk::lgl* isgolden,
                         zk::lgl* update, zk::lgl* finish, const double* defaultvalue, const int* npoints) noexcept {
     const std::size_t n = extent(npoints);
-    const zk::GoldenSearchRecord r{{x, n},      {y, n},   std::span<double, 4>(xmove, 4),
+    const zk::math::GoldenSearchRecord r{{x, n},      {y, n},   std::span<double, 4>(xmove, 4),
                                    std::span<double, 4>(ymove, 4),
                                    std::span<double, 2>(lplimits, 2),
                                    *xdir,       *increment, *proc, *isgolden, *update, *finish, *xi, *yi};
-    zk::gssafe(r, *dx, *defaultvalue);
+    zk::math::gssafe(r, *dx, *defaultvalue);
 }

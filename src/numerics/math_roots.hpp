@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "callback.hpp"
-#include "errorhandling.hpp"
-#include "fortran.hpp"
+#include "core/callback.hpp"
+#include "core/errorhandling.hpp"
+#include "core/fortran.hpp"
 
 extern "C" {
 // Function of bdsafe and nrsafe: stores f(x) into f and, for nrsafe, f'(x)
@@ -34,7 +34,7 @@ using zk_bracket_callback = void (*)(double* f, double* df, double* x, double* a
 using zk_fixpoint_callback = void (*)(double* xnew, double* fargs, int* na, int* nfun);
 }
 
-namespace zk {
+namespace zk::math {
 
 struct RootResult {
     double root = 0.0;
@@ -58,11 +58,11 @@ RootResult brent_root(F&& f, double x1, double x2, double xacc, int maxit) {
     if (fa == 0.0) return {x1, 0};
     if (fb == 0.0) return {x2, 0};
     if (fa * fb >= 0.0) {
-        report_error(-2, "Error in BISECTION: Root must be bracketed.");
+        errorhandling::report_error(-2, "Error in BISECTION: Root must be bracketed.");
         return {0.0, 0};
     }
     auto warn = [&r] {
-        report_error(-1, "Warning in BrentsMethod: Max iterations exceeded.");
+        errorhandling::report_error(-1, "Warning in BrentsMethod: Max iterations exceeded.");
         r.istat = 1;
     };
     if (maxit <= 0) {
@@ -147,7 +147,7 @@ RootResult newton_root(F&& f, double x1, double x2, double xacc, int maxit) {
     f(x2, fh, dfl);
     if (fl == 0.0) return {x1, 0};
     if (fh == 0.0) return {x2, 0};
-    if (fl * fh >= 0.0) report_error(-2, "Error in BISECTION: Root must be bracketed.");
+    if (fl * fh >= 0.0) errorhandling::report_error(-2, "Error in BISECTION: Root must be bracketed.");
     double xl, xh;
     if (fl < 0.0) {
         xl = x1;
@@ -182,7 +182,7 @@ RootResult newton_root(F&& f, double x1, double x2, double xacc, int maxit) {
         else
             xh = root;
     }
-    report_error(-1, "Warning in subroutine RTSAFE: Max iterations exceeded.");
+    errorhandling::report_error(-1, "Warning in subroutine RTSAFE: Max iterations exceeded.");
     return {root, 1};
 }
 
@@ -214,7 +214,7 @@ RootResult fixed_point(G&& g, double xs, std::span<const double> args, double xa
     }
     RootResult r{xnew, 0};
     if (i > maxit) {
-        report_error(-1, "Warning in FixPointIteration:Max iterations exceeded.");
+        errorhandling::report_error(-1, "Warning in FixPointIteration:Max iterations exceeded.");
         r.istat = 1;
     }
     return r;
@@ -295,7 +295,7 @@ std::pair<double, double> search_maximum(F&& f, double xlow, double xup, double 
     return {s.xi, s.yi};
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 extern "C" {
 void bdsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root, double* args,

@@ -2,9 +2,9 @@
 // rotations.
 #include <cmath>
 
-#include "math_geometry.hpp"
+#include "numerics/math_geometry.hpp"
 
-namespace zk {
+namespace zk::math {
 
 namespace {
 
@@ -134,40 +134,40 @@ Vec3 euler_rotation(const double* r) noexcept {
     return {psi * rad_to_deg, theta * rad_to_deg, phi * rad_to_deg};
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 extern "C" {
 
 void getrotationmatrix_(double* trot, const double* n, const double* alpha_r) noexcept {
-    const zk::Mat3 t = zk::rotation_matrix(n, *alpha_r);
+    const zk::math::Mat3 t = zk::math::rotation_matrix(n, *alpha_r);
     for (std::size_t q = 0; q < 9; ++q) trot[q] = t[q];
 }
 
 void gettransformationmatrix_(double* tbase, const double* nx, const double* ny, const double* nz) noexcept {
-    const zk::Mat3 t = zk::transformation_matrix(nx, ny, nz);
+    const zk::math::Mat3 t = zk::math::transformation_matrix(nx, ny, nz);
     for (std::size_t q = 0; q < 9; ++q) tbase[q] = t[q];
 }
 
 void tensortransformation2nd_(const double* tensin, double* tensout, const double* tbase) noexcept {
-    zk::tensor_transformation_2nd(tensin, tensout, tbase);
+    zk::math::tensor_transformation_2nd(tensin, tensout, tbase);
 }
 
 void tensormultiplication_(const double* t_4th, const double* t_2nd, double* out_2nd) noexcept {
-    zk::tensor_multiplication(t_4th, t_2nd, out_2nd);
+    zk::math::tensor_multiplication(t_4th, t_2nd, out_2nd);
 }
 
 void tensorrotation2nd_(const double* input_2nd, double* output_2nd, const double* angle_r,
                         const double* n0) noexcept {
-    zk::tensor_rotation_2nd(input_2nd, output_2nd, *angle_r, n0);
+    zk::math::tensor_rotation_2nd(input_2nd, output_2nd, *angle_r, n0);
 }
 
 void tensorrotation4th_(const double* input_4th, double* output_4th, const double* angle_r,
                         const double* n0) noexcept {
-    zk::tensor_rotation_4th(input_4th, output_4th, *angle_r, n0);
+    zk::math::tensor_rotation_4th(input_4th, output_4th, *angle_r, n0);
 }
 
 void geteulerrotation_(double* eul, const double* r) noexcept {
-    const zk::Vec3 e = zk::euler_rotation(r);
+    const zk::math::Vec3 e = zk::math::euler_rotation(r);
     for (std::size_t q = 0; q < 3; ++q) eul[q] = e[q];
 }
 

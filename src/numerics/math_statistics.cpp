@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "math.hpp"
+#include "numerics/math.hpp"
 
-namespace zk {
+namespace zk::math {
 namespace {
 
 // 10.0 to an integer power by repeated squaring; a negative power gives the
@@ -109,28 +109,28 @@ double droundsf(double a, int sig) noexcept {
 
 double dceil(double a) noexcept { return std::trunc(a) + 1.0; }
 
-}  // namespace zk
+}  // namespace zk::math
 
 extern "C" {
 
 void getpercentile_(const double* array, const int* ndim, const double* percentile, double* event,
                     const int* classsize) noexcept {
-    *event = zk::get_percentile(zk::cvec(array, *ndim), *percentile, *classsize);
+    *event = zk::math::get_percentile(zk::math::cvec(array, *ndim), *percentile, *classsize);
 }
 double fishertransformation_(const double* x, const int* iflag) noexcept {
-    return zk::fisher_transformation(*x, iflag ? *iflag : -1);
+    return zk::math::fisher_transformation(*x, iflag ? *iflag : -1);
 }
 double rootmeansquareerror_(const double* x, const double* y, const int* n) noexcept {
-    return zk::root_mean_square_error(x, y, *n);
+    return zk::math::root_mean_square_error(x, y, *n);
 }
 double meanabsoluteerror_(const double* x, const double* y, const int* n) noexcept {
-    return zk::mean_absolute_error(x, y, *n);
+    return zk::math::mean_absolute_error(x, y, *n);
 }
-double dacoth_(const double* x) noexcept { return zk::dacoth(*x); }
-double datanh_(const double* x) noexcept { return zk::datanh(*x); }
-double dacosh_(const double* x) noexcept { return zk::dacosh(*x); }
-double dasinh_(const double* x) noexcept { return zk::dasinh(*x); }
-double droundsf_(const double* a, const int* sig) noexcept { return zk::droundsf(*a, sig ? *sig : 8); }
-double dceil_(const double* a) noexcept { return zk::dceil(*a); }
+double dacoth_(const double* x) noexcept { return zk::math::dacoth(*x); }
+double datanh_(const double* x) noexcept { return zk::math::datanh(*x); }
+double dacosh_(const double* x) noexcept { return zk::math::dacosh(*x); }
+double dasinh_(const double* x) noexcept { return zk::math::dasinh(*x); }
+double droundsf_(const double* a, const int* sig) noexcept { return zk::math::droundsf(*a, sig ? *sig : 8); }
+double dceil_(const double* a) noexcept { return zk::math::dceil(*a); }
 
 }  // extern "C"

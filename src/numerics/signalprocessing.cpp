@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "math_geometry.hpp"
-#include "signalprocessing.hpp"
-#include "utility.hpp"
+#include "numerics/math_geometry.hpp"
+#include "numerics/signalprocessing.hpp"
+#include "core/utility.hpp"
 
-namespace zk {
+namespace zk::signalprocessing {
 
 namespace {
 
@@ -135,7 +135,7 @@ double general_smooth_step(double x, int n) noexcept {
     if (n > 14) return smooth_step_tail(x, n);
     double r = 0.0;
     for (int j = 0; j <= n; ++j)
-        r += pascal_triangle(-n - 1, j) * pascal_triangle(2 * n + 1, n - j) * std::pow(x, n + j + 1);
+        r += zk::math::pascal_triangle(-n - 1, j) * zk::math::pascal_triangle(2 * n + 1, n - j) * std::pow(x, n + j + 1);
     return r;
 }
 
@@ -199,49 +199,49 @@ int mod_limit(int x, int xmod) noexcept {
     return r == 0 ? xmod : static_cast<int>(r);
 }
 
-}  // namespace zk
+}  // namespace zk::signalprocessing
 
 extern "C" {
 
 void getpeaks_(double* maxtab, double* mintab, int* nmaxpeaks, int* nminpeaks, const double* v,
                const double* delta, const int* n, const double* x) noexcept {
-    zk::get_peaks(maxtab, mintab, *nmaxpeaks, *nminpeaks, v, *delta, *n, x);
+    zk::signalprocessing::get_peaks(maxtab, mintab, *nmaxpeaks, *nminpeaks, v, *delta, *n, x);
 }
 
 void weightedmovingaverage_(double* sma, const double* rval, double* a, int* denom, const int* wb,
                             const double* wi) noexcept {
-    *sma = zk::weighted_moving_average(*rval, a, *denom, *wb, wi);
+    *sma = zk::signalprocessing::weighted_moving_average(*rval, a, *denom, *wb, wi);
 }
 
 void cumulativemovingaverage_(double* cma, const double* x, const int* n) noexcept {
-    zk::cumulative_moving_average(*cma, *x, *n);
+    zk::signalprocessing::cumulative_moving_average(*cma, *x, *n);
 }
 
-double generalsigmoidal_(const double* x, const double* k) noexcept { return zk::general_sigmoidal(*x, *k); }
+double generalsigmoidal_(const double* x, const double* k) noexcept { return zk::signalprocessing::general_sigmoidal(*x, *k); }
 
-double generalsmoothstep_(const double* x, const int* n) noexcept { return zk::general_smooth_step(*x, *n); }
+double generalsmoothstep_(const double* x, const int* n) noexcept { return zk::signalprocessing::general_smooth_step(*x, *n); }
 
 double generallogistic_(const double* x, const double* a, const double* k, const double* b, const double* q,
                         const double* v, const double* c) noexcept {
-    return zk::general_logistic(*x, *a, *k, *b, *q, *v, c ? *c : 1.0);
+    return zk::signalprocessing::general_logistic(*x, *a, *k, *b, *q, *v, c ? *c : 1.0);
 }
 
 double logistic_(const double* x, const double* k, const double* x0, const double* l) noexcept {
-    return zk::logistic(*x, *k, *x0, l ? *l : 1.0);
+    return zk::signalprocessing::logistic(*x, *k, *x0, l ? *l : 1.0);
 }
 
 double generalizedmean_(const double* x, const double* p, const int* n, const double* wi) noexcept {
-    return zk::generalized_mean(zk::first_n(x, *n), *p, wi);
+    return zk::signalprocessing::generalized_mean(zk::utility::first_n(x, *n), *p, wi);
 }
 
-double logarithmicbarrier_(const double* x, const double* b) noexcept { return zk::logarithmic_barrier(*x, *b); }
+double logarithmicbarrier_(const double* x, const double* b) noexcept { return zk::signalprocessing::logarithmic_barrier(*x, *b); }
 
 double flimit_(const double* x, const double* xlow, const double* xup) noexcept {
-    return zk::limit(*x, *xlow, *xup);
+    return zk::signalprocessing::limit(*x, *xlow, *xup);
 }
 
-int ilimit_(const int* x, const int* xlow, const int* xup) noexcept { return zk::limit(*x, *xlow, *xup); }
+int ilimit_(const int* x, const int* xlow, const int* xup) noexcept { return zk::signalprocessing::limit(*x, *xlow, *xup); }
 
-int mlimit_(const int* x, const int* xmod) noexcept { return zk::mod_limit(*x, *xmod); }
+int mlimit_(const int* x, const int* xmod) noexcept { return zk::signalprocessing::mod_limit(*x, *xmod); }
 
 }  // extern "C"

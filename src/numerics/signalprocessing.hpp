@@ -6,9 +6,9 @@
 
 #include <span>
 
-#include "fortran.hpp"
+#include "core/fortran.hpp"
 
-namespace zk {
+namespace zk::signalprocessing {
 
 // Marker of the rows of the peak tables beyond the counts (smallest positive
 // normal double).
@@ -36,7 +36,7 @@ double limit(double x, double xlow, double xup) noexcept;
 int limit(int x, int xlow, int xup) noexcept;
 int mod_limit(int x, int xmod) noexcept;
 
-}  // namespace zk
+}  // namespace zk::signalprocessing
 
 extern "C" {
 // x may be null (absent)

@@ -1,11 +1,11 @@
 // Monotone piecewise cubic Hermite package: slopes, evaluation, integrals.
-#include "pchip.hpp"
+#include "pchip/pchip.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "xerror.hpp"
+#include "pchip/pchip_xerror.hpp"
 
 namespace zk::pchip {
 

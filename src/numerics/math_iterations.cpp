@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "errorhandling.hpp"
-#include "math.hpp"
+#include "core/errorhandling.hpp"
+#include "numerics/math.hpp"
 
-namespace zk {
+namespace zk::math {
 
 namespace {
 
@@ -88,7 +88,7 @@ double power_iteration(std::span<double> eigenvec, std::span<const double> a, in
         std::swap(x, y);
     }
     if (!(delta <= abstol))
-        report_error(-2, "No convergence in von Mises eigenvalue computation");
+        zk::errorhandling::report_error(-2, "No convergence in von Mises eigenvalue computation");
     std::copy(x.begin(), x.end(), eigenvec.begin());
     multiply(a, n, x, y);
     return 0.0 + dot_product(x, y);
@@ -120,14 +120,14 @@ void conjugate_gradient(std::span<double> xgrad, std::span<const double> a,
     }
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 extern "C" {
 
 void poweriteration_(double* eigenval, double* eigenvec, const double* a, const int* n,
                      const int* maxiter, const double* startvec, const double* abstol) noexcept {
     const std::size_t N = *n > 0 ? static_cast<std::size_t>(*n) : 0u;
-    *eigenval = zk::power_iteration({eigenvec, N}, {a, N * N}, *n, maxiter ? *maxiter : 2000,
+    *eigenval = zk::math::power_iteration({eigenvec, N}, {a, N * N}, *n, maxiter ? *maxiter : 2000,
                                     startvec ? std::span<const double>(startvec, N)
                                              : std::span<const double>(),
                                     abstol ? *abstol : 1e-10);
@@ -141,7 +141,7 @@ void conjugategradient_(double* xgrad, const double* a, const double* b, const d
         std::fill_n(xgrad, M, 0.0);
         return;
     }
-    zk::conjugate_gradient({xgrad, M}, {a, M * M}, {b, M}, {x0, M}, *m);
+    zk::math::conjugate_gradient({xgrad, M}, {a, M * M}, {b, M}, {x0, M}, *m);
 }
 
 }  // extern "C"

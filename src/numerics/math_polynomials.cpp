@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "errorhandling.hpp"
-#include "math.hpp"
+#include "core/errorhandling.hpp"
+#include "numerics/math.hpp"
 
-namespace zk {
+namespace zk::math {
 
 namespace {
 
@@ -77,7 +77,7 @@ void polynomial_fit(std::span<double> coef, std::span<const double> vx, std::spa
     const std::size_t N = n > 0 ? static_cast<std::size_t>(n) : 0u;
     std::fill_n(coef.begin(), std::min(N, coef.size()), 0.0);
     if (n > max_fit_coefficients) {
-        report_error(-2, fit_problem);
+        zk::errorhandling::report_error(-2, fit_problem);
         return;
     }
     const std::size_t m = vx.size();
@@ -101,7 +101,7 @@ void polynomial_fit(std::span<double> coef, std::span<const double> vx, std::spa
     std::vector<double> ainv(a.size());
     // A singular normal matrix has no inverse: the coefficients stay zero.
     if (!lu_inverse(CMatRef{a.data(), n, n}, MatRef{ainv.data(), n, n})) {
-        report_error(-2, fit_problem);
+        zk::errorhandling::report_error(-2, fit_problem);
         return;
     }
 
@@ -113,14 +113,14 @@ void polynomial_fit(std::span<double> coef, std::span<const double> vx, std::spa
     }
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 extern "C" {
 
-double cuberoot_(const double* a) noexcept { return zk::cuberoot(*a); }
+double cuberoot_(const double* a) noexcept { return zk::math::cuberoot(*a); }
 
 void specialcase_(const double* p, const double* q, double* xx1, double* xx2, double* xx3) noexcept {
-    const zk::CubicRoots r = zk::reduced_cubic_roots(*p, *q);
+    const zk::math::CubicRoots r = zk::math::reduced_cubic_roots(*p, *q);
     *xx1 = r.x1;
     *xx2 = r.x2;
     *xx3 = r.x3;
@@ -128,7 +128,7 @@ void specialcase_(const double* p, const double* q, double* xx1, double* xx2, do
 
 void solution3pe_(const double* a, const double* b, const double* c, const double* d, double* x1,
                   double* x2, double* x3) noexcept {
-    const zk::CubicRoots r = zk::cubic_roots(*a, *b, *c, *d);
+    const zk::math::CubicRoots r = zk::math::cubic_roots(*a, *b, *c, *d);
     *x1 = r.x1;
     *x2 = r.x2;
     *x3 = r.x3;
@@ -146,11 +146,11 @@ void polynomialfitting_(zk::FArray<double, 1> result, zk::FArray<double, 1> vx,
     const std::vector<double> x = gather(vx), y = gather(vy);
     const std::size_t n = static_cast<std::size_t>(result.size());
     if (result.stride[0] == 1) {
-        zk::polynomial_fit({result.data, n}, x, y, *d);
+        zk::math::polynomial_fit({result.data, n}, x, y, *d);
         return;
     }
     std::vector<double> coef(n);
-    zk::polynomial_fit(coef, x, y, *d);
+    zk::math::polynomial_fit(coef, x, y, *d);
     for (std::size_t i = 0; i < n; ++i)
         result.data[static_cast<std::ptrdiff_t>(i) * result.stride[0]] = coef[i];
 }

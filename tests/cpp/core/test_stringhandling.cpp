@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "listhandling.hpp"
-#include "stringhandling.hpp"
+#include "core/listhandling.hpp"
+#include "core/stringhandling.hpp"
 
 using namespace std::string_view_literals;
 
@@ -98,54 +98,29 @@ TEST(StringInterface, TallyOmittedFlagIsCaseSensitive) {
 }
 
 TEST(StringInterface, PatternCountsOverlapsAndFindsLast) {
-    const zk::text::Pattern p("aba");
+    const zk::stringhandling::Pattern p("aba");
     EXPECT_EQ(p.count("ababa xaba"), 3u);
     EXPECT_EQ(p.rfind("ababa xaba"), 7u);
     EXPECT_EQ(p.find("ababa", 1), 2u);
-    EXPECT_EQ(zk::text::Pattern("").count("abc"), 4u);
+    EXPECT_EQ(zk::stringhandling::Pattern("").count("abc"), 4u);
 }
 
 TEST(StringInterface, ReplaceTextIntoField) {
     std::string out(8, '#');
-    zk::text::replace_text("a-b-c", "-", "--", out);
+    zk::stringhandling::replace_text("a-b-c", "-", "--", out);
     EXPECT_EQ(out, "a--b--c ");
-    zk::text::replace_text("aaaa", "a", "ab", std::span<char>(out).first(5));
+    zk::stringhandling::replace_text("aaaa", "a", "ab", std::span<char>(out).first(5));
     EXPECT_EQ(out.substr(0, 5), "ababa");
 }
 
 TEST(StringInterface, IntegerEditLists) {
     std::string out;
-    zk::text::IntegerFormat("( 'n=' , I 4 . 3 , ';' , I2, 'never')").write(-7, out, 100);
+    zk::stringhandling::IntegerFormat("( 'n=' , I 4 . 3 , ';' , I2, 'never')").write(-7, out, 100);
     EXPECT_EQ(out, "n=-007;");
-    EXPECT_FALSE(zk::text::IntegerFormat("(I)").valid());
-    EXPECT_FALSE(zk::text::IntegerFormat("(I9999999)").valid());
-    EXPECT_FALSE(zk::text::IntegerFormat("('open,I3)").valid());
+    EXPECT_FALSE(zk::stringhandling::IntegerFormat("(I)").valid());
+    EXPECT_FALSE(zk::stringhandling::IntegerFormat("(I9999999)").valid());
+    EXPECT_FALSE(zk::stringhandling::IntegerFormat("('open,I3)").valid());
     out.clear();
-    zk::text::IntegerFormat("(I99999)").write(1, out, 3);
+    zk::stringhandling::IntegerFormat("(I99999)").write(1, out, 3);
     EXPECT_EQ(out, "   ");
-}
-
-TEST(Lists, NullOptionalArgumentsTakeTheDefaults) {
-    const int id = 3, flag = 0, le = 2, uni = 0, v = 11;
-    int ierror = -9, iresult = -9;
-    deallocatelist_(&id, &flag, &ierror);
-    allocatelist_(&id, &flag, &le, &ierror, nullptr, nullptr, nullptr);
-    EXPECT_EQ(ierror, 0);
-    iappendscalar2list_(&id, &v, &uni, &iresult, nullptr, nullptr);
-    EXPECT_EQ(iresult, 1);
-    EXPECT_EQ(getsizeoflist_(&id, &flag, nullptr, nullptr, nullptr), 1);
-    deallocatelist_(&id, &flag, &ierror);
-    EXPECT_EQ(ierror, 0);
-}
-
-TEST(Lists, GrowableListInterface) {
-    zk::GrowableList<double> list;
-    EXPECT_EQ(list.size(0.0), -1);
-    EXPECT_EQ(list.append(1.0, false, 2, 0.0), 1);
-    EXPECT_EQ(list.append(2.0, false, 2, 0.0), 1);
-    EXPECT_EQ(list.append(3.0, false, 2, 0.0), 1);
-    EXPECT_EQ(list.capacity(), 4u);
-    const double run[] = {2.0, 3.0};
-    EXPECT_FALSE(list.append(std::span<const double>(run), true, 2, 0.0).has_value());
-    EXPECT_EQ(list.size(0.0), 3);
 }

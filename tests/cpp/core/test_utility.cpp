@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "utility.hpp"
+#include "core/utility.hpp"
 
 namespace {
 
@@ -187,11 +187,11 @@ TEST(UtilitySearch, MergedNeverWritesBeyondItsEntries) {
 TEST(UtilitySearch, PairsAndExclusionsFromCxx) {
     const std::vector<double> a{5, 7, 5, -0.0}, b{7, 5, 5, 0.0};
     std::vector<int> ainb(4);
-    zk::get_pairs<double>(ainb, a, b);
+    zk::utility::get_pairs<double>(ainb, a, b);
     EXPECT_EQ(ainb, (std::vector<int>{2, 1, 2, 4}));
     const std::vector<int> v{4, 7, 4, 9}, sub{4};
     std::vector<int> idx(4);
-    zk::get_indices_excluding_subarray(idx, v, sub);
+    zk::utility::get_indices_excluding_subarray(idx, v, sub);
     EXPECT_EQ(idx, (std::vector<int>{2, 4, -1, -1}));
 }
 
@@ -214,14 +214,14 @@ TEST(UtilityMatrix, UnpackedTriangleReadsOnlyThePackedValues) {
 TEST(UtilityMatrix, OffDiagonalsReadOnlyTheGivenValues) {
     std::vector<double> a(9, 0.0);
     const std::vector<double> x{1, 2, 3, 4, 5, 6};
-    zk::fill_matrix_off_diagonals({a.data(), 3, 3}, x);
+    zk::utility::fill_matrix_off_diagonals({a.data(), 3, 3}, x);
     // lower column by column; upper row by row, a(i, j) following a(j, i) by three
     EXPECT_EQ(a, (std::vector<double>{0, 1, 2, 4, 0, 3, 5, 6, 0}));
     std::vector<double> b(9, 0.0);
-    zk::fill_matrix_off_diagonals({b.data(), 3, 3}, std::span<const double>(x.data(), 2));
+    zk::utility::fill_matrix_off_diagonals({b.data(), 3, 3}, std::span<const double>(x.data(), 2));
     EXPECT_EQ(b, (std::vector<double>{0, 1, 2, 0, 0, 0, 0, 0, 0}));
     std::vector<double> c(9, 0.0);
-    zk::fill_matrix_off_diagonals({c.data(), 3, 3}, std::span<const double>(x.data(), 4));
+    zk::utility::fill_matrix_off_diagonals({c.data(), 3, 3}, std::span<const double>(x.data(), 4));
     EXPECT_EQ(c, (std::vector<double>{0, 1, 2, 4, 0, 3, 0, 0, 0}));
 }
 
@@ -240,11 +240,11 @@ TEST(UtilityMatrix, LinspaceSingleValueAndEye) {
 TEST(UtilityMatrix, PackedListNaNRules) {
     const std::vector<double> list{qnan, 1.0, 3.0};
     std::vector<double> packed(3);
-    zk::packed_list(packed, list, 3.0, -1.0, 6);
+    zk::utility::packed_list(packed, list, 3.0, -1.0, 6);
     EXPECT_TRUE(std::isnan(packed[0]));
     EXPECT_EQ(packed[1], 1.0);
     EXPECT_EQ(packed[2], -1.0);
-    zk::packed_list(packed, list, qnan, -1.0, 2);
+    zk::utility::packed_list(packed, list, qnan, -1.0, 2);
     EXPECT_EQ(packed, (std::vector<double>{-1, -1, -1}));
 }
 
@@ -264,7 +264,7 @@ TEST(UtilityReshape, SplitWithZeroOrNegativeBlockCount) {
 TEST(UtilityReshape, ConcatenationLeavesOutWhatDoesNotFit) {
     const std::vector<double> a{1, 1}, b{2, 2, 2};  // a 2x1, b 3x1
     std::vector<double> ab(4, -5.0);                 // side by side: 2 x 2
-    zk::matrix_concatenation({ab.data(), 2, 2}, {a.data(), 2, 1}, {b.data(), 3, 1}, 0);
+    zk::utility::matrix_concatenation({ab.data(), 2, 2}, {a.data(), 2, 1}, {b.data(), 3, 1}, 0);
     EXPECT_EQ(ab, (std::vector<double>{1, 1, 2, 2}));
     // other ctype: zeros over the extents by the formula, in 4-byte arithmetic
     std::vector<double> z(4, -5.0);
@@ -277,12 +277,12 @@ TEST(UtilityReshape, MaskedCopySkipsEntriesOutsideTheArrays) {
     std::vector<double> a(3, 0.0);
     const std::vector<double> b{1, 2, 3};
     const std::vector<int> mask{3, 0, 4, -1, 1};
-    zk::vector_sort(a, b, mask);
+    zk::utility::vector_sort(a, b, mask);
     EXPECT_EQ(a, (std::vector<double>{1, 0, 3}));
     std::vector<double> am(4, 0.0);
     const std::vector<double> bm{1, 2, 3, 4};
     const std::vector<int> cols{2, 5};
-    zk::matrix_sort({am.data(), 2, 2}, {bm.data(), 2, 2}, cols);
+    zk::utility::matrix_sort({am.data(), 2, 2}, {bm.data(), 2, 2}, cols);
     EXPECT_EQ(am, (std::vector<double>{0, 0, 3, 4}));
 }
 
@@ -290,7 +290,7 @@ TEST(UtilityReshape, SubArrayRanges) {
     const std::vector<double> arr{1, 2, 3, 4};
     std::vector<double> sub(2);
     int slice[2];
-    zk::sub_array(sub, slice, arr, 2, true);
+    zk::utility::sub_array(sub, slice, arr, 2, true);
     EXPECT_EQ(sub, (std::vector<double>{3, 4}));
     EXPECT_EQ(slice[0], 3);
     EXPECT_EQ(slice[1], 4);
@@ -310,4 +310,41 @@ TEST(UtilityFill, ZeroFamilyHonoursNonPositiveExtents) {
     EXPECT_EQ(buf, std::vector<double>(6, 1.0));
     inimatrixwithzeros_(buf.data(), &two, &two);
     EXPECT_EQ(buf, (std::vector<double>{0, 0, 0, 0, 1, 1}));
+}
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/utility.hpp"
+
+TEST(UtilityLogical, IncrementWithOmittedStepAndOverflow) {
+    int i = 5;
+    iinc_(&i, nullptr);
+    EXPECT_EQ(i, 6);
+    int big = std::numeric_limits<int>::max();
+    int one = 1;
+    iinc_(&big, &one);
+    EXPECT_EQ(big, std::numeric_limits<int>::min());
+    double f = 0.5;
+    finc_(&f, nullptr);
+    EXPECT_EQ(f, 1.5);
+}
+
+TEST(UtilityLogical, ListTestsWithNonPositiveCount) {
+    const int list[1] = {7};
+    const int zero = 0, minus = -3, seven = 7;
+    EXPECT_EQ(iinlist_(&seven, list, &zero), 0);
+    EXPECT_EQ(iexlist_(&seven, list, &zero), 1);
+    EXPECT_EQ(iinlist_(&seven, list, &minus), 0);
+    EXPECT_EQ(iexlist_(&seven, list, &minus), 1);
+}
+
+TEST(UtilityLogical, FindLocationWithOmittedNotfound) {
+    const int a[3] = {4, 5, 5};
+    const int five = 5, nine = 9, n = 3;
+    EXPECT_EQ(ifindlocation_(&five, a, &n, nullptr), 2);
+    EXPECT_EQ(ifindlocation_(&nine, a, &n, nullptr), -1);
+    EXPECT_TRUE(zk::utility::in_list(-0.0, zk::utility::first_n<double>(std::array<double, 1>{0.0}.data(), 1)));
 }

@@ -1,6 +1,6 @@
 // Error-message package of the cubic Hermite package.
-#include "xerror.hpp"
-#include "process_end.hpp"
+#include "pchip/pchip_xerror.hpp"
+#include "core/process_end.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "math.hpp"
+#include "numerics/math.hpp"
 
-namespace zk {
+namespace zk::math {
 
 namespace {
 
@@ -131,7 +131,7 @@ int monotonicity(std::span<const double> x) noexcept {
     return 0;
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 namespace {
 
@@ -144,47 +144,47 @@ std::span<const double> mat(const double* p, int m, int n) noexcept {
 extern "C" {
 
 double spectralnorm_(const double* x, const int* m, const int* n) noexcept {
-    return zk::spectral_norm(mat(x, *m, *n), *m, *n);
+    return zk::math::spectral_norm(mat(x, *m, *n), *m, *n);
 }
 double nuclearnorm_(const double* x, const int* m, const int* n) noexcept {
-    return zk::nuclear_norm(mat(x, *m, *n), *m, *n);
+    return zk::math::nuclear_norm(mat(x, *m, *n), *m, *n);
 }
 double schattennorm_(const double* x, const double* p, const int* m, const int* n) noexcept {
-    return zk::schatten_norm(mat(x, *m, *n), *p, *m, *n);
+    return zk::math::schatten_norm(mat(x, *m, *n), *p, *m, *n);
 }
 double lpmatrixnorm_(const double* x, const double* p, const int* n, const int* m) noexcept {
-    return zk::lp_norm(mat(x, *n, *m), *p);
+    return zk::math::lp_norm(mat(x, *n, *m), *p);
 }
 double lpvectornorm_(const double* x, const double* p, const int* n) noexcept {
-    return zk::lp_norm(zk::cvec(x, *n), *p);
+    return zk::math::lp_norm(zk::math::cvec(x, *n), *p);
 }
 double matrixnorm_(const double* x, const int* n, const int* m) noexcept {
-    return zk::euclidean_norm(mat(x, *n, *m));
+    return zk::math::euclidean_norm(mat(x, *n, *m));
 }
 double vectornorm_(const double* x, const int* n) noexcept {
-    return zk::euclidean_norm(zk::cvec(x, *n));
+    return zk::math::euclidean_norm(zk::math::cvec(x, *n));
 }
-double trace_(const double* x, const int* n) noexcept { return zk::trace(mat(x, *n, *n), *n); }
+double trace_(const double* x, const int* n) noexcept { return zk::math::trace(mat(x, *n, *n), *n); }
 double euclideandistance_(const double* x, const double* y, const int* n) noexcept {
-    return zk::euclidean_distance(zk::cvec(x, *n), zk::cvec(y, *n));
+    return zk::math::euclidean_distance(zk::math::cvec(x, *n), zk::math::cvec(y, *n));
 }
 double euclideanangle_(const double* x, const double* y, const int* n) noexcept {
-    return zk::euclidean_angle(zk::cvec(x, *n), zk::cvec(y, *n));
+    return zk::math::euclidean_angle(zk::math::cvec(x, *n), zk::math::cvec(y, *n));
 }
 double getprincipleminor_(const double* sm, const int* i, const int* k) noexcept {
-    return zk::principal_minor(mat(sm, *k, *k), *i, *k);
+    return zk::math::principal_minor(mat(sm, *k, *k), *i, *k);
 }
 double getfirstminor_(const double* sm, const int* i, const int* j, const int* k) noexcept {
-    return zk::first_minor(mat(sm, *k, *k), *i, *j, *k);
+    return zk::math::first_minor(mat(sm, *k, *k), *i, *j, *k);
 }
 double getcofactor_(const double* mij, const int* i, const int* j) noexcept {
-    return zk::cofactor(*mij, *i, *j);
+    return zk::math::cofactor(*mij, *i, *j);
 }
 zk::lgl ispositivedefinite_(const double* x, const int* n, const double* tolerance) noexcept {
-    return zk::to_lgl(zk::is_positive_definite(mat(x, *n, *n), *n, tolerance ? *tolerance : 1e-8));
+    return zk::to_lgl(zk::math::is_positive_definite(mat(x, *n, *n), *n, tolerance ? *tolerance : 1e-8));
 }
 int monoticity_(const double* x, const int* n) noexcept {
-    return zk::monotonicity(zk::cvec(x, *n));
+    return zk::math::monotonicity(zk::math::cvec(x, *n));
 }
 
 }  // extern "C"

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "errorhandling.hpp"
-#include "math.hpp"
+#include "core/errorhandling.hpp"
+#include "numerics/math.hpp"
 
-namespace zk {
+namespace zk::math {
 
 namespace {
 
@@ -95,7 +95,7 @@ void nearest_spd(std::span<double> pd, std::span<const double> a, int n) noexcep
     if (!all_finite(a.first(N * N))) {
         // No shift can make such a matrix pass the Cholesky test.
         std::fill_n(pd.begin(), N * N, std::numeric_limits<double>::quiet_NaN());
-        report_error(-2, "No convergence in nearest SPD matrix computation");
+        zk::errorhandling::report_error(-2, "No convergence in nearest SPD matrix computation");
         return;
     }
     Matrix b(N * N), u(N * N), s(N * N), v(N * N);
@@ -116,7 +116,7 @@ void nearest_spd(std::span<double> pd, std::span<const double> a, int n) noexcep
     for (int k = 1; !cholesky_succeeds(cmat(work, n)); ++k) {
         if (k > max_diagonal_shifts || !all_finite(work)) {
             std::copy(work.begin(), work.end(), pd.begin());
-            report_error(-2, "No convergence in nearest SPD matrix computation");
+            zk::errorhandling::report_error(-2, "No convergence in nearest SPD matrix computation");
             return;
         }
         const double k2 = static_cast<double>(k) * static_cast<double>(k);
@@ -179,7 +179,7 @@ void nearest_correlation_matrix(std::span<double> corr, std::span<const double> 
             if (!converged && !(all_finite(x) && all_finite(ds))) break;
         }
         if (!converged) {
-            report_error(-1, "No convergence in nearest correlation matrix computation");
+            zk::errorhandling::report_error(-1, "No convergence in nearest correlation matrix computation");
             return;
         }
     }
@@ -209,7 +209,7 @@ void nearest_correlation_matrix(std::span<double> corr, std::span<const double> 
     for (int k = 1;; ++k) {
         if (cholesky_succeeds(cmat(y, n))) break;
         if (k > max_shrink_steps || !all_finite(y)) {
-            report_error(-2, "No positive definite nearest correlation matrix found");
+            zk::errorhandling::report_error(-2, "No positive definite nearest correlation matrix found");
             break;
         }
         x = y;
@@ -223,35 +223,35 @@ void nearest_correlation_matrix(std::span<double> corr, std::span<const double> 
     std::copy(y.begin(), y.end(), corr.begin());
 }
 
-}  // namespace zk
+}  // namespace zk::math
 
 extern "C" {
 
 void getprojectedspd_(double* ppd, const double* a, const int* n) noexcept {
     const std::size_t nn = *n > 0 ? static_cast<std::size_t>(*n) * static_cast<std::size_t>(*n) : 0u;
-    zk::projected_spd({ppd, nn}, {a, nn}, *n);
+    zk::math::projected_spd({ppd, nn}, {a, nn}, *n);
 }
 
 void getnearestspd_(double* pd, const double* a, const int* n) noexcept {
     const std::size_t nn = *n > 0 ? static_cast<std::size_t>(*n) * static_cast<std::size_t>(*n) : 0u;
-    zk::nearest_spd({pd, nn}, {a, nn}, *n);
+    zk::math::nearest_spd({pd, nn}, {a, nn}, *n);
 }
 
 double getnearestpdnorm_(const double* x, const int* n) noexcept {
     const std::size_t nn = *n > 0 ? static_cast<std::size_t>(*n) * static_cast<std::size_t>(*n) : 0u;
-    return zk::nearest_pd_norm({x, nn}, *n);
+    return zk::math::nearest_pd_norm({x, nn}, *n);
 }
 
 void getnearestcorrelationmatrix_(double* corr, const double* a, const int* n,
                                   const double* weights, const double* tol, const int* maxiter,
                                   const int* cflag) noexcept {
     const std::size_t nn = *n > 0 ? static_cast<std::size_t>(*n) * static_cast<std::size_t>(*n) : 0u;
-    zk::CorrelationOptions opt;
+    zk::math::CorrelationOptions opt;
     if (weights) opt.weights = {weights, *n > 0 ? static_cast<std::size_t>(*n) : 0u};
     if (tol) opt.tol = *tol;
     if (maxiter) opt.maxiter = *maxiter;
     if (cflag) opt.cflag = *cflag;
-    zk::nearest_correlation_matrix({corr, nn}, {a, nn}, *n, opt);
+    zk::math::nearest_correlation_matrix({corr, nn}, {a, nn}, *n, opt);
 }
 
 }  // extern "C"

@@ -16,11 +16,11 @@ props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100
 
 
 def compliance(p):
-    e1, e2, e3, nu12, nu13, nu23, g12, g13, g23 = p
-    s = np.zeros((6, 6))
-    s[:3, :3] = [[1 / e1, -nu12 / e1, -nu13 / e1], [-nu12 / e1, 1 / e2, -nu23 / e2],
-                 [-nu13 / e1, -nu23 / e2, 1 / e3]]
-    s[3, 3], s[4, 4], s[5, 5] = 1 / g12, 1 / g13, 1 / g23
+    """Orthotropic compliance in Nye order: 1/E and 1/G on the diagonal, -nu_ij/E_i beside it."""
+    e = p[:3]
+    s = np.diag(np.concatenate([1.0 / e, 1.0 / p[6:]]))
+    for (i, j), nu in zip(((0, 1), (0, 2), (1, 2)), p[3:6]):
+        s[i, j] = s[j, i] = -nu / e[i]
     return s
 
 

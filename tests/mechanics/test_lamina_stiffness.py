@@ -157,8 +157,7 @@ def test_invariants_rebuild_the_off_axis_stiffness(lam, theta):
                      [u4 - u3 * c4, u1 - u2 * c2 + u3 * c4, 0.5 * u2 * s2 - u3 * s4],
                      [0.5 * u2 * s2 + u3 * s4, 0.5 * u2 * s2 - u3 * s4, u5 - u3 * c4]])
     got = lam.getnyeoffaxissc(np.degrees(theta), p, 3, 1)
-    # the sign of the coupling terms follows the sense of the ply rotation
-    np.testing.assert_allclose(abs(got), abs(want), rtol=1e-10, atol=1e-9 * u1)
+    np.testing.assert_allclose(got, want, rtol=1e-10, atol=1e-9 * u1)
     np.testing.assert_allclose(got, np.triu(qbar(clt_q(p), theta)) + np.triu(qbar(clt_q(p), theta), 1).T,
                                rtol=1e-10, atol=1e-9 * u1)
     assert u5 - u3 == pytest.approx(clt_q(p)[2, 2])
@@ -232,3 +231,19 @@ def test_negative_ndi_with_tensor_strains_is_refused(lam, point, zerror):
         lam.getspecificstrainenergy(0.0, stress, stress, e0, de, -2, False, True)
     lam.getstressvector(stress, c, e0, de, -1, True, False)
     np.testing.assert_allclose(stress, c @ (e0 + de), rtol=1e-13)
+
+
+@pytest.mark.parametrize("elastic, want", [
+    ([2.6, 0.3], [2.6, 2.6, 2.6, 0.3, 0.3, 0.3, 1, 1, 1]),
+    ([140000, 9000, 4500, 3100, 0.3], [140000, 9000, 9000, 0.3, 0.3, 14 / 31, 4500, 4500, 3100]),
+    ([100, 10, 10, 5, 5, 4, 0.3, 0.31, 0.45], [100, 10, 10, 0.3, 0.31, 0.45, 5, 5, 4]),
+])
+def test_nye_properties(lam, elastic, want):
+    np.testing.assert_allclose(lam.getnyeproperties(elastic), want, rtol=1e-14)
+
+
+def test_nye_properties_refusals(lam, record, zerror):
+    assert not lam.getnyeproperties([1.0, 2.0, 3.0, 4.0]).any()
+    assert record() == (-2, "Unsupported input in GetNyeProperties")
+    with pytest.raises(zerror, match=r"\(shape\(elastic, 0\) == nelastic\) failed for 1st keyword nelastic"):
+        lam.getnyeproperties(np.ones(9), 5)

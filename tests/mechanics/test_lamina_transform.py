@@ -210,3 +210,12 @@ def test_phi_measured_from_xz_plane_values(lam):
     assert lam.getphimeasuredfromxzplane(np.pi / 2, True) == pytest.approx(np.pi)
     assert lam.getphimeasuredfromxzplane(0.3, 0) == pytest.approx(0.3 + np.pi / 2)
     assert lam.getphimeasuredfromxzplane(2.0, 1) == pytest.approx(2.0 - np.pi / 2)
+
+
+def test_off_axis_with_an_unknown_scflag(lam, record):
+    """The stiffness with the transformation whose 12 row and column stay zero."""
+    t = lam.getnyetransformationmatrix(np.radians(30.0), 6, 0, 0)
+    t[3, :] = t[:, 3] = 0.0
+    c = lam.getnyestiffnessmatrix(P, 6)
+    np.testing.assert_allclose(lam.getnyeoffaxissc(30.0, P, 6, 2), t.T @ c @ t, rtol=1e-12, atol=1e-9)
+    assert record() == (-2, "False input for TFlag in GetNyeTransformationMatrix")

@@ -1,5 +1,5 @@
-// Module lamina: six-component notations, stress and strain measures and the
-// ply elastic constants.
+// Module lamina: six-component notations, stress and strain measures, ply
+// elastic constants, stiffness, stress update and energy, ply transformations.
 //
 // C++ callers use namespace zk::lamina: fixed-size vectors and matrices in
 // and out (core/views.hpp), no heap work per call, so the routines can run at

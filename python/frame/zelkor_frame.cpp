@@ -7,6 +7,9 @@
 //     it is read-only, so the library never writes into read-only memory;
 //   * documentation texts never contain a NUL character;
 //   * a failed import leaves no half-built module behind;
+//   * every extent that the runtime settled for an array must be the extent
+//     declared for it (the runtime lets an empty or lower-rank array pass
+//     with a free extent of 0, so the library would read past it);
 //   * data attributes (module variables) are read and assigned here rather
 //     than by the runtime: allocatable tables are shown as views that hold a
 //     reference to the table's storage block (so a view never reaches freed
@@ -21,7 +24,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "table.hpp"
+#include "core/table.hpp"
 
 static_assert(std::is_same_v<npy_intp, zk::extent_t>, "shape handlers take npy_intp extents");
 
@@ -338,9 +341,10 @@ bool usable_as_is(PyArrayObject* arr, int type_num, int elsize, int intent) {
 // to be made anew is therefore made here, and the runtime only checks the
 // extents of a ready array.  An input that is also a result and is to be
 // worked on in place must be writeable; otherwise it is copied.
-extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const int elsize_,
-                                                    npy_intp* dims, const int rank, int intent,
-                                                    PyObject* obj, const char* errmess) {
+namespace {
+
+PyArrayObject* create_array(const int type_num, const int elsize_, npy_intp* dims, const int rank, int intent,
+                            PyObject* obj, const char* errmess) {
     const bool in_place_result = (intent & F2PY_INTENT_OUT) && !(intent & F2PY_INTENT_INOUT) &&
                                  !(intent & F2PY_INTENT_COPY) && !(intent & F2PY_INTENT_HIDE);
     if (in_place_result && obj != nullptr && PyArray_Check(obj) &&
@@ -386,6 +390,33 @@ extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const in
     // The caller owns one reference to a result that differs from its object.
     if (r != fresh || (intent & F2PY_INTENT_OUT)) Py_DECREF(fresh);
     return r;
+}
+
+// True when every extent settled for the array is its declared extent (an
+// extent the runtime chose freely was declared -1).  The runtime writes 1 for
+// a declared 0 after checking the element count; no element is read there.
+bool settled_as_declared(const npy_intp* declared, const npy_intp* settled, int rank) {
+    for (int k = 0; k < rank; ++k)
+        if (declared[k] >= 0 && settled[k] != declared[k] && !(declared[k] == 0 && settled[k] == 1)) return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const int elsize_, npy_intp* dims,
+                                                    const int rank, int intent, PyObject* obj,
+                                                    const char* errmess) {
+    npy_intp declared[F2PY_MAX_DIMS];
+    for (int k = 0; k < rank && k < F2PY_MAX_DIMS; ++k) declared[k] = dims[k];
+    PyArrayObject* arr = create_array(type_num, elsize_, dims, rank, intent, obj, errmess);
+    if (arr == nullptr || rank > F2PY_MAX_DIMS || settled_as_declared(declared, dims, rank)) return arr;
+    npy_intp new_size = 1;
+    for (int k = 0; k < rank; ++k) new_size *= declared[k] >= 0 ? declared[k] : dims[k];
+    PyErr_Format(PyExc_ValueError, "unexpected array size: new_size=%" NPY_INTP_FMT
+                 ", got array with arr_size=%" NPY_INTP_FMT "\n",
+                 new_size, static_cast<npy_intp>(PyArray_SIZE(arr)));
+    Py_DECREF(arr);
+    return nullptr;
 }
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zelkor(void) {

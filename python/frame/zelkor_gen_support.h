@@ -2,6 +2,20 @@
 #ifndef ZELKOR_GEN_SUPPORT_H
 #define ZELKOR_GEN_SUPPORT_H
 
+/* An array extent computed in npy_intp from the integer arguments: beyond
+   the library's integer range it becomes the largest npy_intp, which NumPy
+   refuses to create and no given array matches; a negative extent stays
+   negative, as the runtime expects. */
+static inline npy_intp zk_extent(npy_intp v)
+{
+    return v > 2147483647 ? NPY_MAX_INTP : v;
+}
+
+static inline npy_intp zk_abs_intp(npy_intp v)
+{
+    return v < 0 ? -v : v;
+}
+
 /* Column-major position of the element that the generated default-fill loop
    is at: its index vector holds the last dimension first. */
 static inline npy_intp zk_forcomb_linear(const int *idx, PyArrayObject *arr)

@@ -1,15 +1,16 @@
 // Calls from the library into routines that its caller supplies.
 //
-// A routine that takes a callback calls it through call_back(); the callback
-// may ask, through zk_callback_abandon(), that the routine which called it
-// stop at once (the Python trampolines do so when the Python function fails).
-// call_back() then unwinds the library's frames with a callback_abandoned
-// exception, which the routine's extern "C" entry catches with
-// run_abandonable(): scratch storage is released on the way, nothing of the
-// search survives, and no exception leaves the entry.
+// zk::Callback is the only way the library calls such a routine (a Python
+// trampoline or the entry of a routine held by a capsule).  A callback may
+// ask, through zk_callback_abandon(), that the library routine which called
+// it stop at once (the Python trampolines do so when the Python function
+// fails).  Callback clears this thread's request before the call and, when
+// the request is there after it, unwinds the library's frames with
+// callback_abandoned; the entry's firewall (zk::guarded_entry,
+// "core/entry.hpp") catches it and returns, so scratch storage is released
+// on the way, nothing of the routine's work survives and no exception
+// leaves the entry.
 #pragma once
-
-#include <utility>
 
 extern "C" {
 // Asks the library routine that made the current callback, on this thread,
@@ -25,22 +26,27 @@ namespace detail {
 bool take_abandon_request() noexcept;  // reads and clears this thread's request
 }
 
-// Calls fn(args...) and unwinds when the callback asked to abandon.
-template <class Fn, class... Args>
-void call_back(Fn* fn, Args... args) {
-    fn(args...);
-    if (detail::take_abandon_request()) throw callback_abandoned{};
-}
+// A routine of the caller with the parameters P... (every one by pointer,
+// text lengths by value, as the library's own entries take them).
+template <class... P>
+class Callback {
+public:
+    using Routine = void (*)(P...);
 
-// Runs body; returns false when a callback abandoned it.
-template <class Body>
-bool run_abandonable(Body&& body) noexcept {
-    try {
-        std::forward<Body>(body)();
-        return true;
-    } catch (const callback_abandoned&) {
-        return false;
+    constexpr explicit Callback(Routine routine) noexcept : routine_(routine) {}
+
+    // Calls the routine; throws callback_abandoned when it asked to abandon.
+    void operator()(P... args) const {
+        static_cast<void>(detail::take_abandon_request());  // a stale request is not this call's
+        routine_(args...);
+        if (detail::take_abandon_request()) throw callback_abandoned{};
     }
-}
+
+private:
+    Routine routine_;
+};
+
+template <class... P>
+Callback(void (*)(P...)) -> Callback<P...>;
 
 }  // namespace zk

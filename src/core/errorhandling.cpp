@@ -90,8 +90,8 @@ void print_and_stop(std::string_view message) noexcept {
 
 extern "C" {
 
-void xerr_(const int* lop, const char* xerrmsg, zk::FArray<int, 1> intv, zk::FArray<double, 1> realv,
-           zk::FArray<int, 2> asciim, const int* pyerr, std::size_t xerrmsg_len) noexcept {
+void xerr_(const int* lop, const char* xerrmsg, zk::FArray<const int, 1> intv, zk::FArray<const double, 1> realv,
+           zk::FArray<const int, 2> asciim, int* pyerr, std::size_t xerrmsg_len) noexcept {
     const std::string_view message(xerrmsg, xerrmsg_len);
     if (pyerr != nullptr && *pyerr == 0) zk::errorhandling::print_and_stop(message);
     const auto n = static_cast<std::size_t>(intv.size());

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "interp/interp.hpp"
@@ -37,9 +38,10 @@ int as_int(std::size_t n) noexcept { return n > INT_MAX ? INT_MAX : static_cast<
 
 // Contiguous view of a one-index array that carries its extent and stride;
 // strided arrays are gathered (and, for results, scattered back).
+template <class T>
 class Vector {
 public:
-    explicit Vector(const FArray<double, 1>& a) : a_(a) {
+    explicit Vector(const FArray<T, 1>& a) : a_(a) {
         const std::size_t n = a.extent[0] > 0 ? static_cast<std::size_t>(a.extent[0]) : 0;
         if (n == 0 || a.stride[0] == 1) {
             view_ = {a.data, n};
@@ -49,17 +51,19 @@ public:
             view_ = copy_;
         }
     }
-    std::span<double> span() noexcept { return view_; }
-    void write_back() noexcept {
+    std::span<T> span() noexcept { return view_; }
+    void write_back() noexcept
+        requires(!std::is_const_v<T>)
+    {
         if (!copy_.empty())
             for (std::size_t i = 0; i < copy_.size(); ++i)
                 a_.data[static_cast<std::ptrdiff_t>(i) * a_.stride[0]] = copy_[i];
     }
 
 private:
-    FArray<double, 1> a_;
-    std::vector<double> copy_;
-    std::span<double> view_;
+    FArray<T, 1> a_;
+    std::vector<std::remove_const_t<T>> copy_;
+    std::span<T> view_;
 };
 
 // Shape-preserving slopes of (x, y) into d.
@@ -140,8 +144,8 @@ using zk::FArray;
 namespace {
 
 template <class F>
-void interpolate(F rule, FArray<double, 1>& result, FArray<double, 1>& x, const double* y,
-                 FArray<double, 1>& p) noexcept {
+void interpolate(F rule, FArray<double, 1>& result, const FArray<const double, 1>& x, const double* y,
+                 const FArray<const double, 1>& p) noexcept {
     zk::math::Vector xs(x), ps(p), out(result);
     rule(xs.span(), y, ps.span(), out.span());
     out.write_back();
@@ -151,34 +155,34 @@ void interpolate(F rule, FArray<double, 1>& result, FArray<double, 1>& x, const 
 
 extern "C" {
 
-void nearestinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
-                           FArray<double, 1> p) noexcept {
+void nearestinterpolation_(FArray<double, 1> result, FArray<const double, 1> x, const double* y,
+                           FArray<const double, 1> p) noexcept {
     interpolate(zk::math::nearest_interpolation, result, x, y, p);
 }
 
-void linearinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
-                          FArray<double, 1> p) noexcept {
+void linearinterpolation_(FArray<double, 1> result, FArray<const double, 1> x, const double* y,
+                          FArray<const double, 1> p) noexcept {
     interpolate(zk::math::linear_interpolation, result, x, y, p);
 }
 
-void cubichermitianinterpolation_(FArray<double, 1> result, FArray<double, 1> x, const double* y,
-                                  FArray<double, 1> p) noexcept {
+void cubichermitianinterpolation_(FArray<double, 1> result, FArray<const double, 1> x, const double* y,
+                                  FArray<const double, 1> p) noexcept {
     interpolate(zk::math::cubic_hermitian_interpolation, result, x, y, p);
 }
 
-double cubichermitianintegration_(FArray<double, 1> x, const double* y, const double* a,
+double cubichermitianintegration_(FArray<const double, 1> x, const double* y, const double* a,
                                   const double* b) noexcept {
     zk::math::Vector xs(x);
     return zk::math::cubic_hermitian_integration(xs.span(), y, *a, *b);
 }
 
-double cubichermitianarclength_(FArray<double, 1> x, const double* y, const double* a,
+double cubichermitianarclength_(FArray<const double, 1> x, const double* y, const double* a,
                                 const double* b) noexcept {
     zk::math::Vector xs(x);
     return zk::math::cubic_hermitian_arc_length(xs.span(), y, *a, *b);
 }
 
-double trapezoidintegration_(FArray<double, 1> x, const double* y) noexcept {
+double trapezoidintegration_(FArray<const double, 1> x, const double* y) noexcept {
     zk::math::Vector xs(x);
     return zk::math::trapezoid_integration(xs.span(), y);
 }

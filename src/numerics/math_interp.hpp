@@ -55,17 +55,17 @@ void central_step_derivative(double* derivative, const double* y, const double* 
 // Library entries.  Arrays that carry their own extents come as
 // zk::FArray; an array-valued function receives its result array first.
 extern "C" {
-void nearestinterpolation_(zk::FArray<double, 1> result, zk::FArray<double, 1> x, const double* y,
-                           zk::FArray<double, 1> p) noexcept;
-void linearinterpolation_(zk::FArray<double, 1> result, zk::FArray<double, 1> x, const double* y,
-                          zk::FArray<double, 1> p) noexcept;
-void cubichermitianinterpolation_(zk::FArray<double, 1> result, zk::FArray<double, 1> x, const double* y,
-                                  zk::FArray<double, 1> p) noexcept;
-double cubichermitianintegration_(zk::FArray<double, 1> x, const double* y, const double* a,
+void nearestinterpolation_(zk::FArray<double, 1> result, zk::FArray<const double, 1> x, const double* y,
+                           zk::FArray<const double, 1> p) noexcept;
+void linearinterpolation_(zk::FArray<double, 1> result, zk::FArray<const double, 1> x, const double* y,
+                          zk::FArray<const double, 1> p) noexcept;
+void cubichermitianinterpolation_(zk::FArray<double, 1> result, zk::FArray<const double, 1> x, const double* y,
+                                  zk::FArray<const double, 1> p) noexcept;
+double cubichermitianintegration_(zk::FArray<const double, 1> x, const double* y, const double* a,
                                   const double* b) noexcept;
-double cubichermitianarclength_(zk::FArray<double, 1> x, const double* y, const double* a,
+double cubichermitianarclength_(zk::FArray<const double, 1> x, const double* y, const double* a,
                                 const double* b) noexcept;
-double trapezoidintegration_(zk::FArray<double, 1> x, const double* y) noexcept;
+double trapezoidintegration_(zk::FArray<const double, 1> x, const double* y) noexcept;
 double partialcurvelength_(const double* dy) noexcept;
 void gradient_(double* jac, const double* dy, const double* dx, const int* a, const int* b) noexcept;
 void complexstepderivative_(double* derivative, const zk::cplx* y, const zk::cplx* x, const int* n) noexcept;

@@ -142,6 +142,6 @@ void specialcase_(const double* p, const double* q, double* xx1, double* xx2, do
 void solution3pe_(const double* a, const double* b, const double* c, const double* d, double* x1,
                   double* x2, double* x3) noexcept;
 // Array-valued function: the d + 1 coefficients are written to `result`.
-void polynomialfitting_(zk::FArray<double, 1> result, zk::FArray<double, 1> vx,
-                        zk::FArray<double, 1> vy, const int* d) noexcept;
+void polynomialfitting_(zk::FArray<double, 1> result, zk::FArray<const double, 1> vx,
+                        zk::FArray<const double, 1> vy, const int* d) noexcept;
 }

@@ -134,10 +134,10 @@ void solution3pe_(const double* a, const double* b, const double* c, const doubl
     *x3 = r.x3;
 }
 
-void polynomialfitting_(zk::FArray<double, 1> result, zk::FArray<double, 1> vx,
-                        zk::FArray<double, 1> vy, const int* d) noexcept {
+void polynomialfitting_(zk::FArray<double, 1> result, zk::FArray<const double, 1> vx,
+                        zk::FArray<const double, 1> vy, const int* d) noexcept {
     // The inputs as contiguous vectors (they may come with any stride).
-    const auto gather = [](const zk::FArray<double, 1>& v) {
+    const auto gather = [](const zk::FArray<const double, 1>& v) {
         std::vector<double> out(static_cast<std::size_t>(v.size()));
         for (std::size_t i = 0; i < out.size(); ++i)
             out[i] = v.data[static_cast<std::ptrdiff_t>(i) * v.stride[0]];

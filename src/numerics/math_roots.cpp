@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/entry.hpp"
+
 namespace zk::math {
 
 // ---- golden-section maximum search --------------------------------------
@@ -196,39 +198,43 @@ namespace {
 
 std::size_t extent(const int* n) noexcept { return *n > 0 ? static_cast<std::size_t>(*n) : 0u; }
 
-// The caller's function as the bracket finders call it.  The values a
-// function may leave unset (a Python function cannot set them) start at 0.
-auto bracket_function(zk_bracket_callback dfunc, double* args, int na, int nfun) {
-    return [=](double x, double& fx, double& dfx) {
+// The caller's function as the bracket finders call it.  It is handed the
+// caller's argument array itself (the library only reads it; what the
+// function writes into it is the caller's business, as the Python face
+// documents).  The values a function may leave unset start at 0.
+zk::math::RootResult bracket_search(zk_bracket_callback dfunc, const double* args, const int* na, const int* nfun,
+                              bool newton, double x1, double x2, double xacc, int maxit) {
+    const zk::Callback call(dfunc);
+    double* shared_args = const_cast<double*>(args);
+    auto f = [&](double x, double& fx, double& dfx) {
         fx = 0.0;
         dfx = 0.0;
-        int na_arg = std::max(na, 0);
-        int nfun_arg = nfun;
-        zk::call_back(dfunc, &fx, &dfx, &x, args, &na_arg, &nfun_arg);
+        int na_arg = std::max(*na, 0);
+        int nfun_arg = *nfun;
+        call(&fx, &dfx, &x, shared_args, &na_arg, &nfun_arg);
     };
+    return newton ? zk::math::newton_root(f, x1, x2, xacc, maxit) : zk::math::brent_root(f, x1, x2, xacc, maxit);
 }
 
 }  // namespace
 
 extern "C" void bdsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root,
-                        double* args, const double* xacc, const int* maxit, const int* na, const int* nfun,
-                        int* istat) noexcept {
+                        const double* args, const double* xacc, const int* maxit, const int* na,
+                        const int* nfun, int* istat) noexcept {
     *istat = 0;
-    zk::run_abandonable([&] {
-        const zk::math::RootResult r =
-            zk::math::brent_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
+    zk::guarded_entry([&] {
+        const zk::math::RootResult r = bracket_search(dfunc, args, na, nfun, false, *x1, *x2, *xacc, *maxit);
         *root = r.root;
         *istat = r.istat;
     });
 }
 
 extern "C" void nrsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root,
-                        double* args, const double* xacc, const int* maxit, const int* na, const int* nfun,
-                        int* istat) noexcept {
+                        const double* args, const double* xacc, const int* maxit, const int* na,
+                        const int* nfun, int* istat) noexcept {
     *istat = 0;
-    zk::run_abandonable([&] {
-        const zk::math::RootResult r =
-            zk::math::newton_root(bracket_function(dfunc, args, *na, *nfun), *x1, *x2, *xacc, *maxit);
+    zk::guarded_entry([&] {
+        const zk::math::RootResult r = bracket_search(dfunc, args, na, nfun, true, *x1, *x2, *xacc, *maxit);
         *root = r.root;
         *istat = r.istat;
     });
@@ -239,13 +245,14 @@ extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* ar
     *istat = 0;
     const int na_arg = std::max(*na, 0);
     const int nfun_arg = *nfun;
-    zk::run_abandonable([&] {
+    zk::guarded_entry([&] {
+        const zk::Callback call(dfunc);
         // The new iterate starts as the current one, so a map that leaves it
         // unset reads as the identity.
         auto g = [&](std::span<double> fargs) {
             double xnew = fargs[0];
             int n = na_arg, k = nfun_arg;
-            zk::call_back(dfunc, &xnew, fargs.data(), &n, &k);
+            call(&xnew, fargs.data(), &n, &k);
             return xnew;
         };
         const zk::math::RootResult r = zk::math::fixed_point(g, *xs, {args, extent(na)}, *xacc, *maxit);

@@ -4,7 +4,7 @@
 //
 // Root finders.  The C++ interface takes any callable; the extern "C"
 // entries take the library's callback convention (every argument by
-// reference) and call the function through zk::call_back, so a callback that
+// reference) and call the function through zk::Callback, so a callback that
 // asks to abandon stops the search at that call.  Reports go to the
 // first-error record: an unbracketed root (status -2) and the iteration
 // limit (status -1, also signalled by istat = 1).
@@ -298,9 +298,9 @@ std::pair<double, double> search_maximum(F&& f, double xlow, double xup, double 
 }  // namespace zk::math
 
 extern "C" {
-void bdsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root, double* args,
+void bdsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root, const double* args,
              const double* xacc, const int* maxit, const int* na, const int* nfun, int* istat) noexcept;
-void nrsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root, double* args,
+void nrsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root, const double* args,
              const double* xacc, const int* maxit, const int* na, const int* nfun, int* istat) noexcept;
 void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* args, const double* xacc, const int* maxit,
              const int* na, const int* nfun, int* istat) noexcept;

@@ -10,8 +10,8 @@ HERE = os.path.dirname(__file__)
 
 @pytest.fixture(scope="module")
 def gen():
-    path = os.path.join(HERE, "..", "..", "python", "tools", "zelkor_f2py.py")
-    module_spec = importlib.util.spec_from_file_location("zelkor_f2py_under_test", path)
+    path = os.path.join(HERE, "..", "..", "python", "tools", "zelkor_gen", "shims.py")
+    module_spec = importlib.util.spec_from_file_location("zelkor_gen_shims_under_test", path)
     mod = importlib.util.module_from_spec(module_spec)
     module_spec.loader.exec_module(mod)
     return mod

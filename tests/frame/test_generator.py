@@ -20,6 +20,12 @@ module utility
         integer(kind=4), intent(in) :: n
         real(kind=8), dimension(4), optional, intent(in) :: w = (/0.1,0.2,0.15,0.15/)
     end subroutine square
+    function lead(a,n)
+        !zk square: a
+        real(kind=8), dimension(n,n), intent(in) :: a
+        integer(kind=4), intent(in) :: n
+        real(kind=8) :: lead
+    end function lead
     subroutine split(x,n,k,y)
         fortranname split
         real(kind=8), dimension(n), intent(in) :: x
@@ -37,7 +43,10 @@ def generated(tmp_path_factory):
     out = tmp_path_factory.mktemp("gen")
     (src / "modules.txt").write_text("utility\n")
     (src / "utility.pyf").write_text(FIXTURE)
-    r = subprocess.run([sys.executable, DRIVER, str(src), str(out)], capture_output=True, text=True)
+    headers = tmp_path_factory.mktemp("src")
+    (headers / "core").mkdir()
+    (headers / "core" / "utility.hpp").write_text("")
+    r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(headers)], capture_output=True, text=True)
     assert r.returncode == 0, r.stderr + r.stdout
     return (out / "_zelkormodule.c").read_text(), (out / "_zelkor_init.cpp").read_text()
 
@@ -57,6 +66,31 @@ def test_square_matrix_checks_both_extents(generated):
     assert 'CHECKSCALAR(shape(a, 1) == n,' in c
 
 
+def test_marked_square_matrix_may_be_wider(generated):
+    c, _ = generated
+    assert 'CHECKSCALAR(shape(a, 1) >= n,' in c
+    assert 'CHECKSCALAR(shape(a, 1) == n,' in c  # unmarked: square() keeps both extents
+
+
+@pytest.mark.parametrize("directive", ["        !zk square: n\n", "    !zk square: a\n"])
+def test_square_directive_needs_a_square_argument_of_its_routine(tmp_path, directive):
+    src = tmp_path / "python"
+    src.mkdir()
+    (src / "modules.txt").write_text("utility\n")
+    text = FIXTURE.replace("        !zk square: a\n", "")
+    if directive.startswith("        "):
+        text = text.replace("        fortranname square\n", "        fortranname square\n" + directive)
+    else:
+        text = text.replace("module utility\n", "module utility\n" + directive)
+    (src / "utility.pyf").write_text(text)
+    (tmp_path / "src" / "core").mkdir(parents=True)
+    (tmp_path / "src" / "core" / "utility.hpp").write_text("")
+    r = subprocess.run([sys.executable, DRIVER, str(src), str(tmp_path / "gen"), str(tmp_path / "src")],
+                       capture_output=True, text=True)
+    assert r.returncode != 0
+    assert "square directive" in r.stderr + r.stdout
+
+
 def test_list_default_is_indexed(generated):
     c, _ = generated
     assert "ZK_LIST_DEFAULT(double, capi_w_as_array, 0.1,0.2,0.15,0.15)" in c
@@ -66,7 +100,7 @@ def test_list_default_is_indexed(generated):
 def test_zero_divisor_refused(generated):
     c, _ = generated
     assert 'CHECKSCALAR(k != 0,' in c
-    assert c.index('CHECKSCALAR(k != 0,') < c.index('y_Dims[0]=n / k')
+    assert c.index('CHECKSCALAR(k != 0,') < c.index('y_Dims[0]=zk_extent(((npy_intp)(n))/((npy_intp)(k)))')
 
 
 def test_init_shims_in_table_order(generated):
@@ -74,4 +108,6 @@ def test_init_shims_in_table_order(generated):
     assert 'extern "C" void f2pyinitutility_(void* setup)' in cpp
     body = cpp[cpp.index("f2pyinitutility_"):]
     assert body.index("&many_") < body.index("&square_") < body.index("&split_")
-    assert "static_assert(std::is_invocable_v<decltype(&square_), double*, int*, double*>" in cpp
+    assert '#include "core/utility.hpp"' in cpp
+    assert ("static_assert(std::is_same_v<decltype(&square_), void (*)(const double*, const int*, const double*)"
+            " noexcept>" in cpp)

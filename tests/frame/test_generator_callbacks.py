@@ -13,6 +13,7 @@ DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
 MATH = """
 ! callback argument lists
 python module bdsafe__user__routines
+    !zk capsule: interaction.contactlaw
     interface
         subroutine dfunc(fa,d0,a,args,na,nfun)
             real(kind=8) :: fa
@@ -25,6 +26,7 @@ python module bdsafe__user__routines
     end interface
 end python module bdsafe__user__routines
 python module fpsafe__user__routines
+    !zk capsule: nlcollection.recu_nlhahntsai
     interface
         subroutine dfunc(xnew,fargs,na,nfun)
             real(kind=8) :: xnew
@@ -96,7 +98,10 @@ def run_driver(tmp_path, files):
     (src / "modules.txt").write_text("".join(name + "\n" for name in files))
     for name, text in files.items():
         (src / (name + ".pyf")).write_text(text)
-    r = subprocess.run([sys.executable, DRIVER, str(src), str(out)], capture_output=True, text=True)
+        (tmp_path / "src" / "lib").mkdir(parents=True, exist_ok=True)
+        (tmp_path / "src" / "lib" / (name + ".hpp")).write_text("")
+    r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(tmp_path / "src")],
+                       capture_output=True, text=True)
     return r, out
 
 
@@ -141,8 +146,9 @@ def test_entries_take_the_trampoline_type(generated):
     _, _, cpp = generated
     assert ("using cb_dfunc_in_fpsafe__user__routines_typedef = void (*)(double*, double*, int*, int*);"
             in cpp)
-    assert ("static_assert(std::is_invocable_v<decltype(&bdsafe_), cb_dfunc_in_bdsafe__user__routines_typedef, "
-            "double*, double*, double*, double*, double*, int*, int*, int*, int*>" in cpp)
+    assert ("static_assert(std::is_same_v<decltype(&bdsafe_), void (*)(cb_dfunc_in_bdsafe__user__routines_typedef, "
+            "const double*, const double*, double*, const double*, const double*, const int*, const int*, "
+            "const int*, int*) noexcept>" in cpp)
 
 
 def test_known_capsule_routines(generated):
@@ -152,8 +158,8 @@ def test_known_capsule_routines(generated):
     assert "zk::entry_address(&contactlaw_)" in known
     # nlcollection is not in this build: no routine for fpsafe
     assert "cb_dfunc_in_fpsafe__user__routines" not in known
-    assert ("static_assert(std::is_invocable_v<decltype(&contactlaw_), double*, double*, double*, double*, "
-            "int*, int*>" in cpp)
+    assert ("static_assert(std::is_same_v<decltype(&contactlaw_), void (*)(double*, double*, const double*, "
+            "const double*, const int*, const int*) noexcept>" in cpp)
 
 
 def test_known_routine_with_another_argument_list_is_refused(tmp_path):
@@ -173,3 +179,18 @@ def test_callback_without_argument_list_is_refused(tmp_path):
     r, _ = run_driver(tmp_path, {"math": text})
     assert r.returncode != 0
     assert "callback dfunc has no argument list" in r.stderr + r.stdout
+
+
+@pytest.mark.parametrize("change,message", [
+    (("module math\n", "module math\n    !zk capsule: interaction.contactlaw\n"),
+     "a capsule or note directive must stand inside a __user__routines block"),
+    (("!zk capsule: interaction.contactlaw", "!zk capsule: contactlaw"), "expected <module>.<routine>"),
+    (("fpsafe__user__routines\n    !zk capsule", "fpsafe__user__routines\n    !zk capsule: math.bdsafe\n    !zk capsule"),
+     "math.bdsafe does not have the argument list of the callback"),
+])
+def test_misplaced_or_wrong_capsule_directives_stop_the_build(tmp_path, change, message):
+    text = MATH.replace(*change)
+    assert text != MATH
+    r, _ = run_driver(tmp_path, {"math": text, "interaction": CONTACTLAW})
+    assert r.returncode != 0
+    assert message in r.stderr + r.stdout

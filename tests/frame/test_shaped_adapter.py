@@ -27,7 +27,10 @@ def test_adapter_text(tmp_path):
     src.mkdir()
     (src / "modules.txt").write_text("utility\n")
     (src / "utility.pyf").write_text(FIXTURE)
-    r = subprocess.run([sys.executable, DRIVER, str(src), str(out)], capture_output=True, text=True)
+    (tmp_path / "src" / "core").mkdir(parents=True)
+    (tmp_path / "src" / "core" / "utility.hpp").write_text("")
+    r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(tmp_path / "src")],
+                       capture_output=True, text=True)
     assert r.returncode == 0, r.stderr + r.stdout
     c = (out / "_zelkormodule.c").read_text()
     cpp = (out / "_zelkor_init.cpp").read_text()
@@ -35,7 +38,7 @@ def test_adapter_text(tmp_path):
     assert ('extern "C" void f2pywrap_utility_shaped(double* a, double* s, int* b, '
             'int* f2py_a_d0, int* f2py_a_d1, int* f2py_b_d0) noexcept {') in cpp
     assert ("shaped_(zk::FArray<double, 2>(a, {*f2py_a_d0, *f2py_a_d1}), s, "
-            "zk::FArray<int, 1>(b, {*f2py_b_d0}));") in cpp
+            "zk::FArray<const int, 1>(b, {*f2py_b_d0}));") in cpp
     assert "&f2pywrap_utility_shaped" in cpp
 
 

@@ -86,7 +86,7 @@ def test_minors_and_cofactor(zk, record):
 
 @pytest.mark.parametrize("call", ["getfirstminor(np.eye(3), 0, 1)", "getfirstminor(np.eye(3), 1, 4)",
                                   "getfirstminor(np.eye(3), 2, -1)", "getprincipleminor(np.eye(3), 4)",
-                                  "getfirstminor(np.ones((3, 2)), 1, 1)", "trace(np.ones((3, 5)))"])
+                                  "getfirstminor(np.ones((3, 2)), 1, 1)", "trace(np.ones((3, 2)))"])
 def test_index_and_shape_refusals(zk, zerror, call):
     with pytest.raises(zerror, match="failed for 1st keyword"):
         eval(call, {"np": np, "getfirstminor": zk.math.getfirstminor,

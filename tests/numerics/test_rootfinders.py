@@ -2,10 +2,11 @@
 receives, how its argument list is sized, capsules, failing callbacks, nested
 calls and calls from several threads.
 
-A Python function cannot hand a value back (its return value is ignored), so
-the library starts the values it reads at neutral ones: f and f' at 0 for
-bdsafe and nrsafe (the search ends at x1 after the two bracket calls), the
-new iterate of fpsafe at the current one (the search ends after one call)."""
+A function that returns None hands nothing back, so the library reads the
+neutral values it started with: f and f' at 0 for bdsafe and nrsafe (the
+search ends at x1 after the two bracket calls), the new iterate of fpsafe at
+the current one (the search ends after one call).  Searches driven by the
+values a function returns are in test_rootfinders_python.py."""
 import ctypes
 import sys
 import threading
@@ -47,7 +48,7 @@ def test_bracket_function_sees_its_arguments(zk, name):
     def f(fl, df, x, args, nfun, na):
         seen.append((fl, df, x, nfun, na))
         args[0] = 42.0  # the caller's own array when it needed no conversion
-        return 123.0    # ignored
+        return None     # nothing handed back
 
     args = np.array([1.0, 2.0])
     root, istat = getattr(zk.math, name)(f, 0.5, 3.0, args, 1e-10, 100, 4)

@@ -1,0 +1,382 @@
+"""Corrections to NumPy's f2py, applied to f2py's own Python code in this
+process before it generates the wrapper.
+
+The corrections are written against f2py's rule tables of NumPy 1.24.4; any
+other NumPy is refused, since a changed rule could silently drop one.
+
+  * ordinals: 11th, 12th, 13th, 111th (f2py writes 11st, 12nd, 13rd);
+  * every argument-dependent extent of an array is checked, also the second
+    extent of a square matrix whose order is taken from the first one; a
+    square matrix marked "!zk square:" needs a second extent of at least
+    the order (the routine uses the leading block);
+  * integer divisions in extents refuse a zero divisor before the call;
+  * an omitted optional array whose default lists several values gets the
+    k-th value in element k (f2py would write the list expression verbatim);
+  * callbacks: a failing Python callback makes the library routine abandon
+    its work and return (f2py would longjmp across the library's frames),
+    and a capsule given as callback must hold a routine of the system with
+    the callback's argument list; the hidden lengths of text arguments of a
+    callback are std::size_t, as everywhere in the library;
+  * a text whose length is an expression of other arguments is processed
+    after them (f2py would size it before they are converted);
+  * the "!zk note:" lines of a callback block are added to the callback's
+    entry in the routine documentation ("Call-back functions");
+  * sizes: a text buffer of length len takes len + 1 bytes counted in size_t
+    (f2py adds in int), and array extents given by expressions of integer
+    arguments are computed in npy_intp (f2py computes in int); an extent
+    beyond 2**31 - 1, the range of the library's integer sizes, becomes the
+    largest npy_intp, which NumPy refuses to create ("array is too big")
+    and no given array matches.  The generated code is also compiled with
+    wrapping arithmetic (-fwrapv).
+"""
+
+import contextlib
+import copy
+import io
+import os
+import re
+
+import numpy
+
+NUMPY_VERSION = "1.24.4"
+
+if numpy.__version__ != NUMPY_VERSION:
+    raise SystemExit("the wrapper generator needs NumPy %s exactly (its f2py is corrected here), found %s"
+                     % (NUMPY_VERSION, numpy.__version__))
+
+from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, crackfortran, f2py2e, rules  # noqa: E402
+
+
+def _patch(text, old, new, what="callback rules"):
+    if old not in text:
+        raise SystemExit("f2py's %s changed: %r not found" % (what, old))
+    return text.replace(old, new)
+
+
+# ---------------------------------------------------------------- ordinals
+
+def ordinal(n):
+    if n % 100 in (11, 12, 13):
+        return "%dth" % n
+    return "%d%s" % (n, {1: "st", 2: "nd", 3: "rd"}.get(n % 10, "th"))
+
+
+_NTH = re.compile(r"^(\d+)(?:st|nd|rd|th) (argument|keyword)$")
+
+
+class _OrdinalMap(dict):
+    """sign2map result whose 'nth' entry is written with correct ordinals."""
+
+    def __setitem__(self, key, value):
+        if key == "nth" and isinstance(value, str):
+            m = _NTH.match(value)
+            if m:
+                value = "%s %s" % (ordinal(int(m.group(1))), m.group(2))
+        super().__setitem__(key, value)
+
+
+_orig_sign2map = capi_maps.sign2map
+
+
+def _sign2map(a, var):
+    return _OrdinalMap(_orig_sign2map(a, var))
+
+
+# ---------------------------------------------------------------- list defaults
+
+# (/a, b/), [a, b] or, as the documentation writes it, (a, b)
+_LIST_DEFAULT = re.compile(r"^\s*(?:\(/(.*)/\)|\[(.*)\]|\(([^()/]*,[^()/]*)\))\s*$", re.S)
+_CTYPE_OF_LIST = {"double": "double", "int": "int", "float": "float",
+                  "signed_char": "signed char", "complex_double": None}
+
+_orig_getinit = capi_maps.getinit
+
+
+def _getinit(a, var):
+    init, showinit = _orig_getinit(a, var)
+    if auxfuncs.isarray(var) and not auxfuncs.isstringarray(var) and isinstance(init, str):
+        m = _LIST_DEFAULT.match(init)
+        if m:
+            values = [v.strip() for v in (m.group(1) or m.group(2) or m.group(3)).split(",")]
+            ctype = _CTYPE_OF_LIST.get(capi_maps.getctype(var))
+            if ctype is None:
+                raise SystemExit("list default of %s: unsupported element type" % a)
+            # element k (column-major position of the generated fill loop's
+            # index _i) takes the k-th value; beyond the list, the last one
+            init = "ZK_LIST_DEFAULT(%s, capi_%s_as_array, %s)" % (ctype, a, ",".join(values))
+    return init, showinit
+
+
+# ---------------------------------------------------------------- sizes
+
+def _patch_sizes():
+    old = cfuncs.cppmacros["STRINGMALLOC"]
+    cfuncs.cppmacros["STRINGMALLOC"] = _patch(old, "malloc(len+1)", "malloc((size_t)(len) + 1)", "STRINGMALLOC")
+
+
+# Identifiers of a dimension expression that stay as they are: the runtime's
+# size macros and their arguments (array names), C keywords of casts.
+_SIZE_MACROS = ("shape", "len", "slen", "size", "rank", "old_shape", "old_size", "old_rank")
+_SETDIMS = re.compile(r"(#varname#_Dims\[\d+\])=(.*)", re.S)
+
+
+def _wide_expr(expr):
+    """expr with every integer variable read as npy_intp and abs() in npy_intp."""
+    out = []
+    depth = 0
+    skip_at = []
+    tokens = re.findall(r"[A-Za-z_]\w*|\d+|\S", expr)
+    for i, t in enumerate(tokens):
+        nxt = tokens[i + 1] if i + 1 < len(tokens) else ""
+        if t == "(":
+            depth += 1
+            out.append(t)
+            continue
+        if t == ")":
+            if skip_at and skip_at[-1] == depth:
+                skip_at.pop()
+            depth -= 1
+            out.append(t)
+            continue
+        if re.match(r"[A-Za-z_]", t):
+            if nxt == "(":
+                if t in _SIZE_MACROS:
+                    skip_at.append(depth + 1)
+                    out.append(t)
+                elif t == "abs":
+                    out.append("zk_abs_intp")
+                else:
+                    out.append(t)
+            elif skip_at:
+                out.append(t)
+            else:
+                out.append("((npy_intp)(%s))" % t)
+            continue
+        out.append(t)
+    return "".join(out)
+
+
+_orig_getarrdims = capi_maps.getarrdims
+
+
+def _getarrdims(a, var, verbose=0):
+    ret = _orig_getarrdims(a, var, verbose)
+    setdims = ret.get("setdims")
+    if isinstance(setdims, str) and setdims and not auxfuncs.isstring(var):
+        parts = []
+        # setdims is "#varname#_Dims[0]=e0,#varname#_Dims[1]=e1"
+        pieces = re.split(r",(?=#varname#_Dims\[\d+\]=)", setdims)
+        for piece in pieces:
+            m = _SETDIMS.match(piece.strip())
+            if m is None:
+                parts.append(piece)
+                continue
+            target, expr = m.groups()
+            if re.fullmatch(r"\s*-?\d+\s*", expr):
+                parts.append(piece)
+            else:
+                parts.append("%s=zk_extent(%s)" % (target, _wide_expr(expr)))
+        ret["setdims"] = ",".join(parts)
+    return ret
+
+
+# ---------------------------------------------------------------- callbacks
+#
+# A failing Python callback must stop the library routine that called it.
+# f2py's trampoline would longjmp back into the wrapper across the library's
+# C++ frames; ours asks the library to abandon instead (zk_callback_abandon):
+# the trampoline returns, zk::Callback in the library unwinds its own frames,
+# the entry returns, and the wrapper raises the pending exception.  A capsule
+# reaches the library only when it holds the entry of a routine of the system
+# that has the callback's argument list (zk_callback_from_capsule).
+
+def _patch_callbacks():
+    cb_rules.cb_routine_rules["body"] = _patch(
+        _patch(cb_rules.cb_routine_rules["body"],
+               "        longjmp(cb->jmpbuf,-1);",
+               "        zk_callback_abandon();"),
+        "    #name#_cptr = F2PyCapsule_AsVoidPtr(cb->capi);",
+        "    #name#_cptr = zk_callback_from_capsule(cb->capi, \"#name#\", \"#argname#\", #modulename#_error);\n"
+        "    if (#name#_cptr == NULL) goto capi_fail;")
+
+    for rule in rules.arg_rules:
+        if rule.get("setjmpbuf") == "(setjmp(#varname#_cb.jmpbuf))":
+            rule["setjmpbuf"] = "0"
+        fp = rule.get("frompyobj")
+        if isinstance(fp, list) and any(isinstance(x, str) and "create_cb_arglist(" in x for x in fp):
+            for k, x in enumerate(fp):
+                if isinstance(x, dict):
+                    for c, t in list(x.items()):
+                        if "F2PyCapsule_AsVoidPtr(#varname#_cb.capi)" in t:
+                            x[c] = _patch(t, "F2PyCapsule_AsVoidPtr(#varname#_cb.capi)",
+                                          "zk_callback_from_capsule(#varname#_cb.capi, \"#cbname#\", "
+                                          "\"#varname#\", #modulename#_error)")
+                elif "if (create_cb_arglist(" in x:
+                    fp[k] = _patch(x, "if (create_cb_arglist(", "if (#varname#_cptr != NULL && create_cb_arglist(")
+    if "#varname#_cptr = F2PyCapsule_AsVoidPtr" in repr(rules.arg_rules):
+        raise SystemExit("f2py's callback rules changed: capsule conversion left unpatched")
+
+    # hidden text lengths of callback arguments: std::size_t, not int
+    lens = {"strarglens": ",size_t #varname_i#_cb_len", "strarglens_td": ",size_t"}
+    for rule in cb_rules.cb_arg_rules:
+        for key, value in lens.items():
+            if key in rule:
+                old = rule[key][auxfuncs.isstring]
+                if not old.startswith(",int"):
+                    raise SystemExit("f2py's callback rules changed: %s is %r" % (key, old))
+                rule[key][auxfuncs.isstring] = value
+    if ",int #varname_i#_cb_len" in repr(cb_rules.cb_arg_rules):
+        raise SystemExit("f2py's callback rules changed: text lengths left as int")
+
+
+# f2py asks for the C type names of callback arguments as if they were
+# support code; the lookup finds nothing and says so.  Nothing is missing.
+_orig_errmess = cfuncs.errmess
+
+
+def _errmess(text):
+    if re.match(r"append_needs: unknown need '(double|int|float|signed_char|char|complex_double|string)'\n$",
+                text):
+        return
+    _orig_errmess(text)
+
+
+# ---------------------------------------------------------------- extents
+
+def _ident_args(expr, names):
+    return [t for t in re.findall(r"[A-Za-z_]\w*", expr) if t in names]
+
+
+def _add_check(var, check):
+    checks = var.setdefault("check", [])
+    if check not in checks:
+        checks.append(check)
+
+
+def _text_length_expr(var):
+    sel = var.get("charselector") or {}
+    return sel.get("len", sel.get("*", ""))
+
+
+_squares = {}
+
+
+def fix_routine(rout, modname=None):
+    """Extent checks and dependencies that f2py leaves out."""
+    vars_ = rout["vars"]
+    args = rout.get("args", [])
+    square = _squares.get((modname, rout["name"].lower()), [])
+    for a in square:
+        dims = [d.replace(" ", "") for d in (vars_.get(a, {}).get("dimension") or [])]
+        order = vars_.get(dims[0], {}) if len(dims) == 2 else {}
+        if (a not in args or len(dims) != 2 or dims[0] != dims[1] or a not in order.get("depend", [])
+                or not re.match(r"^shape\(%s,0\)$" % a, order.get("=", "").replace(" ", ""))):
+            raise SystemExit("%s.%s: square directive: %s is not an argument of extents (n,n) whose order"
+                             " n is taken from it (n = shape(%s, 0))" % (modname, rout["name"], a, a))
+    # texts sized by other arguments depend on them
+    resort = False
+    for aname in args:
+        avar = vars_.get(aname)
+        if avar is None or not auxfuncs.isstring(avar):
+            continue
+        for x in _ident_args(_text_length_expr(avar), args):
+            if x != aname and x not in avar.setdefault("depend", []):
+                avar["depend"].append(x)
+                resort = True
+    if resort:
+        rout["sortvars"] = crackfortran.sortvarnames(vars_)
+    for aname in args:
+        avar = vars_.get(aname)
+        if avar is None or "dimension" not in avar:
+            continue
+        for k, expr in enumerate(avar.get("dimension", []) or []):
+            # zero divisors
+            for div in re.findall(r"/\s*([A-Za-z_]\w*)", expr):
+                if div in vars_ and div in args:
+                    _add_check(vars_[div], "%s != 0" % div)
+            # extents of an array whose extent argument is derived from it
+            for x in _ident_args(expr, args):
+                xvar = vars_[x]
+                init = xvar.get("=", "")
+                if aname not in xvar.get("depend", []) or "shape(%s" % aname not in init.replace(" ", ""):
+                    continue
+                src = re.search(r"shape\(\s*%s\s*,\s*(\d+)\s*\)" % aname, init)
+                if src and int(src.group(1)) == k:
+                    continue
+                relation = ">=" if aname in square and k == 1 else "=="
+                _add_check(xvar, "shape(%s, %d) %s %s" % (aname, k, relation, expr.strip()))
+
+
+def _walk(block, fn, modname=None):
+    if block.get("block") == "module":
+        modname = block["name"]
+    if block.get("block") in ("function", "subroutine"):
+        fn(block, modname)
+    for b in block.get("body", []):
+        _walk(b, fn, modname)
+
+
+_parsed = []
+_orig_callcrackfortran = f2py2e.callcrackfortran
+
+
+def _callcrackfortran(files, options):
+    postlist = _orig_callcrackfortran(files, options)
+    for block in postlist:
+        _walk(block, fix_routine)
+    _parsed.extend(copy.deepcopy(postlist))
+    return postlist
+
+
+_installed = False
+
+
+def install():
+    global _installed
+    if _installed:
+        return
+    capi_maps.sign2map = _sign2map
+    capi_maps.getinit = _getinit
+    capi_maps.getarrdims = _getarrdims
+    _patch_sizes()
+    _patch_callbacks()
+    cfuncs.errmess = _errmess
+    f2py2e.callcrackfortran = _callcrackfortran
+    cb_rules.buildcallback = _buildcallback
+    _installed = True
+
+
+_notes = {}
+_orig_buildcallback = cb_rules.buildcallback
+
+
+def _c_text(line):
+    return line.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def _buildcallback(rout, um):
+    _orig_buildcallback(rout, um)
+    name = "cb_%s_in_%s" % (rout["name"], um)
+    lines = _notes.get(name)
+    if lines:
+        entry = capi_maps.lcb2_map[name]
+        entry["docstr"] = entry["docstr"] + "".join('\\n"\n"        %s' % _c_text(x) for x in lines)
+
+
+def run_f2py(pyf, outdir, module_name, squares=None, notes=None):
+    """Runs the corrected f2py on pyf; returns the parsed signature blocks.
+    squares: {(module, routine): [argument, ...]} of the square directives;
+    notes: {trampoline: [line, ...]} of the callback notes."""
+    install()
+    _squares.clear()
+    _squares.update(squares or {})
+    _notes.clear()
+    _notes.update(notes or {})
+    del _parsed[:]
+    log = io.StringIO()
+    with contextlib.redirect_stdout(log):
+        f2py2e.run_main([pyf, "--build-dir", outdir, "--quiet"])
+    wrappers = os.path.join(outdir, module_name + "-f2pywrappers2.f90")
+    if os.path.exists(wrappers):
+        os.remove(wrappers)  # its C++ counterpart is written by the shims
+    return list(_parsed)

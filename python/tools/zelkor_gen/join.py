@@ -1,0 +1,166 @@
+"""Joining the module signature files into the extension's one signature file.
+
+python/<module>.pyf are joined in library source order (python/modules.txt).
+Callback argument lists are "python module <routine>__user__routines" blocks
+beside the module block of a .pyf; they are moved in front of the extension's
+own block.  Inside such a block, a comment directive
+
+    !zk capsule: <module>.<routine>
+
+names a routine of the system whose capsule (the `_cpointer` of its routine
+object) a caller may pass in place of a Python function for that callback.
+f2py reads it as a comment; the joiner collects it per trampoline
+(cb_<callback>_in_<routine>__user__routines).  Inside a block with several
+callbacks the directive stands inside the callback's subroutine block.  A
+directive "!zk note: <text>" there adds a line of text to the callback's
+entry in the "Call-back functions" section of the routine's documentation.
+
+Inside a routine block of a module, the comment directive
+
+    !zk square: <argument>
+
+marks a square-matrix argument declared dimension(n,n) of which the routine
+uses the leading n by n block: only its first extent is compared with n, and
+its second extent must be at least n (wider arrays are accepted).
+"""
+
+import os
+import re
+
+MODULE_NAME = "_zelkor"
+
+
+def module_order(pydir):
+    names = []
+    with open(os.path.join(pydir, "modules.txt")) as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                names.append(line)
+    return names
+
+
+_USER_ROUTINES = re.compile(
+    r"^[ \t]*python[ \t]+module[ \t]+(\w+)\b.*?^[ \t]*end[ \t]+python[ \t]+module\b[^\n]*\n?",
+    re.M | re.I | re.S)
+_CAPSULE = re.compile(r"^\s*!\s*zk\s+capsule\s*:\s*(.*?)\s*$", re.I)
+_NOTE = re.compile(r"^\s*!\s*zk\s+note\s*:\s?(.*?)\s*$", re.I)
+_SUB_START = re.compile(r"^\s*subroutine\s+(\w+)", re.I)
+_SUB_END = re.compile(r"^\s*end\s+subroutine\b", re.I)
+_QUALIFIED = re.compile(r"^\w+\.\w+$")
+_SQUARE = re.compile(r"^\s*!\s*zk\s+square\s*:\s*(.*?)\s*$", re.I)
+_ROUTINE_START = re.compile(r"^\s*(?:[\w()=*]+\s+)*?(?:subroutine|function)\s+(\w+)", re.I)
+_ROUTINE_END = re.compile(r"^\s*end\s+(?:subroutine|function)\b", re.I)
+
+
+def square_directives(path, modname, text):
+    """{(module, routine): [argument, ...]} of the square directives of a module block."""
+    found = {}
+    routine = None
+    for line in text.splitlines():
+        if _ROUTINE_END.match(line):
+            routine = None
+        elif _ROUTINE_START.match(line) and not line.lstrip().startswith("!"):
+            routine = _ROUTINE_START.match(line).group(1).lower()
+        m = _SQUARE.match(line)
+        if not m:
+            continue
+        if routine is None:
+            raise SystemExit("%s: a square directive must stand inside a routine block" % path)
+        for a in (x.strip().lower() for x in m.group(1).split(",")):
+            if not re.match(r"^\w+$", a):
+                raise SystemExit("%s: %s: square directive %r: expected an argument name" % (path, routine, a))
+            found.setdefault((modname, routine), []).append(a)
+    return found
+
+
+def capsule_directives(path, umname, block, notes=None):
+    """{trampoline: [module.routine, ...]} of one user-routines block; the
+    note lines go to notes[trampoline]."""
+    subs = [m.group(1) for line in block.splitlines() for m in [_SUB_START.match(line)] if m]
+    found = {}
+    current = None
+    for line in block.splitlines():
+        if _SUB_START.match(line):
+            current = _SUB_START.match(line).group(1)
+        elif _SUB_END.match(line):
+            current = None
+        m = _CAPSULE.match(line)
+        note = _NOTE.match(line)
+        if not m and not note:
+            continue
+        cbname = current
+        if cbname is None:
+            if len(subs) != 1:
+                raise SystemExit("%s: %s: a directive outside a callback's subroutine block"
+                                 % (path, umname))
+            cbname = subs[0]
+        if note:
+            if notes is not None:
+                notes.setdefault("cb_%s_in_%s" % (cbname, umname), []).append(note.group(1))
+            continue
+        for full in (x.strip() for x in m.group(1).split(",")):
+            if not _QUALIFIED.match(full):
+                raise SystemExit("%s: %s: capsule directive %r: expected <module>.<routine>"
+                                 % (path, umname, full))
+            found.setdefault("cb_%s_in_%s" % (cbname, umname), []).append(full)
+    return found
+
+
+def split_user_routines(path, text, notes=None):
+    blocks = []
+    capsules = {}
+    for m in _USER_ROUTINES.finditer(text):
+        if not m.group(1).lower().endswith("__user__routines"):
+            raise SystemExit("%s: python module %s: only <routine>__user__routines blocks may stand"
+                             " beside the module block" % (path, m.group(1)))
+        blocks.append(m.group(0))
+        for cb, routines in capsule_directives(path, m.group(1), m.group(0), notes).items():
+            capsules.setdefault(cb, []).extend(routines)
+    rest = _USER_ROUTINES.sub("", text)
+    for line in rest.splitlines():
+        if _CAPSULE.match(line) or _NOTE.match(line):
+            raise SystemExit("%s: a capsule or note directive must stand inside a __user__routines block" % path)
+    return rest, blocks, capsules
+
+
+class Joined:
+    """The joined signature file and what its directives say."""
+
+    def __init__(self):
+        self.text = ""
+        self.present = []    # modules with a signature file, in order
+        self.capsules = {}   # trampoline: [module.routine, ...]
+        self.squares = {}    # (module, routine): [argument, ...]
+        self.notes = {}      # trampoline: [documentation line, ...]
+
+
+def join_signatures(pydir):
+    """The joined signature file (a Joined)."""
+    joined = Joined()
+    parts, present, callbacks, capsules, squares = [], joined.present, [], joined.capsules, joined.squares
+    order = module_order(pydir)
+    for name in order:
+        path = os.path.join(pydir, name + ".pyf")
+        if not os.path.exists(path):
+            continue
+        with open(path) as f:
+            text = f.read()
+        text, blocks, caps = split_user_routines(path, text, joined.notes)
+        if not re.search(r"^\s*module\s+%s\b" % name, text, re.M | re.I):
+            raise SystemExit("%s: expected a 'module %s' block" % (path, name))
+        squares.update(square_directives(path, name, text))
+        parts.append(text)
+        callbacks += blocks
+        for cb, routines in caps.items():
+            capsules.setdefault(cb, []).extend(routines)
+        present.append(name)
+    extra = sorted(set(f[:-4] for f in os.listdir(pydir) if f.endswith(".pyf")) - set(order))
+    if extra:
+        raise SystemExit("signature files of unknown modules: %s" % ", ".join(extra))
+    joined.text = ("".join(callbacks) +
+            "python module %s\n"
+            "    usercode '''\n#include \"zelkor_gen_support.h\"\n#include \"zelkor_callbacks.h\"\n'''\n"
+            "interface\n%s\nend interface\nend python module %s\n"
+            % (MODULE_NAME, "\n".join(parts), MODULE_NAME))
+    return joined

@@ -1,0 +1,427 @@
+"""The C++ side of the wrapper: _zelkor_init.cpp.
+
+Writes what f2py would otherwise take from its generated Fortran file: the
+per-module ``f2pyinit<module>`` routines that hand over storage addresses,
+shape handlers and routine entries in table order, and the result adapters.
+It also states the whole contract between the signature files and the
+library's C++ declarations as compile-time checks, each naming the routine
+or variable it is about:
+
+  * every entry has exactly the function type its signature block declares:
+    ``const T*`` for intent(in) arguments (arrays and scalars), ``T*`` for
+    every other one, zk::lgl for logicals, the callback's pointer type for a
+    callback, the hidden text lengths as trailing std::size_t, noexcept;
+  * every data attribute has the C++ type its declaration gives: the element
+    type and kind of a variable, the width of a text, the element type and
+    rank of an allocatable table (zk::Table<T, R>);
+  * a routine allowed as capsule for a callback has the callback's argument
+    list.
+
+Result adapters: a function's adapter takes the result slot first, then the
+arguments, then the extents of the arrays that carry their own extents
+(passed on as zk::FArray).  An array-valued function (a result declared
+with a dimension, e.g. dimension(size(p))) has a library entry returning
+void that takes the caller's result array first, as a zk::FArray with the
+declared extents; the adapter hands the wrapper's result array over
+directly, so no temporary is needed.
+"""
+
+import glob
+import io
+import os
+import re
+
+from numpy.f2py import auxfuncs, capi_maps
+
+CTYPES = {"int": "int", "double": "double", "float": "float",
+          "char": "zk::lgl", "character": "char", "signed_char": "signed char",
+          "complex_double": "std::complex<double>",
+          "string": "char", "long_long": "long long", "short": "short"}
+
+# Fortran spelling of a C++ element type, for the messages.
+FORTRAN = {"int": "integer(kind=4)", "double": "real(kind=8)", "float": "real(kind=4)",
+           "zk::lgl": "logical(kind=1)", "char": "character", "signed char": "integer(kind=1)",
+           "std::complex<double>": "complex(kind=8)", "long long": "integer(kind=8)",
+           "short": "integer(kind=2)"}
+
+
+def ctype_of(var):
+    if auxfuncs.isstring(var) or auxfuncs.isstringarray(var):
+        return "char"
+    ct = capi_maps.getctype(var)
+    if ct not in CTYPES:
+        raise SystemExit("unsupported element type %s" % ct)
+    return CTYPES[ct]
+
+
+_WRITTEN = ("out", "inout", "inplace", "outin", "cache")
+
+
+def is_read_only(var):
+    """intent(in) (also with hide, c, optional, ...): the entry only reads it."""
+    intents = var.get("intent", []) or []
+    if any(i in intents for i in _WRITTEN):
+        return False
+    return "in" in intents or "hide" not in intents
+
+
+def libname(rout):
+    return (auxfuncs.getfortranname(rout) or rout["name"]).strip().lower() + "_"
+
+
+def is_assumed_shape(var):
+    return auxfuncs.isarray(var) and any(d.strip() == ":" for d in var.get("dimension", []))
+
+
+def is_text(var):
+    return auxfuncs.isstring(var) or auxfuncs.isstringarray(var)
+
+
+def locate_header(srcdir, modname):
+    """The library header of a module, written with its folder."""
+    found = sorted(glob.glob(os.path.join(srcdir, "*", modname + ".hpp")))
+    if len(found) != 1:
+        raise SystemExit("module %s: expected exactly one header %s/*/%s.hpp, found %d"
+                         % (modname, srcdir, modname, len(found)))
+    return "%s/%s.hpp" % (os.path.basename(os.path.dirname(found[0])), modname)
+
+
+class Shim:
+    def __init__(self):
+        self.out = io.StringIO()
+
+    def w(self, s=""):
+        self.out.write(s + "\n")
+
+
+def exact_check(shim, lib, ret, params, what):
+    """static_assert that entry `lib` has exactly the type ret(params) noexcept."""
+    ftype = "%s(%s) noexcept" % (ret, ", ".join(params))
+    shim.w("static_assert(std::is_same_v<decltype(&%s), %s (*)(%s) noexcept>,\n"
+           "              \"%s: the entry %s must have the type %s\");"
+           % (lib, ret, ", ".join(params), what, lib, ftype.replace('"', '\\"')))
+
+
+class Generator:
+    def __init__(self, blocks, capsules):
+        self.user_routines = {}
+        self.capsules = capsules
+        self._collect_user_routines(blocks)
+
+    # ------------------------------------------------------------ callbacks
+
+    def _collect_user_routines(self, blocks):
+        for block in blocks:
+            if block.get("block") == "python module" and block["name"].lower().endswith("__user__routines"):
+                routines = {}
+                for iface in block.get("body", []):
+                    for r in iface.get("body", []):
+                        routines[r["name"]] = r
+                self.user_routines[block["name"]] = routines
+            else:
+                self._collect_user_routines(block.get("body", []))
+
+    def callback_of(self, modname, rout, a):
+        """Name of the trampoline of callback argument a of rout."""
+        for um in rout.get("use", {}) or {}:
+            r = self.user_routines.get(um, {}).get(a)
+            if r is not None:
+                if auxfuncs.isfunction(r):
+                    raise SystemExit("%s.%s: callback %s: only subroutine callbacks are supported"
+                                     % (modname, rout["name"], a))
+                return "cb_%s_in_%s" % (a, um)
+        raise SystemExit("%s.%s: callback %s has no argument list (use <routine>__user__routines)"
+                         % (modname, rout["name"], a))
+
+    def callback_signature(self, cbname):
+        a, um = re.match(r"cb_(\w+?)_in_(\w+__user__routines)$", cbname).groups()
+        r = self.user_routines[um][a]
+        return [r["vars"][x] for x in r["args"]]
+
+    def callback_params(self, cb):
+        """The trampoline's parameters: every argument by pointer, then the
+        lengths of the texts."""
+        sig = self.callback_signature(cb)
+        for var in sig:
+            if auxfuncs.isexternal(var) or auxfuncs.isintent_c(var) or auxfuncs.isstringarray(var):
+                raise SystemExit("%s: callback arguments are numbers, texts and arrays by reference" % cb)
+        return (["%s*" % ctype_of(v) for v in sig] + ["std::size_t"] * sum(1 for v in sig if is_text(v)))
+
+    def callback_typedefs(self, shim, cbnames):
+        for cb in cbnames:
+            shim.w("using %s_typedef = void (*)(%s);" % (cb, ", ".join(self.callback_params(cb))))
+        shim.w()
+
+    def callback_routines(self, shim, cbnames, byname):
+        """zk_callback_routine_known: the entries a capsule may hold, per trampoline."""
+        unknown = sorted(set(self.capsules) - set(cbnames))
+        if unknown:
+            raise SystemExit("capsule directive for %s: no routine takes that callback" % ", ".join(unknown))
+        known = {}
+        for cb in cbnames:
+            want = self.callback_params(cb)
+            for full in self.capsules.get(cb, []):
+                modname, pyname = full.split(".")
+                rout = next((r for r in byname.get(modname, {}).get("body", [])
+                             if auxfuncs.isroutine(r) and r["name"] == pyname), None)
+                if rout is None:
+                    continue  # module or routine not (yet) in the build
+                vars_ = rout["vars"]
+                args = rout.get("args", [])
+                same = (not auxfuncs.isfunction(rout)
+                        and not any(auxfuncs.isexternal(vars_[x]) or is_assumed_shape(vars_[x]) for x in args)
+                        and [p.replace("const ", "") for p in self.entry_params(modname, rout, {})] == want
+                        and [auxfuncs.isarray(vars_[x]) for x in args]
+                        == [auxfuncs.isarray(v) for v in self.callback_signature(cb)])
+                if not same:
+                    raise SystemExit("%s: %s does not have the argument list of the callback" % (cb, full))
+                known.setdefault(cb, []).append(libname(rout))
+        shim.w('extern "C" int zk_callback_routine_known(const char* trampoline, const void* address) noexcept {')
+        for cb, libs in known.items():
+            shim.w('    if (std::strcmp(trampoline, "%s") == 0)' % cb)
+            shim.w("        for (const void* p : {%s})" % ", ".join(
+                "static_cast<const void*>(zk::entry_address(&%s))" % lib for lib in libs))
+            shim.w("            if (p == address) return 1;")
+        shim.w("    static_cast<void>(trampoline);")
+        shim.w("    static_cast<void>(address);")
+        shim.w("    return 0;")
+        shim.w("}")
+
+    # ------------------------------------------------------------ entries
+
+    def param_type(self, var, callbacks, a):
+        if a in callbacks:
+            return "%s_typedef" % callbacks[a]
+        t = ctype_of(var)
+        if is_assumed_shape(var):
+            rank = len(var["dimension"])
+            return "zk::FArray<%s%s, %d>" % ("const " if is_read_only(var) else "", t, rank)
+        return "%s%s*" % ("const " if is_read_only(var) else "", t)
+
+    def entry_params(self, modname, rout, callbacks):
+        """Parameters of the library entry, as the signature block declares them."""
+        vars_ = rout["vars"]
+        args = list(rout.get("args", []))
+        params = [self.param_type(vars_[a], callbacks, a) for a in args]
+        lens = ["std::size_t"] * sum(1 for a in args if is_text(vars_[a]))
+        if auxfuncs.isfunction(rout):
+            rvar = vars_[rout.get("result", rout["name"])]
+            if auxfuncs.isstring(rvar):
+                return ["char*"] + params + ["std::size_t"] + lens
+            if rvar.get("dimension"):
+                return ["zk::FArray<%s, %d>" % (ctype_of(rvar), len(rvar["dimension"]))] + params + lens
+        return params + lens
+
+    def entry_return(self, rout):
+        if not auxfuncs.isfunction(rout):
+            return "void"
+        rvar = rout["vars"][rout.get("result", rout["name"])]
+        if auxfuncs.isstring(rvar) or rvar.get("dimension"):
+            return "void"
+        return ctype_of(rvar)
+
+    def routine_entry(self, shim, modname, rout):
+        """Returns the expression handed to the setup routine for this routine."""
+        vars_ = rout["vars"]
+        args = list(rout.get("args", []))
+        callbacks = {a: self.callback_of(modname, rout, a) for a in args
+                     if auxfuncs.isexternal(vars_.get(a, {}))}
+        lib = libname(rout)
+        what = "%s.%s" % (modname, rout["name"])
+        exact_check(shim, lib, self.entry_return(rout), self.entry_params(modname, rout, callbacks), what)
+        # f2py passes a length for every text and array of texts (not for the
+        # single characters of a character array), after all other arguments
+        strings = [a for a in args if is_text(vars_[a])]
+        shaped = [a for a in args if is_assumed_shape(vars_[a])]
+        isfunc = auxfuncs.isfunction(rout)
+        if not isfunc and not shaped:
+            return "&%s" % lib
+
+        def wrapper_type(a):
+            if a in callbacks:
+                return "%s_typedef" % callbacks[a]
+            return "%s*" % ctype_of(vars_[a])
+
+        adapter = "f2pywrap_%s_%s" % (modname, rout["name"])
+        params, callargs = [], []
+        result_extents = None
+        text_result = False
+        if isfunc:
+            rvar = vars_[rout.get("result", rout["name"])]
+            # a text result is a buffer the library fills; its length leads the
+            # lengths: entry(result, args..., result length, text lengths...)
+            text_result = auxfuncs.isstring(rvar)
+            params.append("%s* zk_result" % ctype_of(rvar))
+            if rvar.get("dimension"):
+                result_extents = [extent_expr(modname, rout, e, shaped) for e in rvar["dimension"]]
+            if text_result:
+                callargs.append("zk_result")
+        for a in args:
+            params.append("%s %s" % (wrapper_type(a), a))
+        for a in shaped:
+            for k in range(len(vars_[a]["dimension"])):
+                params.append("int* f2py_%s_d%d" % (a, k))
+        if text_result:
+            params.append("std::size_t zk_len_result")
+        for a in strings:
+            params.append("std::size_t zk_len_%s" % a)
+        for a in args:
+            if a in shaped:
+                rank = len(vars_[a]["dimension"])
+                ext = ", ".join("*f2py_%s_d%d" % (a, k) for k in range(rank))
+                callargs.append("%s(%s, {%s})" % (self.param_type(vars_[a], callbacks, a), a, ext))
+            else:
+                callargs.append(a)
+        if text_result:
+            callargs.append("zk_len_result")
+        callargs += ["zk_len_%s" % a for a in strings]
+        shim.w('extern "C" void %s(%s) noexcept {' % (adapter, ", ".join(params)))
+        if result_extents is not None:
+            # array-valued function: the library entry fills the wrapper's result
+            # array, handed over first with its extents (negative ones as 0)
+            for k, e in enumerate(result_extents):
+                shim.w("    const std::ptrdiff_t zk_result_d%d = %s;" % (k, e))
+            ext = ", ".join("zk_result_d%d > 0 ? zk_result_d%d : 0" % (k, k) for k in range(len(result_extents)))
+            shim.w("    %s(zk::FArray<%s, %d>(zk_result, {%s})%s);"
+                   % (lib, ctype_of(rvar), len(result_extents), ext, "".join(", " + c for c in callargs)))
+        elif isfunc and not text_result:
+            shim.w("    *zk_result = %s(%s);" % (lib, ", ".join(callargs)))
+        else:
+            shim.w("    %s(%s);" % (lib, ", ".join(callargs)))
+        shim.w("}")
+        return "&%s" % adapter
+
+    # ------------------------------------------------------------ data attributes
+
+    def data_check(self, shim, modname, v, var):
+        what = "%s.%s" % (modname, v)
+        cpp = "zk::%s::%s" % (modname, v)
+        t = ctype_of(var)
+        if auxfuncs.isallocatable(var):
+            dims = var.get("dimension", []) or []
+            if not dims or any(d.strip() != ":" for d in dims) or is_text(var):
+                raise SystemExit("%s: an allocatable table has numeric elements and extents (:, ...)" % what)
+            want = "zk::Table<%s, %d>" % (t, len(dims))
+            decl = "%s, allocatable, dimension(%s)" % (FORTRAN[t], ",".join(":" * len(dims)))
+        elif auxfuncs.isstring(var):
+            n = capi_maps.getstrlength(var)
+            if not re.match(r"^\d+$", str(n)):
+                raise SystemExit("%s: a text variable has a fixed length" % what)
+            want = "char[%s]" % n
+            decl = "character(len=%s)" % n
+        elif var.get("dimension"):
+            raise SystemExit("%s: data arrays are allocatable tables" % what)
+        else:
+            want = t
+            decl = FORTRAN[t]
+        shim.w("static_assert(std::is_same_v<std::remove_cv_t<decltype(%s)>, %s>,\n"
+               "              \"%s: declared %s, so %s must be a %s\");"
+               % (cpp, want, what, decl, cpp, want))
+
+    def module_shim(self, shim, mod):
+        """f2pyinit<mod>: every entry of the module's table, in f2py's table order."""
+        name = mod["name"]
+        routines = [b for b in mod.get("body", []) if auxfuncs.isroutine(b)]
+        notvars = {name} | {b["name"] for b in mod.get("body", [])}
+        entries = []
+        for v, var in mod.get("vars", {}).items():
+            if v in notvars or auxfuncs.l_or(auxfuncs.isintent_hide, auxfuncs.isprivate)(var):
+                continue
+            self.data_check(shim, name, v, var)
+            if auxfuncs.isallocatable(var):
+                entries.append("ZK_SHAPE_HANDLER(%s, %s)" % (name, v))
+            else:
+                entries.append("ZK_VARIABLE(%s, %s)" % (name, v))
+        for rout in routines:
+            entries.append(self.routine_entry(shim, name, rout))
+        fn = "f2pyinit%s" % name + ("__" if "_" in name else "_")
+        shim.w('extern "C" void %s(void* setup) noexcept {' % fn)
+        shim.w("    using setup_t = void (*)(%s);" % ", ".join(["void*"] * len(entries)))
+        shim.w("    reinterpret_cast<setup_t>(setup)(")
+        shim.w("        " + ",\n        ".join("zk::entry_address(%s)" % e for e in entries) + ");")
+        shim.w("}")
+        shim.w()
+
+    def write(self, path, modules, headers):
+        shim = Shim()
+        shim.w("// Generated by python/tools/zelkor_f2py.py from the module signature files.")
+        shim.w("#include <complex>")
+        shim.w("#include <cstddef>")
+        shim.w("#include <cstring>")
+        shim.w("#include <type_traits>")
+        shim.w('#include "core/fortran.hpp"')
+        shim.w('#include "frame_shims.hpp"')
+        for mod in modules:
+            shim.w('#include "%s"' % headers[mod["name"]])
+        shim.w()
+        cbnames = sorted({self.callback_of(mod["name"], r, a)
+                          for mod in modules for r in mod.get("body", []) if auxfuncs.isroutine(r)
+                          for a in r.get("args", []) if auxfuncs.isexternal(r["vars"].get(a, {}))})
+        self.callback_typedefs(shim, cbnames)
+        for mod in modules:
+            self.module_shim(shim, mod)
+        self.callback_routines(shim, cbnames, {m["name"]: m for m in modules})
+        with open(path, "w") as f:
+            f.write(shim.out.getvalue())
+
+
+def extent_expr(modname, rout, expr, shaped):
+    """C++ expression of a result extent given in terms of the arguments:
+    size(a) and shape(a, k) of arrays that carry their own extents, scalar
+    integer arguments, integer literals and + - * / ( )."""
+    vars_ = rout["vars"]
+    args = rout.get("args", [])
+
+    def shaped_extent(a, k):
+        return "static_cast<std::ptrdiff_t>(*f2py_%s_d%d)" % (a, k)
+
+    def size_of(m):
+        a = m.group(1)
+        if a not in shaped:
+            raise SystemExit("%s.%s: result extent %r: size() of an array without its own extents"
+                             % (modname, rout["name"], expr))
+        return "(" + " * ".join(shaped_extent(a, k) for k in range(len(vars_[a]["dimension"]))) + ")"
+
+    def shape_of(m):
+        a = m.group(1)
+        if a not in shaped:
+            raise SystemExit("%s.%s: result extent %r: shape() of an array without its own extents"
+                             % (modname, rout["name"], expr))
+        return shaped_extent(a, int(m.group(2)))
+
+    out = re.sub(r"\bsize\(\s*(\w+)\s*\)", size_of, expr)
+    out = re.sub(r"\bshape\(\s*(\w+)\s*,\s*(\d+)\s*\)", shape_of, out)
+
+    def scalar(m):
+        name = m.group(0)
+        if name in ("static_cast", "std", "ptrdiff_t") or name.startswith("f2py_"):
+            return name
+        var = vars_.get(name)
+        if name not in args or var is None or auxfuncs.isarray(var) or not auxfuncs.isinteger(var):
+            raise SystemExit("%s.%s: result extent %r: %s is not an integer argument"
+                             % (modname, rout["name"], expr, name))
+        return "static_cast<std::ptrdiff_t>(*%s)" % name
+
+    out = re.sub(r"(?<![\w:])[A-Za-z_]\w*", scalar, out)
+    if "**" in expr or re.search(r"[^\w\s()+\-*/<>:,]", out):
+        raise SystemExit("%s.%s: result extent %r not supported" % (modname, rout["name"], expr))
+    return out
+
+
+def find_modules(block):
+    if block.get("block") == "module":
+        return [block]
+    found = []
+    for b in block.get("body", []):
+        found += find_modules(b)
+    return found
+
+
+def write_init(path, blocks, present, capsules, srcdir):
+    modules = []
+    for block in blocks:
+        modules += find_modules(block)
+    byname = {m["name"]: m for m in modules}
+    mods = [byname[n] for n in present if n in byname]
+    headers = {m["name"]: locate_header(srcdir, m["name"]) for m in mods}
+    Generator(blocks, capsules).write(path, mods, headers)

@@ -17,8 +17,9 @@ struct Reciprocal {
 };
 
 Reciprocal reciprocal_ratios(const Props9& p) noexcept {
-    const double inv_e1 = 1.0 / p[0];
-    return {p[3] * p[1] * inv_e1, p[4] * p[2] * inv_e1, p[5] * p[2] / p[1]};
+    const double inv_e1e2 = 1.0 / (p[0] * p[1]);  // one division for 1 / E1 and 1 / E2
+    const double inv_e1 = p[1] * inv_e1e2, inv_e2 = p[0] * inv_e1e2;
+    return {p[3] * p[1] * inv_e1, p[4] * p[2] * inv_e1, p[5] * p[2] * inv_e2};
 }
 
 void clear(Mat m) noexcept {
@@ -200,12 +201,16 @@ void stress_vector(Vec stress, CMat ddsdde, CVec strain0, CVec dstrain, int ndi,
         return engineering(secant ? strain0[j] + dstrain[j] : dstrain[j], j, nd, tensor);
     };
     if (n == 6 && ddsdde.ld == 6) {  // the material-point case: fixed bounds, no aliasing
-        Vec6 e, s{};
-        for (int j = 0; j < 6; ++j) e[j] = strain(j);
+        alignas(16) double e[6], s[6];
+        for (int j = 0; j < 6; ++j) {
+            e[j] = secant ? strain0[j] + dstrain[j] : dstrain[j];
+            if (tensor && j >= nd) e[j] *= 2.0;
+        }
         const double* a = ddsdde.data;
+        for (int i = 0; i < 6; ++i) s[i] = secant ? 0.0 : stress[i];
         for (int j = 0; j < 6; ++j)
             for (int i = 0; i < 6; ++i) s[i] += a[i + 6 * j] * e[j];
-        for (int i = 0; i < 6; ++i) stress[i] = secant ? s[i] : stress[i] + s[i];
+        for (int i = 0; i < 6; ++i) stress[i] = s[i];
         return;
     }
     if (secant) std::fill(stress.begin(), stress.end(), 0.0);

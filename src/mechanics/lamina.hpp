@@ -13,7 +13,6 @@
 #pragma once
 
 #include <algorithm>
-#include <span>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
@@ -80,7 +79,7 @@ double tresca_stress(const Vec3& p) noexcept;
 // p1 when it is not smaller than |p3|, else |p3| when p3 < 0, else p1.
 double rankine_stress(const Vec3& p) noexcept;
 // Principal stresses, largest first (a short vector or Voigt order).
-Vec3 principals(CVec svoigt) noexcept;
+Vec3 principals(CVec svoigt);
 // s1 + s2 + s3, s3 taken as 0 for plane stress.
 double trace(CVec s) noexcept;
 double hydrostatic_pressure(CVec s) noexcept;
@@ -89,7 +88,7 @@ Mat3 deviatoric_stress(const Vec6& svoigt) noexcept;
 // flow(i) = (s_i - trace / 3) / sv in the direct slots, s_i / sv after them.
 void mises_flow(CVec s, Vec flow) noexcept;
 Mat3 green_strain(const Mat3& f) noexcept;    // (F^T F - I) / 2
-Mat3 almansi_strain(const Mat3& f) noexcept;  // (I - (F F^T)^-1) / 2
+Mat3 almansi_strain(const Mat3& f);  // (I - (F F^T)^-1) / 2
 Mat3 small_strain(const Mat3& f) noexcept;    // (F + F^T) / 2 - I
 
 struct Hardening {
@@ -98,7 +97,7 @@ struct Hardening {
 };
 // Yield stress and slope of a table of rows (stress, plastic strain) at a
 // plastic strain; see GetHardeningFromTable below.
-Hardening hardening_from_table(CMat table, double strain) noexcept;
+Hardening hardening_from_table(CMat table, double strain);
 
 // ---- ply elastic constants ----------------------------------------------------
 
@@ -112,7 +111,7 @@ Hardening hardening_from_table(CMat table, double strain) noexcept;
 //             nu23) and reordered when the last three are all <= 1.
 // Any other count: reports -2 "Unsupported input in GetNyeProperties" to the
 // first-error record, leaves `nyeprops` unwritten and returns false.
-bool get_nye_properties(std::span<double, 9> nyeprops, std::span<const double> elastic) noexcept;
+bool get_nye_properties(SVec<9>& nyeprops, CVec elastic) noexcept;
 
 }  // namespace zk::lamina
 

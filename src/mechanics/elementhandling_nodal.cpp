@@ -218,6 +218,7 @@ struct PatchRun {
     const double* coords;  // (3, nnodes, nelem)
     const int* nodes;      // (nnodes, nelem)
     int nnodes, nelem;
+    long columns;  // npt of the caller
     long long work = 0;
     bool stopped = false;
 
@@ -291,7 +292,7 @@ long gather(PatchRun& run, double* p, long npt, int elemid, int levels, double t
                 known = std::hypot(p[3 * c] - x[0], p[3 * c + 1] - x[1], p[3 * c + 2] - x[2]) <= tol;
             if (known) continue;
             if (count >= npt) {
-                errorhandling::report_error_value(-3, "GetNodalPatch: more patch points than columns, npt =", npt);
+                errorhandling::report_error_value(-3, "GetNodalPatch: more patch points than columns, npt =", run.columns);
                 run.stopped = true;
                 return count;
             }
@@ -312,7 +313,7 @@ void nodal_patch(Mat nodalpatch, const double* nodalcoords, const int* elemnodes
         errorhandling::report_error_value(-3, "GetNodalPatch: element column out of range, elemid =", elemid + 1);
         return;
     }
-    PatchRun run{nodalcoords, elemnodes, std::max(nnodes, 0), nelem};
+    PatchRun run{nodalcoords, elemnodes, std::max(nnodes, 0), nelem, static_cast<long>(nodalpatch.cols)};
     const int levels = opt.ntree > 0 ? opt.ntree : 1;
     gather(run, nodalpatch.data, nodalpatch.cols, elemid, levels, opt.tolerance, opt.exflag, opt.reset, 0, opt.ntree);
 }

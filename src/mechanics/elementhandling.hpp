@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/fortran.hpp"
 #include "core/views.hpp"
 
 namespace zk::elementhandling {
@@ -236,6 +237,58 @@ void nodal_patch(Mat nodalpatch, const double* nodalcoords, const int* elemnodes
 // tolerance of patchcoords(:, j); 0 without a match.
 void data_from_patch(Mat patchdata, const double* refdata, CMat patchcoords, const double* refcoords, int nnodes,
                      int nelem, double tolerance) noexcept;
+
+// ---- element <-> 3-D conversions --------------------------------------------------
+//
+// Element vectors: plane stress (11, 22, 12), plane strain and axisymmetric
+// (11, 22, 33, 12), solid = Nye order; axisymmetric elements (axes 1 radial,
+// 2 axial, 3 hoop) map to the 3-D base with axes 2 and 3 swapped.
+
+using Vec4 = SVec<4>;
+
+struct Input3D {
+    Vec6 stress{}, strain{}, dstrain{};
+};
+
+// Plane stress: (s11, s22, 0, s12, 0, 0); transverse = (gamma13, gamma23,
+// eps33, s13, s23, s33) supplies 33 (itnsflag) and 13, 23 (itshrflag) of the
+// stress and the total strain, never of the increment.
+Input3D input_from_plane_stress(const Vec3& stress, const Vec3& stran, const Vec3& dstran, const Vec6& transverse,
+                                bool itnsflag, bool itshrflag) noexcept;
+// (x1, x2, x3, x4, 0, 0), or (x1, x3, x2, 0, x4, 0) when isaxial.
+Input3D input_from_plane_strain(const Vec4& stress, const Vec4& stran, const Vec4& dstran, bool isaxial) noexcept;
+// By the component count of the three views (3, 4 or 6, all equal); false
+// and `out` untouched for any other count.
+bool input_from_elem(Input3D& out, CVec stress, CVec strain, CVec dstrain, const Vec6& transverse, bool itnsflag,
+                     bool itshrflag, bool isaxial) noexcept;
+
+struct PlaneStressOutput {
+    Vec3 stress{};
+    Mat3 tangent{};
+};
+struct PlaneStrainOutput {
+    Vec4 stress{};
+    SMat<4> tangent{};
+};
+
+// With tangent3d(3,3) non-zero: the tangent is the 3-D tangent condensed for
+// s33 = 0, the stress that tangent times the strains (11, 22, 12) of
+// tangent3d^-1 stress3d (a singular tangent3d records -2 "Matrix inverse
+// becomes numerically singular!" and gives zero strains).  Otherwise the
+// components (11, 22, 12) of both.
+PlaneStressOutput plane_stress_output(const Vec6& stress3d, const Mat6& tangent3d) noexcept;
+// Components (11, 22, 33, 12), or (11, 33, 22, 13) when isaxial, of the
+// stress and of the tangent's rows and columns.
+PlaneStrainOutput plane_strain_output(const Vec6& stress3d, const Mat6& tangent3d, bool isaxial) noexcept;
+// By n = stresselem.size() (3, 4 or 6; tangentelem n x n); false and nothing
+// written for any other n.
+bool elem_output_from_3d(Vec stresselem, Mat tangentelem, const Vec6& stress3d, const Mat6& tangent3d,
+                         bool isaxial) noexcept;
+
+// Out-of-plane strain of a plane-stress point: -(nu31 s11 + nu32 s22) / e33.
+constexpr double plane_stress_eps_zz(double e33, double nu31, double nu32, double s11, double s22) noexcept {
+    return -(nu31 / e33) * s11 - (nu32 / e33) * s22;
+}
 }  // namespace zk::elementhandling
 
 extern "C" {
@@ -287,6 +340,29 @@ void getelementreforientation_(int* istatus, const int* ind, const double* t, co
                                const double* plyorientation, const int* noel, const int* kspt, const int* layid,
                                const int* secid, const int* nplies, const int* nsec, const int* nextid) noexcept;
 void getelementreferencedata_(int* nshell, int* ierror, const int* ind) noexcept;
+double getplanestressepszz_(const double* e33, const double* nu31, const double* nu32, const double* s11,
+                            const double* s22) noexcept;
+void get3dstressfromplanestress_(const double* stress, const double* stran, const double* dstran,
+                                 const double* transverse, double* stress3d, double* stran3d, double* dstran3d,
+                                 const int* itnsflag, const int* itshrflag) noexcept;
+void get3dstressfromplanestrain_(const double* stress, const double* stran, const double* dstran, double* stress3d,
+                                 double* stran3d, double* dstran3d, const zk::lgl* isaxial) noexcept;
+void get3dstressfromhex_(const double* stress, const double* stran, const double* dstran, double* stress3d,
+                         double* stran3d, double* dstran3d) noexcept;
+void getplanestressoutputfrom3d_(double* stressps, double* tangentps, const double* stress3d,
+                                 const double* tangent3d) noexcept;
+// isaxial may be null (absent): false
+void getplanestrainoutputfrom3d_(double* stresspl, double* tangentpl, const double* stress3d, const double* tangent3d,
+                                 const zk::lgl* isaxial) noexcept;
+void gethexoutputfrom3d_(double* stresshex, double* tangenthex, const double* stress3d,
+                         const double* tangent3d) noexcept;
+// transverse, itnsflag, itshrflag and isaxial may be null (absent): zeros, false
+void get3dinputfromelem_(double* stress3d, double* strain3d, double* dstrain3d, const double* stress_nye,
+                         const double* strain_nye, const double* dstrain_nye, const int* ncomp,
+                         const double* transverse, const int* itnsflag, const int* itshrflag,
+                         const zk::lgl* isaxial) noexcept;
+void getelemoutputfrom3d_(double* stresselem, double* tangentelem, const double* stress3d, const double* tangent3d,
+                          const int* n, const zk::lgl* isaxial) noexcept;
 void getnodalcoordinates_(const double* coordnp, const int* nodeid, const int* ncoord, const int* nblock) noexcept;
 // defreal may be null (absent): the largest double
 void getnodesmotion_(const double* ntraction, const double* nrotation, const int* nodeid, const int* ndim,

@@ -2,6 +2,7 @@
 // library is reached, and the typed interface against the entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -122,4 +123,32 @@ TEST(NodalPatch, DataOfTheLastMatch) {
                         1e-10);
     EXPECT_EQ(out[0], 30.0);
     EXPECT_EQ(out[1], 0.0);
+}
+
+TEST(Conversions, OtherCountsWriteNothing) {
+    zk::Vec6 s{1, 2, 3, 4, 5, 6};
+    const zk::Mat6 c = zk::Mat6::identity();
+    std::array<double, 5> out;
+    std::array<double, 25> tangent;
+    out.fill(7.0);
+    tangent.fill(7.0);
+    EXPECT_FALSE(eh::elem_output_from_3d(zk::vec(out.data(), 5), zk::mat(tangent.data(), 5, 5), s, c, false));
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](double v) { return v == 7.0; }));
+    eh::Input3D in;
+    in.stress[0] = 9.0;
+    EXPECT_FALSE(eh::input_from_elem(in, zk::vec(out.data(), 5), zk::vec(out.data(), 5), zk::vec(out.data(), 5),
+                                     s, true, true, false));
+    EXPECT_EQ(in.stress[0], 9.0);
+}
+
+TEST(Conversions, AxisymmetricOutputCarriesTheInputSlots) {
+    zk::Mat6 c{};
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) c(i, j) = 10.0 * i + j;
+    const auto o = eh::plane_strain_output(zk::Vec6{1, 2, 3, 4, 5, 6}, c, true);
+    const int m[4] = {0, 2, 1, 4};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(o.stress[i], m[i] + 1.0);
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(o.tangent(i, j), c(m[i], m[j]));
+    }
 }

@@ -8,6 +8,11 @@ import numpy as np
 import pytest
 
 
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "no_sanitizer: needs the plain runtime (an address-space limit, say); a sanitizer run skips it")
+
+
 def run_python(code, timeout=120):
     """Runs code in a fresh interpreter; returns the CompletedProcess."""
     return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,

@@ -25,10 +25,10 @@ constexpr int record_length = 7;
 // Kinds that are not shells of the stress recovery.
 constexpr int excluded_kinds[] = {0, 6, 7, 9, 10, 11};
 
-math::Vec3 column(CMat m, int j) noexcept { return {m(0, j), m(1, j), m(2, j)}; }
+Vec3 column(CMat m, int j) noexcept { return {m(0, j), m(1, j), m(2, j)}; }
 
-math::Vec3 times(const math::Mat3& r, const math::Vec3& v) noexcept {
-    math::Vec3 out{};
+Vec3 times(const Mat3& r, const Vec3& v) noexcept {
+    Vec3 out{};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) out[i] += r[i + 3 * j] * v[j];
     return out;
@@ -39,18 +39,18 @@ math::Vec3 times(const math::Mat3& r, const math::Vec3& v) noexcept {
 // turned back by that angle.
 std::array<double, record_length> reference_record(CMat tdirect, double ply_angle_d) noexcept {
     static constexpr double x_axis[3] = {1.0, 0.0, 0.0}, y_axis[3] = {0.0, 1.0, 0.0}, z_axis[3] = {0.0, 0.0, 1.0};
-    const math::Vec3 eul = math::euler_rotation(&tdirect(0, 0));
-    math::Vec3 v{1.0, 0.0, 0.0};
+    const Vec3 eul = math::euler_rotation(&tdirect(0, 0));
+    Vec3 v{1.0, 0.0, 0.0};
     v = times(math::rotation_matrix(z_axis, ply_angle_d * std::numbers::pi / 180.0), v);
     v = times(math::rotation_matrix(x_axis, eul[0] * math::deg_to_rad), v);
     v = times(math::rotation_matrix(y_axis, eul[1] * math::deg_to_rad), v);
     v = times(math::rotation_matrix(z_axis, eul[2] * math::deg_to_rad), v);
-    const math::Vec3 p = math::coordinate_projection(&tdirect(0, 0), &tdirect(0, 1), x_axis, nullptr);
-    const math::Vec3 n = column(tdirect, 2);
-    const math::Vec3 q{n[1] * p[2] - n[2] * p[1], n[2] * p[0] - n[0] * p[2], n[0] * p[1] - n[1] * p[0]};
+    const Vec3 p = math::coordinate_projection(&tdirect(0, 0), &tdirect(0, 1), x_axis, nullptr);
+    const Vec3 n = column(tdirect, 2);
+    const Vec3 q{n[1] * p[2] - n[2] * p[1], n[2] * p[0] - n[0] * p[2], n[0] * p[1] - n[1] * p[0]};
     const double angle = abq_element_orientation(CVec(v.data(), 3), tdirect);
-    const math::Vec3 pr = math::coordinate_rotation(n.data(), p.data(), -angle);
-    const math::Vec3 qr = math::coordinate_rotation(n.data(), q.data(), -angle);
+    const Vec3 pr = math::coordinate_rotation(n.data(), p.data(), -angle);
+    const Vec3 qr = math::coordinate_rotation(n.data(), q.data(), -angle);
     return {angle, pr[0], pr[1], pr[2], qr[0], qr[1], qr[2]};
 }
 

@@ -2,9 +2,8 @@
 // stiffness, secant stress, specific strain energy) against a bare 6 x 6
 // matrix-vector product, measured side by side.  Target: ratio <= 6.
 //
-// Build and run by hand:
-//   cmake -S . -B build/bench -G Ninja -DZELKOR_EXTENSION=OFF -DZELKOR_BENCH=ON
-//   cmake --build build/bench && build/bench/bench_lamina_core
+// Build and run by hand: bash bench/run-cxx bench_lamina_core
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -21,7 +20,8 @@ void keep(const T& value) {
     asm volatile("" : : "r,m"(value) : "memory");
 }
 
-constexpr int calls = 2'000'000;
+constexpr int calls = 200'000;
+constexpr int rounds = 25;
 
 // The bare kernel as a routine of its own, as the library's routines are.
 [[gnu::noinline]] void matrix_vector6(const double* a, const double* x, double* y) noexcept {
@@ -31,13 +31,9 @@ constexpr int calls = 2'000'000;
 }
 
 double seconds_per_call(auto&& body) {
-    double best = 1e300;
-    for (int rep = 0; rep < 7; ++rep) {
-        const auto start = Clock::now();
-        for (int i = 0; i < calls; ++i) body(i);
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / calls);
-    }
-    return best;
+    const auto start = Clock::now();
+    for (int i = 0; i < calls; ++i) body(i);
+    return std::chrono::duration<double>(Clock::now() - start).count() / calls;
 }
 
 }  // namespace
@@ -48,21 +44,21 @@ int main() {
     const Vec6 dstrain{{1e-5, 0, 0, 0, 0, 0}};
     Mat6 c{};
     lamina::Props9 p{};
-    lamina::get_nye_properties(p, props);
+    lamina::get_nye_properties(p, CVec(props, 9));
     lamina::nye_stiffness(c, p, 6);
 
-    const double bare = seconds_per_call([&](int i) {
+    auto bare_kernel = [&](int i) {
         strain[0] = 1e-3 + 1e-12 * i;
         keep(strain);
         Vec6 s;
         matrix_vector6(c.data(), strain.data(), s.data());
         keep(s);
-    });
-    const double core = seconds_per_call([&](int i) {
+    };
+    auto core_kernel = [&](int i) {
         strain[0] = 1e-3 + 1e-12 * i;
         keep(strain);
         lamina::Props9 q;
-        lamina::get_nye_properties(q, props);
+        lamina::get_nye_properties(q, CVec(props, 9));
         Mat6 stiffness;
         lamina::nye_stiffness(stiffness, q, 6);
         Vec6 stress;
@@ -70,7 +66,13 @@ int main() {
         const double sse = lamina::specific_strain_energy(0.0, stress, stress, strain, dstrain, 3, true, false);
         keep(stress);
         keep(sse);
-    });
+    };
+    // interleaved rounds, the best of each: both see the same machine load
+    double bare = 1e300, core = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        bare = std::min(bare, seconds_per_call(bare_kernel));
+        core = std::min(core, seconds_per_call(core_kernel));
+    }
     std::printf("bare 6x6 matrix-vector product  %8.2f ns\n", 1e9 * bare);
     std::printf("lamina material-point core      %8.2f ns\n", 1e9 * core);
     std::printf("ratio core/bare = %.2f (target <= 6): %s\n", core / bare, core / bare <= 6.0 ? "met" : "NOT met");

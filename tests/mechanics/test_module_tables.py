@@ -2,7 +2,6 @@
 object lists exactly its routines, in table order, with an adapter standing in
 the entries of the functions."""
 import ctypes
-import re
 
 import numpy as np
 import pytest
@@ -59,9 +58,10 @@ ADAPTERS = {"gethugonoitelasticlimit", "nlgibson", "nlmahieux", "gettrace", "get
             "getderivatef", "getderivateg", "getstressfromplastitcity"}
 
 
-def documented(zk, module):
-    m = re.search(r"  %s --- ([^ ]*)" % module, zk.__doc__)
-    return [e[:-2] for e in m.group(1).rstrip(".").split(",")] if m else None
+@pytest.fixture
+def documented(zk, listed_routines):
+    """The routines a module object lists, or None while it is not built."""
+    return lambda module: listed_routines(module) if hasattr(zk, module) else None
 
 
 def test_table_sizes():
@@ -71,10 +71,9 @@ def test_table_sizes():
 
 
 @pytest.mark.parametrize("module", list(TABLES))
-def test_present_module_lists_its_rows_in_table_order(zk, module):
-    names = documented(zk, module)
+def test_present_module_lists_its_rows_in_table_order(zk, documented, module):
+    names = documented(module)
     if names is None:
-        assert not hasattr(zk, module)
         pytest.skip("module object %s not built yet" % module)
     mod = getattr(zk, module)
     assert names, "a module object needs at least one routine"
@@ -84,26 +83,20 @@ def test_present_module_lists_its_rows_in_table_order(zk, module):
         assert getattr(mod, n).__name__ == "function " + n
 
 
-def test_all_mechanics_routines_once_landed(zk):
-    present = {m: documented(zk, m) or [] for m in TABLES}
+def test_all_mechanics_routines_once_landed(documented):
+    present = {m: documented(m) or [] for m in TABLES}
     if sum(map(len, present.values())) < 157:
         pytest.skip("not every mechanics routine has landed yet")
     assert present == TABLES
-
-
-def _address(capsule):
-    get = ctypes.pythonapi.PyCapsule_GetPointer
-    get.restype, get.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_char_p]
-    return get(capsule, None)
 
 
 def _ptr(a):
     return a.ctypes.data_as(ctypes.c_void_p)
 
 
-def test_cpointer_of_an_adapter_takes_the_result_slot_first(zk):
+def test_cpointer_of_an_adapter_takes_the_result_slot_first(zk, capsule_address):
     f = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p)(
-        _address(zk.lamina.getmisesstress._cpointer))
+        capsule_address(zk.lamina.getmisesstress._cpointer))
     result = np.zeros(1)
     stress = np.array([10.0, 0.0, 0.0, 0.0, 0.0, 0.0])
     n = np.array([6], dtype=np.int32)
@@ -111,9 +104,9 @@ def test_cpointer_of_an_adapter_takes_the_result_slot_first(zk):
     assert result[0] == 10.0
 
 
-def test_cpointer_of_a_subroutine_is_the_library_routine(zk):
+def test_cpointer_of_a_subroutine_is_the_library_routine(zk, capsule_address):
     f = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p)(
-        _address(zk.lamina.getprincipals._cpointer))
+        capsule_address(zk.lamina.getprincipals._cpointer))
     ps = np.zeros(3)
     svoigt = np.array([1.0, 2.0, 0.0])
     n = np.array([3], dtype=np.int32)
@@ -122,12 +115,12 @@ def test_cpointer_of_a_subroutine_is_the_library_routine(zk):
 
 
 @pytest.mark.parametrize("module", list(TABLES))
-def test_functions_answer_through_their_adapters(zk, module):
+def test_functions_answer_through_their_adapters(zk, documented, module):
     """An adapter entry is a function's: its documentation names a result of the routine's own name."""
     mod = getattr(zk, module, None)
     if mod is None:
         pytest.skip("module object %s not built yet" % module)
-    for n in documented(zk, module):
+    for n in documented(module):
         first = getattr(mod, n).__doc__.split("\n", 1)[0]
         if n in ADAPTERS and n not in ("getexternaldata", "getderivatef", "getderivateg",
                                        "getstressfromplastitcity"):

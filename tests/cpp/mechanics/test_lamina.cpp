@@ -9,6 +9,7 @@
 
 #include "core/errorhandling.hpp"
 #include "mechanics/lamina.hpp"
+#include "error_record.hpp"
 
 namespace {
 
@@ -90,14 +91,13 @@ TEST(LaminaNotation, FlipsOnFixedSizeMatricesAreInvolutions) {
 }
 
 TEST(LaminaNotation, UnsupportedSdimLeavesOutputAndRecordsOnce) {
-    errorhandling::reset_error_record(true);
+    const ErrorRecord record;
     Mat6 m{}, fn;
     fn.fill(-3.0);
     EXPECT_FALSE(lamina::flip_voigt_cyclic(m, fn, 2, 2));
     for (double x : fn) EXPECT_EQ(x, -3.0);
-    EXPECT_EQ(errorhandling::errstat, -2);
-    EXPECT_EQ(std::string(errorhandling::errstring, 50), "Unsupported extents of Q inFlipVoigtCyclicNotation");
-    errorhandling::reset_error_record(true);
+    EXPECT_EQ(record.status(), -2);
+    EXPECT_EQ(record.text(), "Unsupported extents of Q inFlipVoigtCyclicNotation");
 }
 
 TEST(LaminaNotation, SixComponentsAndCauchyAreInverse) {
@@ -162,7 +162,7 @@ TEST(LaminaMeasures, HardeningTable) {
 TEST(LaminaStiffness, MaterialPointRoadOnFixedSizeTypes) {
     lamina::Props9 p{};
     const double elastic[5] = {140000, 9000, 0.3, 0.45, 4500};
-    ASSERT_TRUE(lamina::get_nye_properties(p, elastic));
+    ASSERT_TRUE(lamina::get_nye_properties(p, CVec(elastic, 5)));
     Mat6 c{};
     ASSERT_TRUE(lamina::nye_stiffness(c, p, 6));
     Mat6 s{};
@@ -185,7 +185,7 @@ TEST(LaminaStiffness, MaterialPointRoadOnFixedSizeTypes) {
 }
 
 TEST(LaminaStiffness, UnsupportedSizesStayInsideTheirArrays) {
-    errorhandling::reset_error_record(true);
+    const ErrorRecord record;
     // every result of ntens x ntens values, followed by a canary
     std::array<double, 70> out;
     const std::array<double, 36> props{};
@@ -215,8 +215,7 @@ TEST(LaminaStiffness, UnsupportedSizesStayInsideTheirArrays) {
         getnyetransformationmatrix_(out.data(), &angle, &ntens, &ttype, &tflag);
         check("transformation");
     }
-    EXPECT_EQ(errorhandling::errstat, -2);
-    errorhandling::reset_error_record(true);
+    EXPECT_EQ(record.status(), -2);
 }
 
 TEST(LaminaStiffness, NegativeNdiCountsEveryComponentAsShear) {

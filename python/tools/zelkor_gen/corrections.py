@@ -44,7 +44,7 @@ if numpy.__version__ != NUMPY_VERSION:
     raise SystemExit("the wrapper generator needs NumPy %s exactly (its f2py is corrected here), found %s"
                      % (NUMPY_VERSION, numpy.__version__))
 
-from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, crackfortran, f2py2e, rules  # noqa: E402
+from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, crackfortran, f2py2e, rules, symbolic  # noqa: E402
 
 
 def _patch(text, old, new, what="callback rules"):
@@ -104,7 +104,15 @@ def _getinit(a, var):
             # element k (column-major position of the generated fill loop's
             # index _i) takes the k-th value; beyond the list, the last one
             init = "ZK_LIST_DEFAULT(%s, capi_%s_as_array, %s)" % (ctype, a, ",".join(values))
+    if isinstance(showinit, str) and _SIZE_EXPRESSION.search(showinit):
+        # a size computed from an extent, documented with f2py's blanks:
+        # "(-1 + shape(props, 0)) / 2"
+        showinit = symbolic.Expr.parse(showinit, language=symbolic.Language.C).tostring(
+            language=symbolic.Language.C)
     return init, showinit
+
+
+_SIZE_EXPRESSION = re.compile(r"shape\(.*[-+*/]|[-+*/].*shape\(")
 
 
 # ---------------------------------------------------------------- sizes

@@ -224,6 +224,30 @@ def _patch_callbacks():
     if "#varname#_cptr = F2PyCapsule_AsVoidPtr" in repr(rules.arg_rules):
         raise SystemExit("f2py's callback rules changed: capsule conversion left unpatched")
 
+    # A capsule has no attributes to inspect: its argument list is sized at
+    # once (as f2py would size it after four failed attribute look-ups, each
+    # raising and clearing an AttributeError), so a compiled routine given as
+    # callback costs no more per call than the routine itself.
+    cfuncs.cfuncs["create_cb_arglist"] = _patch(
+        cfuncs.cfuncs["create_cb_arglist"],
+        "    tot=opt=ext=siz=0;\n",
+        "    tot=opt=ext=siz=0;\n"
+        "    if (F2PyCapsule_Check(fun)) {\n"
+        "        if (xa != NULL && PyTuple_Size((PyObject *)xa) > 0) {\n"
+        "            fprintf(stderr,\"extra arguments tuple cannot be used with PyCapsule call-back\\n\");\n"
+        "            goto capi_fail;\n"
+        "        }\n"
+        "        *nofargs = maxnofargs;\n"
+        "        *args = (PyTupleObject *)PyTuple_New(maxnofargs);\n"
+        "        if (*args == NULL) goto capi_fail;\n"
+        "        for (i=0;i<maxnofargs;i++) {\n"
+        "            Py_INCREF(Py_None);\n"
+        "            PyTuple_SET_ITEM((PyObject *)(*args),i,Py_None);\n"
+        "        }\n"
+        "        return 1;\n"
+        "    }\n",
+        "create_cb_arglist")
+
     # hidden text lengths of callback arguments: std::size_t, not int
     lens = {"strarglens": ",size_t #varname_i#_cb_len", "strarglens_td": ",size_t"}
     for rule in cb_rules.cb_arg_rules:

@@ -5,14 +5,11 @@ as a Python function.
 
 Run by hand: python bench/bench_interaction.py (with _zelkor installed)
 """
-import timeit
-
 import numpy as np
 from scipy.optimize import brentq
 
 import _zelkor
-
-ROUNDS = 7
+from side_by_side import report
 
 
 def main():
@@ -30,14 +27,7 @@ def main():
     root, istat = bdsafe(capsule, 0.0, hi, args, 1e-10, 200, 0)
     assert istat == 0 and abs(root - brentq(law, 0.0, hi, xtol=1e-10)) < 1e-8 * root
     names = {"bdsafe": bdsafe, "capsule": capsule, "args": args, "hi": hi, "brentq": brentq, "law": law}
-    fn, ref = "bdsafe(capsule, 0.0, hi, args, 1e-10, 200, 0)", "brentq(law, 0.0, hi, xtol=1e-10)"
-    number = 20000
-    best_fn = best_ref = float("inf")
-    for _ in range(ROUNDS):
-        best_fn = min(best_fn, timeit.timeit(fn, globals=names, number=number))
-        best_ref = min(best_ref, timeit.timeit(ref, globals=names, number=number))
-    print("bdsafe + contactlaw capsule: %.3f us/call; scipy brentq: %.3f us/call; time ratio %.3f (goal: <= 0.25)"
-          % (1e6 * best_fn / number, 1e6 * best_ref / number, best_fn / best_ref))
+    report("bdsafe + contactlaw capsule", "scipy brentq", "bdsafe(capsule, 0.0, hi, args, 1e-10, 200, 0)", "brentq(law, 0.0, hi, xtol=1e-10)", names)
 
 
 if __name__ == "__main__":

@@ -5,14 +5,11 @@ Python function.
 
 Run by hand: python bench/bench_nlcollection.py (with _zelkor installed)
 """
-import timeit
-
 import numpy as np
 from scipy.optimize import brentq
 
 import _zelkor
-
-ROUNDS = 7
+from side_by_side import report
 
 
 def main():
@@ -27,14 +24,7 @@ def main():
     sig = brentq(cubic, 0.0, tg * eps, xtol=1e-3)
     assert abs(tg * eps * (1 - dnl) - sig) < 1e-2
     names = {"recu": recu, "args": args, "brentq": brentq, "cubic": cubic, "hi": tg * eps}
-    fn, ref = "recu(args, ns=1)", "brentq(cubic, 0.0, hi, xtol=1e-3)"
-    number = 20000
-    best_fn = best_ref = float("inf")
-    for _ in range(ROUNDS):
-        best_fn = min(best_fn, timeit.timeit(fn, globals=names, number=number))
-        best_ref = min(best_ref, timeit.timeit(ref, globals=names, number=number))
-    print("recu_nlhahntsai(ns=1): %.3f us/call; scipy brentq: %.3f us/call; time ratio %.3f (goal: <= 0.25)"
-          % (1e6 * best_fn / number, 1e6 * best_ref / number, best_fn / best_ref))
+    report("recu_nlhahntsai(ns=1)", "scipy brentq", "recu(args, ns=1)", "brentq(cubic, 0.0, hi, xtol=1e-3)", names)
 
 
 if __name__ == "__main__":

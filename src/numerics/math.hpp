@@ -64,7 +64,8 @@ void general_matrix_product(double* d, double alpha, const double* a, const doub
 // Determinant from the LU factorisation; 0 and a record when singular.
 double lu_fact_determinant(CMat a);
 // Cofactor expansion along the first row with the sign factor pdflag
-// (-1 determinant, 1 permanent).
+// (-1 determinant, 1 permanent). Orders above 22 with another pdflag record
+// an error and give 0 (no polynomial method exists for those sums).
 double determinant(CMat a, int pdflag = -1);
 
 // ---- matrix and vector arithmetic ------------------------------------------

@@ -29,9 +29,33 @@ inline std::ptrdiff_t packed_index(std::ptrdiff_t i, std::ptrdiff_t k, std::ptrd
 
 // ---- products -----------------------------------------------------------------
 
+namespace {
+
+// The product for a row count known at compile time (the 3 x 3 and 6 x 6
+// matrices of the mechanics): each column accumulates in registers, with the
+// same operations in the same order as the general loop below.
+template <int L>
+void fixed_rows_product(CMat a, CMat b, Mat c) noexcept {
+    const int n = a.cols, m = b.cols;
+    for (int j = 0; j < m; ++j) {
+        double acc[L] = {};
+        for (int k = 0; k < n; ++k) {
+            const double bkj = b(k, j);
+            if (!nonzero(bkj)) continue;
+            const double* ak = &a(0, k);
+            for (int i = 0; i < L; ++i) acc[i] = ak[i] * bkj + acc[i];
+        }
+        std::copy_n(acc, L, &c(0, j));
+    }
+}
+
+}  // namespace
+
 void matrix_product(CMat a, CMat b, Mat c) noexcept {
     const int l = a.rows, n = a.cols, m = b.cols;
     if (empty(l, m) || n <= 0) return;
+    if (l == 6) return fixed_rows_product<6>(a, b, c);
+    if (l == 3) return fixed_rows_product<3>(a, b, c);
     std::fill_n(c.data, c.size(), 0.0);
     for (int j = 0; j < m; ++j) {
         double* cj = &c(0, j);

@@ -297,22 +297,6 @@ double lu_determinant_quiet(CMat a) {
     return det;
 }
 
-// Plain recursion for orders beyond the subset table (exponential cost).
-double cofactor_recursive(const double* a, std::ptrdiff_t lda, int row, const std::vector<int>& cols,
-                          double f0) {
-    const int size = static_cast<int>(cols.size());
-    if (size == 1) return a[row + cols[0] * lda];
-    std::vector<int> rest(cols.size() - 1);
-    double pd = 0.0, w = 1.0;
-    for (int j = 0; j < size; ++j) {
-        std::copy(cols.begin(), cols.begin() + j, rest.begin());
-        std::copy(cols.begin() + j + 1, cols.end(), rest.begin() + j);
-        pd = w * a[row + cols[j] * lda] * cofactor_recursive(a, lda, row + 1, rest, f0) + pd;
-        w *= f0;
-    }
-    return pd;
-}
-
 }  // namespace
 
 double determinant(CMat a, int pdflag) {
@@ -322,9 +306,12 @@ double determinant(CMat a, int pdflag) {
     const double f0 = pdflag;
     if (n <= kMaxSubsetOrder) return cofactor_expansion(a, f0);
     if (pdflag == -1) return lu_determinant_quiet(a);
-    std::vector<int> cols(static_cast<std::size_t>(n));
-    for (int j = 0; j < n; ++j) cols[static_cast<std::size_t>(j)] = j;
-    return cofactor_recursive(a.data, a.rows, 0, cols, f0);
+    // No method gives the other sums of this order in polynomial time
+    // (pdflag 1 is the permanent): refused with a neutral 0.
+    char message[80];
+    std::snprintf(message, sizeof message, "Determinant: order n=%d too large for pdflag=%d", n, pdflag);
+    zk::errorhandling::report_error(-1, message);
+    return 0.0;
 }
 
 }  // namespace zk::math

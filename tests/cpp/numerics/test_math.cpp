@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
+#include "core/errorhandling.hpp"
 #include "numerics/math.hpp"
 
 namespace {
@@ -57,6 +59,45 @@ TEST(MathNumerics, AbsentOptionalArguments) {
     int two = 2;
     determinant_(&pd, m2, &two, nullptr);
     EXPECT_EQ(pd, -2.0);
+}
+
+TEST(MathNumerics, DeterminantOtherSumsBeyondOrder22AreRecordedAsZero) {
+    namespace eh = zk::errorhandling;
+    std::vector<double> a(23 * 23, 1.0);
+    eh::reset_error_record(true);
+    EXPECT_EQ(zk::math::determinant(zk::CMat{a.data(), 23, 23}, 1), 0.0);
+    EXPECT_EQ(eh::errstat, -1);
+    eh::reset_error_record(true);
+    for (int i = 0; i < 23; ++i) a[static_cast<std::size_t>(i) * 24] = 2.0;
+    EXPECT_GT(zk::math::determinant(zk::CMat{a.data(), 23, 23}, -1), 0.0);
+    EXPECT_EQ(eh::errstat, 0);
+}
+
+TEST(MathNumerics, ProductOfEveryRowCountSkipsZeroEntriesOfB) {
+    for (int l : {1, 3, 5, 6, 7}) {
+        const int n = 4, m = 5;
+        std::vector<double> a(static_cast<std::size_t>(l * n)), b(static_cast<std::size_t>(n * m));
+        for (std::size_t i = 0; i < a.size(); ++i) a[i] = std::sin(1.0 + static_cast<double>(i)) * 1e3;
+        for (std::size_t i = 0; i < b.size(); ++i) b[i] = i % 3 == 0 ? 0.0 : std::cos(static_cast<double>(i));
+        a[1] = INFINITY;  // met only by zero entries of b in its column of a
+        b[4] = -0.0;
+        std::vector<double> c(static_cast<std::size_t>(l * m), 7.0), expected(c.size(), 0.0);
+        for (int j = 0; j < m; ++j)
+            for (int k = 0; k < n; ++k)
+                if (b[static_cast<std::size_t>(k + n * j)] != 0.0)
+                    for (int i = 0; i < l; ++i)
+                        expected[static_cast<std::size_t>(i + l * j)] =
+                            a[static_cast<std::size_t>(i + l * k)] * b[static_cast<std::size_t>(k + n * j)] +
+                            expected[static_cast<std::size_t>(i + l * j)];
+        matrixproduct_(a.data(), b.data(), c.data(), &l, &n, &m);
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            if (std::isnan(expected[i])) {
+                EXPECT_TRUE(std::isnan(c[i])) << "l=" << l << " i=" << i;
+            } else {
+                EXPECT_EQ(c[i], expected[i]) << "l=" << l << " i=" << i;
+            }
+        }
+    }
 }
 
 TEST(MathNumerics, NonPositiveExtentsWriteNothing) {

@@ -31,14 +31,8 @@ double hashin(double s33, double s13, double s23, double xt22, double xc22, doub
 
 double puck(double s33, double s13, double s23, double xt22, double xc22, double ilss,
             const std::array<double, 4>& gp) noexcept {
-    const double ra = xc22 / (2.0 * (1.0 + gp[3]));
-    const double t2 = s13 * s13 + s23 * s23;
-    if (s33 >= 0.0) {
-        const double p = t2 != 0.0 ? (gp[2] * s23 * s23 / ra + gp[0] * s13 * s13 / ilss) / t2 : 0.0;
-        return p * s33 + std::sqrt(sq((1.0 / xt22 - p) * s33) + sq(s23 / ra) + sq(s13 / ilss));
-    }
-    const double p = t2 != 0.0 ? (gp[3] * s23 * s23 / ra + gp[1] * s13 * s13 / ilss) / t2 : 0.0;
-    return p * s33 + std::sqrt(sq(s23 / ra) + sq(p * s33) + sq(s13 / ilss));
+    // the action-plane formula on the interface plane
+    return failure::puck_action_plane(s33, s13, s23, xt22, xc22, ilss, gp);
 }
 
 double choi_chang(double s22l, double s13l, double s23u, double xt22l, double xc22l, double ilssl, double ilssu,
@@ -75,9 +69,7 @@ extern "C" void delhashin_(double* rdel, const double* s33, const double* s13, c
 extern "C" void delpuck_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
                          const double* xc22, const double* ilss, const double* gp) noexcept {
     zk::guarded_entry([&] {
-        std::array<double, 4> p = puck_inclinations;
-        if (gp) std::copy_n(gp, 4, p.begin());
-        *rdel = puck(*s33, *s13, *s23, *xt22, *xc22, *ilss, p);
+        *rdel = puck(*s33, *s13, *s23, *xt22, *xc22, *ilss, zk::failure::given_or(gp, puck_inclinations));
     });
 }
 

@@ -38,12 +38,7 @@ double christensen(double s11, double s22, double s33, double xt11, double xc11)
 }
 
 Bahei bahei(CVec v, double xlnorm, double xtnorm, double xlshear, double xtshear, double mu) noexcept {
-    // Nye slots of the components the vector holds
-    static constexpr int plane_stress[3] = {0, 1, 3}, plane_strain[4] = {0, 1, 2, 3};
-    double s[6] = {};
-    const std::ptrdiff_t n = v.size();
-    for (std::ptrdiff_t i = 0; i < std::min<std::ptrdiff_t>(n, 6); ++i)
-        s[n == 3 ? plane_stress[i] : n == 4 ? plane_strain[i] : i] = v[i];
+    const Vec6 s = failure::nye_from_vector(v);
     const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s13 = s[4], s23 = s[5];
     double mode[4] = {};
     if (s11 > xlnorm) {

@@ -13,6 +13,7 @@
 #include "failure/delcollection.hpp"
 #include "failure/fbcollection.hpp"
 #include "failure/gpcollection.hpp"
+#include "failure/mccollection.hpp"
 
 // Counts the allocations of the whole test binary; the criteria tests read it
 // around their calls.
@@ -56,6 +57,13 @@ TEST(FailureCriteria, NoAllocationInRepeatedCalls) {
         sink += fbcollection::larc04(s, 2000, 1200, 50, 200, 80, 140000, 9000, 5000, 0.3);
         sink += delcollection::puck(30, 10, -5, 50, 200, 70);
         sink += cccollection::besant({-5, {1, 2}}, {-6, {3, 4}}, {2, {0, 0}}, 100, 20, 30, 2.0);
+        sink += mccollection::puck(s, 50, 200, 80, mccollection::puck_inclinations, {5.0, 1}).index;
+        sink += mccollection::larc05(s, 50, 200, 80).index;
+        sink += mccollection::larc04(s, 2000, 1200, 50, 200, 80, 140000, 9000, 5000, 0.3).index;
+        sink += mccollection::vdi2014(s, 2000, 1200, 50, 200, 80).index;
+        sink += mccollection::spc3d(s, {50, 200, 45, 180, 70, 65, 55, {70, 65, 55}}).index;
+        sink += mccollection::camanho(s, 50, 80, 60).index + mccollection::wiegand(s, 50, 200, 80).index;
+        sink += mccollection::cuntze2004(s, 50, 200, 80, 75) + mccollection::cuntze2012(s, 50, 200, 80);
     }
     EXPECT_EQ(allocations.load(), before);
     EXPECT_TRUE(std::isfinite(sink));
@@ -81,6 +89,20 @@ TEST(FailureCriteria, GoldenSearchLandsWithinOneStepOfTheSweep) {
     const auto golden = failure::plane_search<failure::plane_buffer>("T", f, 0.0, failure::pi, dx, 1);
     EXPECT_LE(std::abs(golden.angle - sweep.angle), dx);
     EXPECT_NEAR(golden.angle, 1.234, 1e-6);  // the closing parabola is exact here
+}
+
+TEST(FailureCriteria, ShortHistoryGivesTheFullHistoryResult) {
+    // several maxima, so the bracket path matters
+    auto f = [](double x) { return std::sin(7.0 * x) * std::cos(2.0 * x) + 0.1 * x; };
+    for (double dx : {5.0 * failure::deg, 0.5 * failure::deg, 1e-3, 1e-9, 1e-300, 3.0, 10.0}) {
+        for (int gs : {0, 1}) {
+            if (gs == 0 && dx < 1e-4) continue;
+            const auto full = math::search_maximum<failure::larc_buffer>(f, 0.0, failure::pi, dx, gs);
+            const auto r = failure::plane_search<failure::larc_buffer>("T", f, 0.0, failure::pi, dx, gs);
+            EXPECT_EQ(r.angle, full.first) << dx << " " << gs;
+            EXPECT_EQ(r.index, full.second) << dx << " " << gs;
+        }
+    }
 }
 
 TEST(FailureCriteria, UnusableSweepStepIsRecordedAndNotSearched) {
@@ -129,6 +151,26 @@ TEST(FailureCriteria, EntriesTakeNullForAbsentOptionals) {
     delpuck_(&absent, &s33, &s13, &s23, &xt22, &xc22, &ilss, nullptr);
     delpuck_(&given, &s33, &s13, &s23, &xt22, &xc22, &ilss, delcollection::puck_inclinations.data());
     EXPECT_EQ(absent, given);
+}
+
+TEST(MatrixCriteria, CuntzeEffortsUnderUniaxialTransverseStress) {
+    const auto t = mccollection::cuntze2004_efforts({0, 50, 0, 0, 0, 0}, 50, 200, 80, 75);
+    EXPECT_DOUBLE_EQ(t.tension, 1.0);
+    EXPECT_EQ(t.shear, 0.0);
+    const auto c = mccollection::cuntze2004_efforts({0, -200, 0, 0, 0, 0}, 50, 200, 80, 75);
+    EXPECT_EQ(c.tension, 0.0);  // zero stays zero
+    EXPECT_NEAR(c.compression, 1.0, 1e-15);
+    // the larger principal stress is 0 here: the effort is 0, not 0/0
+    EXPECT_EQ(mccollection::cuntze2004_efforts({0, 0, -30, 0, 0, 0}, 50, 200, 80, 75).tension, 0.0);
+}
+
+TEST(MatrixCriteria, PlaneIndexHelpersMatchTheSearch) {
+    const gpcollection::PlyStress s{0, 60, 0, 0, 0, 0};
+    const auto r = mccollection::larc05(s, 50, 200, 80);
+    EXPECT_NEAR(r.index, mccollection::larc05_plane(60, 0, 0, 50, 200, 80, 53.0), 1e-12);
+    const auto p = mccollection::puck(s, 50, 200, 80);
+    EXPECT_NEAR(p.index, failure::puck_action_plane(60, 0, 0, 50, 200, 80, mccollection::puck_inclinations), 1e-12);
+    EXPECT_NEAR(p.angle, failure::pi / 2, 1e-12);
 }
 
 }  // namespace

@@ -53,7 +53,15 @@ int main() {
     auto puck_plane = [](const Vec3& t) {
         return failure::puck_action_plane(t[0], t[1], t[2], xt22, xc22, x12, mccollection::puck_inclinations);
     };
-    auto larc_plane = [](const Vec3& t) { return mccollection::larc05_plane(t[0], t[1], t[2], xt22, xc22, x12, 53.0); };
+    // the friction terms computed once, as the criterion does
+    const double a0 = 53.0 * failure::deg, eta_t = -1.0 / std::tan(2.0 * a0);
+    const double st = xc22 * std::cos(a0) * (std::cos(a0) / std::tan(2.0 * a0) + std::sin(a0));
+    const double eta_l = x12 * eta_t / st;
+    auto larc_plane = [&](const Vec3& t) {
+        const double sn = t[0], tl = t[1], tt = t[2];
+        return failure::sq(tt / (st - eta_t * sn)) + failure::sq(tl / (x12 - eta_l * sn)) +
+               failure::sq(std::max(sn, 0.0) / xt22);
+    };
     double puck = 1e300, puck_ref = 1e300, larc = 1e300, larc_ref = 1e300;
     for (int r = 0; r < rounds; ++r) {
         puck_ref = std::min(puck_ref, bench::seconds_per_call(calls, [&](int i) {

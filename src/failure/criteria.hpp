@@ -84,7 +84,11 @@ std::ptrdiff_t history_needed(std::size_t n, double xlow, double xup, double dx,
 template <std::size_t N, class F>
 PlaneMaximum plane_search(std::string_view routine, F&& f, double xlow, double xup, double dx, int gsflag) {
     static_assert(N >= 8);
-    if (gsflag != 1 && !sweep_step_usable(routine, xlow, xup, dx)) return {};
+    if (gsflag == 1) {
+        const auto [x, y] = math::golden_maximum(f, xlow, xup, dx, xup, history_needed(N, xlow, xup, dx, 1));
+        return {x, y};
+    }
+    if (!sweep_step_usable(routine, xlow, xup, dx)) return {};
     // only the entries the search can reach are cleared and used
     const std::ptrdiff_t n = history_needed(N, xlow, xup, dx, gsflag);
     std::array<double, N> x, y;

@@ -40,15 +40,18 @@ template <class T>
 bool anisotropic_stress(T* stress, const T* strain, const double* props, int ntens, int nprops, Packing packing,
                         const char* routine) noexcept;
 
-// Secant stress of the isotropic tensor laws into the leading ndi x ndi block
-// of the 3 x 3 stress tensor (the rest zero).
+// The isotropic tensor laws: stress = 2 g dev + k trace I on the leading
+// ndi x ndi block of the 3 x 3 stress tensor (the rest zero), with the shear
+// modulus g and bulk modulus k reduced by the deviatoric and volumetric
+// strain norms: hyperbolically (Kaestner), exponentially (Krause), or with a
+// Poisson ratio growing with the modulus loss, capped at 0.47.
+struct Moduli {
+    double g, k;
+};
 Mat3 lame_stress(double spureps, CMat dev, double g, double komp) noexcept;
-Mat3 kaestner_stress(double normdev, double normvol, double spureps, CMat dev, double g, double gammag,
-                     double gammak, double komp) noexcept;
-Mat3 krause_stress(double normdev, double normvol, double spureps, CMat dev, double g, double gammag, double gammak,
-                   double komp) noexcept;
-Mat3 non_const_poisson_stress(double normdev, double spureps, CMat dev, double e, double g, double nu, double num,
-                              double gamma) noexcept;
+Moduli kaestner_moduli(double normdev, double normvol, double g, double gammag, double gammak, double komp) noexcept;
+Moduli krause_moduli(double normdev, double normvol, double g, double gammag, double gammak, double komp) noexcept;
+Moduli non_const_poisson_moduli(double normdev, double e, double g, double nu, double num, double gamma) noexcept;
 
 // Gradients of the paraboloid yield function f = sv^2 - a0 - a1 sm and of
 // the potential g = sv^2 + alpha/9 I1^2.  s holds 3 (11, 22, 12), 4 (11, 22,

@@ -113,25 +113,19 @@ Mat3 lame_stress(double spureps, CMat dev, double g, double komp) noexcept {
     return s;
 }
 
-Mat3 kaestner_stress(double normdev, double normvol, double spureps, CMat dev, double g, double gammag,
-                     double gammak, double komp) noexcept {
-    return lame_stress(spureps, dev, g / (1.0 + gammag * std::abs(normdev)),
-                       komp / (1.0 + gammak * std::abs(normvol)));
+Moduli kaestner_moduli(double normdev, double normvol, double g, double gammag, double gammak, double komp) noexcept {
+    return {g / (1.0 + gammag * std::abs(normdev)), komp / (1.0 + gammak * std::abs(normvol))};
 }
 
-Mat3 krause_stress(double normdev, double normvol, double spureps, CMat dev, double g, double gammag, double gammak,
-                   double komp) noexcept {
-    return lame_stress(spureps, dev, g * std::exp(-gammag * std::abs(normdev)),
-                       komp * std::exp(-gammak * std::abs(normvol)));
+Moduli krause_moduli(double normdev, double normvol, double g, double gammag, double gammak, double komp) noexcept {
+    return {g * std::exp(-gammag * std::abs(normdev)), komp * std::exp(-gammak * std::abs(normvol))};
 }
 
-Mat3 non_const_poisson_stress(double normdev, double spureps, CMat dev, double e, double g, double nu, double num,
-                              double gamma) noexcept {
+Moduli non_const_poisson_moduli(double normdev, double e, double g, double nu, double num, double gamma) noexcept {
     const double geff = g / (1.0 + std::sqrt(2.0) * gamma * normdev);
     double nueff = nu + num * (e - 2.0 * geff * (1.0 + nu + num * e) / (1.0 + 2.0 * num * geff));
     nueff = std::min(nueff, detail::nueff_cap);
-    const double keff = 2.0 * geff * (1.0 + nueff) / (3.0 * (1.0 - 2.0 * nueff));
-    return lame_stress(spureps, dev, geff, keff);
+    return {geff, 2.0 * geff * (1.0 + nueff) / (3.0 * (1.0 - 2.0 * nueff))};
 }
 
 }  // namespace zk::elasticity
@@ -174,7 +168,8 @@ void getkaestnerstress_(const double* normdev, const double* normvol, const doub
                         const double* komp, double* stresstens, const int* ndi) noexcept {
     zk::guarded_entry([&] {
         tensor_law("GetKaestnerStress", stresstens, endstrandev, *ndi, [&](zk::CMat dev) {
-            return el::kaestner_stress(*normdev, *normvol, *spureps, dev, *g, *gammag, *gammak, *komp);
+            const auto m = el::kaestner_moduli(*normdev, *normvol, *g, *gammag, *gammak, *komp);
+            return el::lame_stress(*spureps, dev, m.g, m.k);
         });
     });
 }
@@ -184,7 +179,8 @@ void getkrausestress_(const double* normdev, const double* normvol, const double
                       double* stresstens, const int* ndi) noexcept {
     zk::guarded_entry([&] {
         tensor_law("GetKrauseStress", stresstens, endstrandev, *ndi, [&](zk::CMat dev) {
-            return el::krause_stress(*normdev, *normvol, *spureps, dev, *g, *gammag, *gammak, *komp);
+            const auto m = el::krause_moduli(*normdev, *normvol, *g, *gammag, *gammak, *komp);
+            return el::lame_stress(*spureps, dev, m.g, m.k);
         });
     });
 }
@@ -195,7 +191,8 @@ void getstressfromnonconstpoisson_(const double* normdev, const double*, const d
                                    const int* ndi) noexcept {
     zk::guarded_entry([&] {
         tensor_law("GetStressFromNonConstPoisson", stresstens, endstrandev, *ndi, [&](zk::CMat dev) {
-            return el::non_const_poisson_stress(*normdev, *spureps, dev, *e, *g, *nu, *num, *gamma);
+            const auto m = el::non_const_poisson_moduli(*normdev, *e, *g, *nu, *num, *gamma);
+            return el::lame_stress(*spureps, dev, m.g, m.k);
         });
     });
 }
@@ -274,30 +271,33 @@ void getstressfromisotropicviscoelasticity_(double* stress, const double* strain
         static constexpr const char* routine = "GetStressFromIsotropicViscoElasticity";
         if (!el::detail::three_dimensional(routine, stress, *ntens, *ndi, *nprops, 5)) return;
         const double e = props[0], gamma = props[1], nu = props[2], num = props[3], model = props[4];
-        const zk::Mat3 eps = el::detail::strain_tensor(strain);
-        const double spureps = zk::lamina::trace(zk::CVec{strain, 6});
-        const zk::Mat3 dev = el::detail::deviator(eps, spureps);
-        const double normdev = el::detail::frobenius(dev);
-        const double normvol = std::abs(eps(0, 0) + eps(1, 1) + eps(2, 2));
+        // The tensor laws on the strain tensor, written out for the Nye result:
+        // s_ii = 2 g dev_ii + k trace, s_ij = 2 g eps_ij = g gamma_ij.
+        const double spureps = strain[0] + strain[1] + strain[2];
+        const double d[3] = {strain[0] - spureps / 3.0, strain[1] - spureps / 3.0, strain[2] - spureps / 3.0};
+        const double normdev = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] +
+                                         0.5 * (strain[3] * strain[3] + strain[4] * strain[4] + strain[5] * strain[5]));
+        const double normvol = std::abs(spureps);
         const double g = e / (2.0 * (1.0 + nu));
         const double komp = e / (3.0 * (1.0 - 2.0 * nu));
         const double gammag = 1.224744871391589 * gamma / (1.0 + nu);
         const double gammak = gamma / (1.0 - 2.0 * nu);
-        zk::Mat3 s{};
+        el::Moduli m{};
         if (model == 0.0) {
-            s = el::lame_stress(spureps, dev, g, komp);
+            m = {g, komp};
         } else if (model == 1.0) {
-            s = el::kaestner_stress(normdev, normvol, spureps, dev, g, gammag, gammak, komp);
+            m = el::kaestner_moduli(normdev, normvol, g, gammag, gammak, komp);
         } else if (model == 2.0) {
-            s = el::krause_stress(normdev, normvol, spureps, dev, g, gammag, gammak, komp);
+            m = el::krause_moduli(normdev, normvol, g, gammag, gammak, komp);
         } else if (model == 3.0) {
-            s = el::non_const_poisson_stress(normdev, spureps, dev, e, g, nu, num, gamma);
+            m = el::non_const_poisson_moduli(normdev, e, g, nu, num, gamma);
         } else {
             zk::errorhandling::report_error(-2, ErrorText("%s: unsupported model %g", routine, model), routine,
                                             {0, 0});
             return;
         }
-        el::detail::write_nye(stress, s);
+        for (int i = 0; i < 3; ++i) stress[i] = 2.0 * m.g * d[i] + m.k * spureps;
+        for (int i = 3; i < 6; ++i) stress[i] = m.g * strain[i];
     });
 }
 

@@ -28,6 +28,15 @@ template <class T>
 bool anisotropic_stress(T* stress, const T* strain, const double* props, int ntens, int nprops, Packing packing,
                         const char* routine) noexcept {
     const std::ptrdiff_t n = extent(ntens);
+    if (n == 6 && nprops >= 36) {
+        // the usual case, on local copies the compiler can keep in registers
+        T x[6], y[6] = {};
+        std::copy_n(strain, 6, x);
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i) y[i] += props[i + 6 * j] * x[j];
+        std::copy_n(y, 6, stress);
+        return true;
+    }
     std::fill_n(stress, n, T{});
     if (n == 0) return true;
     if (static_cast<std::ptrdiff_t>(nprops) >= n * n) {

@@ -4,36 +4,13 @@
 //
 // Build and run by hand: bash bench/run-cxx bench_elasticity
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+
+#include "bench_kernel.hpp"
 
 #include "mechanics/elasticity.hpp"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <class T>
-void keep(const T& value) {
-    asm volatile("" : : "r,m"(value) : "memory");
-}
-
-constexpr int calls = 200'000;
-constexpr int rounds = 25;
-
-[[gnu::noinline]] void matrix_vector6(const double* a, const double* x, double* y) noexcept {
-    for (int i = 0; i < 6; ++i) y[i] = 0.0;
-    for (int j = 0; j < 6; ++j)
-        for (int i = 0; i < 6; ++i) y[i] += a[i + 6 * j] * x[j];
-}
-
-double seconds_per_call(auto&& body) {
-    const auto start = Clock::now();
-    for (int i = 0; i < calls; ++i) body(i);
-    return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
-
-}  // namespace
+using namespace bench;
 
 int main() {
     double c[36];
@@ -42,27 +19,21 @@ int main() {
     double strain[6] = {1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4};
     const int ntens = 6, ndi = 3, n36 = 36, n5 = 5;
 
-    auto bare_kernel = [&](int i) {
-        strain[0] = 1e-3 + 1e-12 * i;
-        keep(strain);
-        double s[6];
-        matrix_vector6(c, strain, s);
-        keep(s);
+    // one call on a strain that changes from call to call
+    auto kernel = [&](auto law) {
+        return [&, law](int i) {
+            strain[0] = 1e-3 + 1e-12 * i;
+            keep(strain);
+            double s[6];
+            law(s);
+            keep(s);
+        };
     };
-    auto anisotropic_kernel = [&](int i) {
-        strain[0] = 1e-3 + 1e-12 * i;
-        keep(strain);
-        double s[6];
-        fgetstressfromanisotropichyperelasticity_(s, strain, c, &ntens, &ndi, &n36);
-        keep(s);
-    };
-    auto visco_kernel = [&](int i) {
-        strain[0] = 1e-3 + 1e-12 * i;
-        keep(strain);
-        double s[6];
-        getstressfromisotropicviscoelasticity_(s, strain, visco, &ntens, &ndi, &n5);
-        keep(s);
-    };
+    auto bare_kernel = kernel([&](double* s) { matrix_vector6(c, strain, s); });
+    auto anisotropic_kernel =
+        kernel([&](double* s) { fgetstressfromanisotropichyperelasticity_(s, strain, c, &ntens, &ndi, &n36); });
+    auto visco_kernel =
+        kernel([&](double* s) { getstressfromisotropicviscoelasticity_(s, strain, visco, &ntens, &ndi, &n5); });
     double bare = 1e300, aniso = 1e300, ve = 1e300;
     for (int round = 0; round < rounds; ++round) {
         bare = std::min(bare, seconds_per_call(bare_kernel));

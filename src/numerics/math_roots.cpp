@@ -120,13 +120,9 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
             if (npoints == 0) return history_full();
             double& xbest = r.x[npoints - 1];
             double& ybest = r.y[npoints - 1];
-            if (r.yi > ybest) {
-                ybest = r.yi;
-                xbest = r.xi;
-            }
-            r.xi += dx;
+            const bool over = sweep_step(r.xi, r.yi, dx, r.lplimits[1], xbest, ybest);
             r.lplimits[0] = r.xi;
-            if (r.xi > r.lplimits[1]) {
+            if (over) {
                 r.proc = 2;
                 r.update = false_v;
                 r.xi = xbest;

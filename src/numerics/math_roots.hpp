@@ -345,6 +345,30 @@ struct GoldenSearchRecord {
     double& yi;
 };
 
+// One sample of a sweep: (xi, yi) becomes the best pair when yi is strictly
+// larger, then xi moves on by dx; true when the new xi lies above xup (the
+// sweep is over).
+inline bool sweep_step(double& xi, double yi, double dx, double xup, double& xbest, double& ybest) noexcept {
+    if (yi > ybest) {
+        ybest = yi;
+        xbest = xi;
+    }
+    xi += dx;
+    return xi > xup;
+}
+
+// A whole sweep of f at xlow, xlow + dx, ... (repeated addition) while not
+// above xup, as the search record below runs it: the first largest value
+// above 0 and its abscissa, (0, 0) when there is none.  It stops after
+// max_samples samples (a bound the caller picks above the count of the sweep).
+template <class F>
+std::pair<double, double> sweep_maximum(F&& f, double xlow, double xup, double dx, long long max_samples) {
+    double xbest = 0.0, ybest = 0.0, xi = xlow;
+    for (long long k = 0; k < max_samples; ++k)
+        if (sweep_step(xi, f(xi), dx, xup, xbest, ybest)) break;
+    return {xbest, ybest};
+}
+
 // Prepares a record for a search of [xlow, xup]: golden mode when gsflag is
 // 1 (dx is the bracket length at which it stops), else sweep mode.  Sets x,
 // y, xmove, lplimits, increment (incr), proc (subcall), isgolden, finish.

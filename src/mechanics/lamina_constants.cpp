@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 
 namespace zk::lamina {
@@ -45,7 +46,7 @@ bool get_nye_properties(std::span<double, 9> out, std::span<const double> el) no
         return true;
     }
     default:
-        zk::errorhandling::report_error(-2, "Unsupported input in GetNyeProperties");
+        errorhandling::report_error(-2, "Unsupported input in GetNyeProperties");
         return false;
     }
 }
@@ -53,12 +54,14 @@ bool get_nye_properties(std::span<double, 9> out, std::span<const double> el) no
 }  // namespace zk::lamina
 
 extern "C" void getnyeproperties_(double* nyeprops, const double* elastic, const int* nelastic) noexcept {
-    const int n = *nelastic;
-    // Only the supported counts read the values.
-    const std::size_t count = (n == 2 || n == 5 || n == 9) ? static_cast<std::size_t>(n) : 0;
-    if (count == 0) {
-        zk::errorhandling::report_error(-2, "Unsupported input in GetNyeProperties");
-        return;
-    }
-    zk::lamina::get_nye_properties(std::span<double, 9>(nyeprops, 9), {elastic, count});
+    zk::guarded_entry([&] {
+        const int n = *nelastic;
+        // Only the supported counts read the values.
+        const std::size_t count = (n == 2 || n == 5 || n == 9) ? static_cast<std::size_t>(n) : 0;
+        if (count == 0) {
+            zk::errorhandling::report_error(-2, "Unsupported input in GetNyeProperties");
+            return;
+        }
+        zk::lamina::get_nye_properties(std::span<double, 9>(nyeprops, 9), {elastic, count});
+    });
 }

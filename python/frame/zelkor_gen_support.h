@@ -62,4 +62,10 @@ static inline int zk_counts_cover(const int *count, npy_intp n, npy_intp total)
     return sum >= total;
 }
 
+/* True when the ply range first..last is empty or lies within 1 .. n. */
+static inline int zk_ply_range_within(const int *range, npy_intp n)
+{
+    return range[0] > range[1] || (range[0] >= 1 && range[1] <= n);
+}
+
 #endif

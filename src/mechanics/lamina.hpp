@@ -188,7 +188,7 @@ double phi_measured_from_xz_plane(double phixy, bool clockwise) noexcept;
 //             nu23) and reordered when the last three are all <= 1.
 // Any other count: reports -2 "Unsupported input in GetNyeProperties" to the
 // first-error record, leaves `nyeprops` unwritten and returns false.
-bool get_nye_properties(std::span<double, 9> nyeprops, std::span<const double> elastic) noexcept;
+bool get_nye_properties(SVec<9>& nyeprops, CVec elastic) noexcept;
 
 }  // namespace zk::lamina
 

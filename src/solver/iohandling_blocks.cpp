@@ -222,7 +222,7 @@ extern "C" {
 
 int getsizeofdata_(const int* fileid, const char* skeys, const int* ls, std::size_t skeys_len) noexcept {
     return zk::guarded_value(0, [&] {
-        const std::size_t n = *ls > 0 ? std::min<std::size_t>(static_cast<std::size_t>(*ls), skeys_len) : 0;
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(zk::extent(*ls)), skeys_len);
         return io::get_size_of_data(*fileid, {skeys, n});
     });
 }

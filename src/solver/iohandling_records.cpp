@@ -192,7 +192,7 @@ int getxidfromstring_(const char* s, const int* ls, const char* xind, const int*
     const int absent = notfound != nullptr ? *notfound : -1;
     return zk::guarded_value(absent, [&] {
         // never beyond the text, whatever ls says
-        const std::size_t n = *ls > 0 ? std::min<std::size_t>(static_cast<std::size_t>(*ls), s_len) : 0;
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(zk::extent(*ls)), s_len);
         const char letter = xind_len > 0 ? xind[0] : ' ';
         return io::get_xid_from_string({s, n}, letter, absent);
     });

@@ -1,10 +1,11 @@
 """Classical laminate stiffness (module laminate) against an independent
 NumPy lamination theory: textbook Q-bar, heights from the mid-plane."""
 import ctypes
-import re
 
 import numpy as np
 import pytest
+
+from clt import clt, qbar_full
 
 CFRP = [140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3]
 GFRP = [40e3, 9e3, 9e3, 0.25, 0.25, 0.4, 4e3, 4e3, 3e3]
@@ -13,33 +14,6 @@ GFRP = [40e3, 9e3, 9e3, 0.25, 0.25, 0.4, 4e3, 4e3, 3e3]
 def isotropic(e, nu):
     g = e / (2 * (1 + nu))
     return [e, e, e, nu, nu, nu, g, g, g]
-
-
-def qbar(p, theta_d):
-    e1, e2, nu12, g12 = p[0], p[1], p[3], p[6]
-    nu21 = nu12 * e2 / e1
-    d = 1 - nu12 * nu21
-    q11, q22, q12, q66 = e1 / d, e2 / d, nu12 * e2 / d, g12
-    c, s = np.cos(np.radians(theta_d)), np.sin(np.radians(theta_d))
-    return np.array([
-        [q11 * c**4 + 2 * (q12 + 2 * q66) * s**2 * c**2 + q22 * s**4,
-         (q11 + q22 - 4 * q66) * s**2 * c**2 + q12 * (s**4 + c**4),
-         (q11 - q12 - 2 * q66) * s * c**3 + (q12 - q22 + 2 * q66) * s**3 * c],
-        [0, q11 * s**4 + 2 * (q12 + 2 * q66) * s**2 * c**2 + q22 * c**4,
-         (q11 - q12 - 2 * q66) * s**3 * c + (q12 - q22 + 2 * q66) * s * c**3],
-        [0, 0, (q11 + q22 - 2 * q12 - 2 * q66) * s**2 * c**2 + q66 * (s**4 + c**4)]])
-
-
-def clt(props, angles, t):
-    """A, B, D of a stack by the textbook sums (props: one column per ply)."""
-    z = np.concatenate([[0.0], np.cumsum(t)]) - np.sum(t) / 2
-    out = [np.zeros((3, 3)) for _ in range(3)]
-    for k, th in enumerate(angles):
-        q = qbar(props[:, k], th)
-        q = np.triu(q) + np.triu(q, 1).T
-        for n in range(3):
-            out[n] += q * (z[k + 1] ** (n + 1) - z[k] ** (n + 1)) / (n + 1)
-    return out
 
 
 def stack(angles, t=0.125, mats=None):
@@ -82,11 +56,6 @@ def test_abd_against_textbook_lamination_theory(zk, name):
     if name == "unsymmetric 0/90":
         assert b[0, 0] == pytest.approx(-b[1, 1], rel=1e-12) and b[0, 0] != 0
     np.testing.assert_array_equal(lam.getabdmatrix(a, b, d), np.block([[a, b], [b, d]]))
-
-
-def qbar_full(p, th):
-    q = qbar(p, th)
-    return np.triu(q) + np.triu(q, 1).T
 
 
 def test_partial_inversion_and_reduced_bending(zk):

@@ -123,7 +123,7 @@ bool generalized_on_axis(Mat sc, CVec props, int ntens, int scflag, int psflag, 
         const int a = std::min(ntens, 4) - 1;  // slot of the in-plane shear term
         if (nprops == 2 || nprops == 5 || nprops == 9 || nprops == 12) {
             Props9 p{};
-            get_nye_properties(p, props.span().first(nprops == 12 ? 9 : nprops));
+            get_nye_properties(p, props.sub(0, nprops == 12 ? 9 : nprops));
             const Reciprocal r = nprops == 12 ? Reciprocal{props[9], props[10], props[11]} : reciprocal_ratios(p);
             if (ps) {
                 const double f = 1.0 - p[3] * r.nu21;

@@ -162,7 +162,7 @@ TEST(LaminaMeasures, HardeningTable) {
 TEST(LaminaStiffness, MaterialPointRoadOnFixedSizeTypes) {
     lamina::Props9 p{};
     const double elastic[5] = {140000, 9000, 0.3, 0.45, 4500};
-    ASSERT_TRUE(lamina::get_nye_properties(p, elastic));
+    ASSERT_TRUE(lamina::get_nye_properties(p, CVec(elastic, 5)));
     Mat6 c{};
     ASSERT_TRUE(lamina::nye_stiffness(c, p, 6));
     Mat6 s{};

@@ -36,16 +36,14 @@ inline constexpr int power_maxiter = 2000;
 inline constexpr double power_tolerance = 1e-10;
 
 // ---- coefficient tables ----------------------------------------------------------
-// Geometric tables: kgtype 1 (or 11) Nx, 2 (22) Ny, 3 (33) Nxy.  Bending tables:
-// kktype 1 (11) D11, 2 (22) D22, 3 (33) D12 + 2 D66, 4 (16) D16, 5 (26) D26.
-// Any other code clears the result, records -2 with the routine's message
+enum class Table { geometric, bending };
+// The table of shape 1..3.  Geometric tables: kgtype 1 (or 11) Nx, 2 (22)
+// Ny, 3 (33) Nxy.  Bending tables: kktype 1 (11) D11, 2 (22) D22, 3 (33)
+// D12 + 2 D66, 4 (16) D16, 5 (26) D26.  Any other code clears the result,
+// records -2 with the message of the table routine (GetKGEllipse ...
+// GetKKRectTang) and returns false; a shape outside 1..3 clears the result
 // and returns false.
-bool kg_ellipse(Mat6& kg, int kgtype) noexcept;
-bool kg_rectangle(Mat6& kg, int kgtype) noexcept;
-bool kg_rect_tang(Mat6& kg, int kgtype) noexcept;
-bool kk_ellipse(Mat6& kk, int kktype) noexcept;
-bool kk_rectangle(Mat6& kk, int kktype) noexcept;
-bool kk_rect_tang(Mat6& kk, int kktype) noexcept;
+bool coefficient_table(Mat6& out, int shape, Table which, int code) noexcept;
 
 // ---- sub-laminate matrices ---------------------------------------------------------
 // Bending stiffness of the field for the reduced bending stiffness dred

@@ -114,29 +114,21 @@ constexpr const char* kg_message =
 
 }  // namespace
 
-bool kg_ellipse(Mat6& kg, int kgtype) noexcept {
-    return fill(kg, ellipse, kg_slot(kgtype),
-                "Error: Default case in subroutine GetKGEllipse. Please check your input paramete");
-}
-bool kg_rectangle(Mat6& kg, int kgtype) noexcept {
-    return fill(kg, rectangle, kg_slot(kgtype),
-                "Error: Default case in subroutine GetKGRectangle. Please check your input parame");
-}
-bool kg_rect_tang(Mat6& kg, int kgtype) noexcept {
-    return fill(kg, tangential_rectangle, kg_slot(kgtype),
-                "Error: Default case in subroutine GetKGRectTang. Please check your input paramet");
-}
-bool kk_ellipse(Mat6& kk, int kktype) noexcept {
-    return fill(kk, ellipse, kk_slot(kktype),
-                "Error: Default case in subroutine GetKKEllipse. Please check your input paramete");
-}
-bool kk_rectangle(Mat6& kk, int kktype) noexcept {
-    return fill(kk, rectangle, kk_slot(kktype),
-                "Error: Default case in subroutine GetKKRectangle. Please check your input parame");
-}
-bool kk_rect_tang(Mat6& kk, int kktype) noexcept {
-    return fill(kk, tangential_rectangle, kk_slot(kktype),
-                "Error: Default case in subroutine GetKKRectTang. Please check your input paramet");
+bool coefficient_table(Mat6& out, int shape, Table which, int code) noexcept {
+    // Messages by table kind and shape, cut to the message field.
+    static constexpr const char* messages[2][3] = {
+        {"Error: Default case in subroutine GetKGEllipse. Please check your input paramete",
+         "Error: Default case in subroutine GetKGRectangle. Please check your input parame",
+         "Error: Default case in subroutine GetKGRectTang. Please check your input paramet"},
+        {"Error: Default case in subroutine GetKKEllipse. Please check your input paramete",
+         "Error: Default case in subroutine GetKKRectangle. Please check your input parame",
+         "Error: Default case in subroutine GetKKRectTang. Please check your input paramet"}};
+    if (shape < ellipse || shape > tangential_rectangle) {  // no table: nothing to name
+        out = Mat6{};
+        return false;
+    }
+    const bool bending = which == Table::bending;
+    return fill(out, shape, bending ? kk_slot(code) : kg_slot(code), messages[bending][shape - 1]);
 }
 
 Mat6 sub_kk(const Mat3& dred, double a, double b, int dshape) noexcept {
@@ -177,12 +169,10 @@ Mat6 sub_kg(const Vec3& nglob, const Mat6& abd, const Mat6& abdinv, double a, do
 
 namespace {
 
-using TableFn = bool (*)(zk::Mat6&, int) noexcept;
-
-void table_entry(double* out, const int* code, TableFn fn) noexcept {
+void table_entry(double* out, const int* code, int shape, zk::sublaminate::Table which) noexcept {
     zk::guarded_entry([&] {
         zk::Mat6 m;
-        fn(m, *code);
+        zk::sublaminate::coefficient_table(m, shape, which, *code);
         std::copy(m.begin(), m.end(), out);
     });
 }
@@ -197,20 +187,13 @@ zk::Mat6 load6(const double* p) noexcept {
 
 extern "C" {
 
-void getkkellipse_(double* kk, const int* kktype) noexcept { table_entry(kk, kktype, zk::sublaminate::kk_ellipse); }
-void getkkrectangle_(double* kk, const int* kktype) noexcept {
-    table_entry(kk, kktype, zk::sublaminate::kk_rectangle);
-}
-void getkkrecttang_(double* kk, const int* kktype) noexcept {
-    table_entry(kk, kktype, zk::sublaminate::kk_rect_tang);
-}
-void getkgellipse_(double* kg, const int* kgtype) noexcept { table_entry(kg, kgtype, zk::sublaminate::kg_ellipse); }
-void getkgrectangle_(double* kg, const int* kgtype) noexcept {
-    table_entry(kg, kgtype, zk::sublaminate::kg_rectangle);
-}
-void getkgrecttang_(double* kg, const int* kgtype) noexcept {
-    table_entry(kg, kgtype, zk::sublaminate::kg_rect_tang);
-}
+using zk::sublaminate::Table;
+void getkkellipse_(double* kk, const int* kktype) noexcept { table_entry(kk, kktype, 1, Table::bending); }
+void getkkrectangle_(double* kk, const int* kktype) noexcept { table_entry(kk, kktype, 2, Table::bending); }
+void getkkrecttang_(double* kk, const int* kktype) noexcept { table_entry(kk, kktype, 3, Table::bending); }
+void getkgellipse_(double* kg, const int* kgtype) noexcept { table_entry(kg, kgtype, 1, Table::geometric); }
+void getkgrectangle_(double* kg, const int* kgtype) noexcept { table_entry(kg, kgtype, 2, Table::geometric); }
+void getkgrecttang_(double* kg, const int* kgtype) noexcept { table_entry(kg, kgtype, 3, Table::geometric); }
 
 void getsubkk_(double* subkk, const double* dred, const double* a, const double* b, const int* dshape) noexcept {
     zk::guarded_entry([&] {

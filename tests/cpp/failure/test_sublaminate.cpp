@@ -36,12 +36,12 @@ struct Chain {
 TEST(Sublaminate, TablesAliasAndRefuseUnknownCodes) {
     ErrorRecord r;
     Mat6 a, b;
-    EXPECT_TRUE(sublaminate::kk_rectangle(a, 4));
-    EXPECT_TRUE(sublaminate::kk_rectangle(b, 16));
+    EXPECT_TRUE(sublaminate::coefficient_table(a, sublaminate::rectangle, sublaminate::Table::bending, 4));
+    EXPECT_TRUE(sublaminate::coefficient_table(b, sublaminate::rectangle, sublaminate::Table::bending, 16));
     EXPECT_EQ(a, b);
     EXPECT_DOUBLE_EQ(a(0, 3), -32768.0 / 11025.0);
     EXPECT_EQ(r.status(), 0);
-    EXPECT_FALSE(sublaminate::kg_rect_tang(a, 4));
+    EXPECT_FALSE(sublaminate::coefficient_table(a, sublaminate::tangential_rectangle, sublaminate::Table::geometric, 4));
     EXPECT_EQ(a, Mat6{});
     EXPECT_EQ(r.text(), "Error: Default case in subroutine GetKGRectTang. Please check your input paramet");
 }

@@ -6,6 +6,8 @@ Targets: getfdf8 <= 0.25 and getstrainenergy8 <= 0.1 of the NumPy time.
 
 Run by hand: python bench/bench_dg8.py
 """
+import os
+import sys
 import timeit
 
 import numpy as np
@@ -13,31 +15,9 @@ import numpy as np
 import _zelkor
 
 dg = _zelkor.dg8
-T, W = np.polynomial.legendre.leggauss(16)
-RHO, WR = 0.5 * (1 + T), 0.5 * W
-TH = 2 * np.pi * np.arange(64) / 64
-XI, ETA = np.outer(RHO, np.cos(TH)).ravel(), np.outer(RHO, np.sin(TH)).ravel()
-WQ = np.outer(WR * RHO, np.full(64, 2 * np.pi / 64)).ravel()
-
-
-def energy(vec, eps, a, b, c):
-    p1, p2, q1, q2, r1, r2, r3, r4 = vec
-    x, y = XI, ETA
-    P = 1 - x * x - y * y
-    s = r1 + r2 * x * x + r3 * y * y + r4 * x * y
-    sx, sy = 2 * r2 * x + r4 * y, 2 * r3 * y + r4 * x
-    ux = (p1 * (P - 2 * x * x) - 2 * p2 * x * y) / a
-    uy = (-2 * p1 * x * y + p2 * (P - 2 * y * y)) / b
-    vx = (q1 * (P - 2 * x * x) - 2 * q2 * x * y) / a
-    vy = (-2 * q1 * x * y + q2 * (P - 2 * y * y)) / b
-    wx = (-4 * x * P * s + P * P * sx) / a
-    wy = (-4 * y * P * s + P * P * sy) / b
-    wxx = ((-4 * P + 8 * x * x) * s - 8 * x * P * sx + 2 * P * P * r2) / a ** 2
-    wyy = ((-4 * P + 8 * y * y) * s - 8 * y * P * sy + 2 * P * P * r3) / b ** 2
-    wxy = (8 * x * y * s - 4 * x * P * sy - 4 * y * P * sx + P * P * r4) / (a * b)
-    chi = np.array([eps[0] + ux + wx * wx / 2, eps[1] + vy + wy * wy / 2, eps[2] + uy + vx + wx * wy,
-                    -wxx, -wyy, -2 * wxy])
-    return 0.5 * a * b * np.sum(WQ * np.einsum("ip,ij,jp->p", chi, c, chi))
+# The NumPy quadrature of the tests (16 x 64 points, exact for degree 20).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "failure"))
+from test_dg8 import energy  # noqa: E402
 
 
 rng = np.random.default_rng(5)

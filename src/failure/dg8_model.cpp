@@ -145,18 +145,21 @@ double integrate(const Vec8& v, const Vec3& e, double a, double b, const Mat6& c
                 }
             }
             if constexpr (Hessian) {
+                // The in-plane columns (0..3) have membrane rows only.
                 SMat<6, 8> cj{};
-                for (int k = 0; k < 8; ++k)
-                    for (int j = 0; j < 6; ++j) {
+                for (int k = 0; k < 8; ++k) {
+                    const int rows = k < 4 ? 3 : 6;
+                    for (int j = 0; j < rows; ++j) {
                         const double x = jm(j, k);
-                        if (x == 0.0) continue;
                         for (int i = 0; i < 6; ++i) cj(i, k) += c(i, j) * x;
                     }
+                }
                 Mat8& h = *hess;
                 for (int l = 0; l < 8; ++l)
                     for (int k = 0; k <= l; ++k) {
+                        const int rows = k < 4 ? 3 : 6;
                         double s = 0.0;
-                        for (int i = 0; i < 6; ++i) s += jm(i, k) * cj(i, l);
+                        for (int i = 0; i < rows; ++i) s += jm(i, k) * cj(i, l);
                         h(k, l) += wq * s;
                     }
                 // Second derivatives of the membrane strains (r block).

@@ -75,10 +75,14 @@ SMat<R, C> operator*(double f, SMat<R, C> a) noexcept {
     for (auto& x : a) x *= f;
     return a;
 }
-// a^-1 by the toolkit's inversion: a singular matrix records the toolkit's
-// message and the result is what the inversion left.
+// a^-1 (LU with partial pivoting); a singular matrix goes to the toolkit's
+// inversion (MatrixInverse), which records its message, and the result is
+// what that inversion left.
 template <int N>
 SMat<N> inverse(const SMat<N>& a) noexcept;
+
+// The upper-left 2 x 2 block of the rotation about axis 3 by angle_r.
+SMat<2> in_plane_rotation(double angle_r) noexcept;
 
 // ---- classical laminate stiffness ----------------------------------------------
 

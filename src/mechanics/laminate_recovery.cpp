@@ -8,7 +8,6 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "mechanics/lamina.hpp"
-#include "mechanics/lamina_toolkit.hpp"
 #include "mechanics/laminate.hpp"
 #include "numerics/small_buffer.hpp"
 
@@ -165,7 +164,7 @@ void ext2d_shear_stress(Mat xytss, const SVec<2>& r, CVec orientation, CMat smal
         return;
     }
     for (std::ptrdiff_t i = 0; i < n; ++i) {
-        const Mat3 rot = lamina::toolkit::rotation(Vec3{0.0, 0.0, 1.0}, orientation[i] * deg);
+        const SMat<2> rot = in_plane_rotation(orientation[i] * deg);
         for (int k = 1; k <= nspt; ++k) {
             const std::ptrdiff_t row = k == nspt ? 2 * i + 2 : (k == 1 ? 2 * i : 2 * i + 1);
             const SMat<2> f = row_matrix(smallf, row);

@@ -7,8 +7,8 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "mechanics/lamina.hpp"
-#include "mechanics/lamina_toolkit.hpp"
 #include "mechanics/laminate.hpp"
+#include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
 
 namespace zk::laminate {
@@ -29,14 +29,6 @@ SMat<2> energy(const SMat<2>& f, const SMat<2>& hinv) noexcept { return mul(tran
 
 SMat<2> ply_shear_stiffness(const Stack& s, std::ptrdiff_t k) noexcept {
     return lamina::off_axis_shear_rigid(s.elastic(7, k), s.elastic(8, k), s.orientation[k]);
-}
-
-// The upper-left 2 x 2 block of the rotation about axis 3 by angle_r.
-SMat<2> in_plane_rotation(double angle_r) noexcept {
-    const Mat3 r = lamina::toolkit::rotation(Vec3{0.0, 0.0, 1.0}, angle_r);
-    SMat<2> r2;
-    r2(0, 0) = r(0, 0), r2(1, 0) = r(1, 0), r2(0, 1) = r(0, 1), r2(1, 1) = r(1, 1);
-    return r2;
 }
 
 struct MixedForm {
@@ -77,6 +69,14 @@ Mat3 ply_integrand(CMat plyprops, CVec orientation, std::ptrdiff_t k, bool therm
     return x;
 }
 
+
+SMat<2> in_plane_rotation(double angle_r) noexcept {
+    static constexpr double axis[3] = {0.0, 0.0, 1.0};
+    const Mat3 r = math::rotation_matrix(axis, angle_r);
+    SMat<2> r2;
+    r2(0, 0) = r(0, 0), r2(1, 0) = r(1, 0), r2(0, 1) = r(0, 1), r2(1, 1) = r(1, 1);
+    return r2;
+}
 
 long long heights_needed(VecView<const int> counts) noexcept {
     long long n = 1;

@@ -104,7 +104,19 @@ def _getinit(a, var):
             # element k (column-major position of the generated fill loop's
             # index _i) takes the k-th value; beyond the list, the last one
             init = "ZK_LIST_DEFAULT(%s, capi_%s_as_array, %s)" % (ctype, a, ",".join(values))
+    if not auxfuncs.isarray(var) and isinstance(showinit, str):
+        showinit = _spaced(showinit)
     return init, showinit
+
+
+# A scalar default as the documentation writes an arithmetic expression:
+# crackfortran drops the blanks around + - * /, the documentation has one on
+# each side (a sign after "(" or "," and the exponent of a number excepted).
+_ARITH = re.compile(r"(?<=[\w)])(?<![\d.][eE])\s*([-+*/])\s*(?=[\w(])")
+
+
+def _spaced(text):
+    return text if "'" in text or '"' in text else _ARITH.sub(r" \1 ", text)
 
 
 # ---------------------------------------------------------------- sizes

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "mechanics/laminate.hpp"
@@ -153,4 +154,18 @@ TEST(LaminateGuards, ShearAndRecoveryOutsideTheStack) {
                                                      0.5, 0.0);
         expect_record(r, "GetIntegralOfMembraneNormalStress", "5");
     }
+}
+
+TEST(LaminateAlgebra, InverseOfFixedSizeMatrices) {
+    Mat6 a{};
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) a(i, j) = (i == j ? 10.0 : 0.0) + std::sin(1.0 + i + 7 * j);
+    a(0, 0) = 0.0;  // the first pivot comes from another row
+    const Mat6 p = laminate::mul(a, laminate::inverse(a));
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(p(i, j), i == j ? 1.0 : 0.0, 1e-13);
+    ErrorRecord r;
+    laminate::inverse(Mat3{});
+    EXPECT_EQ(r.status(), -2);
+    EXPECT_EQ(r.text(), "Matrix inverse becomes numerically singular!");
 }

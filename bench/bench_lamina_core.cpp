@@ -44,7 +44,7 @@ int main() {
     const Vec6 dstrain{{1e-5, 0, 0, 0, 0, 0}};
     Mat6 c{};
     lamina::Props9 p{};
-    lamina::get_nye_properties(p, props);
+    lamina::get_nye_properties(p, CVec(props, 9));
     lamina::nye_stiffness(c, p, 6);
 
     auto bare_kernel = [&](int i) {
@@ -58,7 +58,7 @@ int main() {
         strain[0] = 1e-3 + 1e-12 * i;
         keep(strain);
         lamina::Props9 q;
-        lamina::get_nye_properties(q, props);
+        lamina::get_nye_properties(q, CVec(props, 9));
         Mat6 stiffness;
         lamina::nye_stiffness(stiffness, q, 6);
         Vec6 stress;

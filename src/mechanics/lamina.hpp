@@ -13,7 +13,6 @@
 #pragma once
 
 #include <algorithm>
-#include <span>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
@@ -80,7 +79,7 @@ double tresca_stress(const Vec3& p) noexcept;
 // p1 when it is not smaller than |p3|, else |p3| when p3 < 0, else p1.
 double rankine_stress(const Vec3& p) noexcept;
 // Principal stresses, largest first (a short vector or Voigt order).
-Vec3 principals(CVec svoigt) noexcept;
+Vec3 principals(CVec svoigt);
 // s1 + s2 + s3, s3 taken as 0 for plane stress.
 double trace(CVec s) noexcept;
 double hydrostatic_pressure(CVec s) noexcept;
@@ -89,7 +88,7 @@ Mat3 deviatoric_stress(const Vec6& svoigt) noexcept;
 // flow(i) = (s_i - trace / 3) / sv in the direct slots, s_i / sv after them.
 void mises_flow(CVec s, Vec flow) noexcept;
 Mat3 green_strain(const Mat3& f) noexcept;    // (F^T F - I) / 2
-Mat3 almansi_strain(const Mat3& f) noexcept;  // (I - (F F^T)^-1) / 2
+Mat3 almansi_strain(const Mat3& f);  // (I - (F F^T)^-1) / 2
 Mat3 small_strain(const Mat3& f) noexcept;    // (F + F^T) / 2 - I
 
 struct Hardening {
@@ -98,7 +97,7 @@ struct Hardening {
 };
 // Yield stress and slope of a table of rows (stress, plastic strain) at a
 // plastic strain; see GetHardeningFromTable below.
-Hardening hardening_from_table(CMat table, double strain) noexcept;
+Hardening hardening_from_table(CMat table, double strain);
 
 // ---- ply stiffness, compliance, stress update and energy --------------------
 
@@ -118,13 +117,13 @@ bool nye_compliance(Mat s, const Props9& p, int ntens, int psflag = 1) noexcept;
 // symmetrised unless unsymm.  An all-zero result (unsupported count or ntens)
 // records -2 "Unsupported number of properties or dimensions in
 // GetGeneralizedNyeOnAxisSC." and stays zero.
-bool generalized_on_axis(Mat sc, CVec props, int ntens, int scflag, int psflag = 1, bool unsymm = false) noexcept;
+bool generalized_on_axis(Mat sc, CVec props, int ntens, int scflag, int psflag = 1, bool unsymm = false);
 // Static condensation of the 6 x 6 Nye stiffness for zero normal stress in
 // direction 3 (plflag 1 and any other value; order 11, 22, 12), 1 (plflag 2;
 // 22, 33, 23) or 2 (plflag 3; 11, 33, 13).
 Mat3 reduced_stiffness(const Mat6& c, int plflag = 1) noexcept;
 // Lamination invariants U1 .. U5 of the plane-stress stiffness of props.
-SVec<5> invariants(CVec props) noexcept;
+SVec<5> invariants(CVec props);
 // Secant: stress = ddsdde (strain0 + dstrain); tangent: stress += ddsdde
 // dstrain.  With tensor shear strains the slots from ndi on count twice (ndi
 // clamped to 0 .. ntens).  ntens = stress.size().
@@ -155,7 +154,7 @@ SMat<2> off_axis_shear_rigid(double g13, double g23, double dangle) noexcept;
 // A 6 x 6 stiffness (scflag != 0) or compliance in the orthonormal base whose
 // columns are the new axes.  ntflag 1: sc and the result in Voigt order, 2:
 // in cyclic order, otherwise Nye order.
-Mat6 arbitrary_base(const Mat6& sc, const Mat3& base, int scflag, int ntflag) noexcept;
+Mat6 arbitrary_base(const Mat6& sc, const Mat3& base, int scflag, int ntflag);
 
 // The six tensor components of a symmetric stress.
 struct StressComponents {
@@ -189,6 +188,15 @@ double phi_measured_from_xz_plane(double phixy, bool clockwise) noexcept;
 // Any other count: reports -2 "Unsupported input in GetNyeProperties" to the
 // first-error record, leaves `nyeprops` unwritten and returns false.
 bool get_nye_properties(SVec<9>& nyeprops, CVec elastic) noexcept;
+
+// A scalar material parameter l degraded by strain with the nonlinear law
+// nlflag selects, e = |strain0 + dstrain| the total strain at the end of the
+// increment: 1 l/(1 + eta e), 2 l exp(-eta e), 3 l (1 - dnl) with dnl the
+// recursive Hahn-Tsai reduction at the state (stress0, strain0) of the start
+// of the increment (tangent modulus l, coefficient eta, iterated from
+// stress0); any other flag l unchanged.
+double mat_param_by_curve_fitting(double l, double eta, double stress0, double strain0, double dstrain,
+                                  int nlflag) noexcept;
 
 }  // namespace zk::lamina
 
@@ -255,4 +263,6 @@ void getnyeoffaxissc_(double* scoff, const double* dangle, const double* props, 
 void getarbitrarybasesc_(double* scbase, const double* sc, const double* base, const int* scflag,
                          const int* ntflag) noexcept;
 void getoffaxisshearrigidmatrix_(double* hoff, const double* g13, const double* g23, const double* dangle) noexcept;
+double getmatparambycurvefitting_(const double* l, const double* eta, const double* stress0, const double* strain0,
+                                  const double* dstrain, const int* nlflag) noexcept;
 }

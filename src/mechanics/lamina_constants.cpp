@@ -46,7 +46,7 @@ bool get_nye_properties(SVec<9>& out, CVec el) noexcept {
         return true;
     }
     default:
-        errorhandling::report_error(-2, "Unsupported input in GetNyeProperties");
+        zk::errorhandling::report_error(-2, "Unsupported input in GetNyeProperties");
         return false;
     }
 }

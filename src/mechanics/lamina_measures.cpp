@@ -7,7 +7,7 @@
 
 #include "core/entry.hpp"
 #include "mechanics/lamina.hpp"
-#include "mechanics/lamina_toolkit.hpp"
+#include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
 
 namespace zk::lamina {
@@ -38,9 +38,9 @@ Mat3 scaled_identity(double v) noexcept {
 }
 
 // Eigenvalues of the symmetric matrix, ascending (toolkit, LAPACK).
-Vec3 eigenvalues(const Mat3& a) noexcept {
+Vec3 eigenvalues(const Mat3& a) {
     Vec3 d{};
-    toolkit::eigenvalues(a, d.data());
+    math::matrix_eigenvalues(a, d.data());
     return d;
 }
 
@@ -111,7 +111,7 @@ double rankine_stress(const Vec3& p) noexcept {
     return p[0];
 }
 
-Vec3 principals(CVec svoigt) noexcept { return descending(eigenvalues(stress_tensor(svoigt))); }
+Vec3 principals(CVec svoigt) { return descending(eigenvalues(stress_tensor(svoigt))); }
 
 double trace(CVec s) noexcept { return at(s, 0) + at(s, 1) + (s.size() == 3 ? 0.0 : at(s, 2)); }
 
@@ -142,10 +142,10 @@ Mat3 green_strain(const Mat3& f) noexcept {
     return e;
 }
 
-Mat3 almansi_strain(const Mat3& f) noexcept {
+Mat3 almansi_strain(const Mat3& f) {
     const Mat3 b = product(f, transpose(f));
     Mat3 binv{};
-    toolkit::inverse(b, binv);
+    math::matrix_inverse(b, binv);
     Mat3 e{};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) e(i, j) = 0.5 * ((i == j ? 1.0 : 0.0) - binv(i, j));
@@ -159,7 +159,7 @@ Mat3 small_strain(const Mat3& f) noexcept {
     return e;
 }
 
-Hardening hardening_from_table(CMat table, double strain) noexcept {
+Hardening hardening_from_table(CMat table, double strain) {
     const std::ptrdiff_t n = table.cols >= 2 ? table.rows : 0;
     Hardening h;
     if (n < 1) {
@@ -171,10 +171,11 @@ Hardening hardening_from_table(CMat table, double strain) noexcept {
     // One row is a constant curve; a single point has no slope.
     if (n < 2 || !(*std::max_element(plastic.begin(), plastic.end()) > strain)) return h;
     SmallBuffer<double, 64> slope(n);
-    const int rows = static_cast<int>(n);
-    toolkit::central_slopes(slope.data(), stress.data, plastic.data, rows);
-    h.yield = toolkit::interpolate(plastic.data, stress.data, rows, strain);
-    h.gradient = toolkit::interpolate(plastic.data, slope.data(), rows, strain);
+    const Vec slopes(slope.data(), n);
+    math::central_step_derivative(slopes, stress, plastic);
+    const CVec at_strain(&strain, 1);
+    math::linear_interpolation(plastic, stress.data, at_strain, Vec(&h.yield, 1));
+    math::linear_interpolation(plastic, slopes.data, at_strain, Vec(&h.gradient, 1));
     return h;
 }
 

@@ -6,7 +6,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "mechanics/lamina.hpp"
-#include "mechanics/lamina_toolkit.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::lamina {
 
@@ -115,7 +115,7 @@ bool nye_compliance(Mat s, const Props9& p, int ntens, int psflag) noexcept {
     return true;
 }
 
-bool generalized_on_axis(Mat sc, CVec props, int ntens, int scflag, int psflag, bool unsymm) noexcept {
+bool generalized_on_axis(Mat sc, CVec props, int ntens, int scflag, int psflag, bool unsymm) {
     clear(sc);
     const std::ptrdiff_t nprops = props.size();
     if (supported(ntens) && sc.rows >= ntens && sc.cols >= ntens) {
@@ -167,7 +167,7 @@ bool generalized_on_axis(Mat sc, CVec props, int ntens, int scflag, int psflag, 
         const Mat work = Mat(stiffness.data(), ntens, ntens);
         for (int j = 0; j < ntens; ++j)
             for (int i = 0; i < ntens; ++i) work(i, j) = sc(i, j);
-        toolkit::inverse(work, sc.block(ntens, ntens));
+        math::matrix_inverse(work, sc.block(ntens, ntens));
     }
     return true;
 }
@@ -186,7 +186,7 @@ Mat3 reduced_stiffness(const Mat6& c, int plflag) noexcept {
     return qs;
 }
 
-SVec<5> invariants(CVec props) noexcept {
+SVec<5> invariants(CVec props) {
     Mat3 q{};
     generalized_on_axis(q, props, 3, 1);
     const double q11 = q(0, 0), q22 = q(1, 1), q12 = q(0, 1), q66 = q(2, 2);

@@ -6,7 +6,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "mechanics/lamina.hpp"
-#include "mechanics/lamina_toolkit.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::lamina {
 
@@ -51,7 +51,7 @@ Mat3 stress_tensor(const StressComponents& s) noexcept {
 }
 
 Mat3 rotated_tensor(double theta_r, const Vec3& nrot, const StressComponents& s) noexcept {
-    const Mat3 r = toolkit::rotation(nrot, theta_r);
+    const Mat3 r = math::rotation_matrix(nrot.data(), theta_r);
     const Mat3 t = stress_tensor(s);
     Mat3 out{};
     triple_product(r, t, r, out, 3);
@@ -126,7 +126,7 @@ SMat<2> off_axis_shear_rigid(double g13, double g23, double dangle) noexcept {
     return h;
 }
 
-Mat6 arbitrary_base(const Mat6& sc, const Mat3& base, int scflag, int ntflag) noexcept {
+Mat6 arbitrary_base(const Mat6& sc, const Mat3& base, int scflag, int ntflag) {
     const Notation order = ntflag == 1 ? Notation::voigt : ntflag == 2 ? Notation::cyclic : Notation::nye;
     const Mat6 x = to_notation(sc, order, Notation::nye);
     const Mat3 a = transpose(base);
@@ -140,7 +140,7 @@ Mat6 arbitrary_base(const Mat6& sc, const Mat3& base, int scflag, int ntflag) no
     }
     // stiffness: T x T^T; compliance: M x M^T with M = inverse(T^T)
     Mat6 m = t;
-    if (scflag == 0) toolkit::inverse(transpose(t), m);
+    if (scflag == 0) math::matrix_inverse(transpose(t), m);
     Mat6 out{};
     triple_product(transpose(m), x, transpose(m), out, 6);
     return to_notation(out, Notation::nye, order);
@@ -180,12 +180,12 @@ Vec3 traction_on_rotated_xy_plane(double theta_r, double s22, double s33, double
 
 double phi_measured_from_xz_plane(double phixy, bool clockwise) noexcept {
     const Vec3 ex{{1.0, 0.0, 0.0}};
-    const Mat3 r = toolkit::rotation(ex, clockwise ? -phixy : phixy);
+    const Mat3 r = math::rotation_matrix(ex.data(), clockwise ? -phixy : phixy);
     const Vec3 ns{{r(0, 1), r(1, 1), r(2, 1)}};  // R ey
     const Vec3 nt = cross(ex, ns);
     const Vec3 u{{nt[2], nt[1], nt[0]}};  // in the base (ez, ey, ex)
     const Vec3 w{{0.0, 0.0, u[0] * u[1] >= 0.0 ? -1.0 : 1.0}};
-    return toolkit::angle(ex, cross(u, w));
+    return math::euclidean_angle(ex, cross(u, w));
 }
 
 }  // namespace zk::lamina

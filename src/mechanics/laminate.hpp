@@ -75,8 +75,8 @@ SMat<R, C> operator*(double f, SMat<R, C> a) noexcept {
     for (auto& x : a) x *= f;
     return a;
 }
-// a^-1 by the toolkit's inversion: a singular matrix records the toolkit's
-// message and the result is what the inversion left.
+// a^-1 by the toolkit's inversion (MatrixInverse): a singular matrix records
+// the toolkit's message and the result is what the inversion left.
 template <int N>
 SMat<N> inverse(const SMat<N>& a) noexcept;
 

@@ -7,8 +7,8 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "mechanics/lamina.hpp"
-#include "mechanics/lamina_toolkit.hpp"
 #include "mechanics/laminate.hpp"
+#include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
 
 namespace zk::laminate {
@@ -51,7 +51,7 @@ Mat3 partial(const Stack& s, double zcrd, int iply, const char* routine) noexcep
 template <int N>
 SMat<N> inverse(const SMat<N>& a) noexcept {
     SMat<N> r{};
-    lamina::toolkit::inverse(a, r);
+    math::matrix_inverse(a.view(), r.view());
     return r;
 }
 template SMat<2> inverse(const SMat<2>&) noexcept;

@@ -12,6 +12,8 @@ other NumPy is refused, since a changed rule could silently drop one.
   * integer divisions in extents refuse a zero divisor before the call;
   * an omitted optional array whose default lists several values gets the
     k-th value in element k (f2py would write the list expression verbatim);
+  * a "!zk shown default:" directive replaces the default that the routine
+    documentation shows (the argument still receives its declared default);
   * callbacks: a failing Python callback makes the library routine abandon
     its work and return (f2py would longjmp across the library's frames),
     and a capsule given as callback must hold a routine of the system with
@@ -94,6 +96,8 @@ _orig_getinit = capi_maps.getinit
 
 def _getinit(a, var):
     init, showinit = _orig_getinit(a, var)
+    if "zk_shown_default" in var:
+        showinit = var["zk_shown_default"]
     if auxfuncs.isarray(var) and not auxfuncs.isstringarray(var) and isinstance(init, str):
         m = _LIST_DEFAULT.match(init)
         if m:
@@ -259,12 +263,18 @@ def _text_length_expr(var):
 
 
 _squares = {}
+_shown = {}
 
 
 def fix_routine(rout, modname=None):
     """Extent checks and dependencies that f2py leaves out."""
     vars_ = rout["vars"]
     args = rout.get("args", [])
+    for a, text in _shown.get((modname, rout["name"].lower()), {}).items():
+        if a not in args or not auxfuncs.isoptional(vars_.get(a, {})) or "=" not in vars_[a]:
+            raise SystemExit("%s.%s: shown default: %s is not an optional argument with a default"
+                             % (modname, rout["name"], a))
+        vars_[a]["zk_shown_default"] = text
     square = _squares.get((modname, rout["name"].lower()), [])
     for a in square:
         dims = [d.replace(" ", "") for d in (vars_.get(a, {}).get("dimension") or [])]
@@ -363,13 +373,16 @@ def _buildcallback(rout, um):
         entry["docstr"] = entry["docstr"] + "".join('\\n"\n"        %s' % _c_text(x) for x in lines)
 
 
-def run_f2py(pyf, outdir, module_name, squares=None, notes=None):
+def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None):
     """Runs the corrected f2py on pyf; returns the parsed signature blocks.
     squares: {(module, routine): [argument, ...]} of the square directives;
-    notes: {trampoline: [line, ...]} of the callback notes."""
+    notes: {trampoline: [line, ...]} of the callback notes;
+    shown: {(module, routine): {argument: text}} of the shown defaults."""
     install()
     _squares.clear()
     _squares.update(squares or {})
+    _shown.clear()
+    _shown.update(shown or {})
     _notes.clear()
     _notes.update(notes or {})
     del _parsed[:]

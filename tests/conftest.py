@@ -1,7 +1,10 @@
+import ctypes
 import os
+import re
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 
 
@@ -30,3 +33,51 @@ def record(zk):
     eh.rsxerr(1)
     yield lambda: (int(eh.errstat[()]), eh.errstring[()].decode().rstrip())
     eh.rsxerr(1)
+
+
+ELEMENT_TABLES = ("elemlist", "elemkind", "elemnodes")
+
+
+@pytest.fixture
+def element_tables(zk):
+    """Makes the element tables (elemlist, elemkind, elemnodes) of `nelem`
+    slots and `nnodes` node slots through the elementdata attributes; every
+    table is released after the test."""
+    ed = zk.elementdata
+
+    def make(nelem=3, nnodes=8, only=ELEMENT_TABLES):
+        shapes = {"elemlist": (nelem,), "elemkind": (nelem,), "elemnodes": (nnodes, nelem)}
+        for name in only:
+            setattr(ed, name, np.zeros(shapes[name], np.int32, order="F"))
+        return ed
+
+    yield make
+    for name in ELEMENT_TABLES:
+        setattr(ed, name, None)
+
+
+@pytest.fixture
+def listed_routines(zk):
+    """listed_routines(module): the routines of a module object in the order the
+    module documentation lists them."""
+    return lambda module: _listed(zk, module)
+
+
+def _listed(zk, module):
+    entries = re.search(r"  %s --- ([^ ]*)" % module, zk.__doc__).group(1)
+    return [e[:-2] for e in entries.rstrip(".").split(",")]
+
+
+@pytest.fixture
+def capsule_address():
+    """capsule_address(capsule): the address a routine object's _cpointer capsule holds."""
+    return _capsule_address
+
+
+def _capsule_address(capsule):
+    api = ctypes.pythonapi
+    api.PyCapsule_GetName.restype = ctypes.c_char_p
+    api.PyCapsule_GetName.argtypes = [ctypes.py_object]
+    api.PyCapsule_GetPointer.restype = ctypes.c_void_p
+    api.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+    return api.PyCapsule_GetPointer(capsule, api.PyCapsule_GetName(capsule))

@@ -57,6 +57,14 @@ void report_error(int lop, std::string_view message) noexcept {
     xerr(lop, message, ints, reals, ErrorNames{codes, 8, 2, 1, 8});
 }
 
+void report_error_value(int lop, std::string_view text, long value) noexcept {
+    char number[24];
+    std::snprintf(number, sizeof number, " %ld", value);
+    char message[message_length];
+    join_message(text, number, message);
+    report_error(lop, {message, message_length});
+}
+
 void join_message(std::string_view first, std::string_view second, char (&out)[zk::errorhandling::message_length]) noexcept {
     const auto end = first.find_last_not_of(' ');
     first = end == std::string_view::npos ? std::string_view{} : first.substr(0, end + 1);

@@ -46,6 +46,10 @@ void xerr(int lop, std::string_view message, std::span<const int> intv, std::spa
 // all 0.
 void report_error(int lop, std::string_view message) noexcept;
 
+// report_error with the message "<text> <value>", for messages that name the
+// value a caller passed.
+void report_error_value(int lop, std::string_view text, long value) noexcept;
+
 // Message of two pieces: the first with its trailing blanks removed, directly
 // followed by the second, cut to 80 characters.
 void join_message(std::string_view first, std::string_view second, char (&out)[errorhandling::message_length]) noexcept;

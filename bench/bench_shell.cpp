@@ -1,0 +1,86 @@
+// Cost of the shell strain-displacement matrix and of the x-derivative of the
+// shear forces of an 8-node element, against a bare 6 x 6 matrix-vector
+// product measured in the same run.  Targets: at most 30x and 80x of it.
+//
+// Build and run:  bash bench/run-cxx bench_shell
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+
+#include "mechanics/elementhandling.hpp"
+
+namespace {
+
+// Nanoseconds per call of one round of reps calls.
+template <class F>
+double ns_per_call(F&& f, int reps) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i) f(i);
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(t1 - t0).count() / reps;
+}
+
+volatile double sink;
+
+// The bare kernel: y = a x for a column-major 6 x 6 matrix, called through a
+// function like the library entries are.
+__attribute__((noinline)) void matvec6(const double* __restrict a, const double* __restrict x,
+                                       double* __restrict y) {
+    double acc[6] = {};
+    for (int j = 0; j < 6; ++j)
+        for (int k = 0; k < 6; ++k) acc[k] += a[k + 6 * j] * x[j];
+    for (int k = 0; k < 6; ++k) y[k] = acc[k];
+}
+
+}  // namespace
+
+int main() {
+    // curved 8-node element, one column (x, y, z) per node
+    std::array<double, 24> x{0.0, 0.0, 0.0, 2.2, 0.3, 0.0, 2.6, 1.9, 0.0, -0.2, 1.5, 0.0,
+                             1.15, 0.03, 0.0, 2.55, 1.15, 0.0, 1.1, 1.9, 0.0, -0.2, 0.7, 0.0};
+    std::array<double, 40> u{};
+    for (int i = 0; i < 40; ++i) u[i] = 0.01 * (i % 7) - 0.02;
+    const std::array<double, 4> hmat{3.0, 0.4, 0.4, 2.0};
+    const int inodes = 8;
+    std::array<double, 320> b{};
+    std::array<double, 2> r{};
+
+    zk::Mat6 a{};
+    zk::Vec6 v{};
+    for (int i = 0; i < 36; ++i) a[i] = 1.0 + 0.01 * i;
+    for (int i = 0; i < 6; ++i) v[i] = 0.5 - 0.1 * i;
+
+    // the kernels take turns, the best round of each counts (a loaded machine
+    // slows single rounds)
+    const int reps = 20000;
+    double t_mv = 1e300, t_b = 1e300, t_sf = 1e300;
+    for (int round = 0; round < 200; ++round) {
+    t_mv = std::min(t_mv, ns_per_call(
+        [&](int i) {
+            v[0] = 1e-9 * i;
+            zk::Vec6 y;
+            matvec6(a.data(), v.data(), y.data());
+            sink = y[0] + y[5];
+        },
+        reps));
+    t_b = std::min(t_b, ns_per_call(
+        [&](int i) {
+            const double xi = 0.1 + 1e-9 * i, eta = -0.2;
+            shellbmatrix_(b.data(), x.data(), &inodes, &xi, &eta);
+            sink = b[0] + b[319];
+        },
+        reps));
+    t_sf = std::min(t_sf, ns_per_call(
+        [&](int i) {
+            const double xi = 0.1 + 1e-9 * i, eta = -0.2;
+            shellxderivshearforces_(r.data(), u.data(), hmat.data(), x.data(), &inodes, &xi, &eta);
+            sink = r[0] + r[1];
+        },
+        reps));
+    }
+    std::printf("6x6 matrix-vector product   %8.1f ns\n", t_mv);
+    std::printf("ShellBMatrix                %8.1f ns  ratio %5.1f (target <= 30)\n", t_b, t_b / t_mv);
+    std::printf("ShellxDerivShearForces      %8.1f ns  ratio %5.1f (target <= 80)\n", t_sf, t_sf / t_mv);
+    return 0;
+}

@@ -1,0 +1,51 @@
+// Shape functions of the 8-node brick.
+#include "core/entry.hpp"
+#include "mechanics/hex8.hpp"
+#include "mechanics/shape_checks.hpp"
+
+namespace zk::hex8 {
+
+double sf(double xi, double eta, double zeta, int inode) noexcept {
+    if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Hex8SF.")) return 0.0;
+    return value(xi, eta, zeta, inode - 1);
+}
+
+double first_deriv_sf(double xi, double eta, double zeta, int inode, int idvar) noexcept {
+    static constexpr const char* overflow[3] = {"Warning: Overflow in Hex8FirstDerivSF.Xi.",
+                                                "Warning: Overflow in Hex8FirstDerivSF.Eta.",
+                                                "Warning: Overflow in Hex8FirstDerivSF.Zeta."};
+    if (!detail::shape_index_ok(idvar, 3, "Warning: Invalid 1st ordinal in Hex8FirstDerivSF.")) return 0.0;
+    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1])) return 0.0;
+    return first(xi, eta, zeta, inode - 1, idvar - 1);
+}
+
+double second_deriv_sf(double xi, double eta, double zeta, int inode, int idvar, int iidvar) noexcept {
+    static constexpr const char* overflow[3][3] = {
+        {"Warning: Overflow in Hex8SecondDerivSF.XiXi.", "Warning: Overflow in Hex8SecondDerivSF.XiEta.",
+         "Warning: Overflow in Hex8SecondDerivSF.XiZeta."},
+        {"Warning: Overflow in Hex8SecondDerivSF.EtaXi.", "Warning: Overflow in Hex8SecondDerivSF.EtaEta.",
+         "Warning: Overflow in Hex8SecondDerivSF.EtaZeta."},
+        {"Warning: Overflow in Hex8SecondDerivSF.ZetaXi.", "Warning: Overflow in Hex8SecondDerivSF.ZetaEta.",
+         "Warning: Overflow in Hex8SecondDerivSF.ZetaZeta."}};
+    if (!detail::shape_index_ok(idvar, 3, "Warning: Invalid 1st ordinal in Hex8SecondDerivSF")) return 0.0;
+    if (!detail::shape_index_ok(iidvar, 3, "Warning: Invalid 2nd ordinal in Hex8SecondDerivSF.")) return 0.0;
+    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1][iidvar - 1])) return 0.0;
+    return second(xi, eta, zeta, inode - 1, idvar - 1, iidvar - 1);
+}
+
+}  // namespace zk::hex8
+
+extern "C" double hex8sf_(const double* xi, const double* eta, const double* zeta, const int* inode) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::hex8::sf(*xi, *eta, *zeta, *inode); });
+}
+
+extern "C" double hex8firstderivsf_(const double* xi, const double* eta, const double* zeta, const int* inode,
+                                    const int* idvar) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::hex8::first_deriv_sf(*xi, *eta, *zeta, *inode, *idvar); });
+}
+
+extern "C" double hex8secondderivsf_(const double* xi, const double* eta, const double* zeta, const int* inode,
+                                     const int* idvar, const int* iidvar) noexcept {
+    return zk::guarded_value(
+        0.0, [&] { return zk::hex8::second_deriv_sf(*xi, *eta, *zeta, *inode, *idvar, *iidvar); });
+}

@@ -1,0 +1,30 @@
+// Shape functions of the 4-node quadrilateral.
+#include "core/entry.hpp"
+#include "mechanics/quad4.hpp"
+#include "mechanics/shape_checks.hpp"
+
+namespace zk::quad4 {
+
+double sf(double xi, double eta, int inode) noexcept {
+    if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Quad4SF.")) return 0.0;
+    return value(xi, eta, inode - 1);
+}
+
+double first_deriv_sf(double xi, double eta, int inode, int idvar) noexcept {
+    static constexpr const char* overflow[2] = {"Warning: Overflow in Quad4FirstDerivSF.Xi.",
+                                                "Warning: Overflow in Quad4FirstDerivSF.Eta."};
+    if (!detail::shape_index_ok(idvar, 2, "Warning: Invalid 1st ordinal in Quad4FirstDerivSF.")) return 0.0;
+    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1])) return 0.0;
+    return first(xi, eta, inode - 1, idvar - 1);
+}
+
+}  // namespace zk::quad4
+
+extern "C" double quad4sf_(const double* xi, const double* eta, const int* inode) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::quad4::sf(*xi, *eta, *inode); });
+}
+
+extern "C" double quad4firstderivsf_(const double* xi, const double* eta, const int* inode,
+                                     const int* idvar) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::quad4::first_deriv_sf(*xi, *eta, *inode, *idvar); });
+}

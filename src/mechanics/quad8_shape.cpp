@@ -1,0 +1,45 @@
+// Shape functions of the 8-node quadrilateral.
+#include "core/entry.hpp"
+#include "mechanics/quad8.hpp"
+#include "mechanics/shape_checks.hpp"
+
+namespace zk::quad8 {
+
+double sf(double xi, double eta, int inode) noexcept {
+    if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Quad8SF.")) return 0.0;
+    return value(xi, eta, inode - 1);
+}
+
+double first_deriv_sf(double xi, double eta, int inode, int idvar) noexcept {
+    static constexpr const char* overflow[2] = {"Warning: Overflow in Quad8FirstDerivSF.Xi.",
+                                                "Warning: Overflow in Quad8FirstDerivSF.Eta."};
+    if (!detail::shape_index_ok(idvar, 2, "Warning: Invalid 1st ordinal in Quad8FirstDerivSF.")) return 0.0;
+    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1])) return 0.0;
+    return first(xi, eta, inode - 1, idvar - 1);
+}
+
+double second_deriv_sf(double xi, double eta, int inode, int idvar, int iidvar) noexcept {
+    static constexpr const char* overflow[2][2] = {
+        {"Warning: Overflow in Quad8SecondDerivSF.XiXi.", "Warning: Overflow in Quad8SecondDerivSF.XiEta."},
+        {"Warning: Overflow in Quad8SecondDerivSF.EtaXi.", "Warning: Overflow in Quad8SecondDerivSF.EtaEta."}};
+    if (!detail::shape_index_ok(idvar, 2, "Warning: Invalid 1st ordinal in Quad8SecondDerivSF")) return 0.0;
+    if (!detail::shape_index_ok(iidvar, 2, "Warning: Invalid ordinal in Quad8SecondDerivSF.")) return 0.0;
+    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1][iidvar - 1])) return 0.0;
+    return second(xi, eta, inode - 1, idvar - 1, iidvar - 1);
+}
+
+}  // namespace zk::quad8
+
+extern "C" double quad8sf_(const double* xi, const double* eta, const int* inode) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::quad8::sf(*xi, *eta, *inode); });
+}
+
+extern "C" double quad8firstderivsf_(const double* xi, const double* eta, const int* inode,
+                                     const int* idvar) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::quad8::first_deriv_sf(*xi, *eta, *inode, *idvar); });
+}
+
+extern "C" double quad8secondderivsf_(const double* xi, const double* eta, const int* inode, const int* idvar,
+                                      const int* iidvar) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::quad8::second_deriv_sf(*xi, *eta, *inode, *idvar, *iidvar); });
+}

@@ -1,0 +1,44 @@
+// Shape functions of the 6-node triangle.
+#include "core/entry.hpp"
+#include "mechanics/shape_checks.hpp"
+#include "mechanics/tria6.hpp"
+
+namespace zk::tria6 {
+
+double sf(double xi, double eta, int inode) noexcept {
+    if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Tria6SF.")) return 0.0;
+    return value(xi, eta, inode - 1);
+}
+
+double first_deriv_sf(double xi, double eta, int inode, int idvar) noexcept {
+    static constexpr const char* overflow[2] = {"Warning: Overflow in Tria6.Xi.", "Warning: Overflow in Tria6.Eta."};
+    if (!detail::shape_index_ok(idvar, 2, "Warning: Invalid ordinal in Tria6FirstDerivSF.")) return 0.0;
+    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1])) return 0.0;
+    return first(xi, eta, inode - 1, idvar - 1);
+}
+
+double second_deriv_sf(double, double, int inode, int idvar, int iidvar) noexcept {
+    static constexpr const char* overflow[2][2] = {
+        {"Overflow in Tria6.XiXi.", "Warning: Overflow in Tria6.XiEta."},
+        {"Warning: Overflow in Tria6.EtaXi.", "Warning: Overflow in Tria6.EtaEta."}};
+    if (!detail::shape_index_ok(idvar, 2, "Warning: Invalid 1st ordinal in Tria6")) return 0.0;
+    if (!detail::shape_index_ok(iidvar, 2, "Warning: Invalid 2nd ordinal in Tria6.")) return 0.0;
+    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1][iidvar - 1])) return 0.0;
+    return second(inode - 1, idvar - 1, iidvar - 1);
+}
+
+}  // namespace zk::tria6
+
+extern "C" double tria6sf_(const double* xi, const double* eta, const int* inode) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::tria6::sf(*xi, *eta, *inode); });
+}
+
+extern "C" double tria6firstderivsf_(const double* xi, const double* eta, const int* inode,
+                                     const int* idvar) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::tria6::first_deriv_sf(*xi, *eta, *inode, *idvar); });
+}
+
+extern "C" double tria6secondderivsf_(const double* xi, const double* eta, const int* inode, const int* idvar,
+                                      const int* iidvar) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::tria6::second_deriv_sf(*xi, *eta, *inode, *idvar, *iidvar); });
+}

@@ -1,0 +1,26 @@
+// Shape functions of the 3-node line.
+#include "core/entry.hpp"
+#include "mechanics/shape_checks.hpp"
+#include "mechanics/truss3.hpp"
+
+namespace zk::truss3 {
+
+double sf(double xi, int inode) noexcept {
+    if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Truss3SF.")) return 0.0;
+    return value(xi, inode - 1);
+}
+
+double first_deriv_sf(double xi, int inode) noexcept {
+    if (!detail::shape_index_ok(inode, nodes, "Warning: Overflow in Truss3FirstDerivSF.")) return 0.0;
+    return first(xi, inode - 1);
+}
+
+}  // namespace zk::truss3
+
+extern "C" double truss3sf_(const double* xi, const int* inode) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::truss3::sf(*xi, *inode); });
+}
+
+extern "C" double truss3firstderivsf_(const double* xi, const int* inode) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::truss3::first_deriv_sf(*xi, *inode); });
+}

@@ -1,6 +1,7 @@
 """Python face of module micromechanic: routine table, the order in which each
 routine converts its arguments (it decides the message when several are
 unusable) and the library argument order of lth."""
+import ctypes
 import re
 
 import numpy as np
@@ -51,14 +52,8 @@ ORDER = {
 }
 
 
-def documented(zk):
-    m = re.search(r"  micromechanic --- ([^ ]*)", zk.__doc__)
-    return [e[:-2] for e in m.group(1).rstrip(".").split(",")]
-
-
-def test_routine_table(zk):
-    names = documented(zk)
-    assert names[:len(TABLE)] == TABLE
+def test_routine_table(zk, listed_routines):
+    assert listed_routines("micromechanic")[:len(TABLE)] == TABLE
     mod = zk.micromechanic
     assert mod.__doc__.startswith("".join(getattr(mod, n).__doc__ for n in TABLE))
 
@@ -82,11 +77,8 @@ def test_documented_parameters_are_the_converted_ones(zk):
         assert sorted(params) == sorted(n for n, _ in order), routine
 
 
-def test_lth_reaches_the_library_with_mdim_before_the_flags(zk):
-    import ctypes
-    get = ctypes.pythonapi.PyCapsule_GetPointer
-    get.restype, get.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_char_p]
-    entry = ctypes.CFUNCTYPE(None, *[ctypes.c_void_p] * 7)(get(zk.micromechanic.lth._cpointer, None))
+def test_lth_reaches_the_library_with_mdim_before_the_flags(zk, capsule_address):
+    entry = ctypes.CFUNCTYPE(None, *[ctypes.c_void_p] * 7)(capsule_address(zk.micromechanic.lth._cpointer))
     fibre = np.array([73.0, 73.0, 30.0, 30.0, 0.22])
     matrix = np.array([3.0, 0.38])
     lh, vf = np.zeros(5), np.array([0.8])

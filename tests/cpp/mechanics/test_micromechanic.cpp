@@ -2,18 +2,14 @@
 
 #include <cmath>
 #include <limits>
-#include <string>
 
-#include "core/errorhandling.hpp"
+#include "error_record.hpp"
 #include "mechanics/micromechanic.hpp"
 
 namespace mm = zk::micromechanic;
-namespace eh = zk::errorhandling;
 using mm::operator*;
 
 namespace {
-
-std::string recorded() { return std::string(eh::errstring, eh::message_length).substr(0, 40); }
 
 bool all_zero(const zk::Mat6& m) {
     for (double x : m)
@@ -35,31 +31,30 @@ TEST(Micromechanic, ProductSkipsZeroEntriesOfTheRightFactor) {
 TEST(Micromechanic, LthRefusesMatrixValuesItWouldReadPast) {
     const mm::Vec5 fibre{73.0, 73.0, 30.0, 30.0, 0.22};
     const double one[1] = {3.0};
-    for (int tcflag : {0, 1}) {
-        eh::reset_error_record(true);
-        const mm::Vec5 empty = mm::lth(fibre, zk::CVec{one, 0}, 0.5, 0, tcflag);
-        EXPECT_EQ(eh::errstat, -3);
-        for (double x : empty) EXPECT_EQ(x, 0.0);
+    for (auto [count, tcflag] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+        ErrorRecord record;
+        for (double x : mm::lth(fibre, zk::CVec{one, count}, 0.5, 0, tcflag)) EXPECT_EQ(x, 0.0);
+        EXPECT_EQ(record.status(), -3);
+        EXPECT_EQ(record.text(), "Too few matrix properties in LTH.");
     }
-    eh::reset_error_record(true);
-    for (double x : mm::lth(fibre, zk::CVec{one, 1}, 0.5, 0, 1)) EXPECT_EQ(x, 0.0);
-    EXPECT_EQ(eh::errstat, -3);
-    eh::reset_error_record(true);
+    ErrorRecord record;
     EXPECT_NE(mm::lth(fibre, zk::CVec{one, 1}, 0.5, 0, 0)[0], 0.0);  // Em and num from the one value
-    EXPECT_EQ(eh::errstat, 0);
+    EXPECT_EQ(record.status(), 0);
 }
 
 TEST(Micromechanic, HostCylinderNeedsAHost) {
-    eh::reset_error_record(true);
-    EXPECT_TRUE(all_zero(mm::eshelby_tensor(mm::inclusion::cylinder_in_host, 1.0, 0.3)));
-    EXPECT_EQ(eh::errstat, -3);
-    EXPECT_EQ(recorded(), std::string("Illegal host stiffness matrix in GetEshe"));
-    eh::reset_error_record(true);
+    {
+        ErrorRecord record;
+        EXPECT_TRUE(all_zero(mm::eshelby_tensor(mm::inclusion::cylinder_in_host, 1.0, 0.3)));
+        EXPECT_EQ(record.status(), -3);
+        EXPECT_EQ(record.text(), "Illegal host stiffness matrix in GetEshelbyTensor.");
+    }
+    ErrorRecord record;
     const zk::Mat6 host = mm::inverse(mm::isotropic_compliance(5.0, 0.3));
     const zk::Mat6 s11 = mm::eshelby_tensor(mm::inclusion::cylinder_in_host, 1.0, 0.0, &host);
     const zk::Mat6 s1 = mm::eshelby_tensor(mm::inclusion::elliptic_cylinder, 1.0, 0.3);
     for (std::size_t k = 0; k < s1.size(); ++k) EXPECT_NEAR(s11[k], s1[k], 1e-14);
-    EXPECT_EQ(eh::errstat, 0);
+    EXPECT_EQ(record.status(), 0);
 }
 
 TEST(Micromechanic, PhasesOfFractionsAboveOneAreAbsent) {
@@ -73,11 +68,9 @@ TEST(Micromechanic, PhasesOfFractionsAboveOneAreAbsent) {
 }
 
 TEST(Micromechanic, SingularMatricesAreRecordedByTheInverse) {
-    eh::reset_error_record(true);
-    const zk::Mat6 a = mm::strain_concentration_tensor(mm::eshelby_tensor(0, 1.0, 0.3), zk::Mat6{}, zk::Mat6{}, 0.5,
-                                                       mm::concentration::mori_tanaka);
-    static_cast<void>(a);
-    EXPECT_EQ(eh::errstat, -2);
-    EXPECT_EQ(recorded(), std::string("Matrix inverse becomes numerically singu"));
-    eh::reset_error_record(true);
+    ErrorRecord record;
+    static_cast<void>(mm::strain_concentration_tensor(mm::eshelby_tensor(0, 1.0, 0.3), zk::Mat6{}, zk::Mat6{}, 0.5,
+                                                      mm::concentration::mori_tanaka));
+    EXPECT_EQ(record.status(), -2);
+    EXPECT_EQ(record.text(), "Matrix inverse becomes numerically singular!");
 }

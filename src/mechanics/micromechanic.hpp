@@ -159,6 +159,55 @@ Mat6 porous_resin_compliance(const Mat6& sm, double vv, int voidtype);
 // matrix; fiber = (E1f, E2f, G12f, Xf), matrix(2:4) = (Em2, Ym, Yu).
 Vec3 ud_strength_from_bridging(const Mat6& bridging, const Vec4& fiber, const Vec5& matrix, double vf) noexcept;
 
+// ---- mean-field homogenisation schemes ------------------------------------------
+// Every scheme prepares the phases (phase_reduction), takes the inclusion
+// fraction c = limited(limited(vint) + vf) (the interphase belongs to the
+// inclusion), and returns the nine engineering constants of its effective
+// compliance; all zero when the fractions leave no phases.  Schemes with an
+// Eshelby tensor use the elliptic cylinder of ratio yzratio in the Poisson
+// ratio nu12 of the matrix phase.
+
+struct SchemeOptions : PhaseOptions {
+    double yzratio = 1.0;  // half-axis along 2 over half-axis along 3 of the fibre
+};
+using Eng12 = SVec<12>;  // nine constants, then three strengths
+
+Eng9 voigt_bound(const Vec5& fiber, const Vec2& matrix, double vf, const PhaseOptions& opt = {});
+Eng9 reuss_bound(const Vec5& fiber, const Vec2& matrix, double vf, const PhaseOptions& opt = {});
+Eng9 dilute_estimate(const Vec5& fiber, const Vec2& matrix, double vf, const SchemeOptions& opt = {});
+Eng9 mori_tanaka_estimate(const Vec5& fiber, const Vec2& matrix, double vf, const SchemeOptions& opt = {});
+Eng9 chow_estimate(const Vec5& fiber, const Vec2& matrix, double vf, const SchemeOptions& opt = {});
+Eng9 lielens_estimate(const Vec5& fiber, const Vec2& matrix, double vf, const SchemeOptions& opt = {});
+// luflag < 1: the matrix as reference medium, else the inclusion.
+Eng9 hashin_shtrikman_estimate(const Vec5& fiber, const Vec2& matrix, double vf, int luflag,
+                               const SchemeOptions& opt = {});
+// Mura's form of the Mori-Tanaka estimate.
+Eng9 mura_estimate(const Vec5& fiber, const Vec2& matrix, double vf, const SchemeOptions& opt = {});
+// Self-consistent iteration of the dilute tensor in the effective medium,
+// at most maxit passes, until no entry of the tensor changes by more than
+// threshold in absolute value.  Reaching maxit, or a non-finite tensor
+// (which ends the iteration at once), reports -1; maxit <= 0 gives the
+// matrix phase.
+Eng9 cscs_estimate(const Vec5& fiber, const Vec2& matrix, double vf, const SchemeOptions& opt = {},
+                   int maxit = 200, double threshold = 1e-8);
+// Bridging model with cp = (beta, alpha), each limited to [0, 1]; strengths
+// (Xf, Em2, Ym, Yu) not null and not all zero add the three ply strengths.
+Eng12 huang_estimate(const Vec5& fiber, const Vec2& matrix, double vf, const PhaseOptions& opt = {},
+                     const Vec4* strengths = nullptr, const Vec2& cp = {0.5, 0.5});
+// Bridging model calibrated against the Mori-Tanaka and LTH results (LTH
+// packing rvetype: 0 square, else hexagonal).
+Eng12 cumulative_estimate(const Vec5& fiber, const Vec2& matrix, double vf, const SchemeOptions& opt = {},
+                          const Vec4* strengths = nullptr, int rvetype = 1);
+// Reference stiffness c0 with inclusion families k = 1..vinc.size(): cinc
+// and eshinc hold their 6 x 6 stiffnesses Ck and Eshelby tensors Sk one
+// after the other (36 values each), vinc their fractions (neither limited
+// nor checked).  Result f0 P^-1 c0 with f0 = 1 - sum vinc and
+// P = f0 I + sum vinc[k] Tk, Tk = (I + Sk c0^-1 (Ck - c0))^-1.  The inclusion
+// stiffnesses enter only through Tk, so this is the Mori-Tanaka estimate
+// when every family is a void (it is not (f0 c0 + sum vinc[k] Ck Tk) P^-1);
+// no family gives c0.
+Mat6 generalized_mori_tanaka(CVec cinc, CVec eshinc, CVec vinc, const Mat6& c0);
+
 }  // namespace zk::micromechanic
 
 // ---- library entries ----------------------------------------------------------
@@ -196,4 +245,38 @@ void puck_(double* pu, const double* fiberprops, const double* matrixprops, cons
 void abolinsh_(double* ah, const double* fiberprops, const double* matrixprops, const double* vf) noexcept;
 void lth_(double* lh, const double* fiberprops, const double* matrixprops, const double* vf, const int* mdim,
           const int* fmflag, const int* tcflag) noexcept;
+
+// The schemes: result first, then the arguments in the order of the Python
+// call; every optional argument may be null (absent: its default).
+void dilute_(double* es, const double* fiberprops, const double* matrixprops, const double* vf,
+             const double* vvoid, const double* vint, const double* interprops, const double* yzratio,
+             const int* voidtype) noexcept;
+void voigt_(double* vt, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
+            const double* vint, const double* interprops, const int* voidtype) noexcept;
+void reuss_(double* rs, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
+            const double* vint, const double* interprops, const int* voidtype) noexcept;
+void hashinshtrikman_(double* hs, const double* fiberprops, const double* matrixprops, const double* vf,
+                      const int* luflag, const double* vvoid, const double* vint, const double* interprops,
+                      const double* yzratio, const int* voidtype) noexcept;
+void lielens_(double* li, const double* fiberprops, const double* matrixprops, const double* vf,
+              const double* vvoid, const double* vint, const double* interprops, const double* yzratio,
+              const int* voidtype) noexcept;
+void moritanaka_(double* mt, const double* fiberprops, const double* matrixprops, const double* vf,
+                 const double* vvoid, const double* vint, const double* interprops, const double* yzratio,
+                 const int* voidtype) noexcept;
+void generalizedmoritanaka_(double* cmt, const double* cinc, const double* eshinc, const double* vinc,
+                            const double* c0, const int* ninc) noexcept;
+void cscs_(double* sc, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
+           const double* vint, const double* interprops, const double* yzratio, const int* voidtype,
+           const int* maxit, const double* threshold) noexcept;
+void chow_(double* cw, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
+           const double* vint, const double* interprops, const double* yzratio, const int* voidtype) noexcept;
+void mura_(double* ma, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
+           const double* vint, const double* interprops, const double* yzratio, const int* voidtype) noexcept;
+void huang_(double* hg, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
+            const double* vint, const double* interprops, const double* strengthprops, const double* cp,
+            const int* voidtype) noexcept;
+void cumulative_(double* ch, const double* fiberprops, const double* matrixprops, const double* vf,
+                 const double* vvoid, const double* vint, const double* interprops, const double* strengthprops,
+                 const double* yzratio, const int* voidtype, const int* rvetype) noexcept;
 }

@@ -10,7 +10,8 @@ import pytest
 TABLE = ("getengconstsfromcompliancematrix getvoigtcompliancematrix geteshelbytensor "
          "getstrainconcentrationtensor getaveragescfromdualequation getporousresincompliancematrix "
          "getfiberbundlecompliancematrix getphasereduction getudstrengthfrombridgingmatrix foye krimmer "
-         "ruleofmixture chamis halpintsai hopkinschamis puck abolinsh lth").split()
+         "ruleofmixture chamis halpintsai hopkinschamis puck abolinsh lth dilute voigt reuss hashinshtrikman "
+         "lielens moritanaka generalizedmoritanaka cscs chow mura huang cumulative").split()
 
 M66 = (np.eye(6), np.ones((6, 5)))
 FLOAT = (0.5, object())
@@ -50,6 +51,24 @@ ORDER = {
     "lth": [("fmflag", INT), ("tcflag", INT), ("vf", FLOAT), ("fiberprops", vec(5)),
             ("matrixprops", (np.ones(2), TEXT)), ("mdim", (2, object()))],
 }
+PHASES = [("fiberprops", vec(5)), ("matrixprops", vec(2)), ("vf", FLOAT)]
+ESTIMATE = PHASES + [("voidtype", INT), ("yzratio", FLOAT), ("vvoid", FLOAT), ("vint", FLOAT),
+                     ("interprops", vec(2))]
+for _name in ("dilute", "lielens", "moritanaka", "chow", "mura"):
+    ORDER[_name] = ESTIMATE
+ORDER["hashinshtrikman"] = [("luflag", INT)] + ESTIMATE
+for _name in ("voigt", "reuss"):
+    ORDER[_name] = PHASES + [("voidtype", INT), ("vvoid", FLOAT), ("vint", FLOAT), ("interprops", vec(2))]
+ORDER["cscs"] = PHASES + [("maxit", INT), ("voidtype", INT), ("threshold", FLOAT), ("yzratio", FLOAT),
+                          ("vvoid", FLOAT), ("vint", FLOAT), ("interprops", vec(2))]
+ORDER["huang"] = PHASES + [("voidtype", INT), ("vvoid", FLOAT), ("vint", FLOAT), ("cp", vec(2)),
+                           ("interprops", vec(2)), ("strengthprops", vec(4))]
+ORDER["cumulative"] = PHASES + [("rvetype", INT), ("voidtype", INT), ("vvoid", FLOAT), ("vint", FLOAT),
+                                ("yzratio", FLOAT), ("interprops", vec(2)), ("strengthprops", vec(4))]
+_STIFF = np.zeros((6, 6, 1))
+ORDER["generalizedmoritanaka"] = [("cinc", (_STIFF, TEXT)), ("c0", (np.eye(6), np.ones((6, 5)))),
+                                  ("ninc", (1, object())), ("eshinc", (_STIFF, np.zeros((6, 6, 2)))),
+                                  ("vinc", (np.zeros(1), np.zeros(2)))]
 
 
 def test_routine_table(zk, listed_routines):

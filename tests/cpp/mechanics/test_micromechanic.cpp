@@ -74,3 +74,25 @@ TEST(Micromechanic, SingularMatricesAreRecordedByTheInverse) {
     EXPECT_EQ(record.status(), -2);
     EXPECT_EQ(record.text(), "Matrix inverse becomes numerically singular!");
 }
+
+TEST(Micromechanic, GeneralizedMoriTanakaWithoutFamiliesIsTheReference) {
+    const zk::Mat6 c0 = mm::inverse(mm::isotropic_compliance(3.5, 0.35));
+    const double none[1] = {0.0};
+    for (std::ptrdiff_t n : {0, -2}) {
+        const zk::Mat6 c = mm::generalized_mori_tanaka({none, 36 * n}, {none, 36 * n}, {none, n}, c0);
+        for (std::size_t k = 0; k < c.size(); ++k) EXPECT_EQ(c[k], c0[k]);
+    }
+}
+
+TEST(Micromechanic, CscsWithoutPassesIsTheMatrixPhase) {
+    ErrorRecord record;
+    const mm::Vec5 fibre{230.0, 15.0, 24.0, 5.5, 0.2};
+    const mm::Eng9 eng = mm::cscs_estimate(fibre, {3.5, 0.35}, 0.6, {}, 0);
+    EXPECT_NEAR(eng[0], 3.5, 1e-12);
+    EXPECT_NEAR(eng[8], 0.35, 1e-12);
+    EXPECT_EQ(record.status(), 0);
+    const mm::Eng9 one = mm::cscs_estimate(fibre, {3.5, 0.35}, 0.6, {}, 1);
+    EXPECT_NE(one[1], eng[1]);
+    EXPECT_EQ(record.status(), -1);
+    EXPECT_EQ(record.text(), "CSCS did not converge within maxit passes.");
+}

@@ -65,11 +65,11 @@ TEST(MathNumerics, DeterminantOtherSumsBeyondOrder22AreRecordedAsZero) {
     namespace eh = zk::errorhandling;
     std::vector<double> a(23 * 23, 1.0);
     eh::reset_error_record(true);
-    EXPECT_EQ(zk::math::determinant(zk::math::CMatRef{a.data(), 23, 23}, 1), 0.0);
+    EXPECT_EQ(zk::math::determinant(zk::CMat{a.data(), 23, 23}, 1), 0.0);
     EXPECT_EQ(eh::errstat, -1);
     eh::reset_error_record(true);
     for (int i = 0; i < 23; ++i) a[static_cast<std::size_t>(i) * 24] = 2.0;
-    EXPECT_GT(zk::math::determinant(zk::math::CMatRef{a.data(), 23, 23}, -1), 0.0);
+    EXPECT_GT(zk::math::determinant(zk::CMat{a.data(), 23, 23}, -1), 0.0);
     EXPECT_EQ(eh::errstat, 0);
 }
 

@@ -1,5 +1,6 @@
 // Creation and release of the shared tables.
 #include "core/datahandling.hpp"
+#include "core/entry.hpp"
 
 #include <algorithm>
 
@@ -43,63 +44,38 @@ void allocate_damage_data(int kplies, int ksec, int kdmg) noexcept {
     bukdata::bukrealdatalist.allocate_if_absent(12, m, ndmg, ksec);
 }
 
-namespace {
-template <class... T>
-void release_all(T&... t) noexcept {
-    (t.release(), ...);
-}
-}  // namespace
-
-void deallocate_job_tables() noexcept {
-    release_all(jobdata::stepid);
-    {
-        using namespace materialdata;
-        release_all(matidlist, pfflags, peflags, pelimits, peprops, psprops, pfprops, phprops, pdprops, cuprops);
-    }
-    {
-        using namespace sectiondata;
-        release_all(secidlist, seflags, nsectionpoints, xcstrength, plythickness, plyorientation, plyzcoord,
-                    sefmatrix, sehmatrix, seuser, seprops, sestress, sestrain, tnormalstress, tshearstress);
-    }
-    {
-        using namespace nodaldata;
-        release_all(nodesmotion, nodalcoords, tnodalmatrices, tcurvmatrices);
-    }
-    {
-        using namespace elementdata;
-        release_all(elemlist, elemkind, elemnodes, elemlength, elemindices, elemcurvatures, elemreforientation);
-    }
-    release_all(impactdata::cprops, loaddata::dprops);
-    {
-        using namespace damagedata;
-        release_all(damagedds, generaldds, fiberdds, matrixdds, coredds, delamdds, dmgshape, dmgplane, dmgpoints);
-    }
-    release_all(bukdata::bukintdatalist, bukdata::bukrealdatalist);
-    release_all(shokriehdata::cycles, shokriehdata::cycleprops);
-}
+void deallocate_job_tables() noexcept { release_job_tables(); }
 
 }  // namespace zk::datahandling
 
 extern "C" {
 
 void allocateelementdata_(int* istat, const int* knodes, const int* kelem) noexcept {
-    *istat = 0;
-    zk::datahandling::allocate_element_data(*knodes, *kelem);
+    zk::guarded_entry([&] {
+        *istat = 0;
+        zk::datahandling::allocate_element_data(*knodes, *kelem);
+    });
 }
 
 void allocatenodaldata_(int* istat, const int* kdof, const int* knodes, const int* kelem) noexcept {
-    *istat = 0;
-    zk::datahandling::allocate_nodal_data(*kdof, *knodes, *kelem);
+    zk::guarded_entry([&] {
+        *istat = 0;
+        zk::datahandling::allocate_nodal_data(*kdof, *knodes, *kelem);
+    });
 }
 
 void allocatedamagedata_(int* istat, const int* kplies, const int* ksec, const int* kdmg) noexcept {
-    *istat = 0;
-    zk::datahandling::allocate_damage_data(*kplies, *ksec, *kdmg);
+    zk::guarded_entry([&] {
+        *istat = 0;
+        zk::datahandling::allocate_damage_data(*kplies, *ksec, *kdmg);
+    });
 }
 
 void deallocall_(int* istat) noexcept {
-    *istat = 0;
-    zk::datahandling::deallocate_job_tables();
+    zk::guarded_entry([&] {
+        *istat = 0;
+        zk::datahandling::deallocate_job_tables();
+    });
 }
 
 }  // extern "C"

@@ -25,8 +25,9 @@ void allocate_element_data(int knodes, int kelem) noexcept;
 void allocate_nodal_data(int kdof, int knodes, int kelem) noexcept;
 // The damage data set and its buckling records.
 void allocate_damage_data(int kplies, int ksec, int kdmg) noexcept;
-// Releases the 52 job tables; the curve tables, temperatures, regularisation
-// and calibration values, userdds, csvars, processid and the error context stay.
+// Releases the job tables (those declared with the job_table mark); the curve
+// tables, temperatures, regularisation and calibration values, userdds,
+// csvars, processid and the error context stay.
 void deallocate_job_tables() noexcept;
 
 }  // namespace zk::datahandling

@@ -26,15 +26,15 @@ enum ElementKind : int {
 inline int nsens = 0;  // declared counter; not used by the library
 inline int nelem = 0;  // number of elements
 
-inline Table<int, 1> elemlist;     // (nelem): the solver's element number of each slot
-inline Table<int, 1> elemkind;     // (nelem): element-kind code of each slot
-inline Table<int, 1> elemindices;  // (n): slots of the shells handled by the stress recovery
-inline Table<int, 2> elemnodes;    // (nnodes, nelem): the solver's node numbers
+inline Table<int, 1> elemlist{job_table};     // (nelem): the solver's element number of each slot
+inline Table<int, 1> elemkind{job_table};     // (nelem): element-kind code of each slot
+inline Table<int, 1> elemindices{job_table};  // (n): slots of the shells handled by the stress recovery
+inline Table<int, 2> elemnodes{job_table};    // (nnodes, nelem): the solver's node numbers
 // (3, nelem): characteristic lengths along the material directions; -1.0 = not yet computed.
-inline Table<double, 2> elemlength;
-inline Table<double, 2> elemcurvatures;  // (2, nelem): principal curvatures of a shell
+inline Table<double, 2> elemlength{job_table};
+inline Table<double, 2> elemcurvatures{job_table};  // (2, nelem): principal curvatures of a shell
 // (7, nelem): 1 in-plane angle (degrees), 2..4 and 5..7 two reference
 // vectors; -1 = no reference.
-inline Table<double, 2> elemreforientation;
+inline Table<double, 2> elemreforientation{job_table};
 
 }  // namespace zk::elementdata

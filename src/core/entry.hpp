@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -20,18 +19,6 @@
 #include "core/process_end.hpp"
 
 namespace zk {
-
-// Thrown where the size of a failed allocation is known.
-struct allocation_failed {
-    std::size_t bytes = 0;
-};
-
-[[noreturn]] inline void end_allocation_failure(std::size_t bytes) noexcept {
-    char text[96];
-    std::snprintf(text, sizeof text, "Error allocating %lu bytes\n", static_cast<unsigned long>(bytes));
-    end_process(text);
-}
-[[noreturn]] inline void end_allocation_failure() noexcept { end_process("Error allocating memory\n"); }
 
 namespace detail {
 template <class Body>

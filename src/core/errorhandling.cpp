@@ -1,5 +1,6 @@
 // The first-error record: xerr and rsxerr.
 #include "core/errorhandling.hpp"
+#include "core/entry.hpp"
 #include "core/process_end.hpp"
 
 #include <algorithm>
@@ -27,17 +28,17 @@ void ensure_extents(TableT& t, const typename TableT::Extents& ext) noexcept {
 
 }  // namespace
 
-void xerr(int lop, std::string_view message, std::span<const int> intv, std::span<const double> realv,
+void xerr(int lop, std::string_view message, VecView<const int> intv, CVec realv,
           const ErrorNames& names) noexcept {
     namespace eh = errorhandling;
     if (eh::errstat != 0) return;
     eh::errstat = lop;
     copy_message(message, eh::errstring);
 
-    const extent_t n = static_cast<extent_t>(intv.size());
-    const extent_t p = static_cast<extent_t>(realv.size());
+    const extent_t n = intv.size();
+    const extent_t p = realv.size();
     const extent_t m = std::clamp<extent_t>(names.m, 0, eh::name_length);
-    const extent_t k = std::max<extent_t>(names.k, 0);
+    const extent_t k = extent(names.k);
     // The three context arrays always come and go together; a report whose
     // context has other extents than the arrays in place re-creates them.
     ensure_extents(eh::errintv, {n});
@@ -100,15 +101,16 @@ extern "C" {
 
 void xerr_(const int* lop, const char* xerrmsg, zk::FArray<const int, 1> intv, zk::FArray<const double, 1> realv,
            zk::FArray<const int, 2> asciim, int* pyerr, std::size_t xerrmsg_len) noexcept {
-    const std::string_view message(xerrmsg, xerrmsg_len);
-    if (pyerr != nullptr && *pyerr == 0) zk::errorhandling::print_and_stop(message);
-    const auto n = static_cast<std::size_t>(intv.size());
-    const auto p = static_cast<std::size_t>(realv.size());
-    const zk::errorhandling::ErrorNames names{asciim.data, std::max<std::ptrdiff_t>(asciim.extent[0], 0),
-                               std::max<std::ptrdiff_t>(asciim.extent[1], 0), asciim.stride[0], asciim.stride[1]};
-    zk::errorhandling::xerr(*lop, message, {intv.data, n}, {realv.data, p}, names);
+    zk::guarded_entry([&] {
+        const std::string_view message(xerrmsg, xerrmsg_len);
+        if (pyerr != nullptr && *pyerr == 0) zk::errorhandling::print_and_stop(message);
+        const zk::errorhandling::ErrorNames names{asciim.data, zk::extent(asciim.extent[0]),
+                                                  zk::extent(asciim.extent[1]), asciim.stride[0], asciim.stride[1]};
+        zk::errorhandling::xerr(*lop, message, zk::vec(intv.data, intv.size()), zk::vec(realv.data, realv.size()),
+                                names);
+    });
 }
 
-void rsxerr_(int* reset, const zk::lgl* lop) noexcept { *reset = zk::errorhandling::reset_error_record(*lop != 0) ? 1 : 0; }
+void rsxerr_(int* reset, const zk::lgl* lop) noexcept { zk::guarded_entry([&] { *reset = zk::errorhandling::reset_error_record(*lop != 0) ? 1 : 0; }); }
 
 }  // extern "C"

@@ -8,11 +8,11 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 #include "core/fortran.hpp"
 #include "core/table.hpp"
+#include "core/views.hpp"
 
 namespace zk::errorhandling {
 
@@ -38,7 +38,7 @@ struct ErrorNames {
 
 // Latch-mode report: records status, message (cut or blank-padded to 80
 // characters) and context when nothing is latched; otherwise does nothing.
-void xerr(int lop, std::string_view message, std::span<const int> intv, std::span<const double> realv,
+void xerr(int lop, std::string_view message, VecView<const int> intv, CVec realv,
           const ErrorNames& names) noexcept;
 
 // The report every library routine makes: status and message with the

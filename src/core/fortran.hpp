@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/views.hpp"
+
 namespace zk {
 
 using lgl = char;  // 1-byte logical
@@ -50,7 +52,7 @@ struct FArray {
 
     std::ptrdiff_t size() const noexcept {
         std::ptrdiff_t n = 1;
-        for (auto e : extent) n *= (e > 0 ? e : 0);
+        for (auto e : extent) n *= zk::extent(e);
         return n;
     }
 };

@@ -15,7 +15,7 @@ namespace zk::impactdata {
 // identifier), 15 running maximum of the depth (starts at 1e-10),
 // 16 end-of-impact flag (1.0 once over), 17 and 18 contact-law parameters,
 // 19 mid-increment velocity, 20 previous time increment or update weight.
-inline Table<double, 2> cprops;
+inline Table<double, 2> cprops{job_table};
 // (nsvars - 20, nimp): contact state of the implicit impactor element.
 inline Table<double, 2> csvars;
 

@@ -19,7 +19,7 @@ inline int stepcount = 0;  // largest step number the explicit job-event routine
 inline int nsteps = 0;     // number of step records of the input deck
 inline int solverid = 0;   // solver kind (1 once a deck was scanned)
 // (nsteps): step-type code of step k, indexed by the solver's step number.
-inline Table<int, 1> stepid;
+inline Table<int, 1> stepid{job_table};
 // (maxid): arrival table of processlock; slot i holds i until participant i
 // arrives, then -1.
 inline Table<int, 1> processid;

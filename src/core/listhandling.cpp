@@ -1,11 +1,13 @@
 // Module listhandling: the nine growable lists and their routines.
 #include "core/listhandling.hpp"
+#include "core/entry.hpp"
 
 #include <algorithm>
 #include <climits>
 #include <new>
 
 #include "core/utility.hpp"
+#include "core/views.hpp"
 
 namespace zk::listhandling {
 
@@ -51,7 +53,7 @@ int GrowableList<T>::allocate(int capacity, const T& marker) noexcept {
         std::fill(data_->begin(), data_->end(), marker);
         return list_status::already_allocated;
     }
-    const std::size_t n = capacity > 0 ? static_cast<std::size_t>(capacity) : 0u;
+    const auto n = static_cast<std::size_t>(extent(capacity));
     if (n > max_list_entries<T>) return list_status::no_memory;
     try {
         data_.emplace(n, marker);
@@ -192,7 +194,7 @@ template <class T>
 void append_array(zk::listhandling::GrowableList<T>* list, const T* array, const int* narray, const int* uniflag, int* iresult,
                   const int* allocinc, const T& marker) noexcept {
     if (list == nullptr) return;
-    const std::size_t n = (*narray > 0 && array != nullptr) ? static_cast<std::size_t>(*narray) : 0u;
+    const auto n = static_cast<std::size_t>(array != nullptr ? zk::extent(*narray) : 0);
     const std::optional<int> r = list->append(std::span<const T>(array, n), *uniflag == 1, increment(allocinc), marker);
     if (r) *iresult = *r;
 }
@@ -203,66 +205,92 @@ extern "C" {
 
 void allocatelist_(const int* listid, const int* ifflag, const int* le, int* ierror, const zk::cplx* defcmplx,
                    const double* defreal, const int* defint) noexcept {
-    with_list(*listid, *ifflag, defcmplx, defreal, defint,
-              [&](auto& list, const auto& marker) { *ierror = list.allocate(*le, marker); });
+    zk::guarded_entry([&] {
+        with_list(*listid, *ifflag, defcmplx, defreal, defint,
+                  [&](auto& list, const auto& marker) { *ierror = list.allocate(*le, marker); });
+    });
 }
 
 void deallocatelist_(const int* listid, const int* ifflag, int* ierror) noexcept {
-    with_list(*listid, *ifflag, nullptr, nullptr, nullptr,
-              [&](auto& list, const auto&) { *ierror = list.deallocate(); });
+    zk::guarded_entry([&] {
+        with_list(*listid, *ifflag, nullptr, nullptr, nullptr,
+                  [&](auto& list, const auto&) { *ierror = list.deallocate(); });
+    });
 }
 
 void getallocationstatus_(zk::lgl* checkid, const int* listid, const int* ifflag) noexcept {
-    with_list(*listid, *ifflag, nullptr, nullptr, nullptr,
-              [&](auto& list, const auto&) { *checkid = zk::to_lgl(list.allocated()); });
+    zk::guarded_entry([&] {
+        with_list(*listid, *ifflag, nullptr, nullptr, nullptr,
+                  [&](auto& list, const auto&) { *checkid = zk::to_lgl(list.allocated()); });
+    });
 }
 
 int getsizeoflist_(const int* listid, const int* ifflag, const zk::cplx* defcmplx, const double* defreal,
                    const int* defint) noexcept {
-    int n = -1;
-    with_list(*listid, *ifflag, defcmplx, defreal, defint,
-              [&](auto& list, const auto& marker) { n = list.size(marker); });
-    return n;
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        int n = -1;
+        with_list(*listid, *ifflag, defcmplx, defreal, defint,
+                  [&](auto& list, const auto& marker) { n = list.size(marker); });
+        return n;
+    });
 }
 
 void igetcopyoflist_(const int* listid, int* copy, const int* ncopy, int* ierror) noexcept {
-    get_copy(ListStore::instance().integers(*listid), copy, ncopy, ierror);
+    zk::guarded_entry([&] {
+        get_copy(ListStore::instance().integers(*listid), copy, ncopy, ierror);
+    });
 }
 void fgetcopyoflist_(const int* listid, double* copy, const int* ncopy, int* ierror) noexcept {
-    get_copy(ListStore::instance().reals(*listid), copy, ncopy, ierror);
+    zk::guarded_entry([&] {
+        get_copy(ListStore::instance().reals(*listid), copy, ncopy, ierror);
+    });
 }
 void cgetcopyoflist_(const int* listid, zk::cplx* copy, const int* ncopy, int* ierror) noexcept {
-    get_copy(ListStore::instance().complexes(*listid), copy, ncopy, ierror);
+    zk::guarded_entry([&] {
+        get_copy(ListStore::instance().complexes(*listid), copy, ncopy, ierror);
+    });
 }
 
 void iappendscalar2list_(const int* listid, const int* scalar, const int* uniflag, int* iresult,
                          const int* allocinc, const int* defval) noexcept {
-    append_scalar(ListStore::instance().integers(*listid), *scalar, uniflag, iresult, allocinc, int_marker(defval));
+    zk::guarded_entry([&] {
+        append_scalar(ListStore::instance().integers(*listid), *scalar, uniflag, iresult, allocinc, int_marker(defval));
+    });
 }
 void fappendscalar2list_(const int* listid, const double* scalar, const int* uniflag, int* iresult,
                          const int* allocinc, const double* defval) noexcept {
-    append_scalar(ListStore::instance().reals(*listid), *scalar, uniflag, iresult, allocinc, real_marker(defval));
+    zk::guarded_entry([&] {
+        append_scalar(ListStore::instance().reals(*listid), *scalar, uniflag, iresult, allocinc, real_marker(defval));
+    });
 }
 void cappendscalar2list_(const int* listid, const zk::cplx* scalar, const int* uniflag, int* iresult,
                          const int* allocinc, const zk::cplx* defval) noexcept {
-    append_scalar(ListStore::instance().complexes(*listid), *scalar, uniflag, iresult, allocinc,
-                  cmplx_marker(defval));
+    zk::guarded_entry([&] {
+        append_scalar(ListStore::instance().complexes(*listid), *scalar, uniflag, iresult, allocinc,
+                      cmplx_marker(defval));
+    });
 }
 
 void iappendarray2list_(const int* listid, const int* array, const int* narray, const int* uniflag, int* iresult,
                         const int* allocinc, const int* defval) noexcept {
-    append_array(ListStore::instance().integers(*listid), array, narray, uniflag, iresult, allocinc,
-                 int_marker(defval));
+    zk::guarded_entry([&] {
+        append_array(ListStore::instance().integers(*listid), array, narray, uniflag, iresult, allocinc,
+                     int_marker(defval));
+    });
 }
 void fappendarray2list_(const int* listid, const double* array, const int* narray, const int* uniflag,
                         int* iresult, const int* allocinc, const double* defval) noexcept {
-    append_array(ListStore::instance().reals(*listid), array, narray, uniflag, iresult, allocinc,
-                 real_marker(defval));
+    zk::guarded_entry([&] {
+        append_array(ListStore::instance().reals(*listid), array, narray, uniflag, iresult, allocinc,
+                     real_marker(defval));
+    });
 }
 void cappendarray2list_(const int* listid, const zk::cplx* array, const int* narray, const int* uniflag,
                         int* iresult, const int* allocinc, const zk::cplx* defval) noexcept {
-    append_array(ListStore::instance().complexes(*listid), array, narray, uniflag, iresult, allocinc,
-                 cmplx_marker(defval));
+    zk::guarded_entry([&] {
+        append_array(ListStore::instance().complexes(*listid), array, narray, uniflag, iresult, allocinc,
+                     cmplx_marker(defval));
+    });
 }
 
 }  // extern "C"

@@ -32,21 +32,15 @@ void* block_allocate(std::size_t element_size, std::span<const extent_t> extents
     constexpr auto limit = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
     unsigned long long bytes = element_size;
     for (extent_t e : extents) {
-        const auto n = static_cast<unsigned long long>(e > 0 ? e : 0);
+        const auto n = static_cast<unsigned long long>(zk::extent(e));
         if (n != 0 && bytes > limit / n)
             allocation_failure("Integer overflow when calculating the amount of memory to allocate\n");
         bytes *= n;
     }
     if (bytes > limit - sizeof(BlockHeader))
         allocation_failure("Integer overflow when calculating the amount of memory to allocate\n");
-    errno = 0;
     void* raw = std::calloc(1, static_cast<std::size_t>(bytes) + sizeof(BlockHeader));
-    if (raw == nullptr) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Error allocating %lu bytes: %s\n",
-                      static_cast<unsigned long>(bytes), std::strerror(errno ? errno : ENOMEM));
-        allocation_failure(text);
-    }
+    if (raw == nullptr) end_allocation_failure(static_cast<std::size_t>(bytes));
     auto* h = new (raw) BlockHeader{};
     h->refs.store(1, std::memory_order_relaxed);
     return reinterpret_cast<char*>(raw) + sizeof(BlockHeader);
@@ -63,6 +57,10 @@ void block_release(const void* data) noexcept {
         h->~BlockHeader();
         std::free(h);
     }
+}
+
+void release_job_tables() noexcept {
+    for (const detail::JobTableLink* l = detail::job_tables; l != nullptr; l = l->next) l->release(l->table);
 }
 
 long block_references(const void* data) noexcept {

@@ -16,6 +16,8 @@
 #include <span>
 #include <type_traits>
 
+#include "core/views.hpp"
+
 namespace zk {
 
 using extent_t = std::ptrdiff_t;  // the 8-byte extents of the shape handlers
@@ -30,6 +32,25 @@ void block_retain(const void* data) noexcept;
 void block_release(const void* data) noexcept;
 long block_references(const void* data) noexcept;  // for tests
 
+// The mark of a job table: declared as `Table<T, R> name{job_table};`, it
+// belongs to the running analysis and is released with every other job table
+// by release_job_tables() (the end of an analysis).
+struct JobTable {};
+inline constexpr JobTable job_table{};
+
+namespace detail {
+// The job tables of the process, linked as their declarations are initialised.
+struct JobTableLink {
+    JobTableLink* next = nullptr;
+    void* table = nullptr;
+    void (*release)(void*) noexcept = nullptr;
+};
+inline constinit JobTableLink* job_tables = nullptr;
+}  // namespace detail
+
+// Releases every table declared with the job_table mark.
+void release_job_tables() noexcept;
+
 template <class T, int R>
 class Table {
     static_assert(R >= 1 && R <= 7);
@@ -41,6 +62,11 @@ public:
     static constexpr int rank = R;
 
     constexpr Table() noexcept = default;
+    // A job table (see job_table).
+    explicit Table(JobTable) noexcept
+        : link_{detail::job_tables, this, [](void* t) noexcept { static_cast<Table*>(t)->release(); }} {
+        detail::job_tables = &link_;
+    }
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
     ~Table() { release(); }
@@ -51,7 +77,7 @@ public:
     // as 0.  An existing allocation is released first.
     void allocate(const Extents& ext) noexcept {
         release();
-        for (int k = 0; k < R; ++k) ext_[k] = ext[k] > 0 ? ext[k] : 0;
+        for (int k = 0; k < R; ++k) ext_[k] = zk::extent(ext[k]);
         data_ = static_cast<T*>(block_allocate(sizeof(T), ext_));
     }
     template <class... I>
@@ -135,6 +161,7 @@ private:
 
     T* data_ = nullptr;
     Extents ext_{};
+    detail::JobTableLink link_{};
 };
 
 // ---- shape handlers --------------------------------------------------------

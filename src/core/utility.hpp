@@ -5,9 +5,11 @@
 // nothing), complex values by both parts.
 #pragma once
 
-#include <span>
+#include <cstddef>
+#include <type_traits>
 
 #include "core/fortran.hpp"
+#include "core/views.hpp"
 #include "core/utility_process.hpp"
 
 namespace zk::utility {
@@ -18,9 +20,11 @@ constexpr bool lnor(bool a, bool b) noexcept { return !a && !b; }
 constexpr bool lxor(bool a, bool b) noexcept { return a != b; }
 constexpr bool lnand(bool a, bool b) noexcept { return !(a && b); }
 
+// The lists take any contiguous storage (a view, a span, a vector).
+
 // True when `scalar` occurs in `list`.
 template <class T>
-bool in_list(const T& scalar, std::span<const T> list) noexcept {
+bool in_list(const T& scalar, VecView<const std::type_identity_t<T>> list) noexcept {
     for (const T& v : list)
         if (v == scalar) return true;
     return false;
@@ -28,7 +32,7 @@ bool in_list(const T& scalar, std::span<const T> list) noexcept {
 
 // True when every entry of `list` equals `scalar` (also for an empty list).
 template <class T>
-bool ex_list(const T& scalar, std::span<const T> list) noexcept {
+bool ex_list(const T& scalar, VecView<const std::type_identity_t<T>> list) noexcept {
     for (const T& v : list)
         if (!(v == scalar)) return false;
     return true;
@@ -42,16 +46,10 @@ bool bounded(const T& x, const T& xlow, const T& xup) noexcept {
 
 // Position (from 1) of the first entry equal to `element`, else `notfound`.
 template <class T>
-int find_location(const T& element, std::span<const T> array, int notfound = -1) noexcept {
-    for (std::size_t i = 0; i < array.size(); ++i)
+int find_location(const T& element, VecView<const std::type_identity_t<T>> array, int notfound = -1) noexcept {
+    for (std::ptrdiff_t i = 0; i < array.size(); ++i)
         if (array[i] == element) return static_cast<int>(i) + 1;
     return notfound;
-}
-
-// Span over the first n entries of a library array (empty for n <= 0).
-template <class T>
-std::span<const T> first_n(const T* p, int n) noexcept {
-    return {p, n > 0 ? static_cast<std::size_t>(n) : 0u};
 }
 
 }  // namespace zk::utility

@@ -16,44 +16,23 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <span>
 
 #include "core/fortran.hpp"
+#include "core/views.hpp"
 
 namespace zk::utility {
-
-// Column-major matrix view with leading dimension `rows`, 0-based indices.
-template <class T>
-struct MatrixRef {
-    T* data = nullptr;
-    std::ptrdiff_t rows = 0;
-    std::ptrdiff_t cols = 0;
-
-    MatrixRef() = default;
-    MatrixRef(T* d, std::ptrdiff_t r, std::ptrdiff_t c) noexcept
-        : data(d), rows(r > 0 ? r : 0), cols(c > 0 ? c : 0) {}
-    T& operator()(std::ptrdiff_t i, std::ptrdiff_t j) const noexcept { return data[i + j * rows]; }
-    std::ptrdiff_t size() const noexcept { return rows * cols; }
-    bool empty() const noexcept { return rows == 0 || cols == 0; }
-};
-
-// Span over the first n entries of a library array (empty for n <= 0).
-template <class T>
-std::span<T> writable_first_n(T* p, int n) noexcept {
-    return {p, n > 0 ? static_cast<std::size_t>(n) : 0u};
-}
 
 // ---- searches and merges ----------------------------------------------
 
 // Start position (from 1) of the first run of `array` equal to `sub`;
 // 1 for an empty `sub` that fits, else `notfound`.
 template <class T>
-int find_subarray(std::span<const T> sub, std::span<const T> array, int notfound = -1) noexcept {
+int find_subarray(VecView<const T> sub, VecView<const T> array, int notfound = -1) noexcept {
     if (sub.size() > array.size()) return notfound;
     if (sub.empty()) return 1;
-    const std::size_t last = array.size() - sub.size();
-    for (std::size_t i = 0; i <= last; ++i) {
-        std::size_t j = 0;
+    const std::ptrdiff_t last = array.size() - sub.size();
+    for (std::ptrdiff_t i = 0; i <= last; ++i) {
+        std::ptrdiff_t j = 0;
         while (j < sub.size() && array[i + j] == sub[j]) ++j;
         if (j == sub.size()) return static_cast<int>(i) + 1;
     }
@@ -62,22 +41,22 @@ int find_subarray(std::span<const T> sub, std::span<const T> array, int notfound
 
 // ainb[i] = position (from 1) of the first entry of b equal to a[i], or -1.
 template <class T>
-void get_pairs(std::span<int> ainb, std::span<const T> a, std::span<const T> b) noexcept;
+void get_pairs(VecView<int> ainb, VecView<const T> a, VecView<const T> b) noexcept;
 
 // iloc = the stable order of x: ascending, or descending for sflag == -1;
 // NaN entries last in both directions, in their order of appearance.
 // Positions from 1.  iloc must have x.size() entries.
 template <class T>
-void get_continuous(std::span<const T> x, std::span<int> iloc, int sflag);
+void get_continuous(VecView<const T> x, VecView<int> iloc, int sflag);
 
 // Merges x and y into `merged` (see the library routine for the rules);
 // nothing is written outside `merged`.
 template <class T>
-void get_merged(std::span<T> merged, std::span<const T> x, std::span<const T> y, T defval) noexcept;
+void get_merged(VecView<T> merged, VecView<const T> x, VecView<const T> y, T defval) noexcept;
 
 // indices = the positions (from 1) of a whose value is not in sub, then -1.
-void get_indices_excluding_subarray(std::span<int> indices, std::span<const int> a,
-                                    std::span<const int> sub) noexcept;
+void get_indices_excluding_subarray(VecView<int> indices, VecView<const int> a,
+                                    VecView<const int> sub) noexcept;
 
 // ---- zero and fill ----------------------------------------------------
 
@@ -115,67 +94,67 @@ void fill(const FArray<T, R>& a, T v) noexcept {
 
 // Sets the contiguous array of the given extents to 0.0 (nothing when an
 // extent is 0 or less).
-void zero_fill(double* a, std::span<const int> extents) noexcept;
+void zero_fill(double* a, VecView<const int> extents) noexcept;
 
 // ---- matrix constructors and triangle packing -------------------------
 
-void identity_matrix(MatrixRef<double> a) noexcept;
+void identity_matrix(MatView<double> a) noexcept;
 // ones on diagonal k (k > 0 above the main diagonal, k < 0 below)
-void eye_matrix(MatrixRef<double> a, int k) noexcept;
-void scalar_matrix(MatrixRef<double> a, double lambda) noexcept;
+void eye_matrix(MatView<double> a, int k) noexcept;
+void scalar_matrix(MatView<double> a, double lambda) noexcept;
 // lower (upper == false) or upper triangle of a, diagonal included
-void triangular_matrix(MatrixRef<double> lu, MatrixRef<const double> a, bool upper) noexcept;
-void linspace(std::span<double> x, double a, double b, bool endpoint) noexcept;
-void index_vector(std::span<int> a) noexcept;
+void triangular_matrix(MatView<double> lu, MatView<const double> a, bool upper) noexcept;
+void linspace(Vec x, double a, double b, bool endpoint) noexcept;
+void index_vector(VecView<int> a) noexcept;
 // matrix(i, j) = list[i + j * rows]; reads at most list.size() values
-void unpacked_matrix_from_list(MatrixRef<double> matrix, std::span<const double> list) noexcept;
+void unpacked_matrix_from_list(MatView<double> matrix, CVec list) noexcept;
 // unpacks the packed triangle; reads at most packed.size() values
-void unpacked_triangle(MatrixRef<double> lu, std::span<const double> packed, char order,
+void unpacked_triangle(MatView<double> lu, CVec packed, char order,
                        bool upper) noexcept;
 // packed = the entries of list that compare with `condition` by cflag (1 <,
 // 2 <=, 3 ==, 4 >=, 5 >, 6 !=), padded; all padding when they do not fit
-void packed_list(std::span<double> packed, std::span<const double> list, double condition,
+void packed_list(Vec packed, CVec list, double condition,
                  double padding, int cflag) noexcept;
 // strictly lower triangle from x column by column; then, when x holds more
 // than n (n - 1)/2 values, the strictly upper triangle with the next ones;
 // reads at most x.size() values
-void fill_matrix_off_diagonals(MatrixRef<double> a, std::span<const double> x) noexcept;
+void fill_matrix_off_diagonals(MatView<double> a, CVec x) noexcept;
 
 // ---- copy, flip, split, masked copy, concatenation --------------------
 
 // b = a over the common length (extent)
 template <class T>
-void vector_copy(std::span<T> b, std::span<const T> a) noexcept {
+void vector_copy(VecView<T> b, VecView<const T> a) noexcept {
     std::copy_n(a.begin(), std::min(a.size(), b.size()), b.begin());
 }
 template <class T>
-void matrix_copy(MatrixRef<T> b, MatrixRef<const T> a) noexcept {
+void matrix_copy(MatView<T> b, MatView<const T> a) noexcept {
     const std::ptrdiff_t rows = std::min(a.rows, b.rows), cols = std::min(a.cols, b.cols);
     for (std::ptrdiff_t j = 0; j < cols; ++j)
         for (std::ptrdiff_t i = 0; i < rows; ++i) b(i, j) = a(i, j);
 }
 // b = a in reverse order (equal lengths)
 template <class T>
-void vector_flip(std::span<T> b, std::span<const T> a) noexcept {
-    const std::size_t n = std::min(a.size(), b.size());
+void vector_flip(VecView<T> b, VecView<const T> a) noexcept {
+    const std::ptrdiff_t n = std::min(a.size(), b.size());
     std::reverse_copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
 }
-void matrix_flip(MatrixRef<double> b, MatrixRef<const double> a, int dimflag) noexcept;
+void matrix_flip(MatView<double> b, MatView<const double> a, int dimflag) noexcept;
 // b(r, k) with r = a.size() / k: the k consecutive blocks of a, or -1.0
 // everywhere when a.size() is not a multiple of k
-void vector_split(MatrixRef<double> b, std::span<const double> a, int k) noexcept;
+void vector_split(MatView<double> b, CVec a, int k) noexcept;
 // a[mask[i] - 1] = b[mask[i] - 1]; entries outside both arrays are skipped
-void vector_sort(std::span<double> a, std::span<const double> b, std::span<const int> mask) noexcept;
+void vector_sort(Vec a, CVec b, VecView<const int> mask) noexcept;
 // column mask[j] of a = column mask[j] of b; columns outside both are skipped
-void matrix_sort(MatrixRef<double> a, MatrixRef<const double> b, std::span<const int> mask) noexcept;
+void matrix_sort(MatView<double> a, MatView<const double> b, VecView<const int> mask) noexcept;
 // ab = [a | b] (ctype 0) or [a ; b] (ctype 1), zero elsewhere; other ctype
 // all zero; parts of b that do not fit into ab are left out
-void matrix_concatenation(MatrixRef<double> ab, MatrixRef<const double> a,
-                          MatrixRef<const double> b, int ctype) noexcept;
-void symmetrize(MatrixRef<double> sym, MatrixRef<const double> lu) noexcept;
+void matrix_concatenation(MatView<double> ab, MatView<const double> a,
+                          MatView<const double> b, int ctype) noexcept;
+void symmetrize(MatView<double> sym, MatView<const double> lu) noexcept;
 // head (tail == false) or tail of `array` in `subarray`; subslice = its
 // 1-based index range, (-1, -1) and 1.0 everywhere when it does not fit
-void sub_array(std::span<double> subarray, int subslice[2], std::span<const double> array,
+void sub_array(Vec subarray, int subslice[2], CVec array,
                int nsub, bool tail) noexcept;
 
 }  // namespace zk::utility

@@ -3,10 +3,11 @@
 #include <array>
 
 #include "core/utility.hpp"
+#include "core/entry.hpp"
 
 namespace zk::utility {
 
-void zero_fill(double* a, std::span<const int> extents) noexcept {
+void zero_fill(double* a, VecView<const int> extents) noexcept {
     std::ptrdiff_t count = 1;
     for (int e : extents) {
         if (e <= 0) return;
@@ -30,40 +31,50 @@ void zero(double* a, const std::array<const int*, N>& ext) noexcept {
 
 extern "C" {
 
-void inivectorwithzeros_(double* a, const int* n) noexcept { zero<1>(a, {n}); }
-void inimatrixwithzeros_(double* a, const int* n, const int* m) noexcept { zero<2>(a, {n, m}); }
+void inivectorwithzeros_(double* a, const int* n) noexcept { zk::guarded_entry([&] { zero<1>(a, {n}); }); }
+void inimatrixwithzeros_(double* a, const int* n, const int* m) noexcept { zk::guarded_entry([&] { zero<2>(a, {n, m}); }); }
 void ini3darraywithzeros_(double* a, const int* l, const int* m, const int* n) noexcept {
-    zero<3>(a, {l, m, n});
+    zk::guarded_entry([&] {
+        zero<3>(a, {l, m, n});
+    });
 }
 void ini4darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o) noexcept {
-    zero<4>(a, {l, m, n, o});
+    zk::guarded_entry([&] {
+        zero<4>(a, {l, m, n, o});
+    });
 }
 void ini5darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
                           const int* p) noexcept {
-    zero<5>(a, {l, m, n, o, p});
+    zk::guarded_entry([&] {
+        zero<5>(a, {l, m, n, o, p});
+    });
 }
 void ini6darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
                           const int* p, const int* q) noexcept {
-    zero<6>(a, {l, m, n, o, p, q});
+    zk::guarded_entry([&] {
+        zero<6>(a, {l, m, n, o, p, q});
+    });
 }
 void inimaxdarraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
                             const int* p, const int* q, const int* r) noexcept {
-    zero<7>(a, {l, m, n, o, p, q, r});
+    zk::guarded_entry([&] {
+        zero<7>(a, {l, m, n, o, p, q, r});
+    });
 }
 
-void int_fillvectorwithscalar_(zk::FArray<int, 1> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void int_fillmatrixwithscalar_(zk::FArray<int, 2> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void int_fill3darraywithscalar_(zk::FArray<int, 3> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void int_fill4darraywithscalar_(zk::FArray<int, 4> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void int_fill5darraywithscalar_(zk::FArray<int, 5> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void int_fill6darraywithscalar_(zk::FArray<int, 6> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void int_fill7darraywithscalar_(zk::FArray<int, 7> a, const int* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void real_fillvectorwithscalar_(zk::FArray<double, 1> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void real_fillmatrixwithscalar_(zk::FArray<double, 2> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void real_fill3darraywithscalar_(zk::FArray<double, 3> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void real_fill4darraywithscalar_(zk::FArray<double, 4> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void real_fill5darraywithscalar_(zk::FArray<double, 5> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void real_fill6darraywithscalar_(zk::FArray<double, 6> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
-void real_fill7darraywithscalar_(zk::FArray<double, 7> a, const double* lambda) noexcept { zk::utility::fill(a, *lambda); }
+void int_fillvectorwithscalar_(zk::FArray<int, 1> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void int_fillmatrixwithscalar_(zk::FArray<int, 2> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void int_fill3darraywithscalar_(zk::FArray<int, 3> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void int_fill4darraywithscalar_(zk::FArray<int, 4> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void int_fill5darraywithscalar_(zk::FArray<int, 5> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void int_fill6darraywithscalar_(zk::FArray<int, 6> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void int_fill7darraywithscalar_(zk::FArray<int, 7> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void real_fillvectorwithscalar_(zk::FArray<double, 1> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void real_fillmatrixwithscalar_(zk::FArray<double, 2> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void real_fill3darraywithscalar_(zk::FArray<double, 3> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void real_fill4darraywithscalar_(zk::FArray<double, 4> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void real_fill5darraywithscalar_(zk::FArray<double, 5> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void real_fill6darraywithscalar_(zk::FArray<double, 6> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
+void real_fill7darraywithscalar_(zk::FArray<double, 7> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
 
 }  // extern "C"

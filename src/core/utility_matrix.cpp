@@ -3,18 +3,19 @@
 #include <cstdint>
 
 #include "core/utility.hpp"
+#include "core/entry.hpp"
 
 namespace zk::utility {
 
 namespace {
 
-void set_zero(MatrixRef<double> a) noexcept { std::fill_n(a.data, a.size(), 0.0); }
+void set_zero(MatView<double> a) noexcept { std::fill_n(a.data, a.size(), 0.0); }
 
 }  // namespace
 
-void identity_matrix(MatrixRef<double> a) noexcept { eye_matrix(a, 0); }
+void identity_matrix(MatView<double> a) noexcept { eye_matrix(a, 0); }
 
-void eye_matrix(MatrixRef<double> a, int k) noexcept {
+void eye_matrix(MatView<double> a, int k) noexcept {
     set_zero(a);
     const std::ptrdiff_t n = std::min(a.rows, a.cols);
     for (std::ptrdiff_t i = 0; i < n; ++i) {
@@ -23,13 +24,13 @@ void eye_matrix(MatrixRef<double> a, int k) noexcept {
     }
 }
 
-void scalar_matrix(MatrixRef<double> a, double lambda) noexcept {
+void scalar_matrix(MatView<double> a, double lambda) noexcept {
     set_zero(a);
     const std::ptrdiff_t n = std::min(a.rows, a.cols);
     for (std::ptrdiff_t i = 0; i < n; ++i) a(i, i) = lambda;
 }
 
-void triangular_matrix(MatrixRef<double> lu, MatrixRef<const double> a, bool upper) noexcept {
+void triangular_matrix(MatView<double> lu, MatView<const double> a, bool upper) noexcept {
     set_zero(lu);
     const std::ptrdiff_t rows = std::min(lu.rows, a.rows), cols = std::min(lu.cols, a.cols);
     for (std::ptrdiff_t j = 0; j < cols; ++j)
@@ -37,26 +38,26 @@ void triangular_matrix(MatrixRef<double> lu, MatrixRef<const double> a, bool upp
             if (upper ? i <= j : i >= j) lu(i, j) = a(i, j);
 }
 
-void linspace(std::span<double> x, double a, double b, bool endpoint) noexcept {
-    const std::size_t n = x.size();
+void linspace(Vec x, double a, double b, bool endpoint) noexcept {
+    const std::ptrdiff_t n = x.size();
     if (n == 0) return;
     const double steps = endpoint ? static_cast<double>(n) - 1.0 : static_cast<double>(n);
     // a single value with the end point is the start itself (no 0/0 step)
     const double h = steps > 0.0 ? (b - a) / steps : 0.0;
     x[0] = a;
-    for (std::size_t i = 1; i < n; ++i) x[i] = static_cast<double>(i) * h + a;
+    for (std::ptrdiff_t i = 1; i < n; ++i) x[i] = static_cast<double>(i) * h + a;
 }
 
-void index_vector(std::span<int> a) noexcept {
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<int>(i) + 1;
+void index_vector(VecView<int> a) noexcept {
+    for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = static_cast<int>(i) + 1;
 }
 
-void unpacked_matrix_from_list(MatrixRef<double> matrix, std::span<const double> list) noexcept {
-    const std::size_t count = std::min(static_cast<std::size_t>(matrix.size()), list.size());
-    std::copy_n(list.data(), count, matrix.data);
+void unpacked_matrix_from_list(MatView<double> matrix, CVec list) noexcept {
+    const std::ptrdiff_t count = std::min(static_cast<std::ptrdiff_t>(matrix.size()), list.size());
+    std::copy_n(list.data, count, matrix.data);
 }
 
-void unpacked_triangle(MatrixRef<double> lu, std::span<const double> packed, char order,
+void unpacked_triangle(MatView<double> lu, CVec packed, char order,
                        bool upper) noexcept {
     set_zero(lu);
     // column j of the upper triangle holds segment j; the options transpose
@@ -74,7 +75,7 @@ void unpacked_triangle(MatrixRef<double> lu, std::span<const double> packed, cha
         }
 }
 
-void packed_list(std::span<double> packed, std::span<const double> list, double condition,
+void packed_list(Vec packed, CVec list, double condition,
                  double padding, int cflag) noexcept {
     std::fill(packed.begin(), packed.end(), padding);
     auto selected = [&](double v) {
@@ -88,18 +89,18 @@ void packed_list(std::span<double> packed, std::span<const double> list, double 
             default: return false;
         }
     };
-    const auto count = static_cast<std::size_t>(std::count_if(list.begin(), list.end(), selected));
+    const auto count = static_cast<std::ptrdiff_t>(std::count_if(list.begin(), list.end(), selected));
     if (count > packed.size()) return;
-    std::size_t k = 0;
+    std::ptrdiff_t k = 0;
     for (double v : list)
         if (selected(v)) packed[k++] = v;
 }
 
-void fill_matrix_off_diagonals(MatrixRef<double> a, std::span<const double> x) noexcept {
+void fill_matrix_off_diagonals(MatView<double> a, CVec x) noexcept {
     const std::ptrdiff_t n = std::min(a.rows, a.cols);
-    const std::size_t half =
-        static_cast<std::size_t>((static_cast<double>(n) * static_cast<double>(n) - static_cast<double>(n)) * 0.5);
-    std::size_t p = 0;
+    const std::ptrdiff_t half =
+        static_cast<std::ptrdiff_t>((static_cast<double>(n) * static_cast<double>(n) - static_cast<double>(n)) * 0.5);
+    std::ptrdiff_t p = 0;
     // strictly lower triangle, column by column
     for (std::ptrdiff_t j = 0; j < n; ++j)
         for (std::ptrdiff_t i = j + 1; i < n && p < x.size(); ++i) a(i, j) = x[p++];
@@ -115,7 +116,7 @@ void fill_matrix_off_diagonals(MatrixRef<double> a, std::span<const double> x) n
 
 namespace {
 
-zk::utility::MatrixRef<double> square(double* a, int n) noexcept { return {a, n, n}; }
+zk::MatView<double> square(double* a, int n) noexcept { return {a, n, n}; }
 
 bool flag(const zk::lgl* v, bool absent) noexcept { return v ? *v != 0 : absent; }
 
@@ -123,42 +124,56 @@ bool flag(const zk::lgl* v, bool absent) noexcept { return v ? *v != 0 : absent;
 
 extern "C" {
 
-void getindexvector_(int* a, const int* n) noexcept { zk::utility::index_vector(zk::utility::writable_first_n(a, *n)); }
+void getindexvector_(int* a, const int* n) noexcept { zk::guarded_entry([&] { zk::utility::index_vector(zk::vec(a, *n)); }); }
 
 void linspace_(double* x, const double* a, const double* b, const int* n, const zk::lgl* endpoint) noexcept {
-    zk::utility::linspace(zk::utility::writable_first_n(x, *n), *a, *b, flag(endpoint, true));
+    zk::guarded_entry([&] {
+        zk::utility::linspace(zk::vec(x, *n), *a, *b, flag(endpoint, true));
+    });
 }
 
-void getidentitymatrix_(double* a, const int* n) noexcept { zk::utility::identity_matrix(square(a, *n)); }
+void getidentitymatrix_(double* a, const int* n) noexcept { zk::guarded_entry([&] { zk::utility::identity_matrix(square(a, *n)); }); }
 
-void geteyematrix_(double* a, const int* k, const int* n) noexcept { zk::utility::eye_matrix(square(a, *n), *k); }
+void geteyematrix_(double* a, const int* k, const int* n) noexcept { zk::guarded_entry([&] { zk::utility::eye_matrix(square(a, *n), *k); }); }
 
 void getscalarmatrix_(double* a, const int* n, const double* lambda) noexcept {
-    zk::utility::scalar_matrix(square(a, *n), *lambda);
+    zk::guarded_entry([&] {
+        zk::utility::scalar_matrix(square(a, *n), *lambda);
+    });
 }
 
 void gettriangularmatrix_(double* lu, const double* a, const int* n, const zk::lgl* luflag) noexcept {
-    zk::utility::triangular_matrix(square(lu, *n), {a, *n, *n}, flag(luflag, false));
+    zk::guarded_entry([&] {
+        zk::utility::triangular_matrix(square(lu, *n), {a, *n, *n}, flag(luflag, false));
+    });
 }
 
 void getunpackedtriangle_(double* lu, const double* packed, const int* nlu, const int* np,
                           const char* order, const zk::lgl* upper, std::size_t order_len) noexcept {
-    const char o = order_len > 0 ? order[0] : ' ';
-    zk::utility::unpacked_triangle(square(lu, *nlu), zk::utility::first_n(packed, *np), o, flag(upper, false));
+    zk::guarded_entry([&] {
+        const char o = order_len > 0 ? order[0] : ' ';
+        zk::utility::unpacked_triangle(square(lu, *nlu), zk::vec(packed, *np), o, flag(upper, false));
+    });
 }
 
 void getunpackedmatrixfromlist_(double* matrix, const double* list, const int* n, const int* m) noexcept {
-    const zk::utility::MatrixRef<double> mat(matrix, *n, *m);
-    zk::utility::unpacked_matrix_from_list(mat, {list, static_cast<std::size_t>(mat.size())});
+    zk::guarded_entry([&] {
+        const zk::MatView<double> mat(matrix, *n, *m);
+        zk::utility::unpacked_matrix_from_list(mat, {list, static_cast<std::ptrdiff_t>(mat.size())});
+    });
 }
 
 void getpackedlist_(double* packed, const double* list, const double* condition, const double* padding,
                     const int* cflag, const int* npack, const int* nlist) noexcept {
-    zk::utility::packed_list(zk::utility::writable_first_n(packed, *npack), zk::utility::first_n(list, *nlist), *condition, *padding, *cflag);
+    zk::guarded_entry([&] {
+        zk::utility::packed_list(zk::vec(packed, *npack), zk::vec(list, *nlist), *condition, *padding, *cflag);
+    });
 }
 
 void fillmatrixoffdiagonals_(double* a, const double* x, const int* n, const int* k) noexcept {
-    zk::utility::fill_matrix_off_diagonals(square(a, *n), zk::utility::first_n(x, *k));
+    zk::guarded_entry([&] {
+        zk::utility::fill_matrix_off_diagonals(square(a, *n), zk::vec(x, *k));
+    });
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/jobdata.hpp"
+#include "core/entry.hpp"
 #include "core/utility_process.hpp"
 
 namespace zk::utility {
@@ -15,7 +16,7 @@ void arm(Table<int, 1>& t) noexcept {
 
 bool process_lock(int procid, int maxid) noexcept {
     auto& table = jobdata::processid;
-    const extent_t slots = maxid > 0 ? maxid : 0;
+    const extent_t slots = extent(maxid);
     if (!table.allocated() || table.extent(0) != slots) {
         table.allocate(slots);
         arm(table);
@@ -37,12 +38,16 @@ void process_unlock() noexcept {
 extern "C" {
 
 zk::lgl processlock_(const int* procid, const int* maxid, const int* /*wflag*/) noexcept {
-    return zk::to_lgl(zk::utility::process_lock(*procid, *maxid));
+    return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
+        return zk::to_lgl(zk::utility::process_lock(*procid, *maxid));
+    });
 }
 
 void processunlock_(int* ierror) noexcept {
-    *ierror = 0;
-    zk::utility::process_unlock();
+    zk::guarded_entry([&] {
+        *ierror = 0;
+        zk::utility::process_unlock();
+    });
 }
 
 }  // extern "C"

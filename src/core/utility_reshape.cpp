@@ -4,17 +4,18 @@
 #include <cstdint>
 
 #include "core/utility.hpp"
+#include "core/entry.hpp"
 
 namespace zk::utility {
 
-void matrix_flip(MatrixRef<double> b, MatrixRef<const double> a, int dimflag) noexcept {
+void matrix_flip(MatView<double> b, MatView<const double> a, int dimflag) noexcept {
     const std::ptrdiff_t n = std::min(a.rows, b.rows), m = std::min(a.cols, b.cols);
     for (std::ptrdiff_t j = 0; j < m; ++j)
         for (std::ptrdiff_t i = 0; i < n; ++i)
             b(i, j) = dimflag >= 0 ? a(n - 1 - i, j) : a(i, m - 1 - j);
 }
 
-void vector_split(MatrixRef<double> b, std::span<const double> a, int k) noexcept {
+void vector_split(MatView<double> b, CVec a, int k) noexcept {
     std::fill_n(b.data, b.size(), -1.0);
     if (k <= 0) return;
     const auto n = static_cast<std::ptrdiff_t>(a.size());
@@ -22,23 +23,23 @@ void vector_split(MatrixRef<double> b, std::span<const double> a, int k) noexcep
     const std::ptrdiff_t r = n / k;
     if (b.rows < r || b.cols < k) return;
     for (std::ptrdiff_t q = 0; q < k; ++q)
-        for (std::ptrdiff_t p = 0; p < r; ++p) b(p, q) = a[static_cast<std::size_t>(q * r + p)];
+        for (std::ptrdiff_t p = 0; p < r; ++p) b(p, q) = a[static_cast<std::ptrdiff_t>(q * r + p)];
 }
 
-void vector_sort(std::span<double> a, std::span<const double> b, std::span<const int> mask) noexcept {
+void vector_sort(Vec a, CVec b, VecView<const int> mask) noexcept {
     const auto limit = static_cast<long long>(std::min(a.size(), b.size()));
     for (int idx : mask)
-        if (idx >= 1 && idx <= limit) a[static_cast<std::size_t>(idx - 1)] = b[static_cast<std::size_t>(idx - 1)];
+        if (idx >= 1 && idx <= limit) a[static_cast<std::ptrdiff_t>(idx - 1)] = b[static_cast<std::ptrdiff_t>(idx - 1)];
 }
 
-void matrix_sort(MatrixRef<double> a, MatrixRef<const double> b, std::span<const int> mask) noexcept {
+void matrix_sort(MatView<double> a, MatView<const double> b, VecView<const int> mask) noexcept {
     const std::ptrdiff_t rows = std::min(a.rows, b.rows), limit = std::min(a.cols, b.cols);
     for (int col : mask)
         if (col >= 1 && col <= limit)
             for (std::ptrdiff_t i = 0; i < rows; ++i) a(i, col - 1) = b(i, col - 1);
 }
 
-void matrix_concatenation(MatrixRef<double> ab, MatrixRef<const double> a, MatrixRef<const double> b,
+void matrix_concatenation(MatView<double> ab, MatView<const double> a, MatView<const double> b,
                           int ctype) noexcept {
     std::fill_n(ab.data, ab.size(), 0.0);
     if (ctype != 0 && ctype != 1) return;
@@ -52,19 +53,19 @@ void matrix_concatenation(MatrixRef<double> ab, MatrixRef<const double> a, Matri
         for (std::ptrdiff_t i = 0; i < b.rows; ++i) put(di + i, dj + j, b(i, j));
 }
 
-void symmetrize(MatrixRef<double> sym, MatrixRef<const double> lu) noexcept {
+void symmetrize(MatView<double> sym, MatView<const double> lu) noexcept {
     const std::ptrdiff_t n = std::min({sym.rows, sym.cols, lu.rows, lu.cols});
     for (std::ptrdiff_t j = 0; j < n; ++j)
         for (std::ptrdiff_t i = 0; i < n; ++i) sym(i, j) = lu(i, j) != 0.0 ? lu(i, j) : lu(j, i);
 }
 
-void sub_array(std::span<double> subarray, int subslice[2], std::span<const double> array, int nsub,
+void sub_array(Vec subarray, int subslice[2], CVec array, int nsub,
                bool tail) noexcept {
     subslice[0] = subslice[1] = -1;
     const long long n = static_cast<long long>(array.size());
     if (nsub >= 1) {
         std::fill(subarray.begin(), subarray.end(), 1.0);
-        if (nsub > n || subarray.size() < static_cast<std::size_t>(nsub)) return;
+        if (nsub > n || subarray.size() < static_cast<std::ptrdiff_t>(nsub)) return;
         const long long first = tail ? n - nsub : 0;
         std::copy_n(array.begin() + first, nsub, subarray.begin());
         subslice[0] = static_cast<int>(first + 1);
@@ -91,73 +92,93 @@ int wrapped(long long v) noexcept { return static_cast<int>(static_cast<std::uin
 
 template <class T>
 void vectorcopy(const T* a, T* b, const int* n) noexcept {
-    zk::utility::vector_copy(zk::utility::writable_first_n(b, *n), zk::utility::first_n(a, *n));
+    zk::utility::vector_copy(zk::vec(b, *n), zk::vec(a, *n));
 }
 
 }  // namespace
 
 extern "C" {
 
-void ivectorcopy_(const int* a, int* b, const int* n) noexcept { vectorcopy(a, b, n); }
-void fvectorcopy_(const double* a, double* b, const int* n) noexcept { vectorcopy(a, b, n); }
-void cvectorcopy_(const zk::cplx* a, zk::cplx* b, const int* n) noexcept { vectorcopy(a, b, n); }
+void ivectorcopy_(const int* a, int* b, const int* n) noexcept { zk::guarded_entry([&] { vectorcopy(a, b, n); }); }
+void fvectorcopy_(const double* a, double* b, const int* n) noexcept { zk::guarded_entry([&] { vectorcopy(a, b, n); }); }
+void cvectorcopy_(const zk::cplx* a, zk::cplx* b, const int* n) noexcept { zk::guarded_entry([&] { vectorcopy(a, b, n); }); }
 
 void matrixcopy_(const double* a, double* b, const int* n, const int* m) noexcept {
-    zk::utility::matrix_copy<double>({b, *n, *m}, {a, *n, *m});
+    zk::guarded_entry([&] {
+        zk::utility::matrix_copy<double>({b, *n, *m}, {a, *n, *m});
+    });
 }
 
 void vectorflip_(const double* a, double* b, const int* n) noexcept {
-    zk::utility::vector_flip(zk::utility::writable_first_n(b, *n), zk::utility::first_n(a, *n));
+    zk::guarded_entry([&] {
+        zk::utility::vector_flip(zk::vec(b, *n), zk::vec(a, *n));
+    });
 }
 
 void matrixflip_(const double* a, double* b, const int* n, const int* m, const int* dimflag) noexcept {
-    zk::utility::matrix_flip({b, *n, *m}, {a, *n, *m}, *dimflag);
+    zk::guarded_entry([&] {
+        zk::utility::matrix_flip({b, *n, *m}, {a, *n, *m}, *dimflag);
+    });
 }
 
 void vectorsplit_(const double* a, double* b, const int* k, const int* n) noexcept {
-    if (*k == 0) return;  // no blocks of zero count: nothing to write
-    const long long r = static_cast<long long>(*n) / *k;
-    zk::utility::vector_split({b, static_cast<std::ptrdiff_t>(r), *k}, zk::utility::first_n(a, *n), *k);
+    zk::guarded_entry([&] {
+        if (*k == 0) return;  // no blocks of zero count: nothing to write
+        const long long r = static_cast<long long>(*n) / *k;
+        zk::utility::vector_split({b, static_cast<std::ptrdiff_t>(r), *k}, zk::vec(a, *n), *k);
+    });
 }
 
 void matrixsplit_(const double* a, double* b, const int* k, const int* l, const int* m) noexcept {
-    if (*k == 0) return;
-    const long long r = static_cast<long long>(*l) / *k;
-    if (r <= 0 || *m <= 0 || *k <= 0) return;
-    const std::ptrdiff_t rows = r, cols = *m, blocks = *k;
-    std::fill_n(b, rows * cols * blocks, -1.0);
-    if (*l % *k != 0) return;
-    // b(p, j, q) = a(q r + p, j)
-    for (std::ptrdiff_t q = 0; q < blocks; ++q)
-        for (std::ptrdiff_t j = 0; j < cols; ++j)
-            for (std::ptrdiff_t p = 0; p < rows; ++p)
-                b[p + j * rows + q * rows * cols] = a[q * rows + p + j * static_cast<std::ptrdiff_t>(*l)];
+    zk::guarded_entry([&] {
+        if (*k == 0) return;
+        const long long r = static_cast<long long>(*l) / *k;
+        if (r <= 0 || *m <= 0 || *k <= 0) return;
+        const std::ptrdiff_t rows = r, cols = *m, blocks = *k;
+        std::fill_n(b, rows * cols * blocks, -1.0);
+        if (*l % *k != 0) return;
+        // b(p, j, q) = a(q r + p, j)
+        for (std::ptrdiff_t q = 0; q < blocks; ++q)
+            for (std::ptrdiff_t j = 0; j < cols; ++j)
+                for (std::ptrdiff_t p = 0; p < rows; ++p)
+                    b[p + j * rows + q * rows * cols] = a[q * rows + p + j * static_cast<std::ptrdiff_t>(*l)];
+    });
 }
 
 void vectorsort_(double* a, const double* b, const int* mask, const int* n) noexcept {
-    zk::utility::vector_sort(zk::utility::writable_first_n(a, *n), zk::utility::first_n(b, *n), zk::utility::first_n(mask, *n));
+    zk::guarded_entry([&] {
+        zk::utility::vector_sort(zk::vec(a, *n), zk::vec(b, *n), zk::vec(mask, *n));
+    });
 }
 
 void matrixsort_(double* a, const double* b, const int* mask, const int* m, const int* n) noexcept {
-    zk::utility::matrix_sort({a, *m, *n}, {b, *m, *n}, zk::utility::first_n(mask, *n));
+    zk::guarded_entry([&] {
+        zk::utility::matrix_sort({a, *m, *n}, {b, *m, *n}, zk::vec(mask, *n));
+    });
 }
 
 void matrixconcatenation_(const double* a, const double* b, double* ab, const int* ctype, const int* k,
                           const int* l, const int* m, const int* n) noexcept {
-    const long long c = *ctype;
-    const int rows = wrapped(*k + c * *m);
-    const int cols = wrapped(static_cast<long long>(*l) + *n - c * *n);
-    zk::utility::matrix_concatenation({ab, rows, cols}, {a, *k, *l}, {b, *m, *n}, *ctype);
+    zk::guarded_entry([&] {
+        const long long c = *ctype;
+        const int rows = wrapped(*k + c * *m);
+        const int cols = wrapped(static_cast<long long>(*l) + *n - c * *n);
+        zk::utility::matrix_concatenation({ab, rows, cols}, {a, *k, *l}, {b, *m, *n}, *ctype);
+    });
 }
 
 void symmetrize_(const double* lu, double* sym, const int* n) noexcept {
-    zk::utility::symmetrize({sym, *n, *n}, {lu, *n, *n});
+    zk::guarded_entry([&] {
+        zk::utility::symmetrize({sym, *n, *n}, {lu, *n, *n});
+    });
 }
 
 void getsubarray_(double* subarray, int* subslice, const double* array, const int* narray, const int* nsub,
                   const zk::lgl* tail) noexcept {
-    zk::utility::sub_array(zk::utility::writable_first_n(subarray, *nsub), subslice, zk::utility::first_n(array, *narray), *nsub,
-                  tail ? *tail != 0 : true);
+    zk::guarded_entry([&] {
+        zk::utility::sub_array(zk::vec(subarray, *nsub), subslice, zk::vec(array, *narray), *nsub,
+                      tail ? *tail != 0 : true);
+    });
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/utility.hpp"
+#include "core/entry.hpp"
 #include "core/process_end.hpp"
 
 namespace zk::utility {
@@ -30,40 +31,40 @@ struct Keyed {
 }  // namespace
 
 template <class T>
-void get_pairs(std::span<int> ainb, std::span<const T> a, std::span<const T> b) noexcept {
-    const std::size_t n = std::min(ainb.size(), a.size());
-    for (std::size_t i = 0; i < n; ++i) ainb[i] = find_location(a[i], b, -1);
+void get_pairs(VecView<int> ainb, VecView<const T> a, VecView<const T> b) noexcept {
+    const std::ptrdiff_t n = std::min(ainb.size(), a.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i) ainb[i] = find_location(a[i], b, -1);
 }
 
 template <class T>
-void get_continuous(std::span<const T> x, std::span<int> iloc, int sflag) {
-    const std::size_t n = std::min(x.size(), iloc.size());
+void get_continuous(VecView<const T> x, VecView<int> iloc, int sflag) {
+    const std::ptrdiff_t n = std::min(x.size(), iloc.size());
     if (n == 0) return;
     // Values that take part in the order first, sorted stably (equal values,
     // 0.0 and -0.0 among them, keep their order of appearance); NaN entries
     // after them in their order of appearance.
     std::vector<Keyed<T>> keyed;
     keyed.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::ptrdiff_t i = 0; i < n; ++i)
         if (!is_nan(x[i])) keyed.push_back({x[i], static_cast<int>(i)});
-    const std::size_t tail = keyed.size();
+    const std::ptrdiff_t tail = keyed.size();
     if (sflag == -1)
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const Keyed<T>& p, const Keyed<T>& q) { return p.value > q.value; });
     else
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const Keyed<T>& p, const Keyed<T>& q) { return p.value < q.value; });
-    for (std::size_t k = 0; k < tail; ++k) iloc[k] = keyed[k].pos + 1;
-    std::size_t k = tail;
-    for (std::size_t i = 0; i < n && k < n; ++i)
+    for (std::ptrdiff_t k = 0; k < tail; ++k) iloc[k] = keyed[k].pos + 1;
+    std::ptrdiff_t k = tail;
+    for (std::ptrdiff_t i = 0; i < n && k < n; ++i)
         if (is_nan(x[i])) iloc[k++] = static_cast<int>(i) + 1;
 }
 
 template <class T>
-void get_merged(std::span<T> merged, std::span<const T> x, std::span<const T> y, T defval) noexcept {
+void get_merged(VecView<T> merged, VecView<const T> x, VecView<const T> y, T defval) noexcept {
     const T zero{};
     std::fill(merged.begin(), merged.end(), zero);
-    std::size_t pos = 0;
+    std::ptrdiff_t pos = 0;
     auto put = [&](const T& v) {
         if (pos < merged.size()) merged[pos++] = v;
     };
@@ -73,7 +74,7 @@ void get_merged(std::span<T> merged, std::span<const T> x, std::span<const T> y,
     for (const T& v : y)
         if (!in_list(v, x)) put(v);
     // the common values, each once, into the free entries (marked 0)
-    std::span<const T> all(merged.data(), merged.size());
+    const VecView<const T> all = merged;
     for (const T& v : x) {
         if (in_list(v, all)) continue;
         auto free = std::find(merged.begin(), merged.end(), zero);
@@ -89,21 +90,21 @@ void get_merged(std::span<T> merged, std::span<const T> x, std::span<const T> y,
     }
 }
 
-void get_indices_excluding_subarray(std::span<int> indices, std::span<const int> a,
-                                    std::span<const int> sub) noexcept {
+void get_indices_excluding_subarray(VecView<int> indices, VecView<const int> a,
+                                    VecView<const int> sub) noexcept {
     std::fill(indices.begin(), indices.end(), -1);
-    std::size_t k = 0;
-    const std::size_t n = std::min(indices.size(), a.size());
-    for (std::size_t i = 0; i < n; ++i)
+    std::ptrdiff_t k = 0;
+    const std::ptrdiff_t n = std::min(indices.size(), a.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i)
         if (!in_list(a[i], sub)) indices[k++] = static_cast<int>(i) + 1;
 }
 
-template void get_pairs<int>(std::span<int>, std::span<const int>, std::span<const int>) noexcept;
-template void get_pairs<double>(std::span<int>, std::span<const double>, std::span<const double>) noexcept;
-template void get_continuous<int>(std::span<const int>, std::span<int>, int);
-template void get_continuous<double>(std::span<const double>, std::span<int>, int);
-template void get_merged<int>(std::span<int>, std::span<const int>, std::span<const int>, int) noexcept;
-template void get_merged<double>(std::span<double>, std::span<const double>, std::span<const double>,
+template void get_pairs<int>(VecView<int>, VecView<const int>, VecView<const int>) noexcept;
+template void get_pairs<double>(VecView<int>, CVec, CVec) noexcept;
+template void get_continuous<int>(VecView<const int>, VecView<int>, int);
+template void get_continuous<double>(CVec, VecView<int>, int);
+template void get_merged<int>(VecView<int>, VecView<const int>, VecView<const int>, int) noexcept;
+template void get_merged<double>(Vec, CVec, CVec,
                                  double) noexcept;
 
 }  // namespace zk::utility
@@ -117,16 +118,12 @@ int findsubarray(const T* subarray, const T* array, const int* sdim, const int* 
     const long long fits = static_cast<long long>(*ndim) - *sdim + 1;
     if (fits <= 0) return nf;
     if (*sdim <= 0) return 1;
-    return zk::utility::find_subarray(zk::utility::first_n(subarray, *sdim), zk::utility::first_n(array, *ndim), nf);
+    return zk::utility::find_subarray(zk::vec(subarray, *sdim), zk::vec(array, *ndim), nf);
 }
 
 template <class T>
-void getcontinuous(const T* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
-    try {
-        zk::utility::get_continuous(zk::utility::first_n(xarr, *xdim), zk::utility::writable_first_n(iloc, *xdim), *sflag);
-    } catch (...) {
-        zk::end_process("Error allocating memory for the index sort\n");
-    }
+void getcontinuous(const T* xarr, const int* xdim, int* iloc, const int* sflag) {
+    zk::utility::get_continuous(zk::vec(xarr, *xdim), zk::vec(iloc, *xdim), *sflag);
 }
 
 template <class T>
@@ -134,7 +131,7 @@ void getmerged(T* merged, const T* x, const T* y, const int* nx, const int* ny, 
     // merged holds nx + ny entries; nothing is written beyond them
     const long long total = static_cast<long long>(*nx) + *ny;
     const int n = total > 0 ? static_cast<int>(std::min<long long>(total, 2147483647)) : 0;
-    zk::utility::get_merged(zk::utility::writable_first_n(merged, n), zk::utility::first_n(x, *nx), zk::utility::first_n(y, *ny), defval);
+    zk::utility::get_merged(zk::vec(merged, n), zk::vec(x, *nx), zk::vec(y, *ny), defval);
 }
 
 }  // namespace
@@ -142,52 +139,76 @@ void getmerged(T* merged, const T* x, const T* y, const int* nx, const int* ny, 
 extern "C" {
 
 int ffindlocation_(const double* element, const double* array, const int* ndim, const int* notfound) noexcept {
-    return zk::utility::find_location(*element, zk::utility::first_n(array, *ndim), notfound ? *notfound : -1);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return zk::utility::find_location(*element, zk::vec(array, *ndim), notfound ? *notfound : -1);
+    });
 }
 int cfindlocation_(const zk::cplx* element, const zk::cplx* array, const int* ndim, const int* notfound) noexcept {
-    return zk::utility::find_location(*element, zk::utility::first_n(array, *ndim), notfound ? *notfound : -1);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return zk::utility::find_location(*element, zk::vec(array, *ndim), notfound ? *notfound : -1);
+    });
 }
 
 int ifindsubarray_(const int* subarray, const int* array, const int* sdim, const int* ndim,
                    const int* notfound) noexcept {
-    return findsubarray(subarray, array, sdim, ndim, notfound);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return findsubarray(subarray, array, sdim, ndim, notfound);
+    });
 }
 int ffindsubarray_(const double* subarray, const double* array, const int* sdim, const int* ndim,
                    const int* notfound) noexcept {
-    return findsubarray(subarray, array, sdim, ndim, notfound);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return findsubarray(subarray, array, sdim, ndim, notfound);
+    });
 }
 int cfindsubarray_(const zk::cplx* subarray, const zk::cplx* array, const int* sdim, const int* ndim,
                    const int* notfound) noexcept {
-    return findsubarray(subarray, array, sdim, ndim, notfound);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return findsubarray(subarray, array, sdim, ndim, notfound);
+    });
 }
 
 void igetpairs_(int* ainb, const int* a, const int* b, const int* n) noexcept {
-    zk::utility::get_pairs(zk::utility::writable_first_n(ainb, *n), zk::utility::first_n(a, *n), zk::utility::first_n(b, *n));
+    zk::guarded_entry([&] {
+        zk::utility::get_pairs(zk::vec(ainb, *n), zk::vec(a, *n), zk::vec(b, *n));
+    });
 }
 void fgetpairs_(int* ainb, const double* a, const double* b, const int* n) noexcept {
-    zk::utility::get_pairs(zk::utility::writable_first_n(ainb, *n), zk::utility::first_n(a, *n), zk::utility::first_n(b, *n));
+    zk::guarded_entry([&] {
+        zk::utility::get_pairs(zk::vec(ainb, *n), zk::vec(a, *n), zk::vec(b, *n));
+    });
 }
 
 void igetcontinuous_(const int* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
-    getcontinuous(xarr, xdim, iloc, sflag);
+    zk::guarded_entry([&] {
+        getcontinuous(xarr, xdim, iloc, sflag);
+    });
 }
 void fgetcontinuous_(const double* xarr, const int* xdim, int* iloc, const int* sflag) noexcept {
-    getcontinuous(xarr, xdim, iloc, sflag);
+    zk::guarded_entry([&] {
+        getcontinuous(xarr, xdim, iloc, sflag);
+    });
 }
 
 void igetmerged_(int* merged, const int* x, const int* y, const int* nx, const int* ny,
                  const int* defval) noexcept {
-    getmerged(merged, x, y, nx, ny, defval ? *defval : zk::not_supplied_int);
+    zk::guarded_entry([&] {
+        getmerged(merged, x, y, nx, ny, defval ? *defval : zk::not_supplied_int);
+    });
 }
 void fgetmerged_(double* merged, const double* x, const double* y, const int* nx, const int* ny,
                  const double* defval) noexcept {
-    getmerged(merged, x, y, nx, ny, defval ? *defval : zk::not_supplied);
+    zk::guarded_entry([&] {
+        getmerged(merged, x, y, nx, ny, defval ? *defval : zk::not_supplied);
+    });
 }
 
 void getindicesexcludingsubarray_(int* indices, const int* a, const int* sub, const int* n,
                                   const int* nsub) noexcept {
-    zk::utility::get_indices_excluding_subarray(zk::utility::writable_first_n(indices, *n), zk::utility::first_n(a, *n),
-                                       zk::utility::first_n(sub, *nsub));
+    zk::guarded_entry([&] {
+        zk::utility::get_indices_excluding_subarray(zk::vec(indices, *n), zk::vec(a, *n),
+                                           zk::vec(sub, *nsub));
+    });
 }
 
 }  // extern "C"

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <span>
 #include <type_traits>
 
@@ -35,6 +36,15 @@ struct VecView {
     constexpr VecView(T* d, std::ptrdiff_t count) noexcept : data(d), n(extent(count)) {}
     template <std::size_t E>
     constexpr VecView(std::span<T, E> s) noexcept : data(s.data()), n(static_cast<std::ptrdiff_t>(s.size())) {}
+    // Any contiguous storage with data() and size() (std::vector, std::array,
+    // SVec, scratch buffers).
+    template <class R>
+        requires(!std::is_same_v<std::remove_cvref_t<R>, VecView> &&
+                 requires(R& r) {
+                     { std::data(r) } -> std::convertible_to<T*>;
+                     std::size(r);
+                 })
+    constexpr VecView(R& r) noexcept : data(std::data(r)), n(static_cast<std::ptrdiff_t>(std::size(r))) {}
 
     constexpr T& operator[](std::ptrdiff_t i) const noexcept { return data[i]; }
     constexpr std::ptrdiff_t size() const noexcept { return n; }
@@ -68,6 +78,8 @@ struct MatView {
     constexpr bool empty() const noexcept { return rows == 0 || cols == 0; }
     constexpr bool contiguous() const noexcept { return ld == rows || cols <= 1; }
     constexpr VecView<T> col(std::ptrdiff_t j) const noexcept { return {data + j * ld, rows}; }
+    // All entries as one vector (a contiguous view only).
+    constexpr VecView<T> flat() const noexcept { return {data, rows * cols}; }
     // The leading m x n block (m, n clamped to the view).
     constexpr MatView block(std::ptrdiff_t m, std::ptrdiff_t n) const noexcept {
         return {data, m < rows ? m : rows, n < cols ? n : cols, ld};

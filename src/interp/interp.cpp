@@ -1,5 +1,6 @@
 // Interpolation package: linear and nearest-sample rules.
 #include "interp/interp.hpp"
+#include "core/entry.hpp"
 #include "core/process_end.hpp"
 
 #include <algorithm>
@@ -136,25 +137,35 @@ namespace ip = zk::interp;
 extern "C" {
 
 int r8vec_ascends_strictly_(const int* n, const double* x) noexcept {
-    return ip::r8vec_ascends_strictly(*n, x) ? 1 : 0;
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return ip::r8vec_ascends_strictly(*n, x) ? 1 : 0;
+    });
 }
 
 void r8vec_bracket_(const int* n, const double* x, const double* xval, int* left, int* right) noexcept {
-    ip::r8vec_bracket(*n, x, *xval, *left, *right);
+    zk::guarded_entry([&] {
+        ip::r8vec_bracket(*n, x, *xval, *left, *right);
+    });
 }
 
 int r8vec_sorted_nearest_(const int* n, const double* a, const double* value) noexcept {
-    return ip::r8vec_sorted_nearest(*n, a, *value);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return ip::r8vec_sorted_nearest(*n, a, *value);
+    });
 }
 
 void interp_linear_(const int* m, const int* data_num, const double* t_data, const double* p_data,
                     const int* interp_num, const double* t_interp, double* p_interp) noexcept {
-    ip::interp_linear(*m, *data_num, t_data, p_data, *interp_num, t_interp, p_interp);
+    zk::guarded_entry([&] {
+        ip::interp_linear(*m, *data_num, t_data, p_data, *interp_num, t_interp, p_interp);
+    });
 }
 
 void interp_nearest_(const int* m, const int* data_num, const double* t_data, const double* p_data,
                      const int* interp_num, const double* t_interp, double* p_interp) noexcept {
-    ip::interp_nearest(*m, *data_num, t_data, p_data, *interp_num, t_interp, p_interp);
+    zk::guarded_entry([&] {
+        ip::interp_nearest(*m, *data_num, t_data, p_data, *interp_num, t_interp, p_interp);
+    });
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // Element kinds.
 #include "mechanics/elementhandling.hpp"
+#include "core/entry.hpp"
 
 #include <array>
 #include <utility>
@@ -21,5 +22,7 @@ int abq_element_kind(std::string_view name) noexcept {
 }  // namespace zk::elementhandling
 
 extern "C" int getabqelementkind_(const char* elemtype, std::size_t elemtype_len) noexcept {
-    return zk::elementhandling::abq_element_kind({elemtype, elemtype_len});
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return zk::elementhandling::abq_element_kind({elemtype, elemtype_len});
+    });
 }

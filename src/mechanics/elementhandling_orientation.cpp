@@ -16,7 +16,7 @@ Vec3 cross(const double* a, const double* b) noexcept {
 
 // Projection of p onto the plane through the origin spanned by the first two
 // columns of t.
-math::Vec3 in_plane(CMat t, const double* p) noexcept {
+zk::Vec3 in_plane(CMat t, const double* p) noexcept {
     return math::coordinate_projection(&t(0, 0), &t(0, 1), p, nullptr);
 }
 
@@ -24,8 +24,8 @@ math::Vec3 in_plane(CMat t, const double* p) noexcept {
 
 double abq_element_orientation(CVec rm, CMat tdirect) noexcept {
     static constexpr double x_axis[3] = {1.0, 0.0, 0.0}, y_axis[3] = {0.0, 1.0, 0.0};
-    const math::Vec3 rr = in_plane(tdirect, x_axis);
-    const math::Vec3 rs = in_plane(tdirect, y_axis);
+    const zk::Vec3 rr = in_plane(tdirect, x_axis);
+    const zk::Vec3 rs = in_plane(tdirect, y_axis);
     const Vec3 a = cross(rr.data(), rm.data), b = cross(rr.data(), rs.data());
     const double s = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
     const double angle = math::euclidean_angle(rr, rm.span()) * math::rad_to_deg;
@@ -38,7 +38,7 @@ Vec3 quad4_lengths(CMat tdirect, CMat x) noexcept {
     for (int m = 0; m < 3; ++m) {
         const int k = order[m];
         const double d[3] = {x(0, k) - x(0, 0), x(1, k) - x(1, 0), x(2, k) - x(2, 0)};
-        const math::Vec3 p = in_plane(tdirect, d);
+        const zk::Vec3 p = in_plane(tdirect, d);
         double v2 = 0.0;
         for (int i = 0; i < 3; ++i) {
             const double v = tdirect(i, 0) * p[0] + tdirect(i, 1) * p[1] + tdirect(i, 2) * p[2];

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <array>
 
+#include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 
 namespace zk::lamina {
 
-bool get_nye_properties(std::span<double, 9> out, std::span<const double> el) noexcept {
+bool get_nye_properties(SVec<9>& out, CVec el) noexcept {
     switch (el.size()) {
     case 2: {
         const double e = el[0], nu = el[1], g = e / (2.0 * (1.0 + nu));
@@ -53,12 +54,9 @@ bool get_nye_properties(std::span<double, 9> out, std::span<const double> el) no
 }  // namespace zk::lamina
 
 extern "C" void getnyeproperties_(double* nyeprops, const double* elastic, const int* nelastic) noexcept {
-    const int n = *nelastic;
-    // Only the supported counts read the values.
-    const std::size_t count = (n == 2 || n == 5 || n == 9) ? static_cast<std::size_t>(n) : 0;
-    if (count == 0) {
-        zk::errorhandling::report_error(-2, "Unsupported input in GetNyeProperties");
-        return;
-    }
-    zk::lamina::get_nye_properties(std::span<double, 9>(nyeprops, 9), {elastic, count});
+    zk::guarded_entry([&] {
+        // Only the supported counts read the values.
+        zk::SVec<9> out;
+        if (zk::lamina::get_nye_properties(out, zk::vec(elastic, *nelastic))) std::copy(out.begin(), out.end(), nyeprops);
+    });
 }

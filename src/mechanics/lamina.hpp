@@ -1,9 +1,9 @@
 // Module lamina: ply constants, stiffness and stress measures.
 #pragma once
 
-#include <span>
 
 #include "core/fortran.hpp"
+#include "core/views.hpp"
 
 namespace zk::lamina {
 
@@ -17,7 +17,7 @@ namespace zk::lamina {
 //             nu23) and reordered when the last three are all <= 1.
 // Any other count: reports -2 "Unsupported input in GetNyeProperties" to the
 // first-error record, leaves `nyeprops` unwritten and returns false.
-bool get_nye_properties(std::span<double, 9> nyeprops, std::span<const double> elastic) noexcept;
+bool get_nye_properties(SVec<9>& nyeprops, CVec elastic) noexcept;
 
 }  // namespace zk::lamina
 

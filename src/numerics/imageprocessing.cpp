@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "numerics/imageprocessing.hpp"
+#include "core/entry.hpp"
 #include "numerics/math_geometry.hpp"
 #include "core/utility.hpp"
 
@@ -24,26 +25,26 @@ double nan_max(double p, double q) noexcept {
 std::array<double, 2> point_on_xy_plane(const double* point, const double* origin, const double* xyplane,
                                         double theta) noexcept {
     // r: the point projected onto the plane, relative to the origin
-    const math::Vec3 ppro = zk::math::coordinate_projection(xyplane, xyplane + 3, point, origin);
+    const Vec3 ppro = zk::math::coordinate_projection(xyplane, xyplane + 3, point, origin);
     const double r[3] = {ppro[0] - origin[0], ppro[1] - origin[1], ppro[2] - origin[2]};
     // u = T r with T's rows the columns of xyplane
-    const math::Mat3 t = zk::math::transformation_matrix(xyplane, xyplane + 3, xyplane + 6);
+    const Mat3 t = zk::math::transformation_matrix(xyplane, xyplane + 3, xyplane + 6);
     double u[3];
     for (int i = 0; i < 3; ++i) u[i] = t[i] * r[0] + t[i + 3] * r[1] + t[i + 6] * r[2];
     // turned by theta about the plane normal: the first two components of Rz^T u
     static constexpr double normal[3] = {0.0, 0.0, 1.0};
-    const math::Mat3 rz = zk::math::rotation_matrix(normal, theta * zk::math::deg_to_rad);
+    const Mat3 rz = zk::math::rotation_matrix(normal, theta * zk::math::deg_to_rad);
     return {rz[0] * u[0] + rz[1] * u[1] + rz[2] * u[2], rz[3] * u[0] + rz[4] * u[1] + rz[5] * u[2]};
 }
 
 // Crossings of the ray leaving the point in +y direction; a crossing at the
 // point itself means the point lies on that edge.
-double polygon(double px, double py, std::span<const double> xx, std::span<const double> yy) noexcept {
-    const std::size_t n = xx.size();
+double polygon(double px, double py, CVec xx, CVec yy) noexcept {
+    const std::ptrdiff_t n = xx.size();
     if (n < 1) return -1.0;
     double result = -1.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t k = (i + 1 < n) ? i + 1 : 0;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const std::ptrdiff_t k = (i + 1 < n) ? i + 1 : 0;
         const double xi = xx[i] - px, yi = yy[i] - py;
         const double xk = xx[k] - px, yk = yy[k] - py;
         if (!(yi >= 0.0 || yk >= 0.0)) continue;
@@ -119,57 +120,71 @@ extern "C" {
 
 void getpointonxyplane_(double* xycoord, const double* point, const double* origin, const double* xyplane,
                         const double* theta) noexcept {
-    const auto r = zk::imageprocessing::point_on_xy_plane(point, origin, xyplane, *theta);
-    xycoord[0] = r[0];
-    xycoord[1] = r[1];
+    zk::guarded_entry([&] {
+        const auto r = zk::imageprocessing::point_on_xy_plane(point, origin, xyplane, *theta);
+        xycoord[0] = r[0];
+        xycoord[1] = r[1];
+    });
 }
 
 double polygon_(const double* px, const double* py, const double* xx, const double* yy, const int* n) noexcept {
-    return zk::imageprocessing::polygon(*px, *py, zk::utility::first_n(xx, *n), zk::utility::first_n(yy, *n));
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::imageprocessing::polygon(*px, *py, zk::vec(xx, *n), zk::vec(yy, *n));
+    });
 }
 
 zk::lgl projectedpointinpolygon_(const double* point, const double* xypairs, const double* theta,
                                  const double* refcoords, const double* refcos, const int* npoints) noexcept {
-    const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
-    const int n = *npoints;
-    const auto xs = zk::utility::first_n(xypairs, n);
-    const auto ys = zk::utility::first_n(n > 0 ? xypairs + n : xypairs, n);
-    return zk::to_lgl(zk::imageprocessing::polygon(xy[0], xy[1], xs, ys) >= 0.0);
+    return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
+        const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
+        const int n = *npoints;
+        const auto xs = zk::vec(xypairs, n);
+        const auto ys = zk::vec(xypairs + zk::extent(n), n);
+        return zk::to_lgl(zk::imageprocessing::polygon(xy[0], xy[1], xs, ys) >= 0.0);
+    });
 }
 
 double ellipse_(const double* x, const double* y, const double* a, const double* b, const double* xyorigin) noexcept {
-    return zk::imageprocessing::ellipse(*x, *y, *a, *b, xyorigin);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::imageprocessing::ellipse(*x, *y, *a, *b, xyorigin);
+    });
 }
 
 double rectangle_(const double* x, const double* y, const double* a, const double* b,
                   const double* xyorigin) noexcept {
-    return zk::imageprocessing::rectangle(*x, *y, *a, *b, xyorigin);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::imageprocessing::rectangle(*x, *y, *a, *b, xyorigin);
+    });
 }
 
 zk::lgl projectedpointinshape_(const double* point, const double* a, const double* b, const double* theta,
                                const double* refcoords, const double* refcos, const int* shapeid) noexcept {
-    const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
-    const double m = std::max(*a, *b);
-    double measure;
-    switch (*shapeid) {
-        case 0:
-            measure = (xy[0] / m) * (xy[0] / m) + (xy[1] / m) * (xy[1] / m);
-            break;
-        case 2:
-            measure = zk::imageprocessing::rectangle(xy[0], xy[1], m, m, nullptr);
-            break;
-        case 3:
-            measure = zk::imageprocessing::rectangle(xy[0], xy[1], *a, *b, nullptr);
-            break;
-        default:
-            measure = zk::imageprocessing::ellipse(xy[0], xy[1], *a, *b, nullptr);
-            break;
-    }
-    return zk::to_lgl(measure >= 0.0 && measure <= 1.0);
+    return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
+        const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
+        const double m = std::max(*a, *b);
+        double measure;
+        switch (*shapeid) {
+            case 0:
+                measure = (xy[0] / m) * (xy[0] / m) + (xy[1] / m) * (xy[1] / m);
+                break;
+            case 2:
+                measure = zk::imageprocessing::rectangle(xy[0], xy[1], m, m, nullptr);
+                break;
+            case 3:
+                measure = zk::imageprocessing::rectangle(xy[0], xy[1], *a, *b, nullptr);
+                break;
+            default:
+                measure = zk::imageprocessing::ellipse(xy[0], xy[1], *a, *b, nullptr);
+                break;
+        }
+        return zk::to_lgl(measure >= 0.0 && measure <= 1.0);
+    });
 }
 
 double line_(const double* x, const double* y, const double* a, const double* b, const double* proximity) noexcept {
-    return zk::imageprocessing::line(*x, *y, a, b, proximity ? *proximity : 1e-5);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::imageprocessing::line(*x, *y, a, b, proximity ? *proximity : 1e-5);
+    });
 }
 
 }  // extern "C"

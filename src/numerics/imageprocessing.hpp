@@ -8,9 +8,9 @@
 #pragma once
 
 #include <array>
-#include <span>
 
 #include "core/fortran.hpp"
+#include "core/views.hpp"
 
 namespace zk::imageprocessing {
 
@@ -20,7 +20,7 @@ std::array<double, 2> point_on_xy_plane(const double* point, const double* origi
                                         double theta) noexcept;
 
 // 0 when (px, py) lies inside or on an edge of the polygon, -1 outside.
-double polygon(double px, double py, std::span<const double> xx, std::span<const double> yy) noexcept;
+double polygon(double px, double py, CVec xx, CVec yy) noexcept;
 
 double ellipse(double x, double y, double a, double b, const double* xyorigin) noexcept;
 double rectangle(double x, double y, double a, double b, const double* xyorigin) noexcept;

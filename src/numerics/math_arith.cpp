@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "numerics/math.hpp"
+#include "core/entry.hpp"
 #include "numerics/small_buffer.hpp"
 
 namespace zk::math {
@@ -28,9 +29,33 @@ inline std::ptrdiff_t packed_index(std::ptrdiff_t i, std::ptrdiff_t k, std::ptrd
 
 // ---- products -----------------------------------------------------------------
 
-void matrix_product(CMatRef a, CMatRef b, MatRef c) noexcept {
+namespace {
+
+// The product for a row count known at compile time (the 3 x 3 and 6 x 6
+// matrices of the mechanics): each column accumulates in registers, with the
+// same operations in the same order as the general loop below.
+template <int L>
+void fixed_rows_product(CMat a, CMat b, Mat c) noexcept {
+    const int n = a.cols, m = b.cols;
+    for (int j = 0; j < m; ++j) {
+        double acc[L] = {};
+        for (int k = 0; k < n; ++k) {
+            const double bkj = b(k, j);
+            if (!nonzero(bkj)) continue;
+            const double* ak = &a(0, k);
+            for (int i = 0; i < L; ++i) acc[i] = ak[i] * bkj + acc[i];
+        }
+        std::copy_n(acc, L, &c(0, j));
+    }
+}
+
+}  // namespace
+
+void matrix_product(CMat a, CMat b, Mat c) noexcept {
     const int l = a.rows, n = a.cols, m = b.cols;
     if (empty(l, m) || n <= 0) return;
+    if (l == 6) return fixed_rows_product<6>(a, b, c);
+    if (l == 3) return fixed_rows_product<3>(a, b, c);
     std::fill_n(c.data, c.size(), 0.0);
     for (int j = 0; j < m; ++j) {
         double* cj = &c(0, j);
@@ -43,7 +68,7 @@ void matrix_product(CMatRef a, CMatRef b, MatRef c) noexcept {
     }
 }
 
-void matrix_vector_product(CMatRef a, const double* b, double* c) noexcept {
+void matrix_vector_product(CMat a, const double* b, double* c) noexcept {
     const int n = a.rows, m = a.cols;
     if (empty(n, m)) return;
     std::fill_n(c, n, 0.0);
@@ -54,7 +79,7 @@ void matrix_vector_product(CMatRef a, const double* b, double* c) noexcept {
     }
 }
 
-void vector_matrix_product(const double* a, CMatRef b, double* c) noexcept {
+void vector_matrix_product(const double* a, CMat b, double* c) noexcept {
     const int m = b.rows, n = b.cols;
     if (empty(m, n)) return;
     for (int j = 0; j < n; ++j) {
@@ -78,10 +103,10 @@ void lu_matrix_vector_product(const double* a, const double* b, double* c, int n
     }
 }
 
-double dot_product(CVecRef a, CVecRef b) noexcept {
+double dot_product(CVec a, CVec b) noexcept {
     double s = 0.0;
-    const std::size_t l = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < l; ++i) s += a[i] * b[i];
+    const std::ptrdiff_t l = std::min(a.size(), b.size());
+    for (std::ptrdiff_t i = 0; i < l; ++i) s += a[i] * b[i];
     return s;
 }
 
@@ -106,14 +131,14 @@ void vector_triple_product(const double* a, const double* b, const double* c, do
     cross_product(a, bc, d);
 }
 
-void dyaden_product(CVecRef a, CVecRef b, MatRef c) noexcept {
+void dyaden_product(CVec a, CVec b, Mat c) noexcept {
     const int m = c.rows, n = c.cols;
     if (empty(m, n)) return;
     for (int j = 0; j < n; ++j)
-        for (int i = 0; i < m; ++i) c(i, j) = a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(j)];
+        for (int i = 0; i < m; ++i) c(i, j) = a[static_cast<std::ptrdiff_t>(i)] * b[static_cast<std::ptrdiff_t>(j)];
 }
 
-void kronecker_product(CMatRef a, CMatRef b, MatRef ab) noexcept {
+void kronecker_product(CMat a, CMat b, Mat ab) noexcept {
     const int ma = a.rows, na = a.cols, pb = b.rows, qb = b.cols;
     if (empty(ma, na) || empty(pb, qb)) return;
     const std::ptrdiff_t ld = static_cast<std::ptrdiff_t>(ma) * pb;
@@ -127,16 +152,16 @@ void kronecker_product(CMatRef a, CMatRef b, MatRef ab) noexcept {
         }
 }
 
-void householder_matrix(CVecRef v, MatRef thouse) noexcept {
+void householder_matrix(CVec v, Mat thouse) noexcept {
     const int n = thouse.rows;
     if (n <= 0) return;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            thouse(i, j) = (i == j ? 1.0 : 0.0) - 2.0 * v[static_cast<std::size_t>(i)] *
-                                                      v[static_cast<std::size_t>(j)];
+            thouse(i, j) = (i == j ? 1.0 : 0.0) - 2.0 * v[static_cast<std::ptrdiff_t>(i)] *
+                                                      v[static_cast<std::ptrdiff_t>(j)];
 }
 
-void hadamard_product(CMatRef a, CMatRef b, MatRef c) noexcept {
+void hadamard_product(CMat a, CMat b, Mat c) noexcept {
     const std::ptrdiff_t count = a.size();
     for (std::ptrdiff_t i = 0; i < count; ++i) {
         const double x = a.data[i], y = b.data[i];
@@ -144,7 +169,7 @@ void hadamard_product(CMatRef a, CMatRef b, MatRef c) noexcept {
     }
 }
 
-void hadamard_division(CMatRef a, CMatRef b, MatRef c) noexcept {
+void hadamard_division(CMat a, CMat b, Mat c) noexcept {
     const std::ptrdiff_t count = a.size();
     for (std::ptrdiff_t i = 0; i < count; ++i) {
         const double x = a.data[i], y = b.data[i];
@@ -154,36 +179,36 @@ void hadamard_division(CMatRef a, CMatRef b, MatRef c) noexcept {
 
 // ---- in-place updates ---------------------------------------------------------
 
-void matrix_sum(MatRef a, CMatRef b) noexcept {
+void matrix_sum(Mat a, CMat b) noexcept {
     for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = a.data[i] + b.data[i];
 }
-void matrix_sub(MatRef a, CMatRef b) noexcept {
+void matrix_sub(Mat a, CMat b) noexcept {
     for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = a.data[i] - b.data[i];
 }
-void vector_sum(VecRef a, CVecRef b) noexcept {
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = a[i] + b[i];
+void vector_sum(Vec a, CVec b) noexcept {
+    for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = a[i] + b[i];
 }
-void vector_sub(VecRef a, CVecRef b) noexcept {
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = a[i] - b[i];
+void vector_sub(Vec a, CVec b) noexcept {
+    for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = a[i] - b[i];
 }
-void matrix_scalar_multiplication(MatRef a, CMatRef b, double c) noexcept {
+void matrix_scalar_multiplication(Mat a, CMat b, double c) noexcept {
     for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = b.data[i] * c + a.data[i];
 }
-void vector_scalar_multiplication(VecRef a, CVecRef b, double c) noexcept {
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = b[i] * c + a[i];
+void vector_scalar_multiplication(Vec a, CVec b, double c) noexcept {
+    for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = b[i] * c + a[i];
 }
-void matrix_amplify(MatRef a, double c) noexcept {
+void matrix_amplify(Mat a, double c) noexcept {
     for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i)
         if (nonzero(a.data[i])) a.data[i] *= c;
 }
-void vector_amplify(VecRef a, double c) noexcept {
+void vector_amplify(Vec a, double c) noexcept {
     for (double& x : a)
         if (nonzero(x)) x *= c;
 }
 
 // ---- shape and scaling ----------------------------------------------------------
 
-void matrix_shrinkage(CMatRef a, CMatRef b, MatRef c, double alpha) noexcept {
+void matrix_shrinkage(CMat a, CMat b, Mat c, double alpha) noexcept {
     // max(alpha, 0) first, then min(., 1): a NaN alpha ends up as 1.
     double al = std::isnan(alpha) ? 1.0 : std::min(std::max(alpha, 0.0), 1.0);
     const double be = 1.0 - al;
@@ -195,20 +220,20 @@ void matrix_shrinkage(CMatRef a, CMatRef b, MatRef c, double alpha) noexcept {
     }
 }
 
-void matrix_symmetrize(CMatRef a, MatRef sym) noexcept {
+void matrix_symmetrize(CMat a, Mat sym) noexcept {
     const int n = a.rows;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) sym(i, j) = (a(i, j) + a(j, i)) * 0.5;
 }
 
-void matrix_transpose(CMatRef a, MatRef b) noexcept {
+void matrix_transpose(CMat a, Mat b) noexcept {
     const int n = a.rows, m = a.cols;
     if (empty(n, m)) return;
     for (int j = 0; j < m; ++j)
         for (int i = 0; i < n; ++i) b(j, i) = a(i, j);
 }
 
-void matrix_diagonal(double* diag, CMatRef a, int k) noexcept {
+void matrix_diagonal(double* diag, CMat a, int k) noexcept {
     const int n = a.rows;
     const long long len = static_cast<long long>(n) - std::llabs(static_cast<long long>(k));
     for (long long i = 0; i < len; ++i) {
@@ -217,162 +242,215 @@ void matrix_diagonal(double* diag, CMatRef a, int k) noexcept {
     }
 }
 
-double min_skip_nan(CVecRef x) noexcept {
+double min_skip_nan(CVec x) noexcept {
     double lo = std::numeric_limits<double>::quiet_NaN();
     for (const double v : x)
         if (!std::isnan(v) && (std::isnan(lo) || v < lo)) lo = v;
     return lo;
 }
 
-double max_skip_nan(CVecRef x) noexcept {
+double max_skip_nan(CVec x) noexcept {
     double hi = std::numeric_limits<double>::quiet_NaN();
     for (const double v : x)
         if (!std::isnan(v) && (std::isnan(hi) || v > hi)) hi = v;
     return hi;
 }
 
-void matrix_normalize(CMatRef x, MatRef z) noexcept {
-    vector_normalize(CVecRef{x.data, static_cast<std::size_t>(x.size())},
-                     VecRef{z.data, static_cast<std::size_t>(x.size())});
+void matrix_normalize(CMat x, Mat z) noexcept {
+    vector_normalize(CVec{x.data, static_cast<std::ptrdiff_t>(x.size())},
+                     Vec{z.data, static_cast<std::ptrdiff_t>(x.size())});
 }
 
-void vector_normalize(CVecRef x, VecRef z) noexcept {
+void vector_normalize(CVec x, Vec z) noexcept {
     const double lo = min_skip_nan(x), hi = max_skip_nan(x);
-    for (std::size_t i = 0; i < x.size(); ++i) z[i] = (x[i] - lo) / (hi - lo);
+    for (std::ptrdiff_t i = 0; i < x.size(); ++i) z[i] = (x[i] - lo) / (hi - lo);
 }
 
-void cumulative_sum(VecRef csum, CVecRef a, double seed) noexcept {
+void cumulative_sum(Vec csum, CVec a, double seed) noexcept {
     double s = seed;
-    for (std::size_t i = 0; i < csum.size(); ++i) csum[i] = s = s + a[i];
+    for (std::ptrdiff_t i = 0; i < csum.size(); ++i) csum[i] = s = s + a[i];
 }
 
-void cumulative_product(VecRef cprod, CVecRef a, double seed) noexcept {
+void cumulative_product(Vec cprod, CVec a, double seed) noexcept {
     double p = seed;
-    for (std::size_t i = 0; i < cprod.size(); ++i) cprod[i] = p = p * a[i];
+    for (std::ptrdiff_t i = 0; i < cprod.size(); ++i) cprod[i] = p = p * a[i];
 }
 
 // ---- modal assurance criterion -----------------------------------------------------
 
-double vector_modal_assurance_criterion(CVecRef a, CVecRef b) noexcept {
+double vector_modal_assurance_criterion(CVec a, CVec b) noexcept {
     const double ab = dot_product(a, b);
     return (ab * ab) / (dot_product(a, a) * dot_product(b, b));
 }
 
-void matrix_modal_assurance_criterion(CMatRef xs, CMatRef ys, MatRef mac) noexcept {
+void matrix_modal_assurance_criterion(CMat xs, CMat ys, Mat mac) {
     const int n = xs.rows;
-    const std::ptrdiff_t nn = n > 0 ? static_cast<std::ptrdiff_t>(n) * n : 0;
+    const std::ptrdiff_t nn = extent(n) * extent(n);
     SmallBuffer<double, 256> zx(nn), zy(nn);
-    matrix_eigenvectors(xs, MatRef{zx.data(), n, n}, nullptr);
-    matrix_eigenvectors(ys, MatRef{zy.data(), n, n}, nullptr);
+    matrix_eigenvectors(xs, Mat{zx.data(), n, n}, nullptr);
+    matrix_eigenvectors(ys, Mat{zy.data(), n, n}, nullptr);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            mac(i, j) = vector_modal_assurance_criterion(cvec(&zx[static_cast<std::size_t>(i) * n], n),
-                                                         cvec(&zy[static_cast<std::size_t>(j) * n], n));
+            mac(i, j) = vector_modal_assurance_criterion(vec(&zx[static_cast<std::ptrdiff_t>(i) * n], n),
+                                                         vec(&zy[static_cast<std::ptrdiff_t>(j) * n], n));
 }
 
 }  // namespace zk::math
 
 // ---------------------------------------------------------------- entries
 
-using zk::math::CMatRef;
-using zk::math::MatRef;
-using zk::math::cvec;
-using zk::math::vec;
+using zk::CMat;
+using zk::vec;
+using zk::Mat;
 
 extern "C" {
 
 void matrixproduct_(const double* a, const double* b, double* c, const int* l, const int* n,
                     const int* m) noexcept {
-    zk::math::matrix_product(zk::math::CMatRef{a, *l, *n}, zk::math::CMatRef{b, *n, *m}, zk::math::MatRef{c, *l, *m});
+    zk::guarded_entry([&] {
+        zk::math::matrix_product(zk::CMat{a, *l, *n}, zk::CMat{b, *n, *m}, zk::Mat{c, *l, *m});
+    });
 }
 void matrixvectorproduct_(const double* a, const double* b, double* c, const int* n,
                           const int* m) noexcept {
-    zk::math::matrix_vector_product(zk::math::CMatRef{a, *n, *m}, b, c);
+    zk::guarded_entry([&] {
+        zk::math::matrix_vector_product(zk::CMat{a, *n, *m}, b, c);
+    });
 }
 void vectormatrixproduct_(const double* a, const double* b, double* c, const int* n,
                           const int* m) noexcept {
-    zk::math::vector_matrix_product(a, zk::math::CMatRef{b, *m, *n}, c);
+    zk::guarded_entry([&] {
+        zk::math::vector_matrix_product(a, zk::CMat{b, *m, *n}, c);
+    });
 }
 void lumatrixvectorproduct_(const double* a, const double* b, double* c, const int*,
                             const int* n) noexcept {
-    zk::math::lu_matrix_vector_product(a, b, c, *n);
+    zk::guarded_entry([&] {
+        zk::math::lu_matrix_vector_product(a, b, c, *n);
+    });
 }
 void dotproduct_(const double* a, const double* b, double* c, const int* l) noexcept {
-    *c = zk::math::dot_product(zk::math::cvec(a, *l), zk::math::cvec(b, *l));
+    zk::guarded_entry([&] {
+        *c = zk::math::dot_product(zk::vec(a, *l), zk::vec(b, *l));
+    });
 }
-void crossproduct_(const double* a, const double* b, double* c) noexcept { zk::math::cross_product(a, b, c); }
+void crossproduct_(const double* a, const double* b, double* c) noexcept { zk::guarded_entry([&] { zk::math::cross_product(a, b, c); }); }
 void scalartripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept {
-    *d = zk::math::scalar_triple_product(a, b, c);
+    zk::guarded_entry([&] {
+        *d = zk::math::scalar_triple_product(a, b, c);
+    });
 }
 void vectortripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept {
-    zk::math::vector_triple_product(a, b, c, d);
+    zk::guarded_entry([&] {
+        zk::math::vector_triple_product(a, b, c, d);
+    });
 }
 void dyadenproduct_(const double* a, const double* b, double* c, const int* m, const int* n) noexcept {
-    zk::math::dyaden_product(zk::math::cvec(a, *m), zk::math::cvec(b, *n), zk::math::MatRef{c, *m, *n});
+    zk::guarded_entry([&] {
+        zk::math::dyaden_product(zk::vec(a, *m), zk::vec(b, *n), zk::Mat{c, *m, *n});
+    });
 }
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
                        const int* pb, const int* qb) noexcept {
-    zk::math::kronecker_product(zk::math::CMatRef{a, *ma, *na}, zk::math::CMatRef{b, *pb, *qb}, zk::math::MatRef{ab, 0, 0});
+    zk::guarded_entry([&] {
+        zk::math::kronecker_product(zk::CMat{a, *ma, *na}, zk::CMat{b, *pb, *qb}, zk::Mat{ab, 0, 0});
+    });
 }
 void gethouseholdertransformationmatrix_(double* thouse, const double* v, const int* n) noexcept {
-    zk::math::householder_matrix(zk::math::cvec(v, *n), zk::math::MatRef{thouse, *n, *n});
+    zk::guarded_entry([&] {
+        zk::math::householder_matrix(zk::vec(v, *n), zk::Mat{thouse, *n, *n});
+    });
 }
 void hadamardproduct_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept {
-    zk::math::hadamard_product(zk::math::CMatRef{a, *l, *n}, zk::math::CMatRef{b, *l, *n}, zk::math::MatRef{c, *l, *n});
+    zk::guarded_entry([&] {
+        zk::math::hadamard_product(zk::CMat{a, *l, *n}, zk::CMat{b, *l, *n}, zk::Mat{c, *l, *n});
+    });
 }
 void hadamarddivision_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept {
-    zk::math::hadamard_division(zk::math::CMatRef{a, *l, *n}, zk::math::CMatRef{b, *l, *n}, zk::math::MatRef{c, *l, *n});
+    zk::guarded_entry([&] {
+        zk::math::hadamard_division(zk::CMat{a, *l, *n}, zk::CMat{b, *l, *n}, zk::Mat{c, *l, *n});
+    });
 }
 void matrixsum_(double* a, const double* b, const int* n, const int* m) noexcept {
-    zk::math::matrix_sum(zk::math::MatRef{a, *n, *m}, zk::math::CMatRef{b, *n, *m});
+    zk::guarded_entry([&] {
+        zk::math::matrix_sum(zk::Mat{a, *n, *m}, zk::CMat{b, *n, *m});
+    });
 }
 void matrixsub_(double* a, const double* b, const int* n, const int* m) noexcept {
-    zk::math::matrix_sub(zk::math::MatRef{a, *n, *m}, zk::math::CMatRef{b, *n, *m});
+    zk::guarded_entry([&] {
+        zk::math::matrix_sub(zk::Mat{a, *n, *m}, zk::CMat{b, *n, *m});
+    });
 }
-void vectorsum_(double* a, const double* b, const int* n) noexcept { zk::math::vector_sum(zk::math::vec(a, *n), zk::math::cvec(b, *n)); }
-void vectorsub_(double* a, const double* b, const int* n) noexcept { zk::math::vector_sub(zk::math::vec(a, *n), zk::math::cvec(b, *n)); }
+void vectorsum_(double* a, const double* b, const int* n) noexcept { zk::guarded_entry([&] { zk::math::vector_sum(zk::vec(a, *n), zk::vec(b, *n)); }); }
+void vectorsub_(double* a, const double* b, const int* n) noexcept { zk::guarded_entry([&] { zk::math::vector_sub(zk::vec(a, *n), zk::vec(b, *n)); }); }
 void matrixscalarmultiplication_(double* a, const double* b, const double* c, const int* n,
                                  const int* m) noexcept {
-    zk::math::matrix_scalar_multiplication(zk::math::MatRef{a, *n, *m}, zk::math::CMatRef{b, *n, *m}, *c);
+    zk::guarded_entry([&] {
+        zk::math::matrix_scalar_multiplication(zk::Mat{a, *n, *m}, zk::CMat{b, *n, *m}, *c);
+    });
 }
 void vectorscalarmultiplication_(double* a, const double* b, const double* c, const int* n) noexcept {
-    zk::math::vector_scalar_multiplication(zk::math::vec(a, *n), zk::math::cvec(b, *n), *c);
+    zk::guarded_entry([&] {
+        zk::math::vector_scalar_multiplication(zk::vec(a, *n), zk::vec(b, *n), *c);
+    });
 }
 void matrixamplify_(double* a, const double* c, const int* n, const int* m) noexcept {
-    zk::math::matrix_amplify(zk::math::MatRef{a, *n, *m}, *c);
+    zk::guarded_entry([&] {
+        zk::math::matrix_amplify(zk::Mat{a, *n, *m}, *c);
+    });
 }
-void vectoramplify_(double* a, const double* c, const int* n) noexcept { zk::math::vector_amplify(zk::math::vec(a, *n), *c); }
+void vectoramplify_(double* a, const double* c, const int* n) noexcept { zk::guarded_entry([&] { zk::math::vector_amplify(zk::vec(a, *n), *c); }); }
 void matrixshrinkage_(const double* a, const double* b, double* c, const double* alpha, const int* n,
                       const int* m) noexcept {
-    zk::math::matrix_shrinkage(zk::math::CMatRef{a, *n, *m}, zk::math::CMatRef{b, *n, *m}, zk::math::MatRef{c, *n, *m}, *alpha);
+    zk::guarded_entry([&] {
+        zk::math::matrix_shrinkage(zk::CMat{a, *n, *m}, zk::CMat{b, *n, *m}, zk::Mat{c, *n, *m}, *alpha);
+    });
 }
 void matrixsymmetrize_(const double* a, double* sym, const int* n) noexcept {
-    zk::math::matrix_symmetrize(zk::math::CMatRef{a, *n, *n}, zk::math::MatRef{sym, *n, *n});
+    zk::guarded_entry([&] {
+        zk::math::matrix_symmetrize(zk::CMat{a, *n, *n}, zk::Mat{sym, *n, *n});
+    });
 }
 void matrixtranspose_(const double* a, double* b, const int* n, const int* m) noexcept {
-    zk::math::matrix_transpose(zk::math::CMatRef{a, *n, *m}, zk::math::MatRef{b, *m, *n});
+    zk::guarded_entry([&] {
+        zk::math::matrix_transpose(zk::CMat{a, *n, *m}, zk::Mat{b, *m, *n});
+    });
 }
 void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept {
-    zk::math::matrix_diagonal(diag, zk::math::CMatRef{a, *n, *n}, *k);
+    zk::guarded_entry([&] {
+        zk::math::matrix_diagonal(diag, zk::CMat{a, *n, *n}, *k);
+    });
 }
 void matrixnormalize_(const double* x, double* z, const int* n, const int* m) noexcept {
-    zk::math::matrix_normalize(zk::math::CMatRef{x, *n, *m}, zk::math::MatRef{z, *n, *m});
+    zk::guarded_entry([&] {
+        zk::math::matrix_normalize(zk::CMat{x, *n, *m}, zk::Mat{z, *n, *m});
+    });
 }
 void vectornormalize_(const double* x, double* z, const int* n) noexcept {
-    zk::math::vector_normalize(zk::math::cvec(x, *n), zk::math::vec(z, *n));
+    zk::guarded_entry([&] {
+        zk::math::vector_normalize(zk::vec(x, *n), zk::vec(z, *n));
+    });
 }
 void cumulativesum_(double* csum, const double* a, const int* n, const double* seed) noexcept {
-    zk::math::cumulative_sum(zk::math::vec(csum, *n), zk::math::cvec(a, *n), seed ? *seed : 0.0);
+    zk::guarded_entry([&] {
+        zk::math::cumulative_sum(zk::vec(csum, *n), zk::vec(a, *n), seed ? *seed : 0.0);
+    });
 }
 void cumulativeproduct_(double* cprod, const double* a, const int* n, const double* seed) noexcept {
-    zk::math::cumulative_product(zk::math::vec(cprod, *n), zk::math::cvec(a, *n), seed ? *seed : 0.0);
+    zk::guarded_entry([&] {
+        zk::math::cumulative_product(zk::vec(cprod, *n), zk::vec(a, *n), seed ? *seed : 0.0);
+    });
 }
 double vectormodalassurancecriterion_(const double* a, const double* b, const int* n) noexcept {
-    return zk::math::vector_modal_assurance_criterion(zk::math::cvec(a, *n), zk::math::cvec(b, *n));
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::math::vector_modal_assurance_criterion(zk::vec(a, *n), zk::vec(b, *n));
+    });
 }
 void matrixmodalassurancecriterion_(const double* xs, const double* ys, double* mac,
                                     const int* n) noexcept {
-    zk::math::matrix_modal_assurance_criterion(zk::math::CMatRef{xs, *n, *n}, zk::math::CMatRef{ys, *n, *n}, zk::math::MatRef{mac, *n, *n});
+    zk::guarded_entry([&] {
+        zk::math::matrix_modal_assurance_criterion(zk::CMat{xs, *n, *n}, zk::CMat{ys, *n, *n}, zk::Mat{mac, *n, *n});
+    });
 }
 
 }  // extern "C"

@@ -7,36 +7,33 @@
 #include <limits>
 
 #include "numerics/math_geometry.hpp"
+#include "core/entry.hpp"
 #include "core/utility.hpp"
 
 namespace zk::math {
 
 namespace {
 
-constexpr std::size_t ix(int i, int j) noexcept { return static_cast<std::size_t>(i + 3 * j); }
 
 Vec3 mat_vec(const Mat3& m, const double* v) noexcept {
     Vec3 r{};
-    for (int i = 0; i < 3; ++i) r[i] = m[ix(i, 0)] * v[0] + m[ix(i, 1)] * v[1] + m[ix(i, 2)] * v[2];
+    for (int i = 0; i < 3; ++i) r[i] = m(i, 0) * v[0] + m(i, 1) * v[1] + m(i, 2) * v[2];
     return r;
 }
 
 // Twice the signed area of the closed polygon (positive counter-clockwise):
 // the closing term x(n) y(1) - y(n) x(1) plus the terms of the open chain.
-double twice_signed_area(std::span<const double> x, std::span<const double> y) noexcept {
-    const std::size_t n = x.size();
+double twice_signed_area(CVec x, CVec y) noexcept {
+    const std::ptrdiff_t n = x.size();
     double pos = x[n - 1] * y[0] - y[n - 1] * x[0];
     double neg = 0.0;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
+    for (std::ptrdiff_t i = 0; i + 1 < n; ++i) {
         pos += x[i] * y[i + 1];
         neg += y[i] * x[i + 1];
     }
     return pos - neg;
 }
 
-std::span<double> first_n_mut(double* p, int n) noexcept {
-    return {p, n > 0 ? static_cast<std::size_t>(n) : 0u};
-}
 
 }  // namespace
 
@@ -53,17 +50,18 @@ Vec3 coordinate_projection(const double* u, const double* v, const double* p, co
     return {p[0] + t * m[0], p[1] + t * m[1], p[2] + t * m[2]};
 }
 
-void coordinate_normalization(const double* p, double* pnorm, const double* interval, int np,
-                              int ndim) noexcept {
-    if (ndim <= 0 || np <= 0) return;
-    const std::size_t count = static_cast<std::size_t>(np) * static_cast<std::size_t>(ndim);
+void coordinate_normalization(CMat pm, Mat pnormm, const double* interval) noexcept {
+    if (pm.empty()) return;
+    const std::ptrdiff_t count = pm.size();
+    const double* p = pm.data;
+    double* pnorm = pnormm.data;
     double tmin = p[0], tmax = p[0];
-    for (std::size_t q = 1; q < count; ++q) {
+    for (std::ptrdiff_t q = 1; q < count; ++q) {
         tmin = std::min(tmin, p[q]);
         tmax = std::max(tmax, p[q]);
     }
     const double width = interval[1] - interval[0];
-    for (std::size_t q = 0; q < count; ++q) pnorm[q] = ((p[q] - tmin) / (tmax - tmin)) * width + interval[0];
+    for (std::ptrdiff_t q = 0; q < count; ++q) pnorm[q] = ((p[q] - tmin) / (tmax - tmin)) * width + interval[0];
 }
 
 Vec3 coordinate_rotation(const double* axis, const double* p, double alpha_d) noexcept {
@@ -80,35 +78,36 @@ Vec3 coordinate_reflection(const double* na, const double* nb, const double* p) 
     Mat3 m{};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
-            m[ix(i, j)] = 2.0 * (na[i] * na[j] + nb[i] * nb[j]) - (i == j ? 1.0 : 0.0);
+            m(i, j) = 2.0 * (na[i] * na[j] + nb[i] * nb[j]) - (i == j ? 1.0 : 0.0);
     return mat_vec(m, p);
 }
 
 // Fewer than two components: nothing is read or written.
-void polar_transformation(const double* cartesian, double* polar, int n, double phi0) noexcept {
+void polar_transformation(CVec cartesian, Vec polar, double phi0) noexcept {
+    const std::ptrdiff_t n = polar.size();
     if (n < 2) return;
     const double x = cartesian[0];
     const double y = cartesian[1];
     polar[0] = std::sqrt(x * x + y * y);
     polar[1] = (x == 0.0 && y == 0.0) ? phi0 : std::atan2(y, x);
-    for (int i = 2; i < n; ++i) polar[i] = cartesian[i];
+    for (std::ptrdiff_t i = 2; i < n; ++i) polar[i] = cartesian[i];
 }
 
-double scalar_projection(std::span<const double> a, std::span<const double> b) noexcept {
+double scalar_projection(CVec a, CVec b) noexcept {
     if (a.empty()) return 0.0;
     double bb = 0.0;
     for (double v : b) bb += v * v;
     const double len = std::sqrt(bb);
     double s = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * (b[i] / len);
+    for (std::ptrdiff_t i = 0; i < a.size(); ++i) s += a[i] * (b[i] / len);
     return s;
 }
 
-void unit_vector(std::span<double> xu, std::span<const double> x) noexcept {
+void unit_vector(Vec xu, CVec x) noexcept {
     double xx = 0.0;
     for (double v : x) xx += v * v;
     const double len = std::sqrt(xx);
-    for (std::size_t i = 0; i < x.size(); ++i) xu[i] = x[i] / len;
+    for (std::ptrdiff_t i = 0; i < x.size(); ++i) xu[i] = x[i] / len;
 }
 
 std::array<double, 2> bounding_box_from_ellipse(double a, double b, double phi_d) noexcept {
@@ -123,10 +122,10 @@ double radius_of_ellipse(double a, double b, double phi_d) noexcept {
     return a * b / std::sqrt(b * b * c * c + a * a * s * s);
 }
 
-double effective_arc_length(std::span<const double> oa, std::span<const double> ob,
+double effective_arc_length(CVec oa, CVec ob,
                             double curvature) noexcept {
     double dd = 0.0;
-    for (std::size_t i = 0; i < oa.size(); ++i) {
+    for (std::ptrdiff_t i = 0; i < oa.size(); ++i) {
         const double diff = oa[i] - ob[i];
         dd += diff * diff;
     }
@@ -151,22 +150,22 @@ Vec3 parabola_coefficients(const double* ind) noexcept {
     return {a, b, c};
 }
 
-double shoelace_area(std::span<const double> x, std::span<const double> y) noexcept {
+double shoelace_area(CVec x, CVec y) noexcept {
     if (x.size() < 3) return 0.0;
     return std::abs(0.5 * twice_signed_area(x, y));
 }
 
-std::array<double, 2> polygon_centroid(std::span<const double> x, std::span<const double> y) noexcept {
-    const std::size_t n = x.size();
+std::array<double, 2> polygon_centroid(CVec x, CVec y) noexcept {
+    const std::ptrdiff_t n = x.size();
     if (n < 3) return {0.0, 0.0};
     const double as = 0.5 * twice_signed_area(x, y);
     if (as == 0.0) return {0.0, 0.0};
     // A list whose last vertex repeats the first is already closed.
     const bool closed = x[0] == x[n - 1] && y[0] == y[n - 1];
-    const std::size_t edges = closed ? n - 1 : n;
+    const std::ptrdiff_t edges = closed ? n - 1 : n;
     double sx = 0.0, sy = 0.0;
-    for (std::size_t i = 0; i < edges; ++i) {
-        const std::size_t k = (i + 1 < n) ? i + 1 : 0;
+    for (std::ptrdiff_t i = 0; i < edges; ++i) {
+        const std::ptrdiff_t k = (i + 1 < n) ? i + 1 : 0;
         const double w = x[i] * y[k] - x[k] * y[i];
         sx += (x[i] + x[k]) * w;
         sy += (y[i] + y[k]) * w;
@@ -215,80 +214,114 @@ extern "C" {
 
 void coordinateprojection_(const double* u, const double* v, const double* p, double* ppro,
                            const double* r0) noexcept {
-    const zk::math::Vec3 r = zk::math::coordinate_projection(u, v, p, r0);
-    for (int i = 0; i < 3; ++i) ppro[i] = r[i];
+    zk::guarded_entry([&] {
+        const zk::Vec3 r = zk::math::coordinate_projection(u, v, p, r0);
+        for (int i = 0; i < 3; ++i) ppro[i] = r[i];
+    });
 }
 
 void coordinatenormalization_(const double* p, double* pnorm, const double* interval, const int* np,
                               const int* ndim) noexcept {
-    zk::math::coordinate_normalization(p, pnorm, interval, *np, *ndim);
+    zk::guarded_entry([&] {
+        zk::math::coordinate_normalization(zk::mat(p, *np, *ndim), zk::mat(pnorm, *np, *ndim), interval);
+    });
 }
 
 void coordinaterotation_(const double* a, const double* p, double* prot, const double* alpha_d) noexcept {
-    const zk::math::Vec3 r = zk::math::coordinate_rotation(a, p, *alpha_d);
-    for (int i = 0; i < 3; ++i) prot[i] = r[i];
+    zk::guarded_entry([&] {
+        const zk::Vec3 r = zk::math::coordinate_rotation(a, p, *alpha_d);
+        for (int i = 0; i < 3; ++i) prot[i] = r[i];
+    });
 }
 
 void coordinatetranslation_(const double* a, const double* p, double* ptrans) noexcept {
-    const zk::math::Vec3 r = zk::math::coordinate_translation(a, p);
-    for (int i = 0; i < 3; ++i) ptrans[i] = r[i];
+    zk::guarded_entry([&] {
+        const zk::Vec3 r = zk::math::coordinate_translation(a, p);
+        for (int i = 0; i < 3; ++i) ptrans[i] = r[i];
+    });
 }
 
 void coordinatereflection_(const double* na, const double* nb, const double* p, double* pref) noexcept {
-    const zk::math::Vec3 r = zk::math::coordinate_reflection(na, nb, p);
-    for (int i = 0; i < 3; ++i) pref[i] = r[i];
+    zk::guarded_entry([&] {
+        const zk::Vec3 r = zk::math::coordinate_reflection(na, nb, p);
+        for (int i = 0; i < 3; ++i) pref[i] = r[i];
+    });
 }
 
 void polartransformation_(const double* cartesian, double* polar, const int* n, const double* phi0) noexcept {
-    zk::math::polar_transformation(cartesian, polar, *n, phi0 ? *phi0 : 0.0);
+    zk::guarded_entry([&] {
+        zk::math::polar_transformation(zk::vec(cartesian, *n), zk::vec(polar, *n), phi0 ? *phi0 : 0.0);
+    });
 }
 
 double scalarprojection_(const double* a, const double* b, const int* n) noexcept {
-    return zk::math::scalar_projection(zk::utility::first_n(a, *n), zk::utility::first_n(b, *n));
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::math::scalar_projection(zk::vec(a, *n), zk::vec(b, *n));
+    });
 }
 
 void getunitvector_(double* xu, const double* x, const int* n) noexcept {
-    zk::math::unit_vector(zk::math::first_n_mut(xu, *n), zk::utility::first_n(x, *n));
+    zk::guarded_entry([&] {
+        zk::math::unit_vector(zk::vec(xu, *n), zk::vec(x, *n));
+    });
 }
 
 void getabvector_(double* v, const double* a, const double* b, const int* n) noexcept {
-    for (int i = 0; i < *n; ++i) v[i] = b[i] - a[i];
+    zk::guarded_entry([&] {
+        for (int i = 0; i < *n; ++i) v[i] = b[i] - a[i];
+    });
 }
 
 void getboundingboxfromellipse_(double* xybound, const double* a, const double* b, const double* phi_d) noexcept {
-    const auto r = zk::math::bounding_box_from_ellipse(*a, *b, *phi_d);
-    xybound[0] = r[0];
-    xybound[1] = r[1];
+    zk::guarded_entry([&] {
+        const auto r = zk::math::bounding_box_from_ellipse(*a, *b, *phi_d);
+        xybound[0] = r[0];
+        xybound[1] = r[1];
+    });
 }
 
 void getradiusofellipse_(double* r, const double* a, const double* b, const double* phi_d) noexcept {
-    *r = zk::math::radius_of_ellipse(*a, *b, *phi_d);
+    zk::guarded_entry([&] {
+        *r = zk::math::radius_of_ellipse(*a, *b, *phi_d);
+    });
 }
 
 double effectivearclength_(const double* oa, const double* ob, const double* curvature, const int* n) noexcept {
-    return zk::math::effective_arc_length(zk::utility::first_n(oa, *n), zk::utility::first_n(ob, *n), *curvature);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::math::effective_arc_length(zk::vec(oa, *n), zk::vec(ob, *n), *curvature);
+    });
 }
 
 double gettrianglearea_(const double* x1, const double* y1, const double* x2, const double* y2,
                         const double* x3, const double* y3) noexcept {
-    return zk::math::triangle_area(*x1, *y1, *x2, *y2, *x3, *y3);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::math::triangle_area(*x1, *y1, *x2, *y2, *x3, *y3);
+    });
 }
 
 void getparabolacoefficients_(const double* ind, double* oud) noexcept {
-    const zk::math::Vec3 r = zk::math::parabola_coefficients(ind);
-    for (int i = 0; i < 3; ++i) oud[i] = r[i];
+    zk::guarded_entry([&] {
+        const zk::Vec3 r = zk::math::parabola_coefficients(ind);
+        for (int i = 0; i < 3; ++i) oud[i] = r[i];
+    });
 }
 
 double shoelacemethod_(const double* x, const double* y, const int* n) noexcept {
-    return zk::math::shoelace_area(zk::utility::first_n(x, *n), zk::utility::first_n(y, *n));
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::math::shoelace_area(zk::vec(x, *n), zk::vec(y, *n));
+    });
 }
 
 void getcentroid_(double* c, const double* x, const double* y, const int* n) noexcept {
-    const auto r = zk::math::polygon_centroid(zk::utility::first_n(x, *n), zk::utility::first_n(y, *n));
-    c[0] = r[0];
-    c[1] = r[1];
+    zk::guarded_entry([&] {
+        const auto r = zk::math::polygon_centroid(zk::vec(x, *n), zk::vec(y, *n));
+        c[0] = r[0];
+        c[1] = r[1];
+    });
 }
 
-double pascaltriangle_(const int* n, const int* k) noexcept { return zk::math::pascal_triangle(*n, *k); }
+double pascaltriangle_(const int* n, const int* k) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::pascal_triangle(*n, *k); });
+}
 
 }  // extern "C"

@@ -14,14 +14,13 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
 
 #include "core/fortran.hpp"
+#include "core/views.hpp"
 
 namespace zk::math {
 
-using Mat3 = std::array<double, 9>;    // column-major 3 x 3
-using Vec3 = std::array<double, 3>;
+// Mat3 and Vec3 are those of core/views.hpp (SMat<3>, SVec<3>).
 using Tensor4 = std::array<double, 81>;  // column-major 3 x 3 x 3 x 3
 
 inline constexpr double deg_to_rad = 0.017453292519943295;
@@ -59,24 +58,23 @@ Vec3 coordinate_projection(const double* u, const double* v, const double* p, co
 
 // Maps the np x ndim entries of p into [interval(1), interval(2)] with one
 // common scale.
-void coordinate_normalization(const double* p, double* pnorm, const double* interval, int np,
-                              int ndim) noexcept;
+void coordinate_normalization(CMat p, Mat pnorm, const double* interval) noexcept;
 
 Vec3 coordinate_rotation(const double* axis, const double* p, double alpha_d) noexcept;
 Vec3 coordinate_translation(const double* a, const double* p) noexcept;
 Vec3 coordinate_reflection(const double* na, const double* nb, const double* p) noexcept;
 
 // polar(1) = radius, polar(2) = angle (phi0 at the origin), the rest copied;
-// n must be at least 2.
-void polar_transformation(const double* cartesian, double* polar, int n, double phi0) noexcept;
+// nothing for fewer than two components.
+void polar_transformation(CVec cartesian, Vec polar, double phi0) noexcept;
 
-double scalar_projection(std::span<const double> a, std::span<const double> b) noexcept;
-void unit_vector(std::span<double> xu, std::span<const double> x) noexcept;
+double scalar_projection(CVec a, CVec b) noexcept;
+void unit_vector(Vec xu, CVec x) noexcept;
 
 std::array<double, 2> bounding_box_from_ellipse(double a, double b, double phi_d) noexcept;
 double radius_of_ellipse(double a, double b, double phi_d) noexcept;
 
-double effective_arc_length(std::span<const double> oa, std::span<const double> ob,
+double effective_arc_length(CVec oa, CVec ob,
                             double curvature) noexcept;
 
 double triangle_area(double x1, double y1, double x2, double y2, double x3, double y3) noexcept;
@@ -85,8 +83,8 @@ double triangle_area(double x1, double y1, double x2, double y2, double x3, doub
 // 3 x 2 column-major, row i the point (x_i, y_i).
 Vec3 parabola_coefficients(const double* ind) noexcept;
 
-double shoelace_area(std::span<const double> x, std::span<const double> y) noexcept;
-std::array<double, 2> polygon_centroid(std::span<const double> x, std::span<const double> y) noexcept;
+double shoelace_area(CVec x, CVec y) noexcept;
+std::array<double, 2> polygon_centroid(CVec x, CVec y) noexcept;
 
 // Binomial coefficient n over k; see the definition for arguments whose
 // intermediate products leave the 4-byte range.

@@ -1,7 +1,7 @@
 // Module math: interpolation, integration and derivatives of sampled curves.
 #include "numerics/math_interp.hpp"
+#include "core/entry.hpp"
 
-#include <array>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interp/interp.hpp"
+#include "numerics/small_buffer.hpp"
 #include "pchip/pchip.hpp"
 
 namespace zk::math {
@@ -16,25 +17,9 @@ namespace zk::math {
 namespace {
 
 // Scratch space of n doubles, on the stack for short curves.
-class Scratch {
-public:
-    explicit Scratch(std::size_t n) {
-        if (n <= local_.size()) {
-            p_ = local_.data();
-        } else {
-            heap_.resize(n);
-            p_ = heap_.data();
-        }
-    }
-    double* data() noexcept { return p_; }
+using Scratch = SmallBuffer<double, 64>;
 
-private:
-    std::array<double, 64> local_;
-    std::vector<double> heap_;
-    double* p_;
-};
-
-int as_int(std::size_t n) noexcept { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
+int as_int(std::ptrdiff_t n) noexcept { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
 // Contiguous view of a one-index array that carries its extent and stride;
 // strided arrays are gathered (and, for results, scattered back).
@@ -42,16 +27,16 @@ template <class T>
 class Vector {
 public:
     explicit Vector(const FArray<T, 1>& a) : a_(a) {
-        const std::size_t n = a.extent[0] > 0 ? static_cast<std::size_t>(a.extent[0]) : 0;
+        const std::ptrdiff_t n = extent(a.extent[0]);
         if (n == 0 || a.stride[0] == 1) {
             view_ = {a.data, n};
         } else {
-            copy_.resize(n);
-            for (std::size_t i = 0; i < n; ++i) copy_[i] = a.data[static_cast<std::ptrdiff_t>(i) * a.stride[0]];
+            copy_.resize(static_cast<std::size_t>(n));
+            for (std::ptrdiff_t i = 0; i < n; ++i) copy_[static_cast<std::size_t>(i)] = a.data[i * a.stride[0]];
             view_ = copy_;
         }
     }
-    std::span<T> span() noexcept { return view_; }
+    VecView<T> span() noexcept { return view_; }
     void write_back() noexcept
         requires(!std::is_const_v<T>)
     {
@@ -63,77 +48,78 @@ public:
 private:
     FArray<T, 1> a_;
     std::vector<std::remove_const_t<T>> copy_;
-    std::span<T> view_;
+    VecView<T> view_;
 };
 
 // Shape-preserving slopes of (x, y) into d.
-void monotone_slopes(std::span<const double> x, const double* y, double* d) noexcept {
+void monotone_slopes(CVec x, const double* y, double* d) noexcept {
     int ierr = 0;
     double wk[1] = {0.0};
-    pchip::dpchez(as_int(x.size()), x.data(), y, d, false, wk, 1, ierr);
+    pchip::dpchez(as_int(x.size()), x.data, y, d, false, wk, 1, ierr);
 }
 
 }  // namespace
 
-void nearest_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
-                           std::span<double> out) noexcept {
-    interp::interp_nearest(1, as_int(x.size()), x.data(), y, as_int(std::min(p.size(), out.size())), p.data(),
-                           out.data());
+void nearest_interpolation(CVec x, const double* y, CVec p,
+                           Vec out) noexcept {
+    interp::interp_nearest(1, as_int(x.size()), x.data, y, as_int(std::min(p.size(), out.size())), p.data,
+                           out.data);
 }
 
-void linear_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
-                          std::span<double> out) noexcept {
-    interp::interp_linear(1, as_int(x.size()), x.data(), y, as_int(std::min(p.size(), out.size())), p.data(),
-                          out.data());
+void linear_interpolation(CVec x, const double* y, CVec p,
+                          Vec out) noexcept {
+    interp::interp_linear(1, as_int(x.size()), x.data, y, as_int(std::min(p.size(), out.size())), p.data,
+                          out.data);
 }
 
-void cubic_hermitian_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
-                                   std::span<double> out) noexcept {
+void cubic_hermitian_interpolation(CVec x, const double* y, CVec p,
+                                   Vec out) {
     const int n = as_int(x.size());
     Scratch d(x.size());
     monotone_slopes(x, y, d.data());
     int ierr = 0;
     bool skip = false;
-    pchip::dpchfe(n, x.data(), y, d.data(), 1, skip, as_int(std::min(p.size(), out.size())), p.data(),
-                  out.data(), ierr);
+    pchip::dpchfe(n, x.data, y, d.data(), 1, skip, as_int(std::min(p.size(), out.size())), p.data,
+                  out.data, ierr);
 }
 
-double cubic_hermitian_integration(std::span<const double> x, const double* y, double a, double b) noexcept {
+double cubic_hermitian_integration(CVec x, const double* y, double a, double b) {
     Scratch d(x.size());
     monotone_slopes(x, y, d.data());
     int ierr = 0;
-    return pchip::dpchqa(as_int(x.size()), x.data(), y, d.data(), a, b, ierr);
+    return pchip::dpchqa(as_int(x.size()), x.data, y, d.data(), a, b, ierr);
 }
 
-double cubic_hermitian_arc_length(std::span<const double> x, const double* y, double a, double b) noexcept {
+double cubic_hermitian_arc_length(CVec x, const double* y, double a, double b) {
     Scratch g(x.size());
     monotone_slopes(x, y, g.data());
-    for (std::size_t i = 0; i < x.size(); ++i) g.data()[i] = partial_curve_length(g.data()[i]);
+    for (std::ptrdiff_t i = 0; i < x.size(); ++i) g.data()[i] = partial_curve_length(g.data()[i]);
     return cubic_hermitian_integration(x, g.data(), a, b);
 }
 
-double trapezoid_integration(std::span<const double> x, const double* y) noexcept {
+double trapezoid_integration(CVec x, const double* y) noexcept {
     if (x.size() < 2) return 0.0;
     double sum = 0.0;
-    for (std::size_t i = 0; i + 1 < x.size(); ++i) sum += (x[i + 1] - x[i]) * (y[i] + y[i + 1]);
+    for (std::ptrdiff_t i = 0; i + 1 < x.size(); ++i) sum += (x[i + 1] - x[i]) * (y[i] + y[i + 1]);
     return 0.5 * sum;
 }
 
 double partial_curve_length(double dy) noexcept { return std::sqrt(dy * dy + 1.0); }
 
-void gradient(double* jac, const double* dy, const double* dx, int a, int b) noexcept {
-    for (std::ptrdiff_t j = 0; j < b; ++j)
-        for (std::ptrdiff_t i = 0; i < a; ++i) jac[j * a + i] = dy[j * a + i] / dx[j];
+void gradient(Mat jac, CMat dy, CVec dx) noexcept {
+    for (std::ptrdiff_t j = 0; j < jac.cols; ++j)
+        for (std::ptrdiff_t i = 0; i < jac.rows; ++i) jac(i, j) = dy(i, j) / dx[j];
 }
 
-void complex_step_derivative(double* derivative, const cplx* y, const cplx* x, int n) noexcept {
-    for (int i = 0; i < n; ++i) derivative[i] = y[i].imag() / x[i].imag();
+void complex_step_derivative(Vec derivative, VecView<const cplx> y, VecView<const cplx> x) noexcept {
+    for (std::ptrdiff_t i = 0; i < derivative.size(); ++i) derivative[i] = y[i].imag() / x[i].imag();
 }
 
-void central_step_derivative(double* derivative, const double* y, const double* x, int n) noexcept {
+void central_step_derivative(Vec derivative, CVec y, CVec x) noexcept {
+    const std::ptrdiff_t n = derivative.size();
     if (n < 2) return;  // no difference can be formed
     derivative[0] = (y[1] - y[0]) / (x[1] - x[0]);
-    for (int i = 1; i < n - 1; ++i) derivative[i] = (y[i + 1] - y[i - 1]) / (x[i + 1] - x[i - 1]);
+    for (std::ptrdiff_t i = 1; i < n - 1; ++i) derivative[i] = (y[i + 1] - y[i - 1]) / (x[i + 1] - x[i - 1]);
     derivative[n - 1] = (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]);
 }
 
@@ -157,48 +143,68 @@ extern "C" {
 
 void nearestinterpolation_(FArray<double, 1> result, FArray<const double, 1> x, const double* y,
                            FArray<const double, 1> p) noexcept {
-    interpolate(zk::math::nearest_interpolation, result, x, y, p);
+    zk::guarded_entry([&] {
+        interpolate(zk::math::nearest_interpolation, result, x, y, p);
+    });
 }
 
 void linearinterpolation_(FArray<double, 1> result, FArray<const double, 1> x, const double* y,
                           FArray<const double, 1> p) noexcept {
-    interpolate(zk::math::linear_interpolation, result, x, y, p);
+    zk::guarded_entry([&] {
+        interpolate(zk::math::linear_interpolation, result, x, y, p);
+    });
 }
 
 void cubichermitianinterpolation_(FArray<double, 1> result, FArray<const double, 1> x, const double* y,
                                   FArray<const double, 1> p) noexcept {
-    interpolate(zk::math::cubic_hermitian_interpolation, result, x, y, p);
+    zk::guarded_entry([&] {
+        interpolate(zk::math::cubic_hermitian_interpolation, result, x, y, p);
+    });
 }
 
 double cubichermitianintegration_(FArray<const double, 1> x, const double* y, const double* a,
                                   const double* b) noexcept {
-    zk::math::Vector xs(x);
-    return zk::math::cubic_hermitian_integration(xs.span(), y, *a, *b);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        zk::math::Vector xs(x);
+        return zk::math::cubic_hermitian_integration(xs.span(), y, *a, *b);
+    });
 }
 
 double cubichermitianarclength_(FArray<const double, 1> x, const double* y, const double* a,
                                 const double* b) noexcept {
-    zk::math::Vector xs(x);
-    return zk::math::cubic_hermitian_arc_length(xs.span(), y, *a, *b);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        zk::math::Vector xs(x);
+        return zk::math::cubic_hermitian_arc_length(xs.span(), y, *a, *b);
+    });
 }
 
 double trapezoidintegration_(FArray<const double, 1> x, const double* y) noexcept {
-    zk::math::Vector xs(x);
-    return zk::math::trapezoid_integration(xs.span(), y);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        zk::math::Vector xs(x);
+        return zk::math::trapezoid_integration(xs.span(), y);
+    });
 }
 
-double partialcurvelength_(const double* dy) noexcept { return zk::math::partial_curve_length(*dy); }
+double partialcurvelength_(const double* dy) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::partial_curve_length(*dy); });
+}
 
 void gradient_(double* jac, const double* dy, const double* dx, const int* a, const int* b) noexcept {
-    zk::math::gradient(jac, dy, dx, *a, *b);
+    zk::guarded_entry([&] {
+        zk::math::gradient(zk::mat(jac, *a, *b), zk::mat(dy, *a, *b), zk::vec(dx, *b));
+    });
 }
 
 void complexstepderivative_(double* derivative, const zk::cplx* y, const zk::cplx* x, const int* n) noexcept {
-    zk::math::complex_step_derivative(derivative, y, x, *n);
+    zk::guarded_entry([&] {
+        zk::math::complex_step_derivative(zk::vec(derivative, *n), zk::vec(y, *n), zk::vec(x, *n));
+    });
 }
 
 void centralstepderivative_(double* derivative, const double* y, const double* x, const int* n) noexcept {
-    zk::math::central_step_derivative(derivative, y, x, *n);
+    zk::guarded_entry([&] {
+        zk::math::central_step_derivative(zk::vec(derivative, *n), zk::vec(y, *n), zk::vec(x, *n));
+    });
 }
 
 }  // extern "C"

@@ -8,47 +8,47 @@
 // interp.hpp and pchip_xerror.hpp).
 #pragma once
 
-#include <span>
 
 #include "core/fortran.hpp"
+#include "core/views.hpp"
 
 namespace zk::math {
 
 // y holds at least x.size() values in every routine below.
 
 // Value of the sample nearest to each p (halfway: the larger x); x sorted.
-void nearest_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
-                           std::span<double> out) noexcept;
+void nearest_interpolation(CVec x, const double* y, CVec p,
+                           Vec out) noexcept;
 
 // Piecewise linear, end intervals extended; x strictly increasing.
-void linear_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
-                          std::span<double> out) noexcept;
+void linear_interpolation(CVec x, const double* y, CVec p,
+                          Vec out) noexcept;
 
 // Monotone piecewise cubic Hermite curve at p (any order).
-void cubic_hermitian_interpolation(std::span<const double> x, const double* y, std::span<const double> p,
-                                   std::span<double> out) noexcept;
+void cubic_hermitian_interpolation(CVec x, const double* y, CVec p,
+                                   Vec out);
 
 // Integral of the monotone cubic Hermite curve from a to b (anywhere).
-double cubic_hermitian_integration(std::span<const double> x, const double* y, double a, double b) noexcept;
+double cubic_hermitian_integration(CVec x, const double* y, double a, double b);
 
 // Arc length from a to b: the integral, along its own monotone cubic
 // Hermite curve, of sqrt(1 + d(i)^2) at the samples (d the slopes).
-double cubic_hermitian_arc_length(std::span<const double> x, const double* y, double a, double b) noexcept;
+double cubic_hermitian_arc_length(CVec x, const double* y, double a, double b);
 
 // Trapezoid rule; 0 for fewer than two samples.
-double trapezoid_integration(std::span<const double> x, const double* y) noexcept;
+double trapezoid_integration(CVec x, const double* y) noexcept;
 
 // sqrt(dy * dy + 1).
 double partial_curve_length(double dy) noexcept;
 
 // jac(i, j) = dy(i, j) / dx(j), column-major a x b.
-void gradient(double* jac, const double* dy, const double* dx, int a, int b) noexcept;
+void gradient(Mat jac, CMat dy, CVec dx) noexcept;
 
 // derivative(i) = Im y(i) / Im x(i).
-void complex_step_derivative(double* derivative, const cplx* y, const cplx* x, int n) noexcept;
+void complex_step_derivative(Vec derivative, VecView<const cplx> y, VecView<const cplx> x) noexcept;
 
 // One-sided differences at the ends, central differences inside; n >= 2.
-void central_step_derivative(double* derivative, const double* y, const double* x, int n) noexcept;
+void central_step_derivative(Vec derivative, CVec y, CVec x) noexcept;
 
 }  // namespace zk::math
 

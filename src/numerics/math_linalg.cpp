@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numerics/blas_lapack.hpp"
+#include "core/entry.hpp"
 #include "core/process_end.hpp"
 #include "core/errorhandling.hpp"
 #include "numerics/math.hpp"
@@ -26,7 +27,7 @@ constexpr std::size_t kSmallMatrix = kSmallOrder * kSmallOrder;
 // (block size + 2) n; dgesvd somewhat more).
 constexpr std::size_t kSmallWork = 128 * kSmallOrder;
 
-std::ptrdiff_t square(int n) noexcept { return n > 0 ? static_cast<std::ptrdiff_t>(n) * n : 0; }
+std::ptrdiff_t square(int n) noexcept { return extent(n) * extent(n); }
 
 void copy_n(const double* src, std::ptrdiff_t count, double* dst) noexcept {
     if (count > 0) std::copy_n(src, count, dst);
@@ -93,7 +94,7 @@ int work_size(double w) noexcept {
 
 }  // namespace
 
-InverseOutcome lu_inverse(CMatRef a, MatRef ainv) noexcept {
+InverseOutcome lu_inverse(CMat a, Mat ainv) {
     const int n = a.rows;
     const int lda = n;
     check_getrf(n);
@@ -110,14 +111,14 @@ InverseOutcome lu_inverse(CMatRef a, MatRef ainv) noexcept {
     return outcome;
 }
 
-bool matrix_inverse(CMatRef a, MatRef ainv) noexcept {
+bool matrix_inverse(CMat a, Mat ainv) {
     const InverseOutcome outcome = lu_inverse(a, ainv);
     if (!outcome.factorized) zk::errorhandling::report_error(-2, "Matrix inverse becomes numerically singular!");
     if (!outcome.inverted) zk::errorhandling::report_error(-2, "Matrix inversion failed!");
     return static_cast<bool>(outcome);
 }
 
-void symmetric_eigenpairs(CMatRef a, MatRef z, double* w) noexcept {
+void symmetric_eigenpairs(CMat a, Mat z, double* w) {
     const int n = a.rows;
     check_syev(n);
     copy_n(a.data, square(n), z.data);
@@ -125,12 +126,12 @@ void symmetric_eigenpairs(CMatRef a, MatRef z, double* w) noexcept {
     double query = 0.0;
     const int minus_one = -1;
     dsyev_("V", "U", &n, z.data, &n, w, &query, &minus_one, &info, 1, 1);
-    const int lwork = std::max(3 * std::max(n, 0) - 1, work_size(query));
+    const int lwork = std::max(3 * n - 1, work_size(query));
     SmallBuffer<double, kSmallWork> work(lwork);
     dsyev_("V", "U", &n, z.data, &n, w, work.data(), &lwork, &info, 1, 1);
 }
 
-void matrix_eigenvectors(CMatRef a, MatRef z, double* eigvals) noexcept {
+void matrix_eigenvectors(CMat a, Mat z, double* eigvals) {
     const int n = a.rows;
     bool want = eigvals != nullptr;
     for (int i = 0; want && i < n; ++i)
@@ -140,7 +141,7 @@ void matrix_eigenvectors(CMatRef a, MatRef z, double* eigvals) noexcept {
     if (want) copy_n(w.data(), n, eigvals);
 }
 
-void matrix_eigenvalues(CMatRef a, double* d) noexcept {
+void matrix_eigenvalues(CMat a, double* d) {
     const int n = a.rows;
     check_sytrd(n);
     SmallBuffer<double, kSmallMatrix> copy(square(n));
@@ -157,7 +158,7 @@ void matrix_eigenvalues(CMatRef a, double* d) noexcept {
     dsterf_(&n, d, e.data(), &info);
 }
 
-void singular_value_decomposition(CMatRef a, MatRef u, MatRef s, MatRef v) noexcept {
+void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v) {
     const int m = a.rows, n = a.cols;
     std::fill_n(u.data, square(m), 0.0);
     std::fill_n(v.data, square(n), 0.0);
@@ -183,18 +184,18 @@ void singular_value_decomposition(CMatRef a, MatRef u, MatRef s, MatRef v) noexc
     for (int k = 0; k < nsv && k < m && k < n; ++k) s(k, k) = sv[static_cast<std::size_t>(k)];
 }
 
-void singular_values(CMatRef a, double* sv) noexcept {
+void singular_values(CMat a, double* sv) {
     const int m = a.rows, n = a.cols;
     SmallBuffer<double, kSmallMatrix> u(square(m));
     SmallBuffer<double, kSmallMatrix> s((m > 0 && n > 0) ? static_cast<std::ptrdiff_t>(m) * n : 0);
     SmallBuffer<double, kSmallMatrix> v(square(n));
-    const MatRef sm{s.data(), m, n};
-    singular_value_decomposition(a, MatRef{u.data(), m, m}, sm, MatRef{v.data(), n, n});
+    const Mat sm{s.data(), m, n};
+    singular_value_decomposition(a, Mat{u.data(), m, m}, sm, Mat{v.data(), n, n});
     const int nsv = std::max(1, std::min(m, n));
     for (int k = 0; k < nsv; ++k) sv[k] = k < m && k < n ? sm(k, k) : 0.0;
 }
 
-bool cholesky_factorization(CMatRef a, MatRef c) noexcept {
+bool cholesky_factorization(CMat a, Mat c) noexcept {
     const int n = a.rows;
     const int lda = std::max(1, n);
     check_potrf(n);
@@ -208,10 +209,10 @@ bool cholesky_factorization(CMatRef a, MatRef c) noexcept {
     return true;
 }
 
-bool cholesky_succeeds(CMatRef a) noexcept {
+bool cholesky_succeeds(CMat a) {
     const int n = a.rows;
     SmallBuffer<double, kSmallMatrix> c(square(n));
-    if (!cholesky_factorization(a, MatRef{c.data(), n, n})) return false;
+    if (!cholesky_factorization(a, Mat{c.data(), n, n})) return false;
     const double* first = c.data();
     return std::any_of(first, first + square(n),
                        [](double x) { return x != cholesky_failure_marker; });
@@ -228,7 +229,7 @@ void general_matrix_product(double* d, double alpha, const double* a, const doub
     dgemm_(&sa, &sb, &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, d, &ldc, 1, 1);
 }
 
-double lu_fact_determinant(CMatRef a) noexcept {
+double lu_fact_determinant(CMat a) {
     const int n = a.rows;
     check_getrf(n);
     SmallBuffer<double, kSmallMatrix> copy(square(n));
@@ -256,7 +257,7 @@ namespace {
 // recursive calls), with exactly the operations and order of the recursion.
 constexpr int kMaxSubsetOrder = 22;
 
-double cofactor_expansion(CMatRef a, double f0) {
+double cofactor_expansion(CMat a, double f0) {
     const int n = a.rows;
     const std::uint32_t full = (std::uint32_t{1} << n) - 1u;
     SmallBuffer<double, 1024> minor(static_cast<std::ptrdiff_t>(full) + 1);
@@ -282,7 +283,7 @@ double cofactor_expansion(CMatRef a, double f0) {
 
 // Determinant from the LU factorisation, for orders where the cofactor
 // expansion would take astronomically long; equal up to rounding.
-double lu_determinant_quiet(CMatRef a) {
+double lu_determinant_quiet(CMat a) {
     const int n = a.rows;
     std::vector<double> copy(a.data, a.data + square(n));
     std::vector<int> ipiv(static_cast<std::size_t>(n));
@@ -296,98 +297,106 @@ double lu_determinant_quiet(CMatRef a) {
     return det;
 }
 
-// Plain recursion for orders beyond the subset table (exponential cost).
-double cofactor_recursive(const double* a, std::ptrdiff_t lda, int row, const std::vector<int>& cols,
-                          double f0) {
-    const int size = static_cast<int>(cols.size());
-    if (size == 1) return a[row + cols[0] * lda];
-    std::vector<int> rest(cols.size() - 1);
-    double pd = 0.0, w = 1.0;
-    for (int j = 0; j < size; ++j) {
-        std::copy(cols.begin(), cols.begin() + j, rest.begin());
-        std::copy(cols.begin() + j + 1, cols.end(), rest.begin() + j);
-        pd = w * a[row + cols[j] * lda] * cofactor_recursive(a, lda, row + 1, rest, f0) + pd;
-        w *= f0;
-    }
-    return pd;
-}
-
 }  // namespace
 
-double determinant(CMatRef a, int pdflag) noexcept {
+double determinant(CMat a, int pdflag) {
     const int n = a.rows;
     if (n < 1) return 0.0;
     if (n == 1) return a(0, 0);
     const double f0 = pdflag;
-    try {
-        if (n <= kMaxSubsetOrder) return cofactor_expansion(a, f0);
-        if (pdflag == -1) return lu_determinant_quiet(a);
-        std::vector<int> cols(static_cast<std::size_t>(n));
-        for (int j = 0; j < n; ++j) cols[static_cast<std::size_t>(j)] = j;
-        return cofactor_recursive(a.data, a.rows, 0, cols, f0);
-    } catch (...) {
-        end_process("Allocation failure in Determinant\n");
-    }
+    if (n <= kMaxSubsetOrder) return cofactor_expansion(a, f0);
+    if (pdflag == -1) return lu_determinant_quiet(a);
+    // No method gives the other sums of this order in polynomial time
+    // (pdflag 1 is the permanent): refused with a neutral 0.
+    char message[80];
+    std::snprintf(message, sizeof message, "Determinant: order n=%d too large for pdflag=%d", n, pdflag);
+    zk::errorhandling::report_error(-1, message);
+    return 0.0;
 }
 
 }  // namespace zk::math
 
 // ---------------------------------------------------------------- entries
+// The views clamp a negative order to 0; the entries check the caller's own
+// order first, so LAPACK's argument numbers are those of the order itself.
 
-using zk::math::CMatRef;
-using zk::math::MatRef;
+using zk::CMat;
+using zk::Mat;
 
 extern "C" {
 
 void matrixinverse_(const double* a, double* ainv, const int* n) noexcept {
-    zk::math::matrix_inverse(zk::math::CMatRef{a, *n, *n}, zk::math::MatRef{ainv, *n, *n});
+    zk::guarded_entry([&] {
+        zk::math::check_getrf(*n);
+        zk::math::matrix_inverse(zk::CMat{a, *n, *n}, zk::Mat{ainv, *n, *n});
+    });
 }
 
 void matrixeigenvectors_(const double* a, double* z, const int* n, double* eigvals) noexcept {
-    zk::math::matrix_eigenvectors(zk::math::CMatRef{a, *n, *n}, zk::math::MatRef{z, *n, *n}, eigvals);
+    zk::guarded_entry([&] {
+        zk::math::check_syev(*n);
+        zk::math::matrix_eigenvectors(zk::CMat{a, *n, *n}, zk::Mat{z, *n, *n}, eigvals);
+    });
 }
 
 void matrixeigenvalues_(const double* a, double* d, const int* n) noexcept {
-    zk::math::matrix_eigenvalues(zk::math::CMatRef{a, *n, *n}, d);
+    zk::guarded_entry([&] {
+        zk::math::check_sytrd(*n);
+        zk::math::matrix_eigenvalues(zk::CMat{a, *n, *n}, d);
+    });
 }
 
 void singularvaluedecomposition_(const double* a, double* u, double* s, double* v, const int* m,
                                  const int* n) noexcept {
-    zk::math::singular_value_decomposition(zk::math::CMatRef{a, *m, *n}, zk::math::MatRef{u, *m, *m}, zk::math::MatRef{s, *m, *n},
-                                     zk::math::MatRef{v, *n, *n});
+    zk::guarded_entry([&] {
+        zk::math::check_gesvd(*m, *n);
+        zk::math::singular_value_decomposition(zk::CMat{a, *m, *n}, zk::Mat{u, *m, *m}, zk::Mat{s, *m, *n},
+                                         zk::Mat{v, *n, *n});
+    });
 }
 
 void choleskyfactorization_(const double* a, double* c, const int* n) noexcept {
-    zk::math::cholesky_factorization(zk::math::CMatRef{a, *n, *n}, zk::math::MatRef{c, *n, *n});
+    zk::guarded_entry([&] {
+        zk::math::check_potrf(*n);
+        zk::math::cholesky_factorization(zk::CMat{a, *n, *n}, zk::Mat{c, *n, *n});
+    });
 }
 
 void generalmatrixproduct_(double* d, const double* alpha, const double* a, const double* b,
                            const double* beta, const double* c, const int* m, const int* n,
                            const int* k, const char* sa, const char* sb, std::size_t,
                            std::size_t) noexcept {
-    zk::math::general_matrix_product(d, *alpha, a, b, *beta, c, *m, *n, *k, *sa, *sb);
+    zk::guarded_entry([&] {
+        zk::math::general_matrix_product(d, *alpha, a, b, *beta, c, *m, *n, *k, *sa, *sb);
+    });
 }
 
 void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept {
-    *lud = zk::math::lu_fact_determinant(zk::math::CMatRef{a, *n, *n});
+    zk::guarded_entry([&] {
+        zk::math::check_getrf(*n);
+        *lud = zk::math::lu_fact_determinant(zk::CMat{a, *n, *n});
+    });
 }
 
 void determinant_(double* pd, const double* a, const int* n, const int* pdflag) noexcept {
-    *pd = zk::math::determinant(zk::math::CMatRef{a, *n, *n}, pdflag ? *pdflag : -1);
+    zk::guarded_entry([&] {
+        *pd = zk::math::determinant(zk::CMat{a, *n, *n}, pdflag ? *pdflag : -1);
+    });
 }
 
-void xerbla_(const char* srname, const int* info,
-                                                     std::size_t srname_len) noexcept {
-    std::size_t len = srname_len;
-    while (len > 0 && srname[len - 1] == ' ') --len;
-    const int arg = *info;
-    if (arg >= -9 && arg <= 99)
-        std::printf(" ** On entry to %.*s parameter number %2d had an illegal value\n",
-                    static_cast<int>(len), srname, arg);
-    else
-        std::printf(" ** On entry to %.*s parameter number ** had an illegal value\n",
-                    static_cast<int>(len), srname);
-    zk::end_process();
+void xerbla_(const char* srname, const int* info, std::size_t srname_len) noexcept {
+    zk::guarded_entry([&] {
+        std::size_t len = srname_len;
+        while (len > 0 && srname[len - 1] == ' ') --len;
+        const int arg = *info;
+        if (arg >= -9 && arg <= 99)
+            std::printf(" ** On entry to %.*s parameter number %2d had an illegal value\n",
+                        static_cast<int>(len), srname, arg);
+        else
+            std::printf(" ** On entry to %.*s parameter number ** had an illegal value\n",
+                        static_cast<int>(len), srname);
+        zk::end_process();
+    });
 }
 
 }  // extern "C"

@@ -3,79 +3,83 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <vector>
+
+#include "core/entry.hpp"
 
 #include "numerics/math.hpp"
+#include "numerics/small_buffer.hpp"
 
 namespace zk::math {
 
 namespace {
 
-std::size_t count(int n) noexcept { return n > 0 ? static_cast<std::size_t>(n) : 0u; }
-
 // The exponent of the p-norms: p, or the floor when p is smaller (or NaN).
 double lp_exponent(double p) noexcept { return p > lp_exponent_floor ? p : lp_exponent_floor; }
 
 // The max(1, min(m, n)) singular values of the m x n matrix x.
-std::vector<double> singular_values_of(std::span<const double> x, int m, int n) {
-    std::vector<double> sv(count(std::max(1, std::min(m, n))));
-    singular_values(CMatRef{x.data(), m, n}, sv.data());
-    return sv;
-}
+class SingularValues {
+public:
+    explicit SingularValues(CMat x) : sv_(std::max<std::ptrdiff_t>(1, std::min(x.rows, x.cols))) {
+        singular_values(x, sv_.data());
+    }
+    CVec values() const noexcept { return sv_; }
 
-double lu_determinant(std::span<const double> a, int n) noexcept {
-    return lu_fact_determinant(CMatRef{a.data(), n, n});
-}
+private:
+    SmallBuffer<double, 16> sv_;
+};
 
 }  // namespace
 
-double spectral_norm(std::span<const double> x, int m, int n) noexcept {
+double spectral_norm(CMat x) {
     // The largest entry of the whole singular-value matrix: the singular
     // values and its zeros.
-    const std::vector<double> sv = singular_values_of(x, m, n);
+    const SingularValues sv(x);
+    const CVec values = sv.values();
     // A decomposition that failed on non-finite entries has no norm.
-    if (std::any_of(sv.begin(), sv.end(), [](double s) { return std::isnan(s); }))
+    if (std::any_of(values.begin(), values.end(), [](double s) { return std::isnan(s); }))
         return std::numeric_limits<double>::quiet_NaN();
-    double largest = max_skip_nan(sv);
-    if (count(m) * count(n) > sv.size() && !(largest >= 0.0)) largest = 0.0;
+    double largest = max_skip_nan(values);
+    if (x.size() > values.size() && !(largest >= 0.0)) largest = 0.0;
     return largest;
 }
 
-double nuclear_norm(std::span<const double> x, int m, int n) noexcept {
+double nuclear_norm(CMat x) {
+    const SingularValues sv(x);
     double sum = 0.0;
-    for (double s : singular_values_of(x, m, n)) sum += s;
+    for (double s : sv.values()) sum += s;
     return sum;
 }
 
-double schatten_norm(std::span<const double> x, double p, int m, int n) noexcept {
+double schatten_norm(CMat x, double p) {
     const double pe = lp_exponent(p);
+    const SingularValues sv(x);
     double sum = 0.0;
-    for (double s : singular_values_of(x, m, n)) sum += std::pow(s, pe);
+    for (double s : sv.values()) sum += std::pow(s, pe);
     return std::pow(sum, 1.0 / pe);
 }
 
-double lp_norm(std::span<const double> x, double p) noexcept {
+double lp_norm(CVec x, double p) noexcept {
     const double pe = lp_exponent(p);
     double sum = 0.0;
     for (double v : x) sum += std::pow(std::abs(v), pe);
     return std::pow(sum, 1.0 / pe);
 }
 
-double euclidean_norm(std::span<const double> x) noexcept { return std::sqrt(dot_product(x, x)); }
+double euclidean_norm(CVec x) noexcept { return std::sqrt(dot_product(x, x)); }
 
-double trace(std::span<const double> x, int n) noexcept {
+double trace(CMat x) noexcept {
     double sum = 0.0;
-    for (std::size_t i = 0; i < count(n); ++i) sum += x[i * count(n) + i];
+    for (std::ptrdiff_t i = 0; i < x.rows; ++i) sum += x(i, i);
     return sum;
 }
 
-double euclidean_distance(std::span<const double> x, std::span<const double> y) noexcept {
+double euclidean_distance(CVec x, CVec y) noexcept {
     double sum = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) sum += (x[i] - y[i]) * (x[i] - y[i]);
+    for (std::ptrdiff_t i = 0; i < x.size(); ++i) sum += (x[i] - y[i]) * (x[i] - y[i]);
     return std::sqrt(sum);
 }
 
-double euclidean_angle(std::span<const double> x, std::span<const double> y) noexcept {
+double euclidean_angle(CVec x, CVec y) noexcept {
     double c = dot_product(x, y) / (euclidean_norm(x) * euclidean_norm(y));
     // Clamp from below, then from above; a NaN quotient takes the clamp's
     // value, so a zero vector gives pi.
@@ -84,43 +88,43 @@ double euclidean_angle(std::span<const double> x, std::span<const double> y) noe
     return std::acos(c);
 }
 
-double principal_minor(std::span<const double> sm, int i, int k) noexcept {
+double principal_minor(CMat sm, int i) {
+    const std::ptrdiff_t k = sm.rows;
     if (i > k) return std::numeric_limits<double>::quiet_NaN();  // no such block
-    if (i == 1) return sm[0];
-    if (i == k || i <= 0) return lu_determinant(sm, i);
-    const std::size_t bi = count(i), bk = count(k);
-    std::vector<double> block(bi * bi);
-    for (std::size_t c = 0; c < bi; ++c)
-        std::copy_n(sm.begin() + static_cast<std::ptrdiff_t>(c * bk), bi,
-                    block.begin() + static_cast<std::ptrdiff_t>(c * bi));
-    return lu_determinant(block, i);
+    if (i == 1) return sm(0, 0);
+    if (i == k || i <= 0) return lu_fact_determinant(CMat{sm.data, i, i});
+    ScratchMat<> block(i, i);
+    for (std::ptrdiff_t c = 0; c < i; ++c)
+        for (std::ptrdiff_t r = 0; r < i; ++r) block(r, c) = sm(r, c);
+    return lu_fact_determinant(block);
 }
 
-double first_minor(std::span<const double> sm, int i, int j, int k) noexcept {
+double first_minor(CMat sm, int i, int j) {
+    const std::ptrdiff_t k = sm.rows;
     if (i < 1 || i > k || j < 1 || j > k) return std::numeric_limits<double>::quiet_NaN();
-    const std::size_t bk = count(k), bm = bk - 1;
-    std::vector<double> minor(bm * bm);
-    std::size_t pos = 0;
-    for (std::size_t c = 0; c < bk; ++c) {
-        if (c + 1 == static_cast<std::size_t>(j)) continue;
-        for (std::size_t r = 0; r < bk; ++r)
-            if (r + 1 != static_cast<std::size_t>(i)) minor[pos++] = sm[c * bk + r];
+    ScratchMat<> minor(k - 1, k - 1);
+    std::ptrdiff_t pos = 0;
+    for (std::ptrdiff_t c = 0; c < k; ++c) {
+        if (c + 1 == j) continue;
+        for (std::ptrdiff_t r = 0; r < k; ++r)
+            if (r + 1 != i) minor.data()[pos++] = sm(r, c);
     }
-    return lu_determinant(minor, k - 1);
+    return lu_fact_determinant(minor);
 }
 
-bool is_positive_definite(std::span<const double> x, int n, double tolerance) noexcept {
-    std::vector<double> ev(std::max<std::size_t>(count(n), 1));
-    matrix_eigenvalues(CMatRef{x.data(), n, n}, ev.data());
-    const double det = lu_determinant(x, n);
-    const bool eigen_ok = std::all_of(ev.begin(), ev.begin() + static_cast<std::ptrdiff_t>(count(n)),
-                                      [tolerance](double e) { return e > tolerance; });
+bool is_positive_definite(CMat x, double tolerance) {
+    const std::ptrdiff_t n = x.rows;
+    SmallBuffer<double, 16> ev(n);
+    matrix_eigenvalues(x, ev.data());
+    const double det = lu_fact_determinant(x);
+    const double* first = ev.data();
+    const bool eigen_ok = std::all_of(first, first + n, [tolerance](double e) { return e > tolerance; });
     return eigen_ok && det > 0.0;
 }
 
-int monotonicity(std::span<const double> x) noexcept {
+int monotonicity(CVec x) noexcept {
     auto every_pair = [x](auto holds) {
-        for (std::size_t i = 0; i + 1 < x.size(); ++i)
+        for (std::ptrdiff_t i = 0; i + 1 < x.size(); ++i)
             if (!holds(x[i], x[i + 1])) return false;
         return true;
     };
@@ -133,58 +137,54 @@ int monotonicity(std::span<const double> x) noexcept {
 
 }  // namespace zk::math
 
-namespace {
-
-std::span<const double> mat(const double* p, int m, int n) noexcept {
-    return {p, (m > 0 && n > 0) ? static_cast<std::size_t>(m) * static_cast<std::size_t>(n) : 0u};
-}
-
-}  // namespace
-
 extern "C" {
 
 double spectralnorm_(const double* x, const int* m, const int* n) noexcept {
-    return zk::math::spectral_norm(mat(x, *m, *n), *m, *n);
+    return zk::guarded_value(0.0, [&] { return zk::math::spectral_norm(zk::mat(x, *m, *n)); });
 }
 double nuclearnorm_(const double* x, const int* m, const int* n) noexcept {
-    return zk::math::nuclear_norm(mat(x, *m, *n), *m, *n);
+    return zk::guarded_value(0.0, [&] { return zk::math::nuclear_norm(zk::mat(x, *m, *n)); });
 }
 double schattennorm_(const double* x, const double* p, const int* m, const int* n) noexcept {
-    return zk::math::schatten_norm(mat(x, *m, *n), *p, *m, *n);
+    return zk::guarded_value(0.0, [&] { return zk::math::schatten_norm(zk::mat(x, *m, *n), *p); });
 }
 double lpmatrixnorm_(const double* x, const double* p, const int* n, const int* m) noexcept {
-    return zk::math::lp_norm(mat(x, *n, *m), *p);
+    return zk::guarded_value(0.0, [&] { return zk::math::lp_norm(zk::mat(x, *n, *m).flat(), *p); });
 }
 double lpvectornorm_(const double* x, const double* p, const int* n) noexcept {
-    return zk::math::lp_norm(zk::math::cvec(x, *n), *p);
+    return zk::guarded_value(0.0, [&] { return zk::math::lp_norm(zk::vec(x, *n), *p); });
 }
 double matrixnorm_(const double* x, const int* n, const int* m) noexcept {
-    return zk::math::euclidean_norm(mat(x, *n, *m));
+    return zk::guarded_value(0.0, [&] { return zk::math::euclidean_norm(zk::mat(x, *n, *m).flat()); });
 }
 double vectornorm_(const double* x, const int* n) noexcept {
-    return zk::math::euclidean_norm(zk::math::cvec(x, *n));
+    return zk::guarded_value(0.0, [&] { return zk::math::euclidean_norm(zk::vec(x, *n)); });
 }
-double trace_(const double* x, const int* n) noexcept { return zk::math::trace(mat(x, *n, *n), *n); }
+double trace_(const double* x, const int* n) noexcept {
+    return zk::guarded_value(0.0, [&] { return zk::math::trace(zk::mat(x, *n, *n)); });
+}
 double euclideandistance_(const double* x, const double* y, const int* n) noexcept {
-    return zk::math::euclidean_distance(zk::math::cvec(x, *n), zk::math::cvec(y, *n));
+    return zk::guarded_value(0.0, [&] { return zk::math::euclidean_distance(zk::vec(x, *n), zk::vec(y, *n)); });
 }
 double euclideanangle_(const double* x, const double* y, const int* n) noexcept {
-    return zk::math::euclidean_angle(zk::math::cvec(x, *n), zk::math::cvec(y, *n));
+    return zk::guarded_value(0.0, [&] { return zk::math::euclidean_angle(zk::vec(x, *n), zk::vec(y, *n)); });
 }
 double getprincipleminor_(const double* sm, const int* i, const int* k) noexcept {
-    return zk::math::principal_minor(mat(sm, *k, *k), *i, *k);
+    return zk::guarded_value(0.0, [&] { return zk::math::principal_minor(zk::mat(sm, *k, *k), *i); });
 }
 double getfirstminor_(const double* sm, const int* i, const int* j, const int* k) noexcept {
-    return zk::math::first_minor(mat(sm, *k, *k), *i, *j, *k);
+    return zk::guarded_value(0.0, [&] { return zk::math::first_minor(zk::mat(sm, *k, *k), *i, *j); });
 }
 double getcofactor_(const double* mij, const int* i, const int* j) noexcept {
-    return zk::math::cofactor(*mij, *i, *j);
+    return zk::guarded_value(0.0, [&] { return zk::math::cofactor(*mij, *i, *j); });
 }
 zk::lgl ispositivedefinite_(const double* x, const int* n, const double* tolerance) noexcept {
-    return zk::to_lgl(zk::math::is_positive_definite(mat(x, *n, *n), *n, tolerance ? *tolerance : 1e-8));
+    return zk::guarded_value(zk::false_v, [&] {
+        return zk::to_lgl(zk::math::is_positive_definite(zk::mat(x, *n, *n), tolerance ? *tolerance : 1e-8));
+    });
 }
 int monoticity_(const double* x, const int* n) noexcept {
-    return zk::math::monotonicity(zk::math::cvec(x, *n));
+    return zk::guarded_value(0, [&] { return zk::math::monotonicity(zk::vec(x, *n)); });
 }
 
 }  // extern "C"

@@ -2,86 +2,86 @@
 // positive-definite and correlation matrices; power iteration and conjugate
 // gradients; cubic equations and polynomial fitting.
 //
-// Matrices are column-major spans of doubles with their extents passed
-// beside them; inputs are never modified.  Failures go to the first-error
+// Matrices and vectors are the views of core/views.hpp; inputs are never
+// modified.  Failures go to the first-error
 // record (module errorhandling) and the routines return a neutral result.
 #pragma once
 
 #include <cstddef>
-#include <span>
 
 #include "core/fortran.hpp"
+#include "core/views.hpp"
 
 namespace zk::math {
 
 // ---- norms, minors and matrix tests ------------------------------------
+// Routines that need scratch space allocate it beyond 16 x 16 and may throw
+// std::bad_alloc (or allocation_failed): they are not noexcept.
 
 // Smallest exponent of the p-norms (the smallest positive normal double).
 inline constexpr double lp_exponent_floor = 2.2250738585072014e-308;
 
-// Norms from the singular values of the m x n matrix x.
-double spectral_norm(std::span<const double> x, int m, int n) noexcept;
-double nuclear_norm(std::span<const double> x, int m, int n) noexcept;
-double schatten_norm(std::span<const double> x, double p, int m, int n) noexcept;
+// Norms from the singular values of the matrix x.
+double spectral_norm(CMat x);
+double nuclear_norm(CMat x);
+double schatten_norm(CMat x, double p);
 
-// Entry-wise p-norm (vector or matrix alike), p raised to lp_exponent_floor.
-double lp_norm(std::span<const double> x, double p) noexcept;
+// Entry-wise p-norm (vector or matrix alike, a matrix as x.flat()), p raised
+// to lp_exponent_floor.
+double lp_norm(CVec x, double p) noexcept;
 // Euclidean (vector) or Frobenius (matrix) norm; 0 for no entries.
-double euclidean_norm(std::span<const double> x) noexcept;
-// Sum of the diagonal of the n x n matrix x; 0 for n <= 0.
-double trace(std::span<const double> x, int n) noexcept;
-double euclidean_distance(std::span<const double> x, std::span<const double> y) noexcept;
+double euclidean_norm(CVec x) noexcept;
+// Sum of the diagonal of the square matrix x; 0 when empty.
+double trace(CMat x) noexcept;
+double euclidean_distance(CVec x, CVec y) noexcept;
 // Angle in radians; a zero vector gives pi.
-double euclidean_angle(std::span<const double> x, std::span<const double> y) noexcept;
+double euclidean_angle(CVec x, CVec y) noexcept;
 
-// Determinant of the leading i x i block of the k x k matrix sm.
-double principal_minor(std::span<const double> sm, int i, int k) noexcept;
+// Determinant of the leading i x i block of the square matrix sm.
+double principal_minor(CMat sm, int i);
 // Determinant of sm without row i and column j (1-based).
-double first_minor(std::span<const double> sm, int i, int j, int k) noexcept;
+double first_minor(CMat sm, int i, int j);
 constexpr double cofactor(double mij, int i, int j) noexcept {
     return ((i ^ j) & 1) != 0 ? -mij : mij;  // odd i + j
 }
 // Every eigenvalue above `tolerance` and a positive determinant.
-bool is_positive_definite(std::span<const double> x, int n, double tolerance = 1e-8) noexcept;
+bool is_positive_definite(CMat x, double tolerance = 1e-8);
 // -2 strictly decreasing (also fewer than two entries), -1 non-increasing,
 // 2 strictly increasing, 1 non-decreasing, 0 otherwise.
-int monotonicity(std::span<const double> x) noexcept;
+int monotonicity(CVec x) noexcept;
 
 // ---- nearest positive-definite and correlation matrices ----------------
 
 // Symmetric part of a with its negative eigenvalues set to zero.
-void projected_spd(std::span<double> ppd, std::span<const double> a, int n) noexcept;
+void projected_spd(Mat ppd, CMat a);
 // Nearest symmetric positive definite matrix (polar factor and diagonal
 // shifts until a Cholesky factorisation succeeds).
-void nearest_spd(std::span<double> pd, std::span<const double> a, int n) noexcept;
+void nearest_spd(Mat pd, CMat a);
 // 0 for a positive definite x, else the Frobenius distance to nearest_spd(x).
-double nearest_pd_norm(std::span<const double> x, int n) noexcept;
+double nearest_pd_norm(CMat x);
 
 enum class CorrelationKind { pearson = 0, spearman = 1, kendall = 2 };
 
 struct CorrelationOptions {
-    std::span<const double> weights{};  // empty, or every entry -1: unit weights
-    double tol = -1.0;                   // <= 0: n * 2^-52; else at least 2^-52
-    int maxiter = 100;                   // at least 1
-    int cflag = 0;                       // CorrelationKind; other values act as 0
+    CVec weights{};      // empty, or every entry -1: unit weights
+    double tol = -1.0;   // <= 0: n * 2^-52; else at least 2^-52
+    int maxiter = 100;   // at least 1
+    int cflag = 0;       // CorrelationKind; other values act as 0
 };
 
 // Nearest (weighted) correlation matrix by alternating projections with
 // Dykstra's correction.  Without convergence corr is left zero and the
 // iteration limit is recorded.
-void nearest_correlation_matrix(std::span<double> corr, std::span<const double> a, int n,
-                                const CorrelationOptions& opt = {}) noexcept;
+void nearest_correlation_matrix(Mat corr, CMat a, const CorrelationOptions& opt = {});
 
 // ---- power iteration and conjugate gradients ---------------------------
 
-// Dominant eigenpair of the n x n matrix a; returns the eigenvalue.  An empty
-// startvec means all ones.
-double power_iteration(std::span<double> eigenvec, std::span<const double> a, int n,
-                       int maxiter = 2000, std::span<const double> startvec = {},
-                       double abstol = 1e-10) noexcept;
-// Correction xgrad to x0 towards the solution of a x = b (a n x n, SPD).
-void conjugate_gradient(std::span<double> xgrad, std::span<const double> a,
-                        std::span<const double> b, std::span<const double> x0, int n) noexcept;
+// Dominant eigenpair of the square matrix a; returns the eigenvalue.  An
+// empty startvec means all ones.
+double power_iteration(Vec eigenvec, CMat a, int maxiter = 2000, CVec startvec = {},
+                       double abstol = 1e-10);
+// Correction xgrad to x0 towards the solution of a x = b (a square, SPD).
+void conjugate_gradient(Vec xgrad, CMat a, CVec b, CVec x0);
 
 // ---- cubic equations and polynomial fitting ----------------------------
 
@@ -96,8 +96,8 @@ CubicRoots reduced_cubic_roots(double p, double q) noexcept;
 CubicRoots cubic_roots(double a, double b, double c, double d) noexcept;
 // Least-squares polynomial of degree d through (vx, vy); coef receives the
 // d + 1 coefficients of the rising powers.  vy must not be longer than vx.
-void polynomial_fit(std::span<double> coef, std::span<const double> vx,
-                    std::span<const double> vy, int d) noexcept;
+// Allocates beyond 16 coefficients (std::bad_alloc when memory runs out).
+void polynomial_fit(Vec coef, CVec vx, CVec vy, int d);
 
 }  // namespace zk::math
 

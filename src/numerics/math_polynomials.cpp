@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "numerics/math.hpp"
+#include "numerics/small_buffer.hpp"
 
 namespace zk::math {
 
@@ -69,46 +71,45 @@ CubicRoots cubic_roots(double a, double b, double c, double d) noexcept {
     return r;
 }
 
-void polynomial_fit(std::span<double> coef, std::span<const double> vx, std::span<const double> vy,
-                    int d) noexcept {
+void polynomial_fit(Vec coef, CVec vx, CVec vy, int d) {
     // n coefficients of the powers 0 .. d; d = -1 reaches LAPACK with an
     // empty matrix, whose argument check ends the process.
     const int n = d < max_fit_coefficients ? d + 1 : max_fit_coefficients + 1;
-    const std::size_t N = n > 0 ? static_cast<std::size_t>(n) : 0u;
+    const std::ptrdiff_t N = extent(n);
     std::fill_n(coef.begin(), std::min(N, coef.size()), 0.0);
     if (n > max_fit_coefficients) {
         zk::errorhandling::report_error(-2, fit_problem);
         return;
     }
-    const std::size_t m = vx.size();
-    const std::size_t my = std::min(vy.size(), m);
+    const std::ptrdiff_t m = vx.size();
+    const std::ptrdiff_t my = std::min(vy.size(), m);
 
     // Normal matrix A = X^T X and X^T vy of the Vandermonde matrix
     // X(i, j) = vx(i)^(j - 1), built row by row.
-    std::vector<double> a(std::max<std::size_t>(N * N, 1), 0.0), xty(N, 0.0), row(N);
-    for (std::size_t i = 0; i < m; ++i) {
+    ScratchMat<> a(n, n), ainv(n, n);
+    SmallBuffer<double, 16> xty(N), row(N);
+    for (std::ptrdiff_t i = 0; i < m; ++i) {
         double power = 1.0;
-        for (std::size_t j = 0; j < N; ++j) {
+        for (std::ptrdiff_t j = 0; j < N; ++j) {
             row[j] = power;
             power *= vx[i];
         }
-        for (std::size_t k = 0; k < N; ++k)
-            for (std::size_t j = 0; j < N; ++j) a[k * N + j] += row[j] * row[k];
+        for (std::ptrdiff_t k = 0; k < N; ++k)
+            for (std::ptrdiff_t j = 0; j < N; ++j) a(j, k) += row[j] * row[k];
         if (i < my)
-            for (std::size_t j = 0; j < N; ++j) xty[j] += row[j] * vy[i];
+            for (std::ptrdiff_t j = 0; j < N; ++j) xty[j] += row[j] * vy[i];
     }
 
-    std::vector<double> ainv(a.size());
     // A singular normal matrix has no inverse: the coefficients stay zero.
-    if (!lu_inverse(CMatRef{a.data(), n, n}, MatRef{ainv.data(), n, n})) {
+    if (!lu_inverse(a, ainv)) {
         zk::errorhandling::report_error(-2, fit_problem);
         return;
     }
 
     // coef = A^-1 (X^T vy)
-    for (std::size_t j = 0; j < std::min(N, coef.size()); ++j) {
+    for (std::ptrdiff_t j = 0; j < std::min(N, coef.size()); ++j) {
         double sum = 0.0;
-        for (std::size_t k = 0; k < N; ++k) sum += ainv[k * N + j] * xty[k];
+        for (std::ptrdiff_t k = 0; k < N; ++k) sum += ainv(j, k) * xty[k];
         coef[j] = sum;
     }
 }
@@ -117,42 +118,49 @@ void polynomial_fit(std::span<double> coef, std::span<const double> vx, std::spa
 
 extern "C" {
 
-double cuberoot_(const double* a) noexcept { return zk::math::cuberoot(*a); }
+double cuberoot_(const double* a) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::cuberoot(*a); });
+}
 
 void specialcase_(const double* p, const double* q, double* xx1, double* xx2, double* xx3) noexcept {
-    const zk::math::CubicRoots r = zk::math::reduced_cubic_roots(*p, *q);
-    *xx1 = r.x1;
-    *xx2 = r.x2;
-    *xx3 = r.x3;
+    zk::guarded_entry([&] {
+        const zk::math::CubicRoots r = zk::math::reduced_cubic_roots(*p, *q);
+        *xx1 = r.x1;
+        *xx2 = r.x2;
+        *xx3 = r.x3;
+    });
 }
 
 void solution3pe_(const double* a, const double* b, const double* c, const double* d, double* x1,
                   double* x2, double* x3) noexcept {
-    const zk::math::CubicRoots r = zk::math::cubic_roots(*a, *b, *c, *d);
-    *x1 = r.x1;
-    *x2 = r.x2;
-    *x3 = r.x3;
+    zk::guarded_entry([&] {
+        const zk::math::CubicRoots r = zk::math::cubic_roots(*a, *b, *c, *d);
+        *x1 = r.x1;
+        *x2 = r.x2;
+        *x3 = r.x3;
+    });
 }
 
 void polynomialfitting_(zk::FArray<double, 1> result, zk::FArray<const double, 1> vx,
                         zk::FArray<const double, 1> vy, const int* d) noexcept {
-    // The inputs as contiguous vectors (they may come with any stride).
-    const auto gather = [](const zk::FArray<const double, 1>& v) {
-        std::vector<double> out(static_cast<std::size_t>(v.size()));
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = v.data[static_cast<std::ptrdiff_t>(i) * v.stride[0]];
-        return out;
-    };
-    const std::vector<double> x = gather(vx), y = gather(vy);
-    const std::size_t n = static_cast<std::size_t>(result.size());
-    if (result.stride[0] == 1) {
-        zk::math::polynomial_fit({result.data, n}, x, y, *d);
-        return;
-    }
-    std::vector<double> coef(n);
-    zk::math::polynomial_fit(coef, x, y, *d);
-    for (std::size_t i = 0; i < n; ++i)
-        result.data[static_cast<std::ptrdiff_t>(i) * result.stride[0]] = coef[i];
+    zk::guarded_entry([&] {
+        // The inputs as contiguous vectors (they may come with any stride).
+        const auto gather = [](const zk::FArray<const double, 1>& v) {
+            std::vector<double> out(static_cast<std::size_t>(v.size()));
+            for (std::size_t i = 0; i < out.size(); ++i)
+                out[i] = v.data[static_cast<std::ptrdiff_t>(i) * v.stride[0]];
+            return out;
+        };
+        const std::vector<double> x = gather(vx), y = gather(vy);
+        const std::ptrdiff_t n = result.size();
+        if (result.stride[0] == 1) {
+            zk::math::polynomial_fit({result.data, n}, x, y, *d);
+            return;
+        }
+        std::vector<double> coef(static_cast<std::size_t>(n));
+        zk::math::polynomial_fit(coef, x, y, *d);
+        for (std::ptrdiff_t i = 0; i < n; ++i) result.data[i * result.stride[0]] = coef[static_cast<std::size_t>(i)];
+    });
 }
 
 }  // extern "C"

@@ -10,8 +10,8 @@ namespace zk::math {
 
 // ---- golden-section maximum search --------------------------------------
 
-void ini_golden_search(std::span<double> x, std::span<double> y, std::span<double, 4> xmove,
-                       std::span<double, 2> lplimits, int& incr, int& subcall, lgl& golden, lgl& finish,
+void ini_golden_search(Vec x, Vec y, Vec xmove,
+                       Vec lplimits, int& incr, int& subcall, lgl& golden, lgl& finish,
                        double xlow, double xup, double dx, int gsflag) noexcept {
     incr = 0;
     subcall = 0;
@@ -20,14 +20,14 @@ void ini_golden_search(std::span<double> x, std::span<double> y, std::span<doubl
     // The history is usually fresh zero-filled storage: only entries that
     // differ are written, so the untouched pages of a long history stay
     // unmapped.
-    for (std::span<double> v : {x, y})
+    for (Vec v : {x, y})
         for (double& e : v)
             if (e != 0.0 || std::signbit(e)) e = 0.0;
     std::array<double, 4> start{};
     if (golden) {
         const double h = (xup - xlow) / golden_a;
         start = {xlow, xup, xlow + h, (xlow + h) + h / golden_b};
-        std::copy_n(start.begin(), std::min<std::size_t>(4, x.size()), x.begin());
+        std::copy_n(start.begin(), std::min<std::ptrdiff_t>(4, x.size()), x.begin());
         lplimits[0] = dx;
         lplimits[1] = xup - xlow;
     } else {
@@ -38,12 +38,12 @@ void ini_golden_search(std::span<double> x, std::span<double> y, std::span<doubl
     std::copy(start.begin(), start.end(), xmove.begin());
 }
 
-void next_from_golden_search(double& xnext, double& dx, std::span<double> x, std::span<const double> y,
-                             std::span<double, 4> xmove, std::span<double, 4> ymove, int& xdir,
+void next_from_golden_search(double& xnext, double& dx, Vec x, CVec y,
+                             Vec xmove, Vec ymove, int& xdir,
                              int& increment) noexcept {
     const int n = increment;
     // x(n + 1) receives the abscissa handed out, y(n) is read
-    if (n < 0 || static_cast<std::size_t>(n) >= x.size() || static_cast<std::size_t>(n) > y.size()) return;
+    if (n < 0 || n >= x.size() || n > y.size()) return;
     if (n < 4) {
         // the four starting points, in turn
         xnext = x[n];
@@ -88,13 +88,13 @@ void next_from_golden_search(double& xnext, double& dx, std::span<double> x, std
     increment = n + 1;
 }
 
-double maximum_from_golden_search(std::span<const double> y, std::span<const double, 4> xmove,
-                                  std::span<const double, 4> ymove, double defaultvalue, int xdir,
+double maximum_from_golden_search(CVec y, CVec xmove,
+                                  CVec ymove, double defaultvalue, int xdir,
                                   int increment) noexcept {
     const double a = xmove[0], b = xmove[1], c = xmove[2], d = xmove[3];
     double fa = ymove[0], fb = ymove[1], fc = ymove[2], fd = ymove[3];
     const int n = increment;
-    const bool valid = n >= 1 && static_cast<std::size_t>(n) <= y.size();
+    const bool valid = n >= 1 && n <= y.size();
     if (xdir == 1 && valid)
         fd = y[n - 1];
     else if (xdir == -1 && valid)
@@ -113,7 +113,7 @@ double maximum_from_golden_search(std::span<const double> y, std::span<const dou
 }
 
 void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcept {
-    const std::size_t npoints = std::min(r.x.size(), r.y.size());
+    const std::ptrdiff_t npoints = std::min(r.x.size(), r.y.size());
     auto history_full = [&r] {
         r.proc = -1;
         r.update = false_v;
@@ -124,7 +124,7 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
         r.proc = 1;
         r.finish = false_v;
         if (r.isgolden) {
-            if (r.increment < 0 || static_cast<std::size_t>(r.increment) >= npoints) return history_full();
+            if (r.increment < 0 || r.increment >= npoints) return history_full();
             next_from_golden_search(r.xi, r.lplimits[1], r.x, r.y, r.xmove, r.ymove, r.xdir, r.increment);
         } else {
             r.xi = r.lplimits[0];
@@ -133,7 +133,7 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
         return;
     case 1:
         if (r.isgolden) {
-            if (r.increment < 1 || static_cast<std::size_t>(r.increment) > npoints) return history_full();
+            if (r.increment < 1 || r.increment > npoints) return history_full();
             r.y[r.increment - 1] = r.yi;
             if (r.lplimits[0] > r.lplimits[1]) {
                 // tolerance above the bracket length: the closing parabolic step
@@ -141,7 +141,7 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
                 r.finish = false_v;
                 r.xi = maximum_from_golden_search(r.y, r.xmove, r.ymove, defaultvalue, r.xdir, r.increment);
                 r.update = true_v;
-            } else if (static_cast<std::size_t>(r.increment) == npoints) {
+            } else if (r.increment == npoints) {
                 history_full();
                 r.yi = r.y[r.increment - 1];
             } else {
@@ -196,8 +196,6 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
 
 namespace {
 
-std::size_t extent(const int* n) noexcept { return *n > 0 ? static_cast<std::size_t>(*n) : 0u; }
-
 // The caller's function as the bracket finders call it.  It is handed the
 // caller's argument array itself (the library only reads it; what the
 // function writes into it is the caller's business, as the Python face
@@ -249,13 +247,13 @@ extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* ar
         const zk::Callback call(dfunc);
         // The new iterate starts as the current one, so a map that leaves it
         // unset reads as the identity.
-        auto g = [&](std::span<double> fargs) {
+        auto g = [&](zk::Vec fargs) {
             double xnew = fargs[0];
             int n = na_arg, k = nfun_arg;
-            call(&xnew, fargs.data(), &n, &k);
+            call(&xnew, fargs.data, &n, &k);
             return xnew;
         };
-        const zk::math::RootResult r = zk::math::fixed_point(g, *xs, {args, extent(na)}, *xacc, *maxit);
+        const zk::math::RootResult r = zk::math::fixed_point(g, *xs, zk::vec(args, *na), *xacc, *maxit);
         *xs = r.root;
         *istat = r.istat;
     });
@@ -264,33 +262,41 @@ extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* ar
 extern "C" void inigoldensearch_(double* x, double* y, double* xmove, double* lplimits, int* incr, int* subcall,
                                  zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup,
                                  const double* dx, const int* gsflag, const int* npoints) noexcept {
-    const std::size_t n = extent(npoints);
-    zk::math::ini_golden_search({x, n}, {y, n}, std::span<double, 4>(xmove, 4), std::span<double, 2>(lplimits, 2),
-                          *incr, *subcall, *golden, *finish, *xlow, *xup, *dx, *gsflag);
+    zk::guarded_entry([&] {
+        const std::ptrdiff_t n = zk::extent(*npoints);
+        zk::math::ini_golden_search({x, n}, {y, n}, zk::Vec{xmove, 4}, zk::Vec{lplimits, 2},
+                              *incr, *subcall, *golden, *finish, *xlow, *xup, *dx, *gsflag);
+    });
 }
 
 extern "C" void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, double* xmove,
                                          double* ymove, int* xdir, int* increment, const int* npoints) noexcept {
-    const std::size_t n = extent(npoints);
-    zk::math::next_from_golden_search(*xnext, *dx, {x, n}, {y, n}, std::span<double, 4>(xmove, 4),
-                                std::span<double, 4>(ymove, 4), *xdir, *increment);
+    zk::guarded_entry([&] {
+        const std::ptrdiff_t n = zk::extent(*npoints);
+        zk::math::next_from_golden_search(*xnext, *dx, {x, n}, {y, n}, zk::Vec{xmove, 4},
+                                    zk::Vec{ymove, 4}, *xdir, *increment);
+    });
 }
 
 extern "C" void getmaximumfromgoldensearch_(double* xmax, const double* y, const double* xmove,
                                             const double* ymove, const double* defaultvalue, const int* xdir,
                                             const int* increment, const int* npoints) noexcept {
-    *xmax = zk::math::maximum_from_golden_search({y, extent(npoints)}, std::span<const double, 4>(xmove, 4),
-                                           std::span<const double, 4>(ymove, 4), *defaultvalue, *xdir,
-                                           *increment);
+    zk::guarded_entry([&] {
+        *xmax = zk::math::maximum_from_golden_search(zk::vec(y, *npoints), zk::CVec{xmove, 4},
+                                               zk::CVec{ymove, 4}, *defaultvalue, *xdir,
+                                               *increment);
+    });
 }
 
 extern "C" void gssafe_(double* xi, double* yi, const double* dx, double* x, double* y, double* xmove,
                         double* ymove, double* lplimits, int* xdir, int* increment, int* proc, zk::lgl* isgolden,
                         zk::lgl* update, zk::lgl* finish, const double* defaultvalue, const int* npoints) noexcept {
-    const std::size_t n = extent(npoints);
-    const zk::math::GoldenSearchRecord r{{x, n},      {y, n},   std::span<double, 4>(xmove, 4),
-                                   std::span<double, 4>(ymove, 4),
-                                   std::span<double, 2>(lplimits, 2),
-                                   *xdir,       *increment, *proc, *isgolden, *update, *finish, *xi, *yi};
-    zk::math::gssafe(r, *dx, *defaultvalue);
+    zk::guarded_entry([&] {
+        const std::ptrdiff_t n = zk::extent(*npoints);
+        const zk::math::GoldenSearchRecord r{{x, n},      {y, n},   zk::Vec{xmove, 4},
+                                       zk::Vec{ymove, 4},
+                                       zk::Vec{lplimits, 2},
+                                       *xdir,       *increment, *proc, *isgolden, *update, *finish, *xi, *yi};
+        zk::math::gssafe(r, *dx, *defaultvalue);
+    });
 }

@@ -17,13 +17,13 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <span>
 #include <utility>
-#include <vector>
 
 #include "core/callback.hpp"
 #include "core/errorhandling.hpp"
 #include "core/fortran.hpp"
+#include "core/views.hpp"
+#include "numerics/small_buffer.hpp"
 
 extern "C" {
 // Function of bdsafe and nrsafe: stores f(x) into f and, for nrsafe, f'(x)
@@ -191,16 +191,10 @@ RootResult newton_root(F&& f, double x1, double x2, double xacc, int maxit) {
 // fargs is a private copy (at least one entry, so that it can carry the
 // iterate when args is empty).  At most maxit + 2 calls.
 template <class G>
-RootResult fixed_point(G&& g, double xs, std::span<const double> args, double xacc, int maxit) {
+RootResult fixed_point(G&& g, double xs, CVec args, double xacc, int maxit) {
     // short argument lists (the usual case) stay off the heap
-    std::array<double, 8> small{};
-    std::vector<double> large;
-    const std::size_t n = std::max<std::size_t>(args.size(), 1);
-    std::span<double> work = std::span<double>(small).first(std::min(n, small.size()));
-    if (n > small.size()) {
-        large.resize(n);
-        work = large;
-    }
+    SmallBuffer<double, 8> buffer(args.size());  // at least one entry
+    const Vec work = buffer;
     std::copy(args.begin(), args.end(), work.begin());
     double xold = xs;
     work[0] = xold;
@@ -225,11 +219,11 @@ RootResult fixed_point(G&& g, double xs, std::span<const double> args, double xa
 // The caller's search record, field by field.  x and y hold npoints entries
 // (at least 4 for a search; the routines never index outside them).
 struct GoldenSearchRecord {
-    std::span<double> x;
-    std::span<double> y;
-    std::span<double, 4> xmove;     // bracket a, b, c, d
-    std::span<double, 4> ymove;     // values at a, b, c, d
-    std::span<double, 2> lplimits;  // golden: (tolerance, bracket length); sweep: (abscissa, upper end)
+    Vec x;
+    Vec y;
+    Vec xmove;     // bracket a, b, c, d
+    Vec ymove;     // values at a, b, c, d
+    Vec lplimits;  // golden: (tolerance, bracket length); sweep: (abscissa, upper end)
     int& xdir;
     int& increment;
     int& proc;
@@ -243,20 +237,20 @@ struct GoldenSearchRecord {
 // Prepares a record for a search of [xlow, xup]: golden mode when gsflag is
 // 1 (dx is the bracket length at which it stops), else sweep mode.  Sets x,
 // y, xmove, lplimits, increment (incr), proc (subcall), isgolden, finish.
-void ini_golden_search(std::span<double> x, std::span<double> y, std::span<double, 4> xmove,
-                       std::span<double, 2> lplimits, int& incr, int& subcall, lgl& golden, lgl& finish,
+void ini_golden_search(Vec x, Vec y, Vec xmove,
+                       Vec lplimits, int& incr, int& subcall, lgl& golden, lgl& finish,
                        double xlow, double xup, double dx, int gsflag) noexcept;
 
 // One golden-section step: hands out the next abscissa (xnext) and, from the
 // fifth call on, the new bracket length (dx).
-void next_from_golden_search(double& xnext, double& dx, std::span<double> x, std::span<const double> y,
-                             std::span<double, 4> xmove, std::span<double, 4> ymove, int& xdir,
+void next_from_golden_search(double& xnext, double& dx, Vec x, CVec y,
+                             Vec xmove, Vec ymove, int& xdir,
                              int& increment) noexcept;
 
 // The closing parabolic step: the vertex of the parabola through the three
 // best points of the bracket, defaultvalue when it is flat.
-double maximum_from_golden_search(std::span<const double> y, std::span<const double, 4> xmove,
-                                  std::span<const double, 4> ymove, double defaultvalue, int xdir,
+double maximum_from_golden_search(CVec y, CVec xmove,
+                                  CVec ymove, double defaultvalue, int xdir,
                                   int increment) noexcept;
 
 // One step of the reverse-communication search: when update comes back true

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "numerics/math_geometry.hpp"
+#include "core/entry.hpp"
 
 namespace zk::math {
 
 namespace {
 
-constexpr std::size_t ix(int i, int j) noexcept { return static_cast<std::size_t>(i + 3 * j); }
 
 constexpr double default_axis[3] = {1.0, 0.0, 0.0};
 
@@ -19,24 +19,24 @@ Mat3 rotation_matrix(const double* n, double alpha_r) noexcept {
     const double c = std::cos(alpha_r);
     const double omc = 1.0 - c;
     Mat3 t{};
-    t[ix(0, 0)] = n[0] * n[0] + (1.0 - n[0] * n[0]) * c;
-    t[ix(1, 1)] = n[1] * n[1] + (1.0 - n[1] * n[1]) * c;
-    t[ix(2, 2)] = n[2] * n[2] + (1.0 - n[2] * n[2]) * c;
-    t[ix(1, 0)] = n[0] * n[1] * omc + n[2] * s;
-    t[ix(0, 1)] = n[0] * n[1] * omc - n[2] * s;
-    t[ix(2, 0)] = n[0] * n[2] * omc - n[1] * s;
-    t[ix(0, 2)] = n[0] * n[2] * omc + n[1] * s;
-    t[ix(2, 1)] = n[1] * n[2] * omc + n[0] * s;
-    t[ix(1, 2)] = n[1] * n[2] * omc - n[0] * s;
+    t(0, 0) = n[0] * n[0] + (1.0 - n[0] * n[0]) * c;
+    t(1, 1) = n[1] * n[1] + (1.0 - n[1] * n[1]) * c;
+    t(2, 2) = n[2] * n[2] + (1.0 - n[2] * n[2]) * c;
+    t(1, 0) = n[0] * n[1] * omc + n[2] * s;
+    t(0, 1) = n[0] * n[1] * omc - n[2] * s;
+    t(2, 0) = n[0] * n[2] * omc - n[1] * s;
+    t(0, 2) = n[0] * n[2] * omc + n[1] * s;
+    t(2, 1) = n[1] * n[2] * omc + n[0] * s;
+    t(1, 2) = n[1] * n[2] * omc - n[0] * s;
     return t;
 }
 
 Mat3 transformation_matrix(const double* nx, const double* ny, const double* nz) noexcept {
     Mat3 t{};
     for (int j = 0; j < 3; ++j) {
-        t[ix(0, j)] = nx[j];
-        t[ix(1, j)] = ny[j];
-        t[ix(2, j)] = nz[j];
+        t(0, j) = nx[j];
+        t(1, j) = ny[j];
+        t(2, j) = nz[j];
     }
     return t;
 }
@@ -46,19 +46,20 @@ namespace {
 // out = R^T in R for the second-order tensor in (3 x 3, column-major).
 void congruence_2nd(const double* in, double* out, const Mat3& rot) noexcept {
     // W(p,j) = sum_q in(p,q) R(q,j), then out(i,j) = sum_p R(p,i) W(p,j)
+    const CMat a{in, 3, 3};
     Mat3 w{};
     for (int j = 0; j < 3; ++j)
         for (int p = 0; p < 3; ++p) {
             double s = 0.0;
-            for (int q = 0; q < 3; ++q) s += in[ix(p, q)] * rot[ix(q, j)];
-            w[ix(p, j)] = s;
+            for (int q = 0; q < 3; ++q) s += a(p, q) * rot(q, j);
+            w(p, j) = s;
         }
     Mat3 r{};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             double s = 0.0;
-            for (int p = 0; p < 3; ++p) s += rot[ix(p, i)] * w[ix(p, j)];
-            r[ix(i, j)] = s;
+            for (int p = 0; p < 3; ++p) s += rot(p, i) * w(p, j);
+            r(i, j) = s;
         }
     for (std::size_t q = 0; q < 9; ++q) out[q] = r[q];
 }
@@ -67,17 +68,19 @@ void congruence_2nd(const double* in, double* out, const Mat3& rot) noexcept {
 
 void tensor_transformation_2nd(const double* in, double* out, const double* tbase) noexcept {
     // out = tbase in tbase^T, the congruence with R = tbase^T
+    const CMat t{tbase, 3, 3};
     Mat3 rot{};
     for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) rot[ix(i, j)] = tbase[ix(j, i)];
+        for (int i = 0; i < 3; ++i) rot(i, j) = t(j, i);
     congruence_2nd(in, out, rot);
 }
 
 void tensor_multiplication(const double* t4, const double* t2, double* out) noexcept {
+    const CMat t{t2, 3, 3};
     Mat3 r{};
     for (int l = 0; l < 3; ++l)
         for (int k = 0; k < 3; ++k) {
-            const double v = t2[ix(k, l)];
+            const double v = t(k, l);
             const double* blk = t4 + 9 * k + 27 * l;  // t4(:,:,k,l)
             for (std::size_t q = 0; q < 9; ++q) r[q] += blk[q] * v;
         }
@@ -102,9 +105,9 @@ void tensor_rotation_4th(const double* in, double* out, double angle_r, const do
         Tensor4& dst = (stage % 2 == 0) ? a : b;
         // dst(q, r, s, i) = sum_p R(p, i) src(p, q, r, s)
         for (int i = 0; i < 3; ++i) {
-            const double r0 = rot[ix(0, i)];
-            const double r1 = rot[ix(1, i)];
-            const double r2 = rot[ix(2, i)];
+            const double r0 = rot(0, i);
+            const double r1 = rot(1, i);
+            const double r2 = rot(2, i);
             for (int m = 0; m < 27; ++m) {
                 const double* col = src + 3 * m;
                 dst[static_cast<std::size_t>(m + 27 * i)] = r0 * col[0] + r1 * col[1] + r2 * col[2];
@@ -115,22 +118,23 @@ void tensor_rotation_4th(const double* in, double* out, double angle_r, const do
     for (std::size_t q = 0; q < 81; ++q) out[q] = src[q];
 }
 
-Vec3 euler_rotation(const double* r) noexcept {
-    const double r31 = r[ix(2, 0)];
+Vec3 euler_rotation(const double* rm) noexcept {
+    const CMat r{rm, 3, 3};
+    const double r31 = r(2, 0);
     double psi, theta, phi;
     if (r31 == 1.0) {
-        psi = std::atan2(-r[ix(0, 1)], -r[ix(0, 2)]);
+        psi = std::atan2(-r(0, 1), -r(0, 2));
         return {psi * rad_to_deg, -90.0, 0.0};
     }
     if (r31 == -1.0) {
-        psi = std::atan2(r[ix(0, 1)], r[ix(0, 2)]);
+        psi = std::atan2(r(0, 1), r(0, 2));
         return {psi * rad_to_deg, 90.0, 0.0};
     }
     const double a = std::asin(r31);
     theta = -a;
     const double c = std::cos(a);
-    psi = std::atan2(r[ix(2, 1)] / c, r[ix(2, 2)] / c);
-    phi = std::atan2(r[ix(1, 0)] / c, r[ix(0, 0)] / c);
+    psi = std::atan2(r(2, 1) / c, r(2, 2) / c);
+    phi = std::atan2(r(1, 0) / c, r(0, 0) / c);
     return {psi * rad_to_deg, theta * rad_to_deg, phi * rad_to_deg};
 }
 
@@ -139,36 +143,50 @@ Vec3 euler_rotation(const double* r) noexcept {
 extern "C" {
 
 void getrotationmatrix_(double* trot, const double* n, const double* alpha_r) noexcept {
-    const zk::math::Mat3 t = zk::math::rotation_matrix(n, *alpha_r);
-    for (std::size_t q = 0; q < 9; ++q) trot[q] = t[q];
+    zk::guarded_entry([&] {
+        const zk::Mat3 t = zk::math::rotation_matrix(n, *alpha_r);
+        for (std::size_t q = 0; q < 9; ++q) trot[q] = t[q];
+    });
 }
 
 void gettransformationmatrix_(double* tbase, const double* nx, const double* ny, const double* nz) noexcept {
-    const zk::math::Mat3 t = zk::math::transformation_matrix(nx, ny, nz);
-    for (std::size_t q = 0; q < 9; ++q) tbase[q] = t[q];
+    zk::guarded_entry([&] {
+        const zk::Mat3 t = zk::math::transformation_matrix(nx, ny, nz);
+        for (std::size_t q = 0; q < 9; ++q) tbase[q] = t[q];
+    });
 }
 
 void tensortransformation2nd_(const double* tensin, double* tensout, const double* tbase) noexcept {
-    zk::math::tensor_transformation_2nd(tensin, tensout, tbase);
+    zk::guarded_entry([&] {
+        zk::math::tensor_transformation_2nd(tensin, tensout, tbase);
+    });
 }
 
 void tensormultiplication_(const double* t_4th, const double* t_2nd, double* out_2nd) noexcept {
-    zk::math::tensor_multiplication(t_4th, t_2nd, out_2nd);
+    zk::guarded_entry([&] {
+        zk::math::tensor_multiplication(t_4th, t_2nd, out_2nd);
+    });
 }
 
 void tensorrotation2nd_(const double* input_2nd, double* output_2nd, const double* angle_r,
                         const double* n0) noexcept {
-    zk::math::tensor_rotation_2nd(input_2nd, output_2nd, *angle_r, n0);
+    zk::guarded_entry([&] {
+        zk::math::tensor_rotation_2nd(input_2nd, output_2nd, *angle_r, n0);
+    });
 }
 
 void tensorrotation4th_(const double* input_4th, double* output_4th, const double* angle_r,
                         const double* n0) noexcept {
-    zk::math::tensor_rotation_4th(input_4th, output_4th, *angle_r, n0);
+    zk::guarded_entry([&] {
+        zk::math::tensor_rotation_4th(input_4th, output_4th, *angle_r, n0);
+    });
 }
 
 void geteulerrotation_(double* eul, const double* r) noexcept {
-    const zk::math::Vec3 e = zk::math::euler_rotation(r);
-    for (std::size_t q = 0; q < 3; ++q) eul[q] = e[q];
+    zk::guarded_entry([&] {
+        const zk::Vec3 e = zk::math::euler_rotation(r);
+        for (std::size_t q = 0; q < 3; ++q) eul[q] = e[q];
+    });
 }
 
 }  // extern "C"

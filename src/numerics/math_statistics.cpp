@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "numerics/math.hpp"
+#include "core/entry.hpp"
 
 namespace zk::math {
 namespace {
@@ -28,17 +29,13 @@ bool is_sample_value(double v) noexcept { return !std::isnan(v) && v < not_suppl
 
 }  // namespace
 
-double get_percentile(CVecRef sample, double percentile, int classsize) noexcept {
+double get_percentile(CVec sample, double percentile, int classsize) {
     if (sample.size() == 1) return sample[0];
     const double none = 1.0 - static_cast<double>(classsize);  // "no class reaches it"
     if (classsize <= 0) return none;                            // class bounds undefined
 
     std::vector<double> values;
-    try {
-        values.reserve(sample.size());
-    } catch (...) {
-        return none;
-    }
+    values.reserve(static_cast<std::size_t>(sample.size()));
     for (double v : sample)
         if (is_sample_value(v)) values.push_back(v);
     const std::size_t total = values.size();
@@ -82,19 +79,21 @@ double fisher_transformation(double x, int iflag) noexcept {
     return std::tanh(x);
 }
 
-double root_mean_square_error(const double* x, const double* y, int n) noexcept {
+double root_mean_square_error(CVec x, CVec y) noexcept {
+    const std::ptrdiff_t n = x.size();
     double s = 0.0;
-    for (int i = 0; i < n; ++i) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
         const double d = x[i] - y[i];
         s += d * d;
     }
-    return std::sqrt(1.0 / n) * std::sqrt(s);
+    return std::sqrt(1.0 / static_cast<double>(n)) * std::sqrt(s);
 }
 
-double mean_absolute_error(const double* x, const double* y, int n) noexcept {
+double mean_absolute_error(CVec x, CVec y) noexcept {
+    const std::ptrdiff_t n = x.size();
     double s = 0.0;
-    for (int i = 0; i < n; ++i) s += std::fabs(x[i] - y[i]);
-    return (1.0 / n) * s;
+    for (std::ptrdiff_t i = 0; i < n; ++i) s += std::fabs(x[i] - y[i]);
+    return (1.0 / static_cast<double>(n)) * s;
 }
 
 double dacoth(double x) noexcept { return 0.5 * std::log((x + 1.0) / (x - 1.0)); }
@@ -115,22 +114,42 @@ extern "C" {
 
 void getpercentile_(const double* array, const int* ndim, const double* percentile, double* event,
                     const int* classsize) noexcept {
-    *event = zk::math::get_percentile(zk::math::cvec(array, *ndim), *percentile, *classsize);
+    zk::guarded_entry([&] {
+        *event = zk::math::get_percentile(zk::vec(array, *ndim), *percentile, *classsize);
+    });
 }
 double fishertransformation_(const double* x, const int* iflag) noexcept {
-    return zk::math::fisher_transformation(*x, iflag ? *iflag : -1);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::math::fisher_transformation(*x, iflag ? *iflag : -1);
+    });
 }
 double rootmeansquareerror_(const double* x, const double* y, const int* n) noexcept {
-    return zk::math::root_mean_square_error(x, y, *n);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::math::root_mean_square_error(zk::vec(x, *n), zk::vec(y, *n));
+    });
 }
 double meanabsoluteerror_(const double* x, const double* y, const int* n) noexcept {
-    return zk::math::mean_absolute_error(x, y, *n);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::math::mean_absolute_error(zk::vec(x, *n), zk::vec(y, *n));
+    });
 }
-double dacoth_(const double* x) noexcept { return zk::math::dacoth(*x); }
-double datanh_(const double* x) noexcept { return zk::math::datanh(*x); }
-double dacosh_(const double* x) noexcept { return zk::math::dacosh(*x); }
-double dasinh_(const double* x) noexcept { return zk::math::dasinh(*x); }
-double droundsf_(const double* a, const int* sig) noexcept { return zk::math::droundsf(*a, sig ? *sig : 8); }
-double dceil_(const double* a) noexcept { return zk::math::dceil(*a); }
+double dacoth_(const double* x) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::dacoth(*x); });
+}
+double datanh_(const double* x) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::datanh(*x); });
+}
+double dacosh_(const double* x) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::dacosh(*x); });
+}
+double dasinh_(const double* x) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::dasinh(*x); });
+}
+double droundsf_(const double* a, const int* sig) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::droundsf(*a, sig ? *sig : 8); });
+}
+double dceil_(const double* a) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::dceil(*a); });
+}
 
 }  // extern "C"

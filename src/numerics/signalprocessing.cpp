@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "numerics/math_geometry.hpp"
+#include "core/entry.hpp"
 #include "numerics/signalprocessing.hpp"
 #include "core/utility.hpp"
 
@@ -51,7 +52,7 @@ void get_peaks(double* maxtab, double* mintab, int& nmax, int& nmin, const doubl
     if (x)
         for (int i = 0; i < n && !use_x; ++i) use_x = x[i] != 0.0;
     const double d = std::abs(delta);
-    const std::size_t rows = static_cast<std::size_t>(n);
+    const std::ptrdiff_t rows = static_cast<std::ptrdiff_t>(n);
     double mx = -huge, mn = huge;
     double mxpos = peak_padding, mnpos = peak_padding;
     bool look_for_max = true;
@@ -69,7 +70,7 @@ void get_peaks(double* maxtab, double* mintab, int& nmax, int& nmin, const doubl
         if (look_for_max) {
             if (y < mx - d) {
                 maxtab[nmax] = mxpos;
-                maxtab[rows + static_cast<std::size_t>(nmax)] = mx;
+                maxtab[rows + static_cast<std::ptrdiff_t>(nmax)] = mx;
                 ++nmax;
                 mn = y;
                 mnpos = t;
@@ -77,15 +78,15 @@ void get_peaks(double* maxtab, double* mintab, int& nmax, int& nmin, const doubl
             }
         } else if (y > mn + d) {
             mintab[nmin] = mnpos;
-            mintab[rows + static_cast<std::size_t>(nmin)] = mn;
+            mintab[rows + static_cast<std::ptrdiff_t>(nmin)] = mn;
             ++nmin;
             mx = y;
             mxpos = t;
             look_for_max = true;
         }
     }
-    for (std::size_t r = static_cast<std::size_t>(nmax); r < rows; ++r) maxtab[r] = maxtab[rows + r] = peak_padding;
-    for (std::size_t r = static_cast<std::size_t>(nmin); r < rows; ++r) mintab[r] = mintab[rows + r] = peak_padding;
+    for (std::ptrdiff_t r = static_cast<std::ptrdiff_t>(nmax); r < rows; ++r) maxtab[r] = maxtab[rows + r] = peak_padding;
+    for (std::ptrdiff_t r = static_cast<std::ptrdiff_t>(nmin); r < rows; ++r) mintab[r] = mintab[rows + r] = peak_padding;
 }
 
 // A window of fewer than one slot gives 0 and changes nothing.  A count
@@ -93,11 +94,11 @@ void get_peaks(double* maxtab, double* mintab, int& nmax, int& nmin, const doubl
 // window is never read or written outside a(1..wb).
 double weighted_moving_average(double rval, double* a, int& denom, int wb, const double* wi) noexcept {
     if (wb < 1) return 0.0;
-    const std::size_t w = static_cast<std::size_t>(wb);
+    const std::ptrdiff_t w = static_cast<std::ptrdiff_t>(wb);
     bool use_wi = false;
     if (wi) {
         double s = 0.0;
-        for (std::size_t i = 0; i < w; ++i) s += wi[i];
+        for (std::ptrdiff_t i = 0; i < w; ++i) s += wi[i];
         use_wi = s != 0.0;
     }
     denom = std::clamp(denom, 0, wb);
@@ -105,7 +106,7 @@ double weighted_moving_average(double rval, double* a, int& denom, int wb, const
         a[denom] = rval;
         ++denom;
     } else {
-        for (std::size_t i = 0; i + 1 < w; ++i) a[i] = a[i + 1];
+        for (std::ptrdiff_t i = 0; i + 1 < w; ++i) a[i] = a[i + 1];
         a[w - 1] = rval;
     }
     double s = 0.0;
@@ -147,8 +148,8 @@ double logistic(double x, double k, double x0, double l) noexcept {
     return l / (1.0 + std::exp(-k * (x - x0)));
 }
 
-double generalized_mean(std::span<const double> x, double p, const double* wi) noexcept {
-    const std::size_t n = x.size();
+double generalized_mean(CVec x, double p, const double* wi) noexcept {
+    const std::ptrdiff_t n = x.size();
     if (p == -huge || p == huge) {
         const bool lowest = p == -huge;
         if (n == 0) return lowest ? huge : -huge;
@@ -161,14 +162,14 @@ double generalized_mean(std::span<const double> x, double p, const double* wi) n
     }
     if (n == 0) return 0.0;
     const double uniform = 1.0 / static_cast<double>(n);
-    auto weight = [&](std::size_t i) { return wi ? wi[i] : uniform; };
+    auto weight = [&](std::ptrdiff_t i) { return wi ? wi[i] : uniform; };
     if (p == 0.0) {
         double r = 1.0;
-        for (std::size_t i = 0; i < n; ++i) r *= std::pow(x[i], weight(i));
+        for (std::ptrdiff_t i = 0; i < n; ++i) r *= std::pow(x[i], weight(i));
         return r;
     }
     double s = 0.0;
-    for (std::size_t i = 0; i < n; ++i) s += weight(i) * std::pow(x[i], p);
+    for (std::ptrdiff_t i = 0; i < n; ++i) s += weight(i) * std::pow(x[i], p);
     return std::pow(s, 1.0 / p);
 }
 
@@ -205,43 +206,67 @@ extern "C" {
 
 void getpeaks_(double* maxtab, double* mintab, int* nmaxpeaks, int* nminpeaks, const double* v,
                const double* delta, const int* n, const double* x) noexcept {
-    zk::signalprocessing::get_peaks(maxtab, mintab, *nmaxpeaks, *nminpeaks, v, *delta, *n, x);
+    zk::guarded_entry([&] {
+        zk::signalprocessing::get_peaks(maxtab, mintab, *nmaxpeaks, *nminpeaks, v, *delta, *n, x);
+    });
 }
 
 void weightedmovingaverage_(double* sma, const double* rval, double* a, int* denom, const int* wb,
                             const double* wi) noexcept {
-    *sma = zk::signalprocessing::weighted_moving_average(*rval, a, *denom, *wb, wi);
+    zk::guarded_entry([&] {
+        *sma = zk::signalprocessing::weighted_moving_average(*rval, a, *denom, *wb, wi);
+    });
 }
 
 void cumulativemovingaverage_(double* cma, const double* x, const int* n) noexcept {
-    zk::signalprocessing::cumulative_moving_average(*cma, *x, *n);
+    zk::guarded_entry([&] {
+        zk::signalprocessing::cumulative_moving_average(*cma, *x, *n);
+    });
 }
 
-double generalsigmoidal_(const double* x, const double* k) noexcept { return zk::signalprocessing::general_sigmoidal(*x, *k); }
+double generalsigmoidal_(const double* x, const double* k) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::signalprocessing::general_sigmoidal(*x, *k); });
+}
 
-double generalsmoothstep_(const double* x, const int* n) noexcept { return zk::signalprocessing::general_smooth_step(*x, *n); }
+double generalsmoothstep_(const double* x, const int* n) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::signalprocessing::general_smooth_step(*x, *n); });
+}
 
 double generallogistic_(const double* x, const double* a, const double* k, const double* b, const double* q,
                         const double* v, const double* c) noexcept {
-    return zk::signalprocessing::general_logistic(*x, *a, *k, *b, *q, *v, c ? *c : 1.0);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::signalprocessing::general_logistic(*x, *a, *k, *b, *q, *v, c ? *c : 1.0);
+    });
 }
 
 double logistic_(const double* x, const double* k, const double* x0, const double* l) noexcept {
-    return zk::signalprocessing::logistic(*x, *k, *x0, l ? *l : 1.0);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::signalprocessing::logistic(*x, *k, *x0, l ? *l : 1.0);
+    });
 }
 
 double generalizedmean_(const double* x, const double* p, const int* n, const double* wi) noexcept {
-    return zk::signalprocessing::generalized_mean(zk::utility::first_n(x, *n), *p, wi);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::signalprocessing::generalized_mean(zk::vec(x, *n), *p, wi);
+    });
 }
 
-double logarithmicbarrier_(const double* x, const double* b) noexcept { return zk::signalprocessing::logarithmic_barrier(*x, *b); }
+double logarithmicbarrier_(const double* x, const double* b) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::signalprocessing::logarithmic_barrier(*x, *b); });
+}
 
 double flimit_(const double* x, const double* xlow, const double* xup) noexcept {
-    return zk::signalprocessing::limit(*x, *xlow, *xup);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return zk::signalprocessing::limit(*x, *xlow, *xup);
+    });
 }
 
-int ilimit_(const int* x, const int* xlow, const int* xup) noexcept { return zk::signalprocessing::limit(*x, *xlow, *xup); }
+int ilimit_(const int* x, const int* xlow, const int* xup) noexcept {
+    return zk::guarded_value<int>(int{}, [&]() -> int { return zk::signalprocessing::limit(*x, *xlow, *xup); });
+}
 
-int mlimit_(const int* x, const int* xmod) noexcept { return zk::signalprocessing::mod_limit(*x, *xmod); }
+int mlimit_(const int* x, const int* xmod) noexcept {
+    return zk::guarded_value<int>(int{}, [&]() -> int { return zk::signalprocessing::mod_limit(*x, *xmod); });
+}
 
 }  // extern "C"

@@ -4,9 +4,9 @@
 // in the caller's array.
 #pragma once
 
-#include <span>
 
 #include "core/fortran.hpp"
+#include "core/views.hpp"
 
 namespace zk::signalprocessing {
 
@@ -30,7 +30,7 @@ double general_smooth_step(double x, int n) noexcept;
 double general_logistic(double x, double a, double k, double b, double q, double v, double c) noexcept;
 double logistic(double x, double k, double x0, double l) noexcept;
 // Weighted power mean; wi may be null (every weight 1/n).
-double generalized_mean(std::span<const double> x, double p, const double* wi) noexcept;
+double generalized_mean(CVec x, double p, const double* wi) noexcept;
 double logarithmic_barrier(double x, double b) noexcept;
 double limit(double x, double xlow, double xup) noexcept;
 int limit(int x, int xlow, int xup) noexcept;

@@ -1,5 +1,6 @@
 // Monotone piecewise cubic Hermite package: slopes, evaluation, integrals.
 #include "pchip/pchip.hpp"
+#include "core/entry.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -408,64 +409,86 @@ namespace pc = zk::pchip;
 
 extern "C" {
 
-double dpchst_(const double* arg1, const double* arg2) noexcept { return pc::dpchst(*arg1, *arg2); }
+double dpchst_(const double* arg1, const double* arg2) noexcept {
+    return zk::guarded_value<double>(double{}, [&]() -> double { return pc::dpchst(*arg1, *arg2); });
+}
 
 void dpchim_(const int* n, const double* x, const double* f, double* d, const int* incfd,
              int* ierr) noexcept {
-    pc::dpchim(*n, x, f, d, *incfd, *ierr);
+    zk::guarded_entry([&] {
+        pc::dpchim(*n, x, f, d, *incfd, *ierr);
+    });
 }
 
 void dpchsp_(const int* ic, const double* vc, const int* n, const double* x, const double* f, double* d,
              const int* incfd, double* wk, const int* nwk, int* ierr) noexcept {
-    pc::dpchsp(ic, vc, *n, x, f, d, *incfd, wk, *nwk, *ierr);
+    zk::guarded_entry([&] {
+        pc::dpchsp(ic, vc, *n, x, f, d, *incfd, wk, *nwk, *ierr);
+    });
 }
 
 void dpchez_(const int* n, const double* x, const double* f, double* d, const int* spline, double* wk,
              const int* lwk, int* ierr) noexcept {
-    pc::dpchez(*n, x, f, d, *spline != 0, wk, lwk ? *lwk : 0, *ierr);
+    zk::guarded_entry([&] {
+        pc::dpchez(*n, x, f, d, *spline != 0, wk, lwk ? *lwk : 0, *ierr);
+    });
 }
 
 void dchfev_(const double* x1, const double* x2, const double* f1, const double* f2, const double* d1,
              const double* d2, const int* ne, const double* xe, double* fe, int* next,
              int* ierr) noexcept {
-    pc::dchfev(*x1, *x2, *f1, *f2, *d1, *d2, *ne, xe, fe, next, *ierr);
+    zk::guarded_entry([&] {
+        pc::dchfev(*x1, *x2, *f1, *f2, *d1, *d2, *ne, xe, fe, next, *ierr);
+    });
 }
 
 void dpchfe_(const int* n, const double* x, const double* f, const double* d, const int* incfd, int* skip,
              const int* ne, const double* xe, double* fe, int* ierr) noexcept {
-    bool s = *skip != 0;
-    pc::dpchfe(*n, x, f, d, *incfd, s, *ne, xe, fe, *ierr);
-    *skip = s ? 1 : 0;
+    zk::guarded_entry([&] {
+        bool s = *skip != 0;
+        pc::dpchfe(*n, x, f, d, *incfd, s, *ne, xe, fe, *ierr);
+        *skip = s ? 1 : 0;
+    });
 }
 
 double dchfie_(const double* x1, const double* x2, const double* f1, const double* f2, const double* d1,
                const double* d2, const double* a, const double* b) noexcept {
-    return pc::dchfie(*x1, *x2, *f1, *f2, *d1, *d2, *a, *b);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return pc::dchfie(*x1, *x2, *f1, *f2, *d1, *d2, *a, *b);
+    });
 }
 
 double dpchid_(const int* n, const double* x, const double* f, const double* d, const int* incfd,
                int* skip, const int* ia, const int* ib, int* ierr) noexcept {
-    bool s = *skip != 0;
-    const double v = pc::dpchid(*n, x, f, d, *incfd, s, *ia, *ib, *ierr);
-    *skip = s ? 1 : 0;
-    return v;
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        bool s = *skip != 0;
+        const double v = pc::dpchid(*n, x, f, d, *incfd, s, *ia, *ib, *ierr);
+        *skip = s ? 1 : 0;
+        return v;
+    });
 }
 
 double dpchia_(const int* n, const double* x, const double* f, const double* d, const int* incfd,
                int* skip, const double* a, const double* b, int* ierr) noexcept {
-    bool s = *skip != 0;
-    const double v = pc::dpchia(*n, x, f, d, *incfd, s, *a, *b, *ierr);
-    *skip = s ? 1 : 0;
-    return v;
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        bool s = *skip != 0;
+        const double v = pc::dpchia(*n, x, f, d, *incfd, s, *a, *b, *ierr);
+        *skip = s ? 1 : 0;
+        return v;
+    });
 }
 
 double dpchqa_(const int* n, const double* x, const double* f, const double* d, const double* a,
                const double* b, int* ierr) noexcept {
-    return pc::dpchqa(*n, x, f, d, *a, *b, *ierr);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return pc::dpchqa(*n, x, f, d, *a, *b, *ierr);
+    });
 }
 
 double dpchdf_(const int* k, const double* x, double* s, int* ierr) noexcept {
-    return pc::dpchdf(*k, x, s, *ierr);
+    return zk::guarded_value<double>(double{}, [&]() -> double {
+        return pc::dpchdf(*k, x, s, *ierr);
+    });
 }
 
 }  // extern "C"

@@ -8,7 +8,6 @@
 // error control.  The package does not use the library's first-error record.
 #pragma once
 
-#include <span>
 
 namespace zk::pchip {
 

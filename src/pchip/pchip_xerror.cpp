@@ -1,5 +1,6 @@
 // Error-message package of the cubic Hermite package.
 #include "pchip/pchip_xerror.hpp"
+#include "core/entry.hpp"
 #include "core/process_end.hpp"
 
 #include <algorithm>
@@ -34,6 +35,28 @@ std::string_view fixed_view(const char* p, std::size_t n) noexcept {
 }
 
 }  // namespace
+
+// A message line of bounded length (no heap work on the error path).
+class Line {
+public:
+    void append(std::string_view s) noexcept {
+        const std::size_t k = std::min(s.size(), sizeof buf_ - n_);
+        std::copy_n(s.data(), k, buf_ + n_);
+        n_ += k;
+    }
+    // Cuts or blank-pads the line to n characters.
+    void resize(std::size_t n) noexcept {
+        n = std::min(n, sizeof buf_);
+        if (n > n_) std::fill(buf_ + n_, buf_ + n, ' ');
+        n_ = n;
+    }
+    std::string_view view() const noexcept { return {buf_, n_}; }
+    operator std::string_view() const noexcept { return view(); }
+
+private:
+    char buf_[160];
+    std::size_t n_ = 0;
+};
 
 void write_record(int unit, std::string_view text) noexcept {
     // Every unit the package can name is the standard message unit, the
@@ -136,10 +159,9 @@ void xerprn(std::string_view prefix, int npref, std::string_view messg, int nwra
 
     std::size_t lpref = npref < 0 ? prefix.size() : static_cast<std::size_t>(npref);
     lpref = std::min<std::size_t>(16, lpref);
-    std::string buff;
-    buff.reserve(160);
-    buff.assign(prefix.substr(0, std::min(lpref, prefix.size())));
-    buff.resize(lpref, ' ');
+    Line buff;
+    buff.append(prefix.substr(0, std::min(lpref, prefix.size())));
+    buff.resize(lpref);
 
     std::size_t lenmsg = messg.size();
     while (lenmsg > 0 && messg[lenmsg - 1] == ' ') --lenmsg;
@@ -219,7 +241,8 @@ void xermsg(std::string_view librar, std::string_view subrou, std::string_view m
 
     if (print) {
         if (lkntrl != 0) {
-            std::string temp = "MESSAGE FROM ROUTINE ";
+            Line temp;
+            temp.append("MESSAGE FROM ROUTINE ");
             temp.append(subrou.substr(0, std::min<std::size_t>(16, subrou.size())));
             temp.append(" IN LIBRARY ");
             temp.append(librar.substr(0, std::min<std::size_t>(16, librar.size())));
@@ -227,9 +250,10 @@ void xermsg(std::string_view librar, std::string_view subrou, std::string_view m
             xerprn(" ***", -1, temp, 72);
         }
         if (lkntrl > 0) {
-            std::string temp = level <= 0 ? "INFORMATIVE MESSAGE,"
-                               : level == 1 ? "POTENTIALLY RECOVERABLE ERROR,"
-                                            : "FATAL ERROR,";
+            Line temp;
+            temp.append(level <= 0   ? "INFORMATIVE MESSAGE,"
+                        : level == 1 ? "POTENTIALLY RECOVERABLE ERROR,"
+                                     : "FATAL ERROR,");
             if ((mkntrl == 2 && level >= 1) || (mkntrl == 1 && level == 2))
                 temp.append(" PROG ABORTED,");
             else
@@ -243,7 +267,8 @@ void xermsg(std::string_view librar, std::string_view subrou, std::string_view m
             std::snprintf(num, sizeof num, "%8d", nerr);
             std::string_view digits(num);
             digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
-            std::string temp = "ERROR NUMBER = ";
+            Line temp;
+            temp.append("ERROR NUMBER = ");
             temp.append(digits);
             xerprn(" *  ", -1, temp, 72);
             // user hook fdump: no traceback
@@ -272,44 +297,58 @@ using zk::pchip::fixed_view;
 extern "C" {
 
 int j4save_(const int* iwhich, const int* ivalue, const int* iset) noexcept {
-    return zk::pchip::MessageTables::instance().j4save(*iwhich, *ivalue, *iset != 0);
+    return zk::guarded_value<int>(int{}, [&]() -> int {
+        return zk::pchip::MessageTables::instance().j4save(*iwhich, *ivalue, *iset != 0);
+    });
 }
 
 void xgetua_(int* iunita, int* n) noexcept {
-    std::array<int, 5> units{};
-    *n = zk::pchip::MessageTables::instance().units(units);
-    for (int k = 0; k < *n; ++k) iunita[k] = units[k];
+    zk::guarded_entry([&] {
+        std::array<int, 5> units{};
+        *n = zk::pchip::MessageTables::instance().units(units);
+        for (int k = 0; k < *n; ++k) iunita[k] = units[k];
+    });
 }
 
-int i1mach_(const int* i) noexcept { return zk::pchip::i1mach(*i); }
+int i1mach_(const int* i) noexcept {
+    return zk::guarded_value<int>(int{}, [&]() -> int { return zk::pchip::i1mach(*i); });
+}
 
 void xerprn_(const char* prefix, const int* npref, const char* messg, const int* nwrap,
              std::size_t prefix_len, std::size_t messg_len) noexcept {
-    zk::pchip::xerprn(fixed_view(prefix, prefix_len), *npref, fixed_view(messg, messg_len), *nwrap);
+    zk::guarded_entry([&] {
+        zk::pchip::xerprn(fixed_view(prefix, prefix_len), *npref, fixed_view(messg, messg_len), *nwrap);
+    });
 }
 
 void xersve_(const char* librar, const char* subrou, const char* messg, const int* kflag,
              const int* nerr, const int* level, int* icount, std::size_t librar_len,
              std::size_t subrou_len, std::size_t messg_len) noexcept {
-    *icount = zk::pchip::MessageTables::instance().xersve(
-        fixed_view(librar, librar_len), fixed_view(subrou, subrou_len),
-        fixed_view(messg, messg_len), *kflag, *nerr, *level);
+    zk::guarded_entry([&] {
+        *icount = zk::pchip::MessageTables::instance().xersve(
+            fixed_view(librar, librar_len), fixed_view(subrou, subrou_len),
+            fixed_view(messg, messg_len), *kflag, *nerr, *level);
+    });
 }
 
 void xerhlt_(const char* messg, std::size_t messg_len) noexcept {
-    zk::pchip::xerhlt(fixed_view(messg, messg_len));
+    zk::guarded_entry([&] {
+        zk::pchip::xerhlt(fixed_view(messg, messg_len));
+    });
 }
 
 void xercnt_(const char*, const char*, const char*, const int*, const int*, int*, std::size_t,
-             std::size_t, std::size_t) noexcept {}
+             std::size_t, std::size_t) noexcept { zk::guarded_entry([&] {}); }
 
-void fdump_() noexcept {}
+void fdump_() noexcept { zk::guarded_entry([&] {}); }
 
 void xermsg_(const char* librar, const char* subrou, const char* messg, const int* nerr,
              const int* level, std::size_t librar_len, std::size_t subrou_len,
              std::size_t messg_len) noexcept {
-    zk::pchip::xermsg(fixed_view(librar, librar_len), fixed_view(subrou, subrou_len),
-                      fixed_view(messg, messg_len), *nerr, *level);
+    zk::guarded_entry([&] {
+        zk::pchip::xermsg(fixed_view(librar, librar_len), fixed_view(subrou, subrou_len),
+                          fixed_view(messg, messg_len), *nerr, *level);
+    });
 }
 
 }  // extern "C"

@@ -9,6 +9,8 @@ from conftest import run_python
 def test_module_attributes(zk, zerror):
     assert zk.__version__ == "1.24.4"
     assert zk.__f2py_numpy_version__ == "1.24.4"
+    from importlib.metadata import version
+    assert version("zelkor") != zk.__version__, "the package has its own version"
     assert issubclass(zerror, Exception)
     assert zerror.__name__ == "error" and zerror.__module__ == "_zelkor"
     assert not hasattr(zk, "error")

@@ -54,6 +54,7 @@ def test_views_across_release_and_reallocation():
     assert r.stdout.startswith("total ")
 
 
+@pytest.mark.no_sanitizer
 @pytest.mark.skipif(shutil.which("valgrind") is None, reason="valgrind not installed")
 def test_views_under_memory_checker():
     plain = _run([])

@@ -113,6 +113,7 @@ def test_failed_array_creation_keeps_reference_counts(zk, bad):
     assert sys.getrefcount(descr) == before
 
 
+@pytest.mark.no_sanitizer
 def test_converted_arrays_are_released(zk):
     import gc
     import resource

@@ -274,7 +274,7 @@ def test_halpin_tsai_zeta_beyond_one_and_taken_literally(zk):
     ht = zk.micromechanic.halpintsai
     assert ht(f, m, 1.3).tolist() == ht(f, m, 1.3, [42.0, 41.0]).tolist()
     np.testing.assert_allclose(ht(f, m, 0.5, [-1.0, 2.0]), np_halpin_tsai(f, m, 0.5, (-1.0, 2.0)), rtol=1e-14)
-    assert "Default: (2.+40.0*pow(vf,10),1.+40.0*pow(vf,10),(sic))" in ht.__doc__
+    assert "Default: (2. + 40.0 * pow(vf, 10), 1. + 40.0 * pow(vf, 10), (sic))" in ht.__doc__
 
 
 def test_chamis_sizes(zk, zerror):

@@ -1,4 +1,6 @@
 """Dense linear algebra of module math against numpy.linalg."""
+import math
+
 import numpy as np
 import pytest
 
@@ -111,6 +113,18 @@ def test_determinant_permanent_of_larger_matrix(zk):
     a = np.ones((n, n))
     assert zk.math.determinant(a, pdflag=1) == 362880.0      # 9!
     assert zk.math.determinant(a) == 0.0
+
+
+@pytest.mark.parametrize("pdflag", [1, 0, 2])
+def test_determinant_other_sums_refused_from_order_23(zk, zerror, pdflag):
+    with pytest.raises(zerror, match=r"^\(pdflag == -1 \|\| n <= 22\) failed for 1st keyword n: "
+                                     r"determinant:n=23$"):
+        zk.math.determinant(np.ones((23, 23)), pdflag=pdflag)
+    assert zk.math.determinant(np.eye(23)) == 1.0
+
+
+def test_permanent_of_order_22(zk):
+    assert zk.math.determinant(np.ones((22, 22)), pdflag=1) == pytest.approx(math.factorial(22), rel=1e-12)
 
 
 @pytest.mark.parametrize("n", [16, 30])

@@ -246,6 +246,7 @@ def test_calls_from_several_threads_keep_their_functions(zk):
     assert not errors
 
 
+@pytest.mark.no_sanitizer
 def test_repeated_failures_do_not_leak():
     r = run_python("""
 import os, sys, gc

@@ -1,14 +1,21 @@
 """Calls one routine (or the data attributes of one module object) of _zelkor
 with many malformed arguments.  Run in a subprocess by test_robustness.py.
 
-usage: fuzz_worker.py routine <module> <routine> <start> <progress file>
-       fuzz_worker.py attributes <module> <start> <progress file>
+usage: fuzz_worker.py routine <module> <routine> <scratch prefix>
+       fuzz_worker.py attributes <module> <scratch prefix>
 
-Before each case the case number is written to the progress file, so that
-the parent can tell which case ended the process.  Python exceptions are the
-expected outcome of a malformed call and are ignored.
+The environment variable ZK_FUZZ_ALLOWED holds the pattern of the process
+endings the routine makes by design (status 1 and a text matching it).
+
+The cases run in a forked child; before each case its number goes to the
+progress file, so that when the child ends the worker knows which case ended
+it.  After an allowed ending the next child resumes with the case after it
+(a fork, not a new interpreter).  Python exceptions are the expected outcome
+of a malformed call and are ignored.  Exit status 0: every case survived;
+otherwise standard output describes the failure.
 """
 import math
+import os
 import re
 import sys
 import warnings
@@ -99,6 +106,28 @@ def _readonly(a):
     return a
 
 
+def _array_rank(desc):
+    m = re.search(r"rank-(\d+) array\((?:\w+,)?'(\w)'\)", desc)
+    return (int(m.group(1)), DTYPES.get(m.group(2), np.float64)) if m else (None, None)
+
+
+def _filled(shape, dtype):
+    if dtype == "S1":
+        return np.full(shape, b"a", dtype="S1", order="F")
+    return np.ones(shape, dtype=dtype, order="F")
+
+
+def array_variants(rank, dtype):
+    """Empty arrays of every rank up to rank + 1 and full ones of the wrong
+    rank, for an array argument declared with the given rank."""
+    shapes = [(0,) * r for r in range(1, rank + 2)]
+    if rank >= 2:
+        shapes += [(3,) * (rank - 1) + (0,), (0,) + (3,) * (rank - 1), (3,) + (1,) * (rank - 1)]
+    shapes += [(3,) * (rank - 1) if rank else (1,), (3,) * (rank + 1), (3,) * rank + (1,), (1,) + (3,) * rank]
+    return [_filled(shape, dtype) if 0 not in shape else np.empty(shape, dtype=dtype, order="F")
+            for shape in shapes]
+
+
 def routine_cases(fn):
     params = parse_doc(fn.__doc__ or "")
     required = [(n, d) for n, d, opt in params if not opt]
@@ -113,6 +142,26 @@ def routine_cases(fn):
     for name, _ in optional:
         for bad in bad_values():
             yield base, {name: bad}
+    # every array argument empty or of the wrong rank, the others of their
+    # declared rank with full extents, with every extent but the first 1, or
+    # with every extent 1
+    slim = [_filled((b.shape[0],) + (1,) * (b.ndim - 1), b.dtype) if isinstance(b, np.ndarray) and b.ndim
+            else b for b in base]
+    unit = [_filled((1,) * b.ndim, b.dtype) if isinstance(b, np.ndarray) and b.ndim else b for b in base]
+    for i, (_, d) in enumerate(required):
+        rank, dtype = _array_rank(d)
+        if rank is None:
+            continue
+        for variant in array_variants(rank, dtype):
+            for others in (base, slim, unit):
+                args = list(others)
+                args[i] = variant
+                yield args, {}
+    for name, d in optional:
+        rank, dtype = _array_rank(d)
+        if rank is not None:
+            for variant in array_variants(rank, dtype):
+                yield base, {name: variant}
     # everything small, empty or invalid at once
     for fill_int, fill_float in ((0, 0.0), (-1, -1.0), (1, math.nan), (7, math.inf)):
         args = []
@@ -152,52 +201,132 @@ def attribute_cases(obj):
         yield ("set", var, None)
 
 
+def sanitized():
+    """Whether AddressSanitizer runs in this process (it needs the whole
+    address space, and refuses oversized requests itself)."""
+    with open("/proc/self/maps") as f:
+        return "libasan" in f.read()
+
+
 def limit_memory():
     """Requests for more memory than a test machine has fail with MemoryError
     (or the library's own ending for exhausted memory) instead of waking the
-    kernel's out-of-memory killer."""
+    kernel's out-of-memory killer: 1 GiB of address space per worker, as many
+    workers run at once (under AddressSanitizer its own limit per request
+    holds, set by tools/run-tests)."""
     import resource
-    limit = 6 * 1024 ** 3
+    if sanitized():
+        return
+    limit = 1024 ** 3
     soft, hard = resource.getrlimit(resource.RLIMIT_AS)
     if hard == resource.RLIM_INFINITY or hard > limit:
         resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
 
 
+def run_case(kind, target, case):
+    try:
+        if kind == "routine":
+            args, kwargs = case
+            target(*args, **kwargs)
+        else:
+            op, var, value = case
+            if op == "set":
+                setattr(target, var, value)
+            elif op == "get":
+                v = getattr(target, var)
+                if isinstance(v, np.ndarray):
+                    v.sum() if v.dtype.kind in "ifc" else v.tobytes()
+            else:
+                delattr(target, var)
+    except Exception:
+        pass
+
+
+# Texts that mark a fault even when the process goes on or ends as allowed.
+FAULT_TEXTS = re.compile(r"Reference count error|ERROR: AddressSanitizer|ERROR: LeakSanitizer"
+                         r"|runtime error: |SUMMARY: UndefinedBehaviorSanitizer")
+
+
+# AddressSanitizer's refusal of an oversized request, and the ending the
+# plain build makes for it.
+REFUSED_REQUEST = re.compile(r"SUMMARY: AddressSanitizer: (allocation-size-too-big|out-of-memory|calloc-overflow)")
+MEMORY_ENDING = "Error allocating 1 bytes"
+
+
+def _last_case(progress):
+    try:
+        with open(progress) as f:
+            lines = [l.strip() for l in f if l.strip()]
+    except OSError:
+        return None
+    return int(lines[-1]) if lines and lines[-1].isdigit() else None
+
+
+def supervise(kind, target, cases, allowed, prefix):
+    """Runs the cases in forked children, resuming after each allowed ending;
+    returns None or the description of the failure."""
+    progress, outpath = prefix + ".progress", prefix + ".out"
+    start, endings = 0, 0
+    while True:
+        sys.stdout.flush()
+        sys.stderr.flush()
+        with open(outpath, "w+b") as out:
+            pid = os.fork()
+            if pid == 0:
+                status = 3
+                try:
+                    os.dup2(out.fileno(), 1)
+                    os.dup2(out.fileno(), 2)
+                    with open(progress, "w") as prog:
+                        for k in range(start, len(cases)):
+                            prog.write("%d\n" % k)
+                            prog.flush()
+                            run_case(kind, target, cases[k])
+                    status = 0
+                finally:
+                    sys.stdout.flush()
+                    sys.stderr.flush()
+                    os._exit(status)
+            _, wstatus = os.waitpid(pid, 0)
+            out.seek(0)
+            output = out.read().decode("latin-1")
+        case = _last_case(progress)
+        fault = FAULT_TEXTS.search(output)
+        if fault and REFUSED_REQUEST.search(output) and allowed and re.search(allowed, MEMORY_ENDING):
+            # AddressSanitizer ends the process where the plain build's
+            # operator new throws: the same ending as exhausted memory
+            fault, wstatus, output = None, 1 << 8, MEMORY_ENDING
+        if fault:
+            return "fault at case %s\n%s" % (case, output[max(0, fault.start() - 500):][:6000])
+        if os.WIFSIGNALED(wstatus):
+            return "killed by signal %d at case %s\n%s" % (os.WTERMSIG(wstatus), case, output[-2000:])
+        code = os.WEXITSTATUS(wstatus)
+        if code == 0:
+            return None
+        if allowed and code == 1 and case is not None and re.search(allowed, output):
+            endings += 1
+            if endings > 500:
+                return "ends the process too often"
+            start = case + 1
+            continue
+        return "process ended with status %d at case %s\n%s" % (code, case, output[-2000:])
+
+
 def main(argv):
     limit_memory()
     import _zelkor
-    kind = argv[1]
+    kind, modname = argv[1], argv[2]
+    mod = getattr(_zelkor, modname)
     if kind == "routine":
-        modname, rname, start, progress = argv[2], argv[3], int(argv[4]), argv[5]
-        fn = getattr(getattr(_zelkor, modname), rname)
-        cases = routine_cases(fn)
+        target = getattr(mod, argv[3])
+        cases = list(routine_cases(target))
     else:
-        modname, start, progress = argv[2], int(argv[3]), argv[4]
-        mod = getattr(_zelkor, modname)
-        cases = attribute_cases(mod)
-    with open(progress, "w") as prog:
-        for k, case in enumerate(cases):
-            if k < start:
-                continue
-            prog.write("%d\n" % k)
-            prog.flush()
-            try:
-                if kind == "routine":
-                    args, kwargs = case
-                    fn(*args, **kwargs)
-                else:
-                    op, var, value = case
-                    if op == "set":
-                        setattr(mod, var, value)
-                    elif op == "get":
-                        v = getattr(mod, var)
-                        if isinstance(v, np.ndarray):
-                            v.sum() if v.dtype.kind in "ifc" else v.tobytes()
-                    else:
-                        delattr(mod, var)
-            except Exception:
-                pass
-        prog.write("done\n")
+        target = mod
+        cases = list(attribute_cases(mod))
+    failure = supervise(kind, target, cases, os.environ.get("ZK_FUZZ_ALLOWED"), argv[-1])
+    if failure:
+        print(failure)
+        return 1
     return 0
 
 

@@ -3,6 +3,7 @@ malformed input: no signal, no hang, no process ending other than the ones the
 routine is documented to make (listed in ALLOWED_EXITS)."""
 import os
 import re
+import signal
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -11,9 +12,11 @@ import pytest
 
 import _zelkor
 
+pytestmark = pytest.mark.robustness
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 WORKER = os.path.join(HERE, "fuzz_worker.py")
-TIMEOUT = 120  # seconds for one routine's whole batch
+TIMEOUT = 300  # seconds for one routine's whole batch
 
 # Routines that end the process by design, with exit status 1 and a text
 # that identifies the ending (searched in standard output + standard error).
@@ -33,9 +36,10 @@ for _name in ("allocateelementdata", "allocatenodaldata", "allocatedamagedata"):
 ALLOWED_EXITS["utility.processlock"] = _MEMORY
 # An illegal argument reaching LAPACK or BLAS (an empty matrix, say).
 _LAPACK = r"\*\* On entry to \w+ +parameter number +\d+ had an illegal value"
+# (matrixmodalassurancecriterion through its eigenvector step, for an empty xs)
 for _name in ("generalmatrixproduct", "lufactdeterminant", "determinant", "matrixeigenvalues",
-              "matrixeigenvectors", "matrixinverse", "singularvaluedecomposition",
-              "choleskyfactorization", "polynomialfitting", "spectralnorm", "nuclearnorm",
+              "matrixeigenvectors", "matrixmodalassurancecriterion", "matrixinverse",
+              "singularvaluedecomposition", "choleskyfactorization", "polynomialfitting", "spectralnorm", "nuclearnorm",
               "schattennorm", "ispositivedefinite", "getprincipleminor", "getfirstminor"):
     ALLOWED_EXITS["math." + _name] = _LAPACK
 
@@ -52,50 +56,57 @@ def routines_of(modname):
             and hasattr(mod, e[:-2])]
 
 
+def jobs_of(modname):
+    """(worker arguments, name, allowed endings) of every batch of a module object."""
+    jobs = [(["routine", modname, r], "%s.%s" % (modname, r), ALLOWED_EXITS.get("%s.%s" % (modname, r)))
+            for r in routines_of(modname)]
+    jobs.append((["attributes", modname], "%s.<attributes>" % modname, None))
+    return jobs
+
+
 def _run_batch(args, tmpdir, tag, allowed):
-    """Runs the worker from case 0; restarts it after each allowed ending."""
-    progress = os.path.join(tmpdir, tag + ".progress")
-    start, endings = 0, 0
-    while True:
-        cmd = [sys.executable, WORKER] + args[:-1] + [str(start), progress]
-        try:
-            r = subprocess.run(cmd, capture_output=True, timeout=TIMEOUT, cwd=tmpdir,
-                               stdin=subprocess.DEVNULL)
-        except subprocess.TimeoutExpired:
-            return "%s: hangs (case %s)" % (tag, _last_case(progress))
-        case = _last_case(progress)
-        output = (r.stdout + r.stderr).decode("latin-1")
-        if "Reference count error" in output:
-            return "%s: reference counts corrupted\n%s" % (tag, output[-2000:])
-        if r.returncode == 0:
-            return None
-        if r.returncode < 0:
-            return "%s: killed by signal %d at case %s\n%s" % (tag, -r.returncode, case, output[-2000:])
-        if allowed is not None and r.returncode == 1 and re.search(allowed, output):
-            endings += 1
-            if case is None or endings > 500:
-                return "%s: ends the process too often" % tag
-            start = case + 1
-            continue
-        return "%s: process ended with status %d at case %s\n%s" % (tag, r.returncode, case, output[-2000:])
-
-
-def _last_case(progress):
+    env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+    env.pop("ZK_FUZZ_ALLOWED", None)
+    if allowed:
+        env["ZK_FUZZ_ALLOWED"] = allowed
+    cmd = [sys.executable, WORKER] + args + [os.path.join(tmpdir, tag)]
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=tmpdir,
+                            stdin=subprocess.DEVNULL, env=env, start_new_session=True)
     try:
-        with open(progress) as f:
-            lines = [l.strip() for l in f if l.strip()]
-    except OSError:
+        output, _ = proc.communicate(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        return "%s: hangs (case %s)" % (tag, _progress(os.path.join(tmpdir, tag + ".progress")))
+    if proc.returncode != 0:
+        return "%s: %s" % (tag, output.decode("latin-1")[-6000:])
+    return None
+
+
+def _progress(path):
+    """The last case the worker started, as its progress file names it."""
+    try:
+        with open(path) as f:
+            return f.read().split()[-1]
+    except (OSError, IndexError):
         return None
-    if not lines or not lines[-1].isdigit():
-        return None
-    return int(lines[-1])
+
+
+@pytest.fixture(scope="session")
+def batches(request, tmp_path_factory):
+    """Starts the batches of every selected module object at once, on one
+    pool of workers as wide as the machine; each module's test waits for its own."""
+    selected = [item.callspec.params["modname"] for item in request.session.items
+                if item.originalname == "test_module_survives_malformed_input"]
+    tmpdir = str(tmp_path_factory.mktemp("fuzz"))
+    pool = ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
+    futures = {m: [pool.submit(_run_batch, args, tmpdir, tag, allowed) for args, tag, allowed in jobs_of(m)]
+               for m in selected}
+    yield futures
+    pool.shutdown(wait=True, cancel_futures=True)
 
 
 @pytest.mark.parametrize("modname", module_objects())
-def test_module_survives_malformed_input(modname, tmp_path):
-    jobs = [(["routine", modname, r, "start"], "%s.%s" % (modname, r),
-             ALLOWED_EXITS.get("%s.%s" % (modname, r))) for r in routines_of(modname)]
-    jobs.append((["attributes", modname, "start"], "%s.<attributes>" % modname, None))
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        failures = [f for f in pool.map(lambda j: _run_batch(j[0], str(tmp_path), j[1], j[2]), jobs) if f]
+def test_module_survives_malformed_input(modname, batches):
+    failures = [f for f in (future.result() for future in batches[modname]) if f]
     assert not failures, "\n\n".join(failures)

@@ -218,10 +218,10 @@ TEST(UtilityMatrix, OffDiagonalsReadOnlyTheGivenValues) {
     // lower column by column; upper row by row, a(i, j) following a(j, i) by three
     EXPECT_EQ(a, (std::vector<double>{0, 1, 2, 4, 0, 3, 5, 6, 0}));
     std::vector<double> b(9, 0.0);
-    zk::utility::fill_matrix_off_diagonals({b.data(), 3, 3}, std::span<const double>(x.data(), 2));
+    zk::utility::fill_matrix_off_diagonals({b.data(), 3, 3}, zk::CVec(x.data(), 2));
     EXPECT_EQ(b, (std::vector<double>{0, 1, 2, 0, 0, 0, 0, 0, 0}));
     std::vector<double> c(9, 0.0);
-    zk::utility::fill_matrix_off_diagonals({c.data(), 3, 3}, std::span<const double>(x.data(), 4));
+    zk::utility::fill_matrix_off_diagonals({c.data(), 3, 3}, zk::CVec(x.data(), 4));
     EXPECT_EQ(c, (std::vector<double>{0, 1, 2, 4, 0, 3, 0, 0, 0}));
 }
 
@@ -346,5 +346,5 @@ TEST(UtilityLogical, FindLocationWithOmittedNotfound) {
     const int five = 5, nine = 9, n = 3;
     EXPECT_EQ(ifindlocation_(&five, a, &n, nullptr), 2);
     EXPECT_EQ(ifindlocation_(&nine, a, &n, nullptr), -1);
-    EXPECT_TRUE(zk::utility::in_list(-0.0, zk::utility::first_n<double>(std::array<double, 1>{0.0}.data(), 1)));
+    EXPECT_TRUE(zk::utility::in_list(-0.0, zk::vec(std::array<double, 1>{0.0}.data(), 1)));
 }

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
+#include "core/errorhandling.hpp"
 #include "numerics/math.hpp"
 
 namespace {
@@ -20,9 +22,9 @@ std::array<double, 36> sample6() {
 TEST(MathNumerics, InverseTimesMatrixIsIdentity) {
     auto a = sample6();
     std::array<double, 36> ainv{}, prod{};
-    ASSERT_TRUE(zk::math::matrix_inverse(zk::math::CMatRef{a.data(), 6, 6}, zk::math::MatRef{ainv.data(), 6, 6}));
-    zk::math::matrix_product(zk::math::CMatRef{a.data(), 6, 6}, zk::math::CMatRef{ainv.data(), 6, 6},
-                       zk::math::MatRef{prod.data(), 6, 6});
+    ASSERT_TRUE(zk::math::matrix_inverse(zk::CMat{a.data(), 6, 6}, zk::Mat{ainv.data(), 6, 6}));
+    zk::math::matrix_product(zk::CMat{a.data(), 6, 6}, zk::CMat{ainv.data(), 6, 6},
+                       zk::Mat{prod.data(), 6, 6});
     for (int j = 0; j < 6; ++j)
         for (int i = 0; i < 6; ++i) EXPECT_NEAR(prod[i + 6 * j], i == j ? 1.0 : 0.0, 1e-14);
 }
@@ -59,6 +61,45 @@ TEST(MathNumerics, AbsentOptionalArguments) {
     EXPECT_EQ(pd, -2.0);
 }
 
+TEST(MathNumerics, DeterminantOtherSumsBeyondOrder22AreRecordedAsZero) {
+    namespace eh = zk::errorhandling;
+    std::vector<double> a(23 * 23, 1.0);
+    eh::reset_error_record(true);
+    EXPECT_EQ(zk::math::determinant(zk::CMat{a.data(), 23, 23}, 1), 0.0);
+    EXPECT_EQ(eh::errstat, -1);
+    eh::reset_error_record(true);
+    for (int i = 0; i < 23; ++i) a[static_cast<std::size_t>(i) * 24] = 2.0;
+    EXPECT_GT(zk::math::determinant(zk::CMat{a.data(), 23, 23}, -1), 0.0);
+    EXPECT_EQ(eh::errstat, 0);
+}
+
+TEST(MathNumerics, ProductOfEveryRowCountSkipsZeroEntriesOfB) {
+    for (int l : {1, 3, 5, 6, 7}) {
+        const int n = 4, m = 5;
+        std::vector<double> a(static_cast<std::size_t>(l * n)), b(static_cast<std::size_t>(n * m));
+        for (std::size_t i = 0; i < a.size(); ++i) a[i] = std::sin(1.0 + static_cast<double>(i)) * 1e3;
+        for (std::size_t i = 0; i < b.size(); ++i) b[i] = i % 3 == 0 ? 0.0 : std::cos(static_cast<double>(i));
+        a[1] = INFINITY;  // met only by zero entries of b in its column of a
+        b[4] = -0.0;
+        std::vector<double> c(static_cast<std::size_t>(l * m), 7.0), expected(c.size(), 0.0);
+        for (int j = 0; j < m; ++j)
+            for (int k = 0; k < n; ++k)
+                if (b[static_cast<std::size_t>(k + n * j)] != 0.0)
+                    for (int i = 0; i < l; ++i)
+                        expected[static_cast<std::size_t>(i + l * j)] =
+                            a[static_cast<std::size_t>(i + l * k)] * b[static_cast<std::size_t>(k + n * j)] +
+                            expected[static_cast<std::size_t>(i + l * j)];
+        matrixproduct_(a.data(), b.data(), c.data(), &l, &n, &m);
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            if (std::isnan(expected[i])) {
+                EXPECT_TRUE(std::isnan(c[i])) << "l=" << l << " i=" << i;
+            } else {
+                EXPECT_EQ(c[i], expected[i]) << "l=" << l << " i=" << i;
+            }
+        }
+    }
+}
+
 TEST(MathNumerics, NonPositiveExtentsWriteNothing) {
     double a[2] = {1.0, 2.0}, c[2] = {7.0, 7.0};
     int zero = 0, minus = -4, two = 2;
@@ -78,7 +119,7 @@ TEST(MathNumerics, NonPositiveExtentsWriteNothing) {
 TEST(MathNumerics, CholeskyMarkerAndGeneralProduct) {
     const double indef[4] = {1.0, 2.0, 2.0, 1.0};
     double c[4];
-    EXPECT_FALSE(zk::math::cholesky_factorization(zk::math::CMatRef{indef, 2, 2}, zk::math::MatRef{c, 2, 2}));
+    EXPECT_FALSE(zk::math::cholesky_factorization(zk::CMat{indef, 2, 2}, zk::Mat{c, 2, 2}));
     for (double v : c) EXPECT_EQ(v, zk::math::cholesky_failure_marker);
     const double a[4] = {1.0, 2.0, 3.0, 4.0}, b[4] = {1.0, 0.0, 0.0, 1.0}, cc[4] = {1.0, 1.0, 1.0, 1.0};
     double d[4];
@@ -117,12 +158,12 @@ constexpr double eps = 2.220446049250313e-16;
 
 TEST(MathNorms, SingularValueNormsOfADiagonal) {
     const std::array<double, 4> d{3.0, 0.0, 0.0, -4.0};
-    EXPECT_NEAR(zk::math::spectral_norm(d, 2, 2), 4.0, 1e-14);
-    EXPECT_NEAR(zk::math::nuclear_norm(d, 2, 2), 7.0, 1e-14);
-    EXPECT_NEAR(zk::math::schatten_norm(d, 2.0, 2, 2), 5.0, 1e-14);
+    EXPECT_NEAR(zk::math::spectral_norm(zk::mat(d.data(), 2, 2)), 4.0, 1e-14);
+    EXPECT_NEAR(zk::math::nuclear_norm(zk::mat(d.data(), 2, 2)), 7.0, 1e-14);
+    EXPECT_NEAR(zk::math::schatten_norm(zk::mat(d.data(), 2, 2), 2.0), 5.0, 1e-14);
     // a rectangular matrix: its singular values are those of the block
     const std::array<double, 6> r{0.0, 2.0, 0.0, 0.0, 0.0, 0.0};  // 2 x 3
-    EXPECT_NEAR(zk::math::spectral_norm(r, 2, 3), 2.0, 1e-14);
+    EXPECT_NEAR(zk::math::spectral_norm(zk::mat(r.data(), 2, 3)), 2.0, 1e-14);
 }
 
 TEST(MathNorms, EntryWiseNormsAndTheExponentFloor) {
@@ -133,7 +174,7 @@ TEST(MathNorms, EntryWiseNormsAndTheExponentFloor) {
     EXPECT_EQ(zk::math::lp_norm(zero, -1.0), 0.0);
     EXPECT_EQ(zk::math::lp_norm(one, 0.0), 1.0);
     EXPECT_TRUE(std::isinf(zk::math::lp_norm(two, 0.0)));
-    EXPECT_EQ(zk::math::euclidean_norm(std::span<const double>()), 0.0);
+    EXPECT_EQ(zk::math::euclidean_norm(zk::CVec()), 0.0);
 }
 
 TEST(MathNorms, AngleDistanceAndTrace) {
@@ -143,19 +184,19 @@ TEST(MathNorms, AngleDistanceAndTrace) {
     EXPECT_DOUBLE_EQ(zk::math::euclidean_angle(e1, e1), 0.0);
     EXPECT_DOUBLE_EQ(zk::math::euclidean_distance(e1, m1), 2.0);
     const std::array<double, 4> a{1.0, 2.0, 3.0, 4.0};
-    EXPECT_DOUBLE_EQ(zk::math::trace(a, 2), 5.0);
-    EXPECT_EQ(zk::math::trace(a, 0), 0.0);
+    EXPECT_DOUBLE_EQ(zk::math::trace(zk::mat(a.data(), 2, 2)), 5.0);
+    EXPECT_EQ(zk::math::trace(zk::mat(a.data(), 0, 0)), 0.0);
 }
 
 TEST(MathNorms, MinorsAndCofactor) {
     // column-major 3 x 3
     const std::array<double, 9> a{2.0, 1.0, 7.0, 3.0, 5.0, 8.0, 4.0, 6.0, 10.0};
-    EXPECT_NEAR(zk::math::principal_minor(a, 2, 3), 2.0 * 5.0 - 3.0 * 1.0, 1e-12);
-    EXPECT_EQ(zk::math::principal_minor(a, 1, 3), 2.0);
+    EXPECT_NEAR(zk::math::principal_minor(zk::mat(a.data(), 3, 3), 2), 2.0 * 5.0 - 3.0 * 1.0, 1e-12);
+    EXPECT_EQ(zk::math::principal_minor(zk::mat(a.data(), 3, 3), 1), 2.0);
     // without row 1 and column 2: [[1, 6], [7, 10]]
-    EXPECT_NEAR(zk::math::first_minor(a, 1, 2, 3), 1.0 * 10.0 - 6.0 * 7.0, 1e-12);
+    EXPECT_NEAR(zk::math::first_minor(zk::mat(a.data(), 3, 3), 1, 2), 1.0 * 10.0 - 6.0 * 7.0, 1e-12);
     const std::array<double, 9> id{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    EXPECT_EQ(zk::math::first_minor(id, 2, 2, 3), 1.0);
+    EXPECT_EQ(zk::math::first_minor(zk::mat(id.data(), 3, 3), 2, 2), 1.0);
     EXPECT_EQ(zk::math::cofactor(5.0, 1, 2), -5.0);
     EXPECT_EQ(zk::math::cofactor(5.0, 2, 2), 5.0);
     EXPECT_EQ(zk::math::cofactor(5.0, std::numeric_limits<int>::max(), 1), 5.0);
@@ -163,8 +204,8 @@ TEST(MathNorms, MinorsAndCofactor) {
 
 TEST(MathNorms, PositiveDefinitenessAndMonotonicity) {
     const std::array<double, 4> d{1.0, 0.0, 0.0, 1e-9};
-    EXPECT_FALSE(zk::math::is_positive_definite(d, 2));
-    EXPECT_TRUE(zk::math::is_positive_definite(d, 2, 1e-10));
+    EXPECT_FALSE(zk::math::is_positive_definite(zk::mat(d.data(), 2, 2)));
+    EXPECT_TRUE(zk::math::is_positive_definite(zk::mat(d.data(), 2, 2), 1e-10));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<std::pair<std::vector<double>, int>> cases{
         {{1, 2, 2}, 1}, {{3, 2, 1}, -2}, {{1, 3, 2}, 0}, {{5}, -2}, {{}, -2},
@@ -175,58 +216,58 @@ TEST(MathNorms, PositiveDefinitenessAndMonotonicity) {
 TEST(MathNearest, ProjectedAndNearestSpd) {
     const std::array<double, 4> a{2.0, 0.0, 0.0, -1.0};
     std::array<double, 4> p{};
-    zk::math::projected_spd(p, a, 2);
+    zk::math::projected_spd(zk::mat(p.data(), 2, 2), zk::mat(a.data(), 2, 2));
     EXPECT_NEAR(p[0], 2.0, 1e-14);
     EXPECT_NEAR(p[3], 0.0, 1e-14);
     const std::array<double, 4> b{1.0, 0.0, 0.0, -1.0};
-    zk::math::nearest_spd(p, b, 2);
+    zk::math::nearest_spd(zk::mat(p.data(), 2, 2), zk::mat(b.data(), 2, 2));
     EXPECT_EQ(p[0], 1.0 + eps);
     EXPECT_EQ(p[3], eps);
     EXPECT_EQ(p[1], 0.0);
-    EXPECT_EQ(zk::math::nearest_pd_norm(std::array<double, 4>{2.0, 1.0, 1.0, 2.0}, 2), 0.0);
+    EXPECT_EQ(zk::math::nearest_pd_norm(zk::mat(std::array<double, 4>{2.0, 1.0, 1.0, 2.0}.data(), 2, 2)), 0.0);
 }
 
 TEST(MathNearest, NonFiniteInputEnds) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::array<double, 4> a{1.0, nan, nan, 1.0};
     std::array<double, 4> p{};
-    zk::math::nearest_spd(p, a, 2);
+    zk::math::nearest_spd(zk::mat(p.data(), 2, 2), zk::mat(a.data(), 2, 2));
     EXPECT_TRUE(std::isnan(p[0]));
-    zk::math::nearest_correlation_matrix(p, a, 2);
+    zk::math::nearest_correlation_matrix(zk::mat(p.data(), 2, 2), zk::mat(a.data(), 2, 2));
     EXPECT_TRUE(std::isnan(p[0]) || p[0] == 0.0);
 }
 
 TEST(MathNearest, CorrelationMatrixOfTheTextbookExample) {
     const std::array<double, 9> a{1, 1, 0, 1, 1, 1, 0, 1, 1};
     std::array<double, 9> c{};
-    zk::math::nearest_correlation_matrix(c, a, 3);
+    zk::math::nearest_correlation_matrix(zk::mat(c.data(), 3, 3), zk::mat(a.data(), 3, 3));
     EXPECT_NEAR(c[1], 0.7607, 1e-4);
     EXPECT_NEAR(c[2], 0.1573, 1e-4);
     EXPECT_NEAR(c[0], 1.0, 1e-12);
     zk::math::CorrelationOptions one;
     one.maxiter = 1;
-    zk::math::nearest_correlation_matrix(c, a, 3, one);
+    zk::math::nearest_correlation_matrix(zk::mat(c.data(), 3, 3), zk::mat(a.data(), 3, 3), one);
     for (double v : c) EXPECT_EQ(v, 0.0);
 }
 
 TEST(MathIterations, PowerIterationAndConjugateGradient) {
     const std::array<double, 4> d{2.0, 0.0, 0.0, -5.0};
     std::array<double, 2> v{};
-    EXPECT_NEAR(zk::math::power_iteration(v, d, 2), -5.0, 1e-12);
+    EXPECT_NEAR(zk::math::power_iteration(v, zk::mat(d.data(), 2, 2)), -5.0, 1e-12);
     EXPECT_NEAR(std::abs(v[1]), 1.0, 1e-12);
     EXPECT_NEAR(v[0], 0.0, 1e-9);
 
     const std::array<double, 4> a{4.0, 1.0, 1.0, 3.0};
     const std::array<double, 2> b{1.0, 2.0};
     std::array<double, 2> x{};
-    zk::math::conjugate_gradient(x, a, b, std::array<double, 2>{0.0, 0.0}, 2);
+    zk::math::conjugate_gradient(x, zk::mat(a.data(), 2, 2), b, zk::vec(std::array<double, 2>{0.0, 0.0}.data(), 2));
     EXPECT_NEAR(x[0], 1.0 / 11.0, 1e-14);
     EXPECT_NEAR(x[1], 7.0 / 11.0, 1e-14);
-    zk::math::conjugate_gradient(x, a, b, std::array<double, 2>{1.0, 0.0}, 2);
+    zk::math::conjugate_gradient(x, zk::mat(a.data(), 2, 2), b, zk::vec(std::array<double, 2>{1.0, 0.0}.data(), 2));
     EXPECT_NEAR(x[0], -10.0 / 11.0, 1e-14);
     EXPECT_NEAR(x[1], 7.0 / 11.0, 1e-14);
     // a start vector that already solves the system needs no correction
-    zk::math::conjugate_gradient(x, a, b, std::array<double, 2>{1.0 / 11.0, 7.0 / 11.0}, 2);
+    zk::math::conjugate_gradient(x, zk::mat(a.data(), 2, 2), b, zk::vec(std::array<double, 2>{1.0 / 11.0, 7.0 / 11.0}.data(), 2));
     EXPECT_TRUE(std::isfinite(x[0]) && std::isfinite(x[1]));
 }
 
@@ -555,7 +596,7 @@ TEST(GoldenSearch, RoutinesStayInsideShortRecords) {
 namespace {
 
 // The 81-term sum per component, written out.
-void naive_rotation_4th(const double* in, double* out, const zk::math::Mat3& r) {
+void naive_rotation_4th(const double* in, double* out, const zk::Mat3& r) {
     auto R = [&](int p, int i) { return r[static_cast<std::size_t>(p + 3 * i)]; };
     auto T = [&](int p, int q, int s, int t) { return in[p + 3 * q + 9 * s + 27 * t]; };
     for (int i = 0; i < 3; ++i)
@@ -616,7 +657,7 @@ TEST(MathInterp, CppInterface) {
     EXPECT_NEAR(zk::math::cubic_hermitian_integration(x, y.data(), 0, 3), 4.5, 1e-14);
     double der[3];
     const double yc[] = {0, 1, 9}, xc[] = {0, 1, 3};
-    zk::math::central_step_derivative(der, yc, xc, 3);
+    zk::math::central_step_derivative(der, yc, xc);
     EXPECT_EQ(der[0], 1.0);
     EXPECT_EQ(der[1], 3.0);
     EXPECT_EQ(der[2], 4.0);

@@ -156,7 +156,11 @@ TEST(MessagePackage, TablesAndPrinting) {
 
     EXPECT_EQ(t.xersve("SLATEC", "DPCHIM", "SAME", 1, -1, 1), 1);
     EXPECT_EQ(t.xersve("SLATEC", "DPCHIM", "SAME", 1, -1, 1), 2);
-    for (int k = 0; k < 9; ++k) t.xersve("SLATEC", "R" + std::to_string(k), "M", 1, -1, 1);
+    for (int k = 0; k < 9; ++k) {
+        std::string routine(1, 'R');
+        routine += std::to_string(k);
+        t.xersve("SLATEC", routine, "M", 1, -1, 1);
+    }
     EXPECT_EQ(t.xersve("SLATEC", "ELEVENTH", "M", 1, -1, 1), 0);
     ::testing::internal::CaptureStdout();
     t.xersve(" ", " ", " ", 0, 0, 0);

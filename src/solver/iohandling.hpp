@@ -1,0 +1,229 @@
+// Module iohandling: the card files, the solver's files and the records in
+// them.
+//
+// Files are reached through formatted-input units numbered 1 to 120, shared
+// by the whole process.  Connecting a unit opens an existing regular file
+// read-only and maps it into memory; nothing else is ever connected, and no
+// path is handed to a shell.  Records are the lines of the file: a record
+// ends at LF, a CR directly before the LF is dropped (CRLF reads as LF) and a
+// last line without LF is a record too.  Record boundaries are found when
+// they are needed, forward from the position or backward from it, so a step
+// back costs one record and a search of the tail of a large file touches only
+// the tail.
+//
+// A unit's position is "before record k" (k = 1 .. n + 1) or "after the end
+// of the file" (after a read met the end).  A step back from after the end
+// puts the unit before record n + 1; a step back before record 1 stays there.
+// A read after the end meets the end again.
+//
+// Readers take a record as a field of fixed width (80 characters for the
+// keyword records of the block readers, 256 for the primitives and the
+// data-block readers): a longer line is cut, a shorter one reads as if padded
+// with blanks.  Bytes are taken as they are.
+//
+// A primitive given a unit that is not connected acts as on a read error: it
+// records its message, returns 0 or false and stores nothing.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "core/fortran.hpp"
+#include "core/table.hpp"
+#include "core/views.hpp"
+
+namespace zk::iohandling {
+
+inline constexpr int first_unit = 1;
+inline constexpr int last_unit = 120;
+inline constexpr std::size_t keyword_width = 80;  // records of the block readers
+inline constexpr std::size_t data_width = 256;    // records of the primitives and data readers
+inline constexpr std::size_t path_width = 256;    // directories, job names, file paths
+
+// ---- the file layer -------------------------------------------------------
+
+// Connects the existing regular file `path` (used as given; a path holding a
+// NUL is refused) to `unit`.  False when the unit is out of range or busy, or
+// the file cannot be opened for reading.
+bool connect(int unit, std::string_view path) noexcept;
+void disconnect(int unit) noexcept;
+bool connected(int unit) noexcept;
+
+// A connection that closes itself.
+class Unit {
+public:
+    Unit() = default;
+    // The file on the first free unit from first_unit to last_unit; an empty
+    // handle when no unit is free or the file cannot be opened.
+    static Unit open(std::string_view path) noexcept;
+    Unit(Unit&& other) noexcept : id_(other.id_) { other.id_ = -1; }
+    Unit& operator=(Unit&& other) noexcept;
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+    ~Unit() { close(); }
+
+    int id() const noexcept { return id_; }  // -1 when empty
+    explicit operator bool() const noexcept { return id_ > 0; }
+    void close() noexcept;
+
+private:
+    friend Unit adopt(int unit) noexcept;
+    explicit Unit(int id) noexcept : id_(id) {}
+    int id_ = -1;
+};
+
+// Takes over the closing of a unit connected with connect().
+Unit adopt(int unit) noexcept;
+
+enum class Read { record, end_of_file, error };
+
+// The next record (its bytes without the line end), valid until the unit is
+// read again or closed; the unit moves past it.  error: not connected.
+Read read_record(int unit, std::string_view& record) noexcept;
+// One record back (see above); nothing on an unconnected unit.
+void backspace(int unit) noexcept;
+void rewind(int unit) noexcept;
+// After the end of the file, without reading (as after a read that met it).
+void seek_end(int unit) noexcept;
+
+struct Position {
+    std::size_t offset = 0;  // start of the next record
+    bool after_end = false;
+};
+Position position(int unit) noexcept;
+void set_position(int unit, Position p) noexcept;
+
+// A record as a field of `width` characters: cut at the width; positions
+// beyond the view are blanks.
+constexpr std::string_view field(std::string_view record, std::size_t width) noexcept {
+    return record.substr(0, record.size() < width ? record.size() : width);
+}
+
+// ---- record primitives ----------------------------------------------------
+
+// The first unit from `first` to `last` with no file connected; -1 when all
+// are busy or the range holds no unit.
+int get_free_unit_number(int first, int last) noexcept;
+// The unit on which the file `filename` (trailing blanks ignored) is
+// connected, compared by file identity; -1 when it is not.
+int get_unit_number(std::string_view filename) noexcept;
+// Records from the position to the end of the file; rewinds at the end when
+// `rwd`, else leaves the unit after the end.
+int get_file_length(int fileid, bool rwd = true) noexcept;
+// Steps back `nrwd` records (none when nrwd <= 0); stops at the start.
+void rewind_file(int fileid, int nrwd) noexcept;
+// Whether the first lkey characters of the 256-character record, its leading
+// blanks removed, equal those of `keyword` (A-Z folded; blanks beyond either
+// text).  lkey <= 0: every record.
+bool keyword_prefix_equal(std::string_view record, std::string_view keyword, int lkey) noexcept;
+// Records from the position to the end whose prefix equals the keyword's.
+int get_number_of_keywords(int fileid, std::string_view keyword, int lkey, bool rwd = true) noexcept;
+// Keyword search forward (dirflag != -1) or backward (dirflag == -1) over at
+// most `ulimit` records; true for a hit among the first ulimit - 1 records
+// read.  With `returnkey` the unit steps back one record afterwards.
+bool get2nextkey(int fileid, int dirflag, std::string_view keyword, int lkey, int ulimit,
+                 bool returnkey = false) noexcept;
+// The integer of the tag "_<xind>@<integer>@" of a material name (the last
+// occurrence, any case; xind one of d, i, l, m, s), else `notfound`.
+int get_xid_from_string(std::string_view s, char xind, int notfound = -1);
+
+// ---- data blocks ----------------------------------------------------------
+
+// Items of the block from the position up to the first record that begins
+// with one of the characters of `skeys`, or the end; the position is kept.
+int get_size_of_data(int fileid, std::string_view skeys) noexcept;
+// Reads the block (ended by "*" or "+") into outdata(0 .. size-1), at most
+// outdata.size() values (a larger block is consumed and a note recorded);
+// the unit is left before the record that ended the block.  Returns the
+// number of values stored, or -1 after a read error (nothing stored).
+int get_data_points(int fileid, VecView<double> outdata);
+int get_data_points(int fileid, VecView<int> outdata);
+// The block as xydata.rows points of xydata.cols values each, or an error.
+void get_xy_data_points(int fileid, Mat xydata);
+// Groups of four values: the second and third of group k into rows 1 and 2
+// of column k of xdds (at most xdds.cols groups; a note for more).
+void get_dds_from_file(int fileid, Mat xdds);
+
+// The first value of a record in free format (a real, E or D exponent).
+bool read_first_value(std::string_view record, double& value);
+
+// ---- the open sequence of the card readers --------------------------------
+
+// "<workspace>/<card>.zlk" (workspace without trailing blanks), else
+// `filepath`, on the first free unit; an empty handle when neither opens.  A
+// card path longer than 256 characters is not cut: it records a note and the
+// deck is read instead.
+Unit open_card(std::string_view workspace, std::string_view card, std::string_view filepath);
+
+// ---- what the card readers share --------------------------------------------
+
+// A keyword record of a block reader: its first 80 characters cut at the
+// first comma; the keyword field as it stands, the option field without its
+// leading blanks.
+struct KeywordRecord {
+    std::string_view keyword;
+    std::string_view options;
+};
+KeywordRecord split_keyword_record(std::string_view record) noexcept;
+// The block id: one free-format integer from the option field after its
+// first `skip` characters; none when that text holds no integer.
+std::optional<int> option_integer(std::string_view options, std::size_t skip) noexcept;
+// Records the read error of a routine (status -2): "Error: Error in <routine>"
+// joined directly to "Read operation exited with an error.".
+void report_read_error(std::string_view routine) noexcept;
+// Records status and a message built from a printf format (cut at 80).
+void report_formatted(int lop, const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
+
+// The column of a table that starts at (1, idx...), as far as the table
+// reaches; empty when the table is absent or the indices lie outside it.
+template <class T, int R, class... I>
+VecView<T> table_column(Table<T, R>& t, I... idx) noexcept {
+    static_assert(sizeof...(I) == R - 1);
+    if (!t.contains(1, idx...)) return {};
+    return {&t(1, idx...), t.extent(0)};
+}
+
+// ---- the card readers ---------------------------------------------------------
+//
+// Each reads "<workspace>/<Card>.zlk", else the same keywords from the input
+// deck `filepath`, else returns with nothing changed.  Every write stays
+// inside the tables' own extents; a block that does not fit is clipped with a
+// note, one that cannot be placed is skipped with an error.
+
+// Step card: debug switches of debugdata, cycle tables of shokriehdata.
+void get_step_data_from_file(std::string_view filepath, std::string_view workspace, int nsteps);
+// Section card: section counts and the section group of tables.
+void get_section_data_from_file(std::string_view filepath, std::string_view workspace);
+// Damage card: ndmg and the damage data sets.
+void get_damage_data_from_file(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
+
+}  // namespace zk::iohandling
+
+extern "C" {
+int getfreeunitnumber_(const int* first, const int* last) noexcept;
+int getunitnumber_(const char* filename, std::size_t filename_len) noexcept;
+// rwd may be null (absent: true)
+int getfilelength_(const int* fileid, const zk::lgl* rwd) noexcept;
+int getnumberofkeywords_(const int* fileid, const char* keyword, const int* lkey, const zk::lgl* rwd,
+                         std::size_t keyword_len) noexcept;
+// notfound may be null (absent: -1)
+int getxidfromstring_(const char* s, const int* ls, const char* xind, const int* notfound, std::size_t s_len,
+                      std::size_t xind_len) noexcept;
+// returnkey may be null (absent: no step back)
+zk::lgl get2nextkey_(const int* fileid, const int* dirflag, const char* keyword, const int* lkey,
+                     const int* ulimit, const int* returnkey, std::size_t keyword_len) noexcept;
+int getsizeofdata_(const int* fileid, const char* skeys, const int* ls, std::size_t skeys_len) noexcept;
+void int_getdatapoints_(const int* fileid, int* outdata, const int* n) noexcept;
+void real_getdatapoints_(const int* fileid, double* outdata, const int* n) noexcept;
+void getxydatapoints_(const int* fileid, double* xydata, const int* ndata, const int* nrows) noexcept;
+void rewindfile_(const int* fileid, const int* nrwd) noexcept;
+void getddsfromfile_(const int* fileid, double* xdds, const int* nplies) noexcept;
+// card readers: 256-character path fields
+void getstepdatafromfile_(const char* filepath, const char* workspace, const int* nsteps, std::size_t filepath_len,
+                          std::size_t workspace_len) noexcept;
+void getsectiondatafromfile_(const char* filepath, const char* workspace, std::size_t filepath_len,
+                             std::size_t workspace_len) noexcept;
+void getdamagedatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
+                            std::size_t filepath_len, std::size_t workspace_len) noexcept;
+}

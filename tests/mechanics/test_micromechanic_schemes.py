@@ -264,6 +264,49 @@ def test_cumulative_strengths(zk):
     assert with_strengths[:9].tolist() == ch(FIBRE, MATRIX, 0.6)[:9].tolist()
 
 
+def numpy_cumulative(zk, vf, yzratio, rvetype, strengths):
+    """The calibrated bridging model rebuilt in NumPy from the module's
+    reference results (Mori-Tanaka, LTH with Krimmer's matrix, Foye)."""
+    mm = zk.micromechanic
+    sf, sm = mm.getphasereduction(FIBRE, MATRIX, vf)
+    cf, cm = np.linalg.inv(sf), np.linalg.inv(sm)
+    v, w = vf, 1 - vf
+    nu12f, em, num = FIBRE[4], MATRIX[0], MATRIX[1]
+    mt = mm.moritanaka(FIBRE, MATRIX, v)
+    lh = mm.lth(FIBRE, MATRIX, v, rvetype, 1)
+    e1mt, e2mt, g12mt, nu12mt = mt[0], mt[1], mt[5], mt[8]
+    e1l, e2l, g12l, nu12l = lh[0], lh[1], lh[2], lh[4]
+    nu23mt, nu23l = mm.foye([e1mt, nu12mt], MATRIX), mm.foye([e1l, nu12l], MATRIX)
+
+    def dilute(ratio):
+        s = mm.geteshelbytensor(1, ratio, num)
+        return np.linalg.inv(I6 + s @ np.linalg.inv(cm) @ (cf - cm))
+    b1, b2 = cf @ dilute(1.0) @ sm, cf @ dilute(yzratio) @ sm
+    t0 = np.linalg.inv(b1)
+    t = t0.copy()
+    t[0, 0] = t0[0, 0] * e1mt / e1l
+    t[1, 1] = t[2, 2] = t0[1, 1] * e2mt / e2l
+    t[3, 3] = t0[3, 3] * e2mt / e2l
+    t[4, 4] = t[5, 5] = t0[4, 4] * g12mt / g12l
+    t[1, 2] = t[2, 1] = t0[1, 2] * (w * nu23mt + v * nu12f) / (w * nu23l + v * nu12f)
+    u, p, r = t[0, 0], t[1, 1], t[1, 2]
+    d12, d11 = sf[0, 1] - sm[0, 1], sf[0, 0] - sm[0, 0]
+    vv = ((p * w + v) * d12 * (u - p) - (u * w + v) * d12 * r + d12 * w * r * r) / ((p * w + v) * d11 - d11 * w * r)
+    t[0, 1] = t[0, 2] = vv
+    t[1, 0] = t[2, 0] = (e1mt / e2mt) * t0[0, 1] * t0[1, 0] / ((e1l / e2l) * vv)
+    tb = np.linalg.inv(b2) @ t @ b1
+    s = (v * sf + w * sm @ tb) @ np.linalg.inv(v * I6 + w * tb)
+    ud = mm.getudstrengthfrombridgingmatrix(t, FIBRE[:3] + [strengths[0]], [em, 0.0] + strengths[1:], v)
+    return np.concatenate([mm.getengconstsfromcompliancematrix(s), ud])
+
+
+@pytest.mark.parametrize("vf,yzratio,rvetype", [(0.3, 1.0, 1), (0.6, 1.0, 0), (0.55, 2.0, 1)])
+def test_cumulative_against_numpy(zk, vf, yzratio, rvetype):
+    strengths = [3500.0, 3.0, 60.0, 90.0]
+    got = zk.micromechanic.cumulative(FIBRE, MATRIX, vf, yzratio=yzratio, rvetype=rvetype, strengthprops=strengths)
+    np.testing.assert_allclose(got, numpy_cumulative(zk, vf, yzratio, rvetype, strengths), rtol=1e-10)
+
+
 @pytest.mark.parametrize("rvetype", [0, 1, 7])
 def test_cumulative_lies_near_the_mori_tanaka_estimate(zk, rvetype):
     """The calibration scales the circular-fibre bridging tensor to the

@@ -26,6 +26,8 @@ ALLOWED_EXITS = {
     "math.cubichermitianintegration": _SLATEC,
     "math.cubichermitianarclength": _SLATEC,
     "math.linearinterpolation": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
+    # a hardening table whose plastic strains do not increase strictly
+    "lamina.gethardeningfromtable": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
 }
 # xerr called with its default: prints the message line and ends the process.
 ALLOWED_EXITS["errorhandling.xerr"] = r"^ "
@@ -34,6 +36,8 @@ _MEMORY = r"Integer overflow when calculating the amount of memory to allocate|E
 for _name in ("allocateelementdata", "allocatenodaldata", "allocatedamagedata"):
     ALLOWED_EXITS["datahandling." + _name] = _MEMORY
 ALLOWED_EXITS["utility.processlock"] = _MEMORY
+for _name in ("box_initialize", "box_getxsection"):
+    ALLOWED_EXITS["boxbeamio." + _name] = _MEMORY
 # An illegal argument reaching LAPACK or BLAS (an empty matrix, say).
 _LAPACK = r"\*\* On entry to \w+ +parameter number +\d+ had an illegal value"
 # (matrixmodalassurancecriterion through its eigenvector step, for an empty xs)

@@ -1,11 +1,173 @@
-// Module lamina: ply constants, stiffness and stress measures.
+// Module lamina: six-component notations, stress and strain measures, ply
+// elastic constants, stiffness, stress update and energy, ply transformations.
+//
+// C++ callers use namespace zk::lamina: fixed-size vectors and matrices in
+// and out (core/views.hpp), no heap work per call, so the routines can run at
+// every material point.  Vectors whose layout follows their length take a
+// view: 3 components are (11, 22, 12) of plane stress, 4 are (11, 22, 33, 12),
+// any other length is six components (slots a shorter view lacks read as 0).
+// Shear components are taken as they come: no conversion applies a factor.
+//
+// The extern "C" entries at the end are the library routines as the Python
+// face and the solver routines reach them.
 #pragma once
 
+#include <algorithm>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
 
 namespace zk::lamina {
+
+// Fixed-size arguments of the entries are copied with zk::load / zk::store.
+using zk::load;
+using zk::store;
+
+// ---- six-component notations ------------------------------------------------
+
+// The six components of a 3 x 3 tensor in the given notation, read from the
+// diagonal and the upper triangle of q (the lower triangle is ignored).
+Vec6 six_components(CMat q, Notation n) noexcept;
+// The symmetric 3 x 3 tensor of a six-component Voigt vector.
+Mat3 cauchy_notation(const Vec6& qv) noexcept;
+// fn = q with slots 4 and 6 exchanged (sdim 1: one vector; sdim 6: rows and
+// columns of a 6 x 6 matrix).  q and fn are 6 x sdim.  Any other sdim
+// records -2 "Unsupported extents of Q in FlipVoigtNyeNotation", leaves fn
+// unwritten and returns false.
+bool flip_voigt_nye(CMat q, Mat fn, int sdim) noexcept;
+// fn = q with slots 4 to 6 shifted cyclically: slot 3 + k takes slot
+// 3 + ((k - 1 + dir) mod 3) + 1 (dir 2: Voigt to cyclic, dir 1 back; dir 0 or
+// 3 no change).  Any sdim other than 1 or 6 records -2 "Unsupported extents
+// of Q inFlipVoigtCyclicNotation", leaves fn unwritten and returns false.
+bool flip_voigt_cyclic(CMat q, Mat fn, int sdim, int dir) noexcept;
+
+struct TensorComponents {
+    double t11 = 0, t22 = 0, t33 = 0, t12 = 0, t13 = 0, t23 = 0;
+};
+// The named components of a short or six-component (Voigt) vector, shear
+// components times f.
+TensorComponents tensor_components(CVec tvoigt, double f = 1.0) noexcept;
+
+// csix(I, J) = c_4th(i, j, k, l), (i, j) the index pair of Voigt slot I.
+// c_4th holds 81 values, column-major 3 x 3 x 3 x 3.
+Mat6 voigt_stiffness_from_tensor(CVec c4th) noexcept;
+// c4th is cleared, then C_ijkl with i <= j and k <= l receives csix(I, J).
+void tensor_from_voigt_stiffness(const Mat6& csix, Vec c4th) noexcept;
+
+// ---- stress and strain measures ----------------------------------------------
+
+// The length of the stress layout that a size argument selects: n for 3 and
+// 4, six otherwise.
+constexpr std::ptrdiff_t layout_length(int n) noexcept { return n == 3 || n == 4 ? n : 6; }
+
+// The symmetric tensor of a short or six-component Voigt vector.
+Mat3 stress_tensor(CVec s) noexcept;
+// von Mises equivalent stress; six components in slots 4 to 6 in any order.
+double mises_stress(CVec s) noexcept;
+// Stassi equivalent stress (signed), k = xc / xt.
+double stassi_stress(const Vec6& s, double xt, double xc) noexcept;
+// Largest difference of the principal stresses.
+double tresca_stress(const Vec3& p) noexcept;
+// p1 when it is not smaller than |p3|, else |p3| when p3 < 0, else p1.
+double rankine_stress(const Vec3& p) noexcept;
+// Principal stresses, largest first (a short vector or Voigt order).
+Vec3 principals(CVec svoigt);
+// s1 + s2 + s3, s3 taken as 0 for plane stress.
+double trace(CVec s) noexcept;
+double hydrostatic_pressure(CVec s) noexcept;
+Mat3 mean_stress(CVec s) noexcept;
+Mat3 deviatoric_stress(const Vec6& svoigt) noexcept;
+// flow(i) = (s_i - trace / 3) / sv in the direct slots, s_i / sv after them.
+void mises_flow(CVec s, Vec flow) noexcept;
+Mat3 green_strain(const Mat3& f) noexcept;    // (F^T F - I) / 2
+Mat3 almansi_strain(const Mat3& f);  // (I - (F F^T)^-1) / 2
+Mat3 small_strain(const Mat3& f) noexcept;    // (F + F^T) / 2 - I
+
+struct Hardening {
+    double yield = 0;
+    double gradient = 0;
+};
+// Yield stress and slope of a table of rows (stress, plastic strain) at a
+// plastic strain; see GetHardeningFromTable below.
+Hardening hardening_from_table(CMat table, double strain);
+
+// ---- ply stiffness, compliance, stress update and energy --------------------
+
+using Props9 = SVec<9>;  // E1, E2, E3, nu12, nu13, nu23, G12, G13, G23
+
+// Orthotropic stiffness (acting on engineering shear strains) or compliance
+// into the ntens x ntens view m: ntens 3 the plane-stress form (11, 22, 12);
+// 4 and 6 the leading block of the 3-D matrix, or with psflag 0 the
+// plane-stress values in slots 1, 2 and 4.  m is cleared first; any other
+// ntens records -2 "Unsupported dimension in GetNyeStiffnessMatrix" (or
+// ...ComplianceMatrix) and returns false.
+bool nye_stiffness(Mat c, const Props9& p, int ntens, int psflag = 1) noexcept;
+bool nye_compliance(Mat s, const Props9& p, int ntens, int psflag = 1) noexcept;
+// On-axis stiffness (scflag != 0) or compliance (scflag 0) from 2, 5, 9 or 12
+// constants, or from a packed (21) or full (36) 6 x 6 stiffness in Nye order;
+// plane stress for ntens 3 or psflag 0.  A matrix from 12 or 36 values is
+// symmetrised unless unsymm.  An all-zero result (unsupported count or ntens)
+// records -2 "Unsupported number of properties or dimensions in
+// GetGeneralizedNyeOnAxisSC." and stays zero.
+bool generalized_on_axis(Mat sc, CVec props, int ntens, int scflag, int psflag = 1, bool unsymm = false);
+// Static condensation of the 6 x 6 Nye stiffness for zero normal stress in
+// direction 3 (plflag 1 and any other value; order 11, 22, 12), 1 (plflag 2;
+// 22, 33, 23) or 2 (plflag 3; 11, 33, 13).
+Mat3 reduced_stiffness(const Mat6& c, int plflag = 1) noexcept;
+// Lamination invariants U1 .. U5 of the plane-stress stiffness of props.
+SVec<5> invariants(CVec props);
+// Secant: stress = ddsdde (strain0 + dstrain); tangent: stress += ddsdde
+// dstrain.  With tensor shear strains the slots from ndi on count twice (ndi
+// clamped to 0 .. ntens).  ntens = stress.size().
+void stress_vector(Vec stress, CMat ddsdde, CVec strain0, CVec dstrain, int ndi, bool secant,
+                   bool tensor) noexcept;
+// Secant: stress . (strain0 + dstrain) / 2; tangent: sse + (stress + stress0)
+// . dstrain / 2.
+double specific_strain_energy(double sse, CVec stress, CVec stress0, CVec strain0, CVec dstrain, int ndi,
+                              bool secant, bool tensor) noexcept;
+
+// ---- ply transformations ------------------------------------------------------
+
+// In-plane transformation of tdim (3: 11, 22, 12; 6: Nye) components for a
+// rotation by rangle about axis 3: tflag 0 stresses, 1 engineering strains;
+// ttype 1 the opposite rotation.  t is cleared; a tdim other than 3 and 6
+// records -2 "False input for TType in GetNyeTransformationMatrix" and leaves
+// it zero; an invalid ttype records the same message and acts as 1; an
+// invalid tflag records "False input for TFlag in GetNyeTransformationMatrix"
+// and leaves the 12 row and column zero.
+bool nye_transformation(Mat t, double rangle, int tdim, int ttype, int tflag) noexcept;
+// T^T X T: X the on-axis stiffness (scflag != 0) or compliance (scflag 0)
+// with ntens 3 or 6, T the transformation for dangle degrees with tflag =
+// scflag.  Another ntens records -2 "Unsupported dimension in
+// GetNyeStiffnessMatrixOff" and leaves scoff zero.
+bool nye_off_axis(Mat scoff, double dangle, const Props9& p, int ntens, int scflag) noexcept;
+// Transverse-shear stiffness (order 23, 13) of a ply turned by dangle degrees.
+SMat<2> off_axis_shear_rigid(double g13, double g23, double dangle) noexcept;
+// A 6 x 6 stiffness (scflag != 0) or compliance in the orthonormal base whose
+// columns are the new axes.  ntflag 1: sc and the result in Voigt order, 2:
+// in cyclic order, otherwise Nye order.
+Mat6 arbitrary_base(const Mat6& sc, const Mat3& base, int scflag, int ntflag);
+
+// The six tensor components of a symmetric stress.
+struct StressComponents {
+    double s11 = 0, s22 = 0, s33 = 0, s12 = 0, s13 = 0, s23 = 0;
+};
+// R^T S R, R the rotation by theta_r about nrot, in Voigt (soutflag 1),
+// cyclic (2) or Nye (other) order.
+Vec6 rotated_stresses(double theta_r, const Vec3& nrot, const StressComponents& s, int soutflag = 0) noexcept;
+// The traction on face tflag (1, 2 or 3) of the rotated frame; another tflag
+// records -2 "Unknown PFlag in GetTVectorFromArbitraryRotation", leaves tv
+// and returns false.
+bool traction_on_rotated_face(Vec3& tv, double theta_r, const Vec3& nrot, const StressComponents& s,
+                              int tflag = 3) noexcept;
+// (normal, shear along 1, shear across 1) on the plane through axis 1 whose
+// normal is turned by theta_r from axis 3 towards axis 2.
+Vec3 traction_on_rotated_xy_plane(double theta_r, double s22, double s33, double s12, double s13,
+                                  double s23) noexcept;
+// The fracture-plane angle phixy measured from the x-z plane instead.
+double phi_measured_from_xz_plane(double phixy, bool clockwise) noexcept;
+
+// ---- ply elastic constants ----------------------------------------------------
 
 // Expands the elastic values of a ply into the nine constants E1, E2, E3,
 // nu12, nu13, nu23, G12, G13, G23:
@@ -22,5 +184,66 @@ bool get_nye_properties(SVec<9>& nyeprops, CVec elastic) noexcept;
 }  // namespace zk::lamina
 
 extern "C" {
+// notations
+void gettensorcomponents_(double* t11, double* t22, double* t33, double* t12, double* t13, double* t23,
+                          const double* tvoigt, const int* nvoigt, const double* shearfactor) noexcept;
+void flipvoigtnyenotation_(double* fn, const double* q, const int* sdim) noexcept;
+void flipvoigtcyclicnotation_(double* fn, const double* q, const int* sdim, const int* dir) noexcept;
+void voigtnotation_(double* vn, const double* q) noexcept;
+void nyenotation_(double* nn, const double* q) noexcept;
+void cyclicnotation_(double* cn, const double* q) noexcept;
+void cauchynotation_(double* cn, const double* qv) noexcept;
+void gettensorfromvoigtstiffness_(double* c_4th, const double* csix) noexcept;
+void getvoigtstiffnessfromtensor_(double* csix, const double* c_4th) noexcept;
+
+// stress and strain measures
+double gettrace_(const double* stress, const int* nstress) noexcept;
+void getprincipals_(double* ps, const double* svoigt, const int* nvoigt) noexcept;
+double getrankinestress_(const double* principals) noexcept;
+double gettrescastress_(const double* principals) noexcept;
+double getmisesstress_(const double* stress, const int* nstress) noexcept;
+double gethydrostaticpressure_(const double* stress, const int* nstress) noexcept;
+void getmisesflow_(double* flow, const double* stress, const int* nstress) noexcept;
+void getstassistress_(const double* stress, const double* xt, const double* xc, double* eq_stress) noexcept;
+void getmeanstress_(double* cm, const double* stress, const int* nstress) noexcept;
+void getdeviatoricstress_(double* cd, const double* svoigt) noexcept;
+void getsmallstrain_(double* small, const double* dfgrd) noexcept;
+void getgreenstrain_(double* green, const double* dfgrd) noexcept;
+void getalmansistrain_(double* almansi, const double* dfgrd) noexcept;
+// ntable < 1: (-1.7976931348623157e308, 0); one row: (its stress, 0).
+void gethardeningfromtable_(double* yield, double* gradient, const double* strain, const double* table,
+                            const int* ntable) noexcept;
+
+// ply elastic constants
 void getnyeproperties_(double* nyeprops, const double* elastic, const int* nelastic) noexcept;
+void getnyestiffnessmatrix_(double* c, const double* props, const int* ntens, const int* psflag) noexcept;
+void getnyecompliancematrix_(double* s, const double* props, const int* ntens, const int* psflag) noexcept;
+void getgeneralizednyeonaxissc_(double* sc, const double* props, const int* ntens, const int* nprops,
+                                const int* scflag, const int* psflag, const zk::lgl* ldflag,
+                                const zk::lgl* unsymm) noexcept;
+void getreducednyestiffnessmatrix_(double* qs, const double* c, const int* plflag) noexcept;
+void getinvariantsfromreducedstiffness_(double* u, const double* props, const int* nprops) noexcept;
+void getstressvector_(double* stress, const double* ddsdde, const double* strain0, const double* dstrain,
+                      const int* ndi, const int* ntens, const zk::lgl* issekant, const zk::lgl* istensor) noexcept;
+void getspecificstrainenergy_(double* sse, const double* stress, const double* stress0, const double* strain0,
+                              const double* dstrain, const int* ndi, const int* ntens, const zk::lgl* issekant,
+                              const zk::lgl* istensor) noexcept;
+
+// ply transformations (optional arguments may be null: absent)
+void getrotatedstresses_(double* sv, const double* theta_r, const double* nrot, const double* s11,
+                         const double* s22, const double* s33, const double* s12, const double* s13,
+                         const double* s23, const int* soutflag) noexcept;
+void gettvectoronrotatedxyplane_(double* tv, const double* theta_r, const double* s22, const double* s33,
+                                 const double* s12, const double* s13, const double* s23) noexcept;
+void gettvectorfromarbitraryrotation_(double* tv, const double* theta_r, const double* nrot, const double* s11,
+                                      const double* s22, const double* s33, const double* s12,
+                                      const double* s13, const double* s23, const int* tflag) noexcept;
+void getphimeasuredfromxzplane_(double* phixz, const double* phixy, const zk::lgl* clockwise) noexcept;
+void getnyetransformationmatrix_(double* t, const double* rangle, const int* tdim, const int* ttype,
+                                 const int* tflag) noexcept;
+void getnyeoffaxissc_(double* scoff, const double* dangle, const double* props, const int* ntens,
+                      const int* scflag) noexcept;
+void getarbitrarybasesc_(double* scbase, const double* sc, const double* base, const int* scflag,
+                         const int* ntflag) noexcept;
+void getoffaxisshearrigidmatrix_(double* hoff, const double* g13, const double* g23, const double* dangle) noexcept;
 }

@@ -35,17 +35,9 @@ using Vec4 = SVec<4>;
 using Vec5 = SVec<5>;
 using Eng9 = SVec<9>;
 
-// A fixed-size vector or matrix copied from / to caller storage (entries).
-template <class Fixed>
-Fixed load(const double* p) noexcept {
-    Fixed f;
-    std::copy_n(p, f.size(), f.data());
-    return f;
-}
-template <class Fixed>
-void store(double* out, const Fixed& f) noexcept {
-    std::copy(f.begin(), f.end(), out);
-}
+// Fixed-size arguments of the entries are copied with zk::load / zk::store.
+using zk::load;
+using zk::store;
 
 // ---- 6 x 6 algebra -----------------------------------------------------------
 

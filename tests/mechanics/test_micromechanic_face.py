@@ -1,4 +1,5 @@
-"""Python face of module micromechanic: routine table, the order in which each
+"""Python face of module micromechanic (its routine table is checked with the
+other mechanics modules in test_module_tables.py): the order in which each
 routine converts its arguments (it decides the message when several are
 unusable) and the library argument order of lth."""
 import ctypes
@@ -6,12 +7,6 @@ import re
 
 import numpy as np
 import pytest
-
-TABLE = ("getengconstsfromcompliancematrix getvoigtcompliancematrix geteshelbytensor "
-         "getstrainconcentrationtensor getaveragescfromdualequation getporousresincompliancematrix "
-         "getfiberbundlecompliancematrix getphasereduction getudstrengthfrombridgingmatrix foye krimmer "
-         "ruleofmixture chamis halpintsai hopkinschamis puck abolinsh lth dilute voigt reuss hashinshtrikman "
-         "lielens moritanaka generalizedmoritanaka cscs chow mura huang cumulative").split()
 
 M66 = (np.eye(6), np.ones((6, 5)))
 FLOAT = (0.5, object())
@@ -69,12 +64,6 @@ _STIFF = np.zeros((6, 6, 1))
 ORDER["generalizedmoritanaka"] = [("cinc", (_STIFF, TEXT)), ("c0", (np.eye(6), np.ones((6, 5)))),
                                   ("ninc", (1, object())), ("eshinc", (_STIFF, np.zeros((6, 6, 2)))),
                                   ("vinc", (np.zeros(1), np.zeros(2)))]
-
-
-def test_routine_table(zk, listed_routines):
-    assert listed_routines("micromechanic")[:len(TABLE)] == TABLE
-    mod = zk.micromechanic
-    assert mod.__doc__.startswith("".join(getattr(mod, n).__doc__ for n in TABLE))
 
 
 @pytest.mark.parametrize("routine", list(ORDER))

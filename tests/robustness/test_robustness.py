@@ -26,6 +26,8 @@ ALLOWED_EXITS = {
     "math.cubichermitianintegration": _SLATEC,
     "math.cubichermitianarclength": _SLATEC,
     "math.linearinterpolation": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
+    # a hardening table whose plastic strains do not increase strictly
+    "lamina.gethardeningfromtable": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
 }
 # xerr called with its default: prints the message line and ends the process.
 ALLOWED_EXITS["errorhandling.xerr"] = r"^ "

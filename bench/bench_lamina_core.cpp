@@ -1,0 +1,80 @@
+// The lamina material point's core (nine constants expanded, ntens 6
+// stiffness, secant stress, specific strain energy) against a bare 6 x 6
+// matrix-vector product, measured side by side.  Target: ratio <= 6.
+//
+// Build and run by hand: bash bench/run-cxx bench_lamina_core
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "core/views.hpp"
+#include "mechanics/lamina.hpp"
+
+namespace {
+
+using namespace zk;
+using Clock = std::chrono::steady_clock;
+
+template <class T>
+void keep(const T& value) {
+    asm volatile("" : : "r,m"(value) : "memory");
+}
+
+constexpr int calls = 200'000;
+constexpr int rounds = 25;
+
+// The bare kernel as a routine of its own, as the library's routines are.
+[[gnu::noinline]] void matrix_vector6(const double* a, const double* x, double* y) noexcept {
+    for (int i = 0; i < 6; ++i) y[i] = 0.0;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) y[i] += a[i + 6 * j] * x[j];
+}
+
+double seconds_per_call(auto&& body) {
+    const auto start = Clock::now();
+    for (int i = 0; i < calls; ++i) body(i);
+    return std::chrono::duration<double>(Clock::now() - start).count() / calls;
+}
+
+}  // namespace
+
+int main() {
+    const double props[9] = {140000, 9000, 9000, 0.3, 0.3, 0.45, 4500, 4500, 3100};
+    Vec6 strain{{1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4}};
+    const Vec6 dstrain{{1e-5, 0, 0, 0, 0, 0}};
+    Mat6 c{};
+    lamina::Props9 p{};
+    lamina::get_nye_properties(p, CVec(props, 9));
+    lamina::nye_stiffness(c, p, 6);
+
+    auto bare_kernel = [&](int i) {
+        strain[0] = 1e-3 + 1e-12 * i;
+        keep(strain);
+        Vec6 s;
+        matrix_vector6(c.data(), strain.data(), s.data());
+        keep(s);
+    };
+    auto core_kernel = [&](int i) {
+        strain[0] = 1e-3 + 1e-12 * i;
+        keep(strain);
+        lamina::Props9 q;
+        lamina::get_nye_properties(q, CVec(props, 9));
+        Mat6 stiffness;
+        lamina::nye_stiffness(stiffness, q, 6);
+        Vec6 stress;
+        lamina::stress_vector(stress, stiffness, strain, dstrain, 3, true, false);
+        const double sse = lamina::specific_strain_energy(0.0, stress, stress, strain, dstrain, 3, true, false);
+        keep(stress);
+        keep(sse);
+    };
+    // interleaved rounds, the best of each: both see the same machine load
+    double bare = 1e300, core = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        bare = std::min(bare, seconds_per_call(bare_kernel));
+        core = std::min(core, seconds_per_call(core_kernel));
+    }
+    std::printf("bare 6x6 matrix-vector product  %8.2f ns\n", 1e9 * bare);
+    std::printf("lamina material-point core      %8.2f ns\n", 1e9 * core);
+    std::printf("ratio core/bare = %.2f (target <= 6): %s\n", core / bare, core / bare <= 6.0 ? "met" : "NOT met");
+    return 0;
+}

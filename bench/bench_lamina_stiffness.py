@@ -1,0 +1,43 @@
+"""Ply stiffness: lamina.getnyestiffnessmatrix(props, 6) against
+numpy.linalg.inv of the compliance built with NumPy, measured side by side.
+Target: time ratio <= 0.25 (against the inversion alone, and against the
+compliance built and inverted in the timed expression).
+
+Run by hand: python bench/bench_lamina_stiffness.py
+"""
+import timeit
+
+import numpy as np
+
+import _zelkor
+
+stiffness = _zelkor.lamina.getnyestiffnessmatrix
+props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])
+
+
+def compliance(p):
+    """Orthotropic compliance in Nye order: 1/E and 1/G on the diagonal, -nu_ij/E_i beside it."""
+    e = p[:3]
+    s = np.diag(np.concatenate([1.0 / e, 1.0 / p[6:]]))
+    for (i, j), nu in zip(((0, 1), (0, 2), (1, 2)), p[3:6]):
+        s[i, j] = s[j, i] = -nu / e[i]
+    return s
+
+
+s6 = compliance(props)
+assert np.allclose(stiffness(props, 6), np.linalg.inv(s6), rtol=1e-12)
+
+
+def seconds_per_call(fn, number=20000, repeat=7):
+    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
+
+
+t_ours = seconds_per_call(lambda: stiffness(props, 6))
+t_inv = seconds_per_call(lambda: np.linalg.inv(s6))
+t_built = seconds_per_call(lambda: np.linalg.inv(compliance(props)))
+print("%-42s %8.3f us" % ("lamina.getnyestiffnessmatrix(props, 6)", 1e6 * t_ours))
+print("%-42s %8.3f us" % ("numpy.linalg.inv(compliance)", 1e6 * t_inv))
+print("%-42s %8.3f us" % ("numpy.linalg.inv(compliance built)", 1e6 * t_built))
+for name, t in (("inversion alone", t_inv), ("built and inverted", t_built)):
+    r = t_ours / t
+    print("time ratio ours/numpy (%s) = %.3f (target <= 0.25): %s" % (name, r, "met" if r <= 0.25 else "NOT met"))

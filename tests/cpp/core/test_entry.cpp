@@ -25,9 +25,12 @@ TEST(EntryDeathTest, ExhaustedMemoryEndsWithTheAllocationMessage) {
                 "^Error allocating 123 bytes: Cannot allocate memory\n$");
     EXPECT_EXIT(zk::guarded_entry([] { throw std::bad_alloc(); }), ::testing::ExitedWithCode(1),
                 "^Error allocating memory: Cannot allocate memory\n$");
-    // scratch space reports the size it asked for
+#ifndef __SANITIZE_ADDRESS__
+    // scratch space reports the size it asked for (AddressSanitizer's own
+    // operator new reports such a request itself instead of throwing)
     EXPECT_EXIT(zk::guarded_entry([] { zk::SmallBuffer<double, 4> b(PTRDIFF_MAX / 16); }),
                 ::testing::ExitedWithCode(1), "^Error allocating [0-9]+ bytes: Cannot allocate memory\n$");
+#endif
     // any other exception is a defect: status 1 as well, never an abort
     EXPECT_EXIT(zk::guarded_value(0, []() -> int { throw std::logic_error("x"); }), ::testing::ExitedWithCode(1),
                 "unexpected exception");

@@ -114,17 +114,18 @@ namespace detail {
 bool tangent_setup(Mat ddsdde, const TangentInput& in, Vec dx, double& step) noexcept;
 }  // namespace detail
 
-template <class T, class Law>
-void numerical_tangent(Mat ddsdde, Law&& law, const TangentInput& in) {
-    const std::ptrdiff_t n = ddsdde.rows;
-    SmallBuffer<double, 6> dx(n);
-    double step = 0.0;
-    if (detail::tangent_setup(ddsdde, in, Vec{dx.data(), n}, step)) return;
+namespace detail {
+
+// The differentiation proper over m = ntens components (m a compile-time 6
+// in the usual case, so that the small copies stay inline).
+template <class T, class Law, class Count>
+void differentiate(Mat ddsdde, Law& law, const double* dx, double step, Count m) {
+    const std::ptrdiff_t n = m;
     if constexpr (std::is_same_v<T, std::complex<double>>) {
         SmallBuffer<T, 6> x(n), s(n);
         for (std::ptrdiff_t j = 0; j < n; ++j) {
             for (std::ptrdiff_t i = 0; i < n; ++i) {
-                x[i] = T(dx[i], i == j ? step : 0.0);
+                x[i] = T(dx[i], i == j ? step : 0.0);  // the function may have written into its strain
                 s[i] = T{};
             }
             law(s.data(), x.data());
@@ -135,16 +136,34 @@ void numerical_tangent(Mat ddsdde, Law&& law, const TangentInput& in) {
         for (std::ptrdiff_t j = 0; j < n; ++j) {
             const double least = tangent_step_scale * std::max(1.0, std::abs(dx[j]));
             const double hj = std::abs(step) < least ? std::copysign(least, step) : step;
-            std::copy_n(dx.data(), n, x.data());
-            x[j] = dx[j] + hj;
-            std::fill_n(forward.data(), n, 0.0);
+            for (std::ptrdiff_t i = 0; i < n; ++i) {
+                x[i] = i == j ? dx[i] + hj : dx[i];
+                forward[i] = 0.0;
+            }
             law(forward.data(), x.data());
-            x[j] = dx[j] - hj;
-            std::fill_n(backward.data(), n, 0.0);
+            for (std::ptrdiff_t i = 0; i < n; ++i) {
+                x[i] = i == j ? dx[i] - hj : dx[i];
+                backward[i] = 0.0;
+            }
             law(backward.data(), x.data());
-            for (std::ptrdiff_t i = 0; i < n; ++i) ddsdde(i, j) = (forward[i] - backward[i]) / (2.0 * hj);
+            const double scale = 0.5 / hj;  // one division per column
+            for (std::ptrdiff_t i = 0; i < n; ++i) ddsdde(i, j) = (forward[i] - backward[i]) * scale;
         }
     }
+}
+
+}  // namespace detail
+
+template <class T, class Law>
+void numerical_tangent(Mat ddsdde, Law&& law, const TangentInput& in) {
+    const std::ptrdiff_t n = ddsdde.rows;
+    SmallBuffer<double, 6> dx(n);
+    double step = 0.0;
+    if (detail::tangent_setup(ddsdde, in, Vec{dx.data(), n}, step)) return;
+    if (n == 6)
+        detail::differentiate<T>(ddsdde, law, dx.data(), step, std::integral_constant<std::ptrdiff_t, 6>{});
+    else
+        detail::differentiate<T>(ddsdde, law, dx.data(), step, n);
 }
 
 // The tangent of a library stress function (or a caller's routine with the

@@ -60,24 +60,44 @@ def record(zk):
 
 
 ELEMENT_TABLES = ("elemlist", "elemkind", "elemnodes")
+ELEMENT_REFERENCE_TABLES = ("elemcurvatures", "elemreforientation", "elemindices")
+NODAL_TABLES = ("nodalcoords", "nodesmotion", "tnodalmatrices", "tcurvmatrices")
 
 
 @pytest.fixture
 def element_tables(zk):
-    """Makes the element tables (elemlist, elemkind, elemnodes) of `nelem`
-    slots and `nnodes` node slots through the elementdata attributes; every
-    table is released after the test."""
-    ed = zk.elementdata
+    """Makes the element tables (elemlist, elemkind, elemnodes by default;
+    also elemcurvatures, elemreforientation, elemindices, nsectionpoints and
+    the nodal tables when named in `only`) of `nelem` slots, `nnodes` node
+    slots and `ndof` motion values per node through the module attributes,
+    and sets elementdata.nelem, nodaldata.nnodes and nodaldata.ndof.  Every
+    table and the element reference lists 1 to 3 are released after the test."""
+    ed, nd, sd = zk.elementdata, zk.nodaldata, zk.sectiondata
 
-    def make(nelem=3, nnodes=8, only=ELEMENT_TABLES):
-        shapes = {"elemlist": (nelem,), "elemkind": (nelem,), "elemnodes": (nnodes, nelem)}
+    def make(nelem=3, nnodes=8, only=ELEMENT_TABLES, ndof=6):
+        shapes = {"elemlist": (nelem,), "elemkind": (nelem,), "elemnodes": (nnodes, nelem),
+                  "elemcurvatures": (2, nelem), "elemreforientation": (7, nelem), "elemindices": (nelem,),
+                  "nsectionpoints": (nelem,), "nodalcoords": (3, nnodes, nelem),
+                  "nodesmotion": (ndof, nnodes, nelem), "tnodalmatrices": (3, 3, 8, nelem),
+                  "tcurvmatrices": (3, 3, nelem)}
         for name in only:
-            setattr(ed, name, np.zeros(shapes[name], np.int32, order="F"))
+            module = nd if name in NODAL_TABLES else sd if name == "nsectionpoints" else ed
+            kind = np.float64 if name in NODAL_TABLES or name in ("elemcurvatures", "elemreforientation") \
+                else np.int32
+            setattr(module, name, np.zeros(shapes[name], kind, order="F"))
+        ed.nelem, nd.nnodes, nd.ndof = nelem, nnodes, ndof
         return ed
 
     yield make
-    for name in ELEMENT_TABLES:
+    for name in ELEMENT_TABLES + ELEMENT_REFERENCE_TABLES:
         setattr(ed, name, None)
+    for name in NODAL_TABLES:
+        setattr(nd, name, None)
+    sd.nsectionpoints = None
+    ed.nelem, nd.nnodes, nd.ndof = 0, 0, 0
+    for listid in (1, 2, 3):
+        for ifflag in (0, 1, 2):
+            zk.listhandling.deallocatelist(listid, ifflag)
 
 
 @pytest.fixture

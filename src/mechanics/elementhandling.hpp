@@ -10,9 +10,11 @@
 // columns, N,xieta, N,xizeta).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
+#include "core/fortran.hpp"
 #include "core/views.hpp"
 
 namespace zk::elementhandling {
@@ -141,6 +143,152 @@ SVec<shell_dofs> displacement_vector(CMat nmotion) noexcept;
 // leave both vectors as they are.
 void shell_traction_transformation(Vec ntrac, Vec nrot, CMat ti, CMat tcurv) noexcept;
 
+
+// ---- nodal and element frames ------------------------------------------------------
+
+// Element coordinates handed between the frame routines: one row (x, y, z)
+// per node, rows beyond the node count 0.
+using ElementCoords = SMat<max_nodes, 3>;
+using NodalFrames = std::array<Mat3, max_nodes>;
+
+// Shape-function matrix (inodes x 6) of the 6-node triangle or 8-node
+// quadrilateral at the natural coordinates of node locnode (1-based).  Other
+// node counts record -3 "Unknown or invalid number of nodes", a node number
+// outside 1..inodes records -3; both clear nshape.
+void nodal_shape(Mat nshape, int locnode, int inodes) noexcept;
+
+// Frame of each node of a 6- or 8-node shell: rows u1, u2 and the unit
+// normal n, u1 and u2 symmetric about the bisector of the natural tangents.
+// Frames beyond inodes are 0; other counts record -3 and give zeros.
+NodalFrames nodal_transformation(const ElementCoords& on, int inodes) noexcept;
+
+struct ElementFrame {
+    Mat3 tcurv{};  // rows w, n x w, n: global -> element components
+    Vec3 origin{};
+    Vec2 kappa{};  // principal curvatures, dominant first
+};
+
+// Element frame of a 6- or 8-node shell from its reference record refdir
+// (angle in degrees, two reference vectors); other counts record -3
+// "Unknown or unsupported element type." and give zeros.
+ElementFrame element_transformation(const ElementCoords& on, CVec refdir, int inodes) noexcept;
+
+// Signed angle in radians from r12 to so about nvector (pi for antiparallel,
+// 0 for parallel vectors).
+double section_ref_orientation(const Vec3& so, const Vec3& nvector, const Vec3& r12) noexcept;
+
+// Frames, curvatures and element-local coordinates of every shell of the
+// shared tables (see the definition); returns 0, or -3 after an unknown
+// element kind or tables too small for the element count (recorded).
+int node_reference_data(bool keep_global_coords) noexcept;
+
+// ---- element reference data ----------------------------------------------------------
+
+// Records one integration point of the initialisation step in the lists of
+// number ind (1..3): the element and its reference record when layid is 1,
+// the pair (noel, kspt) unless nextid is -1 or 2.  Returns the result of the
+// last list operation (1 appended, 0 a duplicate); arguments outside their
+// ranges record -3 and return 0.
+int element_ref_orientation(int ind, CMat tdirect, CMat plyorientation, int noel, int kspt, int layid, int secid,
+                            int nextid) noexcept;
+
+struct ReferenceDataResult {
+    int nshell = 0;
+    int ierror = 0;
+};
+
+// Builds elemindices, elemreforientation and nsectionpoints from the lists
+// of number ind and releases them (see the definition).
+ReferenceDataResult element_reference_data(int ind);
+
+// ---- nodal tables and patches --------------------------------------------------------
+
+// Scatters the columns of coordnp (ncoord <= 3 rows, one column per entry of
+// nodeid) into nodaldata::nodalcoords at the first node slot of every shell
+// slot that holds the node; a later block entry of the same node wins.
+void nodal_coordinates(CMat coordnp, VecView<const int> nodeid);
+
+// Scatters translations (3 rows) and rotations (ndim <= 3 rows) of a node
+// block into nodaldata::nodesmotion, turned into each element's frames; a
+// column whose values all equal defreal is not given.
+void nodes_motion(CMat ntraction, CMat nrotation, VecView<const int> nodeid, double defreal);
+
+inline constexpr double patch_marker = -1.7976931348623157e308;
+// Bounds of the ring expansion of nodal_patch.
+inline constexpr int patch_max_depth = 64;
+inline constexpr long long patch_max_work = 200'000'000;
+
+struct PatchOptions {
+    double tolerance = 1e-10;
+    bool exflag = false;
+    int ntree = 1;
+    bool reset = true;  // fill nodalpatch with the marker first
+};
+
+// Gathers into nodalpatch (3 x npt) the distinct nodes of the elements that
+// share a node number (0 = empty slot, never shared) with element column
+// elemid (0-based here), ntree rings deep.  Columns without a point hold
+// patch_marker.
+void nodal_patch(Mat nodalpatch, const double* nodalcoords, const int* elemnodes, int nnodes, int nelem, int elemid,
+                 const PatchOptions& opt) noexcept;
+
+// Column j of patchdata = refdata(:, l, k) of the last node slot (element
+// columns in order, node slots in order) whose refcoords lie within
+// tolerance of patchcoords(:, j); 0 without a match.
+void data_from_patch(Mat patchdata, const double* refdata, CMat patchcoords, const double* refcoords, int nnodes,
+                     int nelem, double tolerance) noexcept;
+
+// ---- element <-> 3-D conversions --------------------------------------------------
+//
+// Element vectors: plane stress (11, 22, 12), plane strain and axisymmetric
+// (11, 22, 33, 12), solid = Nye order; axisymmetric elements (axes 1 radial,
+// 2 axial, 3 hoop) map to the 3-D base with axes 2 and 3 swapped.
+
+using Vec4 = SVec<4>;
+
+struct Input3D {
+    Vec6 stress{}, strain{}, dstrain{};
+};
+
+// Plane stress: (s11, s22, 0, s12, 0, 0); transverse = (gamma13, gamma23,
+// eps33, s13, s23, s33) supplies 33 (itnsflag) and 13, 23 (itshrflag) of the
+// stress and the total strain, never of the increment.
+Input3D input_from_plane_stress(const Vec3& stress, const Vec3& stran, const Vec3& dstran, const Vec6& transverse,
+                                bool itnsflag, bool itshrflag) noexcept;
+// (x1, x2, x3, x4, 0, 0), or (x1, x3, x2, 0, x4, 0) when isaxial.
+Input3D input_from_plane_strain(const Vec4& stress, const Vec4& stran, const Vec4& dstran, bool isaxial) noexcept;
+// By the component count of the three views (3, 4 or 6, all equal); false
+// and `out` untouched for any other count.
+bool input_from_elem(Input3D& out, CVec stress, CVec strain, CVec dstrain, const Vec6& transverse, bool itnsflag,
+                     bool itshrflag, bool isaxial) noexcept;
+
+struct PlaneStressOutput {
+    Vec3 stress{};
+    Mat3 tangent{};
+};
+struct PlaneStrainOutput {
+    Vec4 stress{};
+    SMat<4> tangent{};
+};
+
+// With tangent3d(3,3) non-zero: the tangent is the 3-D tangent condensed for
+// s33 = 0, the stress that tangent times the strains (11, 22, 12) of
+// tangent3d^-1 stress3d (a singular tangent3d records -2 "Matrix inverse
+// becomes numerically singular!" and gives zero strains).  Otherwise the
+// components (11, 22, 12) of both.
+PlaneStressOutput plane_stress_output(const Vec6& stress3d, const Mat6& tangent3d) noexcept;
+// Components (11, 22, 33, 12), or (11, 33, 22, 13) when isaxial, of the
+// stress and of the tangent's rows and columns.
+PlaneStrainOutput plane_strain_output(const Vec6& stress3d, const Mat6& tangent3d, bool isaxial) noexcept;
+// By n = stresselem.size() (3, 4 or 6; tangentelem n x n); false and nothing
+// written for any other n.
+bool elem_output_from_3d(Vec stresselem, Mat tangentelem, const Vec6& stress3d, const Mat6& tangent3d,
+                         bool isaxial) noexcept;
+
+// Out-of-plane strain of a plane-stress point: -(nu31 s11 + nu32 s22) / e33.
+constexpr double plane_stress_eps_zz(double e33, double nu31, double nu32, double s11, double s22) noexcept {
+    return -(nu31 / e33) * s11 - (nu32 / e33) * s22;
+}
 }  // namespace zk::elementhandling
 
 extern "C" {
@@ -181,4 +329,50 @@ void shellxderivshearforces_(double* xderivr, const double* u, const double* hma
 void shellyderivshearforces_(double* yderivr, const double* u, const double* hmat, const double* ncoords,
                              const int* inodes, const double* xi, const double* eta) noexcept;
 void getdisplacementvector_(double* u, const double* nmotion, const int* inodes, const int* mdof) noexcept;
+void getnodalshape_(double* nshape, const int* locnode, const int* inodes) noexcept;
+void getnodaltransformation_(double* ti, const double* on, const int* inodes) noexcept;
+void getelementtransformation_(double* tcurv, double* origin, double* kappa, const double* on, const double* refdir,
+                               const int* inodes) noexcept;
+void getsectionreforientation_(double* theta, const double* so, const double* nvector, const double* r12) noexcept;
+// tflag may be null (absent): coordinates moved to element axes
+void getnodereferencedata_(int* lop, const int* tflag) noexcept;
+void getelementreforientation_(int* istatus, const int* ind, const double* t, const double* tdirect,
+                               const double* plyorientation, const int* noel, const int* kspt, const int* layid,
+                               const int* secid, const int* nplies, const int* nsec, const int* nextid) noexcept;
+void getelementreferencedata_(int* nshell, int* ierror, const int* ind) noexcept;
+double getplanestressepszz_(const double* e33, const double* nu31, const double* nu32, const double* s11,
+                            const double* s22) noexcept;
+void get3dstressfromplanestress_(const double* stress, const double* stran, const double* dstran,
+                                 const double* transverse, double* stress3d, double* stran3d, double* dstran3d,
+                                 const int* itnsflag, const int* itshrflag) noexcept;
+void get3dstressfromplanestrain_(const double* stress, const double* stran, const double* dstran, double* stress3d,
+                                 double* stran3d, double* dstran3d, const zk::lgl* isaxial) noexcept;
+void get3dstressfromhex_(const double* stress, const double* stran, const double* dstran, double* stress3d,
+                         double* stran3d, double* dstran3d) noexcept;
+void getplanestressoutputfrom3d_(double* stressps, double* tangentps, const double* stress3d,
+                                 const double* tangent3d) noexcept;
+// isaxial may be null (absent): false
+void getplanestrainoutputfrom3d_(double* stresspl, double* tangentpl, const double* stress3d, const double* tangent3d,
+                                 const zk::lgl* isaxial) noexcept;
+void gethexoutputfrom3d_(double* stresshex, double* tangenthex, const double* stress3d,
+                         const double* tangent3d) noexcept;
+// transverse, itnsflag, itshrflag and isaxial may be null (absent): zeros, false
+void get3dinputfromelem_(double* stress3d, double* strain3d, double* dstrain3d, const double* stress_nye,
+                         const double* strain_nye, const double* dstrain_nye, const int* ncomp,
+                         const double* transverse, const int* itnsflag, const int* itshrflag,
+                         const zk::lgl* isaxial) noexcept;
+void getelemoutputfrom3d_(double* stresselem, double* tangentelem, const double* stress3d, const double* tangent3d,
+                          const int* n, const zk::lgl* isaxial) noexcept;
+void getnodalcoordinates_(const double* coordnp, const int* nodeid, const int* ncoord, const int* nblock) noexcept;
+// defreal may be null (absent): the largest double
+void getnodesmotion_(const double* ntraction, const double* nrotation, const int* nodeid, const int* ndim,
+                     const int* nblock, const double* defreal) noexcept;
+// tolerance, exflag, ntree and recursion may be null (absent): 1e-10, 0, 1, 0
+void getnodalpatch_(double* nodalpatch, const double* nodalcoords, const int* elemnodes, const int* elemid,
+                    const int* npt, const int* nnodes, const int* nelem, const double* tolerance, const int* exflag,
+                    const int* ntree, const int* recursion) noexcept;
+// tolerance may be null (absent): 1e-10
+void getdatafrompatch_(double* patchdata, const double* refdata, const double* patchcoords, const double* refcoords,
+                       const int* ndata, const int* npt, const int* ndim, const int* nnodes, const int* nelem,
+                       const double* tolerance) noexcept;
 }

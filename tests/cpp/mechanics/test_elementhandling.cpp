@@ -2,6 +2,7 @@
 // library is reached, and the typed interface against the entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -93,4 +94,61 @@ TEST(ShellBMatrix, TypedInterfaceEqualsTheEntry) {
     EXPECT_DOUBLE_EQ(g[0], g0);
     EXPECT_DOUBLE_EQ(g[1], g1);
     EXPECT_EQ(r.status(), 0);
+}
+
+TEST(NodalPatch, NeverWritesPastItsColumns) {
+    // two unit squares side by side sharing the nodes 2 and 3
+    const std::array<int, 8> nodes{1, 2, 3, 4, 2, 5, 6, 3};
+    std::array<double, 24> coords{};
+    const double xy[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0}, {2, 1}};
+    for (int k = 0; k < 8; ++k) {
+        coords[3 * k] = xy[nodes[k] - 1][0];
+        coords[3 * k + 1] = xy[nodes[k] - 1][1];
+    }
+    std::array<double, 3 * 5> buffer;
+    buffer.fill(42.0);
+    ErrorRecord record;
+    eh::nodal_patch(zk::mat(buffer.data(), 3, 3), coords.data(), nodes.data(), 4, 2, 0, {});
+    EXPECT_EQ(record.status(), -3);
+    for (int i = 9; i < 15; ++i) EXPECT_EQ(buffer[i], 42.0);
+    EXPECT_EQ(buffer[0], 1.0);  // the first point of the neighbour: its node 2 at (1, 0)
+}
+
+TEST(NodalPatch, DataOfTheLastMatch) {
+    const std::array<double, 6> refcoords{0, 0, 1, 1, 0, 0};  // ndim 2, nodes (0,0), (1,1), (0,0)
+    const std::array<double, 3> refdata{10, 20, 30};          // ndata 1
+    const std::array<double, 4> pts{0, 0, 0.5, 0.5};
+    std::array<double, 2> out{-1, -1};
+    eh::data_from_patch(zk::mat(out.data(), 1, 2), refdata.data(), zk::mat(pts.data(), 2, 2), refcoords.data(), 3, 1,
+                        1e-10);
+    EXPECT_EQ(out[0], 30.0);
+    EXPECT_EQ(out[1], 0.0);
+}
+
+TEST(Conversions, OtherCountsWriteNothing) {
+    zk::Vec6 s{1, 2, 3, 4, 5, 6};
+    const zk::Mat6 c = zk::Mat6::identity();
+    std::array<double, 5> out;
+    std::array<double, 25> tangent;
+    out.fill(7.0);
+    tangent.fill(7.0);
+    EXPECT_FALSE(eh::elem_output_from_3d(zk::vec(out.data(), 5), zk::mat(tangent.data(), 5, 5), s, c, false));
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](double v) { return v == 7.0; }));
+    eh::Input3D in;
+    in.stress[0] = 9.0;
+    EXPECT_FALSE(eh::input_from_elem(in, zk::vec(out.data(), 5), zk::vec(out.data(), 5), zk::vec(out.data(), 5),
+                                     s, true, true, false));
+    EXPECT_EQ(in.stress[0], 9.0);
+}
+
+TEST(Conversions, AxisymmetricOutputCarriesTheInputSlots) {
+    zk::Mat6 c{};
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) c(i, j) = 10.0 * i + j;
+    const auto o = eh::plane_strain_output(zk::Vec6{1, 2, 3, 4, 5, 6}, c, true);
+    const int m[4] = {0, 2, 1, 4};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(o.stress[i], m[i] + 1.0);
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(o.tangent(i, j), c(m[i], m[j]));
+    }
 }

@@ -1,0 +1,289 @@
+// Conversions between the stress states of solver elements (plane stress,
+// plane strain, axisymmetric, solid) and the 3-D vectors in Nye order on
+// which the material laws work.  Fixed-size throughout: these run at every
+// material point.
+#include <algorithm>
+#include <cmath>
+
+#include "core/entry.hpp"
+#include "core/errorhandling.hpp"
+#include "mechanics/elementhandling.hpp"
+#include "mechanics/lamina.hpp"
+
+namespace zk::elementhandling {
+namespace {
+
+// Nye slots (0-based) of the element components.
+constexpr int plane_stress_slots[3] = {0, 1, 3};        // 11, 22, 12
+constexpr int axisymmetric_slots[4] = {0, 2, 1, 4};     // 11, 33, 22, 13 (axes 2 and 3 swapped)
+
+// x = a^-1 b by LU factorisation with partial pivoting; false (x then 0)
+// when a pivot is exactly zero.
+bool solve6(Mat6 a, const Vec6& b, Vec6& x) noexcept {
+    x = b;
+    for (int k = 0; k < 6; ++k) {
+        int p = k;
+        for (int i = k + 1; i < 6; ++i)
+            if (std::abs(a(i, k)) > std::abs(a(p, k))) p = i;
+        if (a(p, k) == 0.0) {
+            x = Vec6{};
+            return false;
+        }
+        if (p != k) {
+            for (int j = 0; j < 6; ++j) std::swap(a(k, j), a(p, j));
+            std::swap(x[k], x[p]);
+        }
+        const double inv = 1.0 / a(k, k);
+        for (int i = k + 1; i < 6; ++i) {
+            const double f = a(i, k) * inv;
+            if (f == 0.0) continue;
+            for (int j = k + 1; j < 6; ++j) a(i, j) -= f * a(k, j);
+            x[i] -= f * x[k];
+        }
+    }
+    for (int k = 5; k >= 0; --k) {
+        double s = x[k];
+        for (int j = k + 1; j < 6; ++j) s -= a(k, j) * x[j];
+        x[k] = s / a(k, k);
+    }
+    return true;
+}
+
+template <int N>
+void copy_into(Vec out, const SVec<N>& v) noexcept {
+    std::copy(v.begin(), v.end(), out.begin());
+}
+template <int N>
+void copy_into(Mat out, const SMat<N>& m) noexcept {
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i) out(i, j) = m(i, j);
+}
+
+}  // namespace
+
+// ---- element -> 3-D ----------------------------------------------------------------
+
+Input3D input_from_plane_stress(const Vec3& stress, const Vec3& stran, const Vec3& dstran, const Vec6& transverse,
+                                bool itnsflag, bool itshrflag) noexcept {
+    Input3D out;
+    for (int c = 0; c < 3; ++c) {
+        out.stress[plane_stress_slots[c]] = stress[c];
+        out.strain[plane_stress_slots[c]] = stran[c];
+        out.dstrain[plane_stress_slots[c]] = dstran[c];
+    }
+    if (itnsflag) {
+        out.stress[2] = transverse[5];
+        out.strain[2] = transverse[2];
+    }
+    if (itshrflag) {
+        out.stress[4] = transverse[3];
+        out.stress[5] = transverse[4];
+        out.strain[4] = transverse[0];
+        out.strain[5] = transverse[1];
+    }
+    return out;
+}
+
+Input3D input_from_plane_strain(const Vec4& stress, const Vec4& stran, const Vec4& dstran, bool isaxial) noexcept {
+    // Axisymmetric: the tensor [[x1, x4, 0], [x4, x2, 0], [0, 0, x3]] in the
+    // base with axes 2 and 3 swapped is (x1, x3, x2, 0, x4, 0) in Nye order.
+    static constexpr int plain[4] = {0, 1, 2, 3}, axial[4] = {0, 2, 1, 4};
+    const int* slot = isaxial ? axial : plain;
+    Input3D out;
+    for (int c = 0; c < 4; ++c) {
+        out.stress[slot[c]] = stress[c];
+        out.strain[slot[c]] = stran[c];
+        out.dstrain[slot[c]] = dstran[c];
+    }
+    return out;
+}
+
+bool input_from_elem(Input3D& out, CVec stress, CVec strain, CVec dstrain, const Vec6& transverse, bool itnsflag,
+                     bool itshrflag, bool isaxial) noexcept {
+    const std::ptrdiff_t n = stress.size();
+    if (strain.size() != n || dstrain.size() != n) return false;
+    const auto load = [&]<int N>(CVec v) {
+        SVec<N> s;
+        std::copy(v.begin(), v.end(), s.begin());
+        return s;
+    };
+    switch (n) {
+        case 3:
+            out = input_from_plane_stress(load.operator()<3>(stress), load.operator()<3>(strain),
+                                          load.operator()<3>(dstrain), transverse, itnsflag, itshrflag);
+            return true;
+        case 4:
+            out = input_from_plane_strain(load.operator()<4>(stress), load.operator()<4>(strain),
+                                          load.operator()<4>(dstrain), isaxial);
+            return true;
+        case 6:
+            out = {load.operator()<6>(stress), load.operator()<6>(strain), load.operator()<6>(dstrain)};
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---- 3-D -> element ----------------------------------------------------------------
+
+PlaneStressOutput plane_stress_output(const Vec6& stress3d, const Mat6& tangent3d) noexcept {
+    PlaneStressOutput out;
+    if (tangent3d(2, 2) != 0.0) {
+        Vec6 e{};
+        if (!solve6(tangent3d, stress3d, e))
+            errorhandling::report_error(-2, "Matrix inverse becomes numerically singular!");
+        out.tangent = lamina::reduced_stiffness(tangent3d, 1);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) out.stress[i] += out.tangent(i, j) * e[plane_stress_slots[j]];
+        return out;
+    }
+    for (int i = 0; i < 3; ++i) {
+        out.stress[i] = stress3d[plane_stress_slots[i]];
+        for (int j = 0; j < 3; ++j) out.tangent(i, j) = tangent3d(plane_stress_slots[i], plane_stress_slots[j]);
+    }
+    return out;
+}
+
+PlaneStrainOutput plane_strain_output(const Vec6& stress3d, const Mat6& tangent3d, bool isaxial) noexcept {
+    static constexpr int plain[4] = {0, 1, 2, 3};
+    const int* m = isaxial ? axisymmetric_slots : plain;
+    PlaneStrainOutput out;
+    for (int i = 0; i < 4; ++i) {
+        out.stress[i] = stress3d[m[i]];
+        for (int j = 0; j < 4; ++j) out.tangent(i, j) = tangent3d(m[i], m[j]);
+    }
+    return out;
+}
+
+bool elem_output_from_3d(Vec stresselem, Mat tangentelem, const Vec6& stress3d, const Mat6& tangent3d,
+                         bool isaxial) noexcept {
+    const std::ptrdiff_t n = stresselem.size();
+    if (tangentelem.rows != n || tangentelem.cols != n) return false;
+    switch (n) {
+        case 3: {
+            const PlaneStressOutput o = plane_stress_output(stress3d, tangent3d);
+            copy_into(stresselem, o.stress);
+            copy_into(tangentelem, o.tangent);
+            return true;
+        }
+        case 4: {
+            const PlaneStrainOutput o = plane_strain_output(stress3d, tangent3d, isaxial);
+            copy_into(stresselem, o.stress);
+            copy_into(tangentelem, o.tangent);
+            return true;
+        }
+        case 6:
+            copy_into(stresselem, stress3d);
+            copy_into(tangentelem, tangent3d);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace zk::elementhandling
+
+namespace eh = zk::elementhandling;
+
+namespace {
+template <int N>
+zk::SVec<N> loadv(const double* p) noexcept {
+    zk::SVec<N> v;
+    std::copy(p, p + N, v.begin());
+    return v;
+}
+zk::Mat6 load6x6(const double* p) noexcept {
+    zk::Mat6 m;
+    std::copy(p, p + 36, m.begin());
+    return m;
+}
+void store(const eh::Input3D& in, double* stress3d, double* strain3d, double* dstrain3d) noexcept {
+    std::copy(in.stress.begin(), in.stress.end(), stress3d);
+    std::copy(in.strain.begin(), in.strain.end(), strain3d);
+    std::copy(in.dstrain.begin(), in.dstrain.end(), dstrain3d);
+}
+template <class V, class M>
+void store(const V& s, const M& t, double* stress, double* tangent) noexcept {
+    std::copy(s.begin(), s.end(), stress);
+    std::copy(t.begin(), t.end(), tangent);
+}
+}  // namespace
+
+extern "C" double getplanestressepszz_(const double* e33, const double* nu31, const double* nu32, const double* s11,
+                                       const double* s22) noexcept {
+    return zk::guarded_value(0.0, [&] { return eh::plane_stress_eps_zz(*e33, *nu31, *nu32, *s11, *s22); });
+}
+
+extern "C" void get3dstressfromplanestress_(const double* stress, const double* stran, const double* dstran,
+                                            const double* transverse, double* stress3d, double* stran3d,
+                                            double* dstran3d, const int* itnsflag, const int* itshrflag) noexcept {
+    zk::guarded_entry([&] {
+        store(eh::input_from_plane_stress(loadv<3>(stress), loadv<3>(stran), loadv<3>(dstran), loadv<6>(transverse),
+                                          *itnsflag != 0, *itshrflag != 0),
+              stress3d, stran3d, dstran3d);
+    });
+}
+
+extern "C" void get3dstressfromplanestrain_(const double* stress, const double* stran, const double* dstran,
+                                            double* stress3d, double* stran3d, double* dstran3d,
+                                            const zk::lgl* isaxial) noexcept {
+    zk::guarded_entry([&] {
+        store(eh::input_from_plane_strain(loadv<4>(stress), loadv<4>(stran), loadv<4>(dstran), *isaxial != 0),
+              stress3d, stran3d, dstran3d);
+    });
+}
+
+extern "C" void get3dstressfromhex_(const double* stress, const double* stran, const double* dstran,
+                                    double* stress3d, double* stran3d, double* dstran3d) noexcept {
+    zk::guarded_entry([&] {
+        std::copy(stress, stress + 6, stress3d);
+        std::copy(stran, stran + 6, stran3d);
+        std::copy(dstran, dstran + 6, dstran3d);
+    });
+}
+
+extern "C" void getplanestressoutputfrom3d_(double* stressps, double* tangentps, const double* stress3d,
+                                            const double* tangent3d) noexcept {
+    zk::guarded_entry([&] {
+        const auto o = eh::plane_stress_output(loadv<6>(stress3d), load6x6(tangent3d));
+        store(o.stress, o.tangent, stressps, tangentps);
+    });
+}
+
+extern "C" void getplanestrainoutputfrom3d_(double* stresspl, double* tangentpl, const double* stress3d,
+                                            const double* tangent3d, const zk::lgl* isaxial) noexcept {
+    zk::guarded_entry([&] {
+        const auto o = eh::plane_strain_output(loadv<6>(stress3d), load6x6(tangent3d), isaxial != nullptr && *isaxial != 0);
+        store(o.stress, o.tangent, stresspl, tangentpl);
+    });
+}
+
+extern "C" void gethexoutputfrom3d_(double* stresshex, double* tangenthex, const double* stress3d,
+                                    const double* tangent3d) noexcept {
+    zk::guarded_entry([&] {
+        std::copy(stress3d, stress3d + 6, stresshex);
+        std::copy(tangent3d, tangent3d + 36, tangenthex);
+    });
+}
+
+extern "C" void get3dinputfromelem_(double* stress3d, double* strain3d, double* dstrain3d, const double* stress_nye,
+                                    const double* strain_nye, const double* dstrain_nye, const int* ncomp,
+                                    const double* transverse, const int* itnsflag, const int* itshrflag,
+                                    const zk::lgl* isaxial) noexcept {
+    zk::guarded_entry([&] {
+        const zk::Vec6 tr = transverse ? loadv<6>(transverse) : zk::Vec6{};
+        eh::Input3D in;
+        if (eh::input_from_elem(in, zk::vec(stress_nye, *ncomp), zk::vec(strain_nye, *ncomp),
+                                zk::vec(dstrain_nye, *ncomp), tr, itnsflag && *itnsflag != 0,
+                                itshrflag && *itshrflag != 0, isaxial && *isaxial != 0))
+            store(in, stress3d, strain3d, dstrain3d);
+    });
+}
+
+extern "C" void getelemoutputfrom3d_(double* stresselem, double* tangentelem, const double* stress3d,
+                                     const double* tangent3d, const int* n, const zk::lgl* isaxial) noexcept {
+    zk::guarded_entry([&] {
+        eh::elem_output_from_3d(zk::vec(stresselem, *n), zk::mat(tangentelem, *n, *n), loadv<6>(stress3d),
+                                load6x6(tangent3d), isaxial && *isaxial != 0);
+    });
+}

@@ -213,3 +213,48 @@ TEST(NumericalTangent, AFailingLawAbandonsTheTangent) {
     EXPECT_EQ(record.status(), -3);
     EXPECT_EQ(t[0], 0.0);
 }
+
+namespace {
+double seen_step = 0.0;
+void step_recorder(std::complex<double>* stress, const std::complex<double>* strain, const double*, const int* ntens,
+                   const int*, const int*) noexcept {
+    for (int i = 0; i < *ntens; ++i) {
+        if (strain[i].imag() != 0.0) seen_step = strain[i].imag();
+        stress[i] = strain[i];
+    }
+}
+}  // namespace
+
+TEST(NumericalTangent, ComplexStepKeepsTheStepAsGiven) {
+    const int n = 2, ndi = 2, np = 0, one = 1;
+    const zk::lgl no = 0;
+    double zero2[2] = {}, t[4];
+    struct Case {
+        double x0, x1;
+        const double* h;
+        double step;
+    };
+    const double zero_h = 0.0, tiny = 2.2e-16;
+    for (const Case& c : {Case{0.01, -0.5, nullptr, 0.01 * el::tangent_step_scale},  // the largest signed entry
+                          Case{0.0, 0.0, nullptr, 1e-8}, Case{1.0, 1.0, &zero_h, 1e-8},
+                          Case{-0.25, -0.5, nullptr, -0.25 * el::tangent_step_scale}, Case{3.0, 4.0, &tiny, 2.2e-16}}) {
+        double x[2] = {c.x0, c.x1};
+        getnumericaltangent_(t, untyped(&step_recorder), nullptr, zero2, zero2, x, &n, &ndi, &np, &no, nullptr, c.h,
+                             &one);
+        EXPECT_EQ(seen_step, c.step);
+        EXPECT_DOUBLE_EQ(t[0], 1.0);  // a negative step gives the same columns
+        EXPECT_EQ(t[1], 0.0);
+    }
+}
+
+TEST(NumericalTangent, ManyFailingCallsOnTheHeapPath) {
+    // ntens 8 takes the work vectors from the heap: every abandoned call releases them
+    const int n = 8, ndi = 3, np = 0;
+    double x[8] = {}, zero8[8] = {}, t[64];
+    const zk::lgl no = 0;
+    calls = 0;
+    for (int k = 0; k < 100000; ++k)
+        getnumericaltangent_(t, untyped(&failing_law), nullptr, zero8, zero8, x, &n, &ndi, &np, &no, nullptr, nullptr,
+                             nullptr);
+    EXPECT_EQ(calls, 100000);
+}

@@ -2,7 +2,10 @@
 // bare 6 x 6 matrix-vector product side by side.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstddef>
 
 namespace bench {
 
@@ -28,6 +31,32 @@ double seconds_per_call(auto&& body) {
     const auto start = Clock::now();
     for (int i = 0; i < calls; ++i) body(i);
     return std::chrono::duration<double>(Clock::now() - start).count() / calls;
+}
+
+// One call of body(result) per benchmark call on a strain vector of six
+// whose first entry changes from call to call (result: R doubles).
+template <int R, class Body>
+auto on_varying_strain(double* strain, Body body) {
+    return [strain, body](int i) {
+        strain[0] = 1e-3 + 1e-12 * i;
+        keep(strain[0]);
+        double result[R];
+        body(result);
+        keep(result);
+    };
+}
+
+// The best time per call of each kernel over interleaved rounds, so that all
+// see the same machine load.
+template <class... Kernels>
+std::array<double, sizeof...(Kernels)> best_of_rounds(Kernels&... kernels) {
+    std::array<double, sizeof...(Kernels)> best;
+    best.fill(1e300);
+    for (int round = 0; round < rounds; ++round) {
+        std::size_t k = 0;
+        ((best[k] = std::min(best[k], seconds_per_call(kernels)), ++k), ...);
+    }
+    return best;
 }
 
 }  // namespace bench

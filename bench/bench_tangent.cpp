@@ -22,28 +22,14 @@ int main() {
     auto complex_law = reinterpret_cast<void (*)()>(&cgetstressfromanisotropichyperelasticity_);
     auto real_law = reinterpret_cast<void (*)()>(&fgetstressfromanisotropichyperelasticity_);
 
-    auto kernel = [&](auto body) {
-        return [&, body](int i) {
-            strain[0] = 1e-3 + 1e-12 * i;
-            keep(strain);
-            double t[36];
-            body(t);
-            keep(t);
-        };
-    };
-    auto bare_kernel = kernel([&](double* t) { matrix_vector6(c, strain, t); });
-    auto complex_kernel = kernel([&](double* t) {
+    auto bare_kernel = on_varying_strain<36>(strain, [&](double* t) { matrix_vector6(c, strain, t); });
+    auto complex_kernel = on_varying_strain<36>(strain, [&](double* t) {
         getnumericaltangent_(t, complex_law, c, zero, zero, strain, &ntens, &ndi, &n36, &no, nullptr, &h, &one);
     });
-    auto central_kernel = kernel([&](double* t) {
+    auto central_kernel = on_varying_strain<36>(strain, [&](double* t) {
         getnumericaltangent_(t, real_law, c, zero, zero, strain, &ntens, &ndi, &n36, &no, nullptr, &h, &central);
     });
-    double bare = 1e300, cs = 1e300, cd = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        bare = std::min(bare, seconds_per_call(bare_kernel));
-        cs = std::min(cs, seconds_per_call(complex_kernel));
-        cd = std::min(cd, seconds_per_call(central_kernel));
-    }
+    const auto [bare, cs, cd] = best_of_rounds(bare_kernel, complex_kernel, central_kernel);
     std::printf("bare 6x6 matrix-vector product     %8.2f ns\n", 1e9 * bare);
     std::printf("complex-step tangent, ntens 6      %8.2f ns\n", 1e9 * cs);
     std::printf("central-difference tangent         %8.2f ns\n", 1e9 * cd);

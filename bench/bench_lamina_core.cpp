@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bench_kernel.hpp"
-
+#include "bench_kernels.hpp"
 #include "core/views.hpp"
 #include "mechanics/lamina.hpp"
 

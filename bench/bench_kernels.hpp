@@ -1,5 +1,5 @@
-// Shared pieces of the C++ benchmarks that compare a library routine with a
-// bare 6 x 6 matrix-vector product side by side.
+// Shared pieces of the C++ benchmarks: an optimisation barrier, the bare
+// 6 x 6 matrix-vector kernel they compare against, and per-call timers.
 #pragma once
 
 #include <algorithm>
@@ -12,11 +12,12 @@ namespace bench {
 constexpr int calls = 200'000;
 constexpr int rounds = 25;
 
-// Keeps a value alive without the compiler seeing through it.
 template <class T>
 void keep(const T& value) {
     asm volatile("" : : "r,m"(value) : "memory");
 }
+
+inline volatile double sink;
 
 // The bare kernel as a routine of its own, as the library's routines are.
 [[gnu::noinline]] inline void matrix_vector6(const double* a, const double* x, double* y) noexcept {
@@ -25,12 +26,19 @@ void keep(const T& value) {
         for (int i = 0; i < 6; ++i) y[i] += a[i + 6 * j] * x[j];
 }
 
-// Mean seconds per call of body(i) over `calls` calls.
-double seconds_per_call(auto&& body) {
+// Seconds per call of body(i) over n calls (default `calls`).
+double seconds_per_call(int n, auto&& body) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    for (int i = 0; i < calls; ++i) body(i);
-    return std::chrono::duration<double>(Clock::now() - start).count() / calls;
+    for (int i = 0; i < n; ++i) body(i);
+    return std::chrono::duration<double>(Clock::now() - start).count() / n;
+}
+double seconds_per_call(auto&& body) { return seconds_per_call(calls, body); }
+
+// Nanoseconds per call of one round of reps calls.
+template <class F>
+double ns_per_call(F&& f, int reps) {
+    return seconds_per_call(reps, f) * 1e9;
 }
 
 // One call of body(result) per benchmark call on a strain vector of six

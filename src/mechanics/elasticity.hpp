@@ -211,10 +211,11 @@ void fgetstressfromanisotropichyperelasticity_(double* stress, const double* str
 void cgetstressfromanisotropichyperelasticity_(std::complex<double>* stress, const std::complex<double>* strain,
                                                const double* props, const int* ntens, const int* ndi,
                                                const int* nprops) noexcept;
-// The stress routine is an untyped address: a StressLaw<std::complex<double>>
-// for nmflag 1, a StressLaw<double> otherwise.  tgref, h and nmflag may be
-// null (absent).
-void getnumericaltangent_(double* ddsdde, void (*getstressfromelasticity)(), const double* props,
+// The stress routine as the binding declares it (complex vectors); the entry
+// calls it as a StressLaw<std::complex<double>> for nmflag 1 and as a
+// StressLaw<double> otherwise.  tgref, h and nmflag may be null (absent).
+using StressRoutine = void (*)(std::complex<double>*, std::complex<double>*, double*, int*, int*, int*);
+void getnumericaltangent_(double* ddsdde, StressRoutine getstressfromelasticity, const double* props,
                           const double* stress1, const double* stress0, const double* dstrain, const int* ntens,
                           const int* ndi, const int* nprops, const zk::lgl* istensor, const double* tgref,
                           const double* h, const int* nmflag) noexcept;

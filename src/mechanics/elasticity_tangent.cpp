@@ -62,7 +62,7 @@ namespace el = zk::elasticity;
 
 extern "C" {
 
-void getnumericaltangent_(double* ddsdde, void (*getstressfromelasticity)(), const double* props,
+void getnumericaltangent_(double* ddsdde, StressRoutine getstressfromelasticity, const double* props,
                           const double* stress1, const double* stress0, const double* dstrain, const int* ntens,
                           const int* ndi, const int* nprops, const zk::lgl* istensor, const double* tgref,
                           const double* h, const int* nmflag) noexcept {

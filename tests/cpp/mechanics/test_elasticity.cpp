@@ -121,7 +121,7 @@ void failing_law(double*, const double*, const double*, const int*, const int*, 
 
 template <class F>
 auto untyped(F f) {
-    return reinterpret_cast<void (*)()>(f);
+    return reinterpret_cast<StressRoutine>(f);
 }
 
 }  // namespace

@@ -17,11 +17,15 @@ other NumPy is refused, since a changed rule could silently drop one.
   * an omitted optional array whose default lists several values gets the
     k-th value in element k (f2py would write the list expression verbatim);
     the values may name other arguments, which a depend() converts first;
+  * a "!zk shown default:" directive replaces the default that the routine
+    documentation shows (the argument still receives its declared default);
   * callbacks: a failing Python callback makes the library routine abandon
     its work and return (f2py would longjmp across the library's frames),
     and a capsule given as callback must hold a routine of the system with
     the callback's argument list; the hidden lengths of text arguments of a
     callback are std::size_t, as everywhere in the library;
+  * documented default expressions keep one blank around every binary
+    operator (f2py drops them);
   * a text whose length is an expression of other arguments is processed
     after them (f2py would size it before they are converted);
   * a callback with a real twin ("!zk real twin:") gets a second
@@ -121,6 +125,8 @@ def _getinit(a, var):
         # "(-1 + shape(props, 0)) / 2"
         showinit = symbolic.Expr.parse(showinit, language=symbolic.Language.C).tostring(
             language=symbolic.Language.C)
+    if "zk_shown_default" in var:
+        showinit = var["zk_shown_default"]
     return init, showinit
 
 
@@ -303,12 +309,28 @@ def _text_length_expr(var):
 
 
 _squares = {}
+_shown = {}
+
+
+# A binary operator between two operands (not the sign of an exponent).
+_BINARY_OP = re.compile(r"(?<![0-9][eE])(?<=[\w)])\s*([-+*/])\s*(?=[\w(])")
 
 
 def fix_routine(rout, modname=None):
     """Extent checks and dependencies that f2py leaves out."""
     vars_ = rout["vars"]
     args = rout.get("args", [])
+    # f2py drops the blanks of a default expression: documented defaults are
+    # written out with one blank around every binary operator.
+    for aname in args:
+        avar = vars_.get(aname)
+        if avar is not None and isinstance(avar.get("="), str) and not auxfuncs.isstring(avar):
+            avar["="] = _BINARY_OP.sub(r" \1 ", avar["="])
+    for a, text in _shown.get((modname, rout["name"].lower()), {}).items():
+        if a not in args or not auxfuncs.isoptional(vars_.get(a, {})) or "=" not in vars_[a]:
+            raise SystemExit("%s.%s: shown default: %s is not an optional argument with a default"
+                             % (modname, rout["name"], a))
+        vars_[a]["zk_shown_default"] = text
     square = _squares.get((modname, rout["name"].lower()), [])
     for a in square:
         dims = [d.replace(" ", "") for d in (vars_.get(a, {}).get("dimension") or [])]
@@ -409,13 +431,8 @@ def _buildcallback(rout, um):
         entry["docstr"] = entry["docstr"] + "".join('\\n"\n"        %s' % _c_text(x) for x in lines)
 
 
-# ---------------------------------------------------------------- default fills
+# ---------------------------------------------------------------- results
 #
-# f2py fills an omitted optional array element by element; over an array
-# with a zero extent its index walk would not stop at once but step through
-# the other extents and write outside the (empty) array.  Nothing to fill:
-# the walk ends before its first element.
-
 # A result array (intent(out)) is handed to the return value only on
 # success; when the call fails after it was made (a failing callback) f2py
 # keeps its reference, and every failed call would leave the array behind.
@@ -430,6 +447,13 @@ def _patch_failed_results():
             return
     raise SystemExit("f2py's array rules changed: result arrays of failed calls left unreleased")
 
+
+# ---------------------------------------------------------------- default fills
+#
+# f2py fills an omitted optional array element by element; over an array
+# with a zero extent its index walk would not stop at once but step through
+# the other extents and write outside the (empty) array.  Nothing to fill:
+# the walk ends before its first element.
 
 def _patch_forcomb():
     cfuncs.cfuncs["forcomb"] = _patch(
@@ -516,14 +540,17 @@ def _add_real_twins(cfile, twins):
         f.write(text)
 
 
-def run_f2py(pyf, outdir, module_name, squares=None, notes=None, twins=None):
+def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None, twins=None):
     """Runs the corrected f2py on pyf; returns the parsed signature blocks.
     squares: {(module, routine): [argument, ...]} of the square directives;
     notes: {trampoline: [line, ...]} of the callback notes;
+    shown: {(module, routine): {argument: text}} of the shown defaults;
     twins: {trampoline: condition} of the real twins."""
     install()
     _squares.clear()
     _squares.update(squares or {})
+    _shown.clear()
+    _shown.update(shown or {})
     _notes.clear()
     _notes.update(notes or {})
     del _parsed[:]

@@ -19,8 +19,8 @@ int main() {
     const double zero[6] = {}, h = 1e-6;
     const int ntens = 6, ndi = 3, n36 = 36, one = 1, central = 0;
     const zk::lgl no = 0;
-    auto complex_law = reinterpret_cast<void (*)()>(&cgetstressfromanisotropichyperelasticity_);
-    auto real_law = reinterpret_cast<void (*)()>(&fgetstressfromanisotropichyperelasticity_);
+    auto complex_law = reinterpret_cast<StressRoutine>(&cgetstressfromanisotropichyperelasticity_);
+    auto real_law = reinterpret_cast<StressRoutine>(&fgetstressfromanisotropichyperelasticity_);
 
     auto bare_kernel = on_varying_strain<36>(strain, [&](double* t) { matrix_vector6(c, strain, t); });
     auto complex_kernel = on_varying_strain<36>(strain, [&](double* t) {

@@ -1,14 +1,12 @@
 """Numerical tangent of elasticity with a Python function or a compiled law as
 stress function: complex step (nmflag 1, complex vectors) and central
 differences (any other nmflag, float vectors)."""
-import sys
-import threading
 import time
 
 import numpy as np
 import pytest
 
-from conftest import run_python
+from conftest import failing_calls_growth, run_in_threads
 
 TRAMPOLINE = "cb_getstressfromelasticity_in_getnumericaltangent__user__routines"
 
@@ -320,76 +318,28 @@ def test_nested_tangents_and_root_finder(zk, nt):
 
 def test_calls_from_several_threads_keep_their_functions(zk):
     nt = zk.elasticity.getnumericaltangent
-    old = sys.getswitchinterval()
-    sys.setswitchinterval(1e-6)
-    errors, barrier = [], threading.Barrier(6)
 
     def worker(tag):
         def f(s, x, props, ndi):
-            time.sleep(0)
+            time.sleep(0)  # let the other threads run while this record is active
             s[:] = tag * x
 
-        barrier.wait()
-        try:
-            for k in range(200):
-                mode = k % 2
-                got = nt(f, [0.0], np.zeros(3), np.zeros(3), np.ones(3), 1, False, nmflag=mode, h=1e-3 if mode == 0
-                         else None)
-                np.testing.assert_allclose(got, tag * np.eye(3), rtol=1e-12)
-                if k % 40 == 0:
-                    with pytest.raises(ZeroDivisionError):
-                        nt(lambda *a: 1 / 0, [0.0], np.zeros(3), np.zeros(3), np.ones(3), 1, False, nmflag=mode)
-        except Exception as e:  # pragma: no cover - reported below
-            errors.append((tag, e))
+        for k in range(200):
+            mode = k % 2
+            got = nt(f, [0.0], np.zeros(3), np.zeros(3), np.ones(3), 1, False, nmflag=mode,
+                     h=1e-3 if mode == 0 else None)
+            np.testing.assert_allclose(got, tag * np.eye(3), rtol=1e-12)
+            if k % 40 == 0:
+                with pytest.raises(ZeroDivisionError):
+                    nt(lambda *a: 1 / 0, [0.0], np.zeros(3), np.zeros(3), np.ones(3), 1, False, nmflag=mode)
 
-    threads = [threading.Thread(target=worker, args=(t,)) for t in range(1, 7)]
-    try:
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    finally:
-        sys.setswitchinterval(old)
-    assert not errors
+    assert not run_in_threads(worker, range(1, 7))
 
 
 @pytest.mark.no_sanitizer
 def test_repeated_failures_do_not_leak():
-    r = run_python("""
-import os, sys, gc
-import numpy as np
-import _zelkor
-nt = _zelkor.elasticity.getnumericaltangent
-
-def rss():
-    with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
-
-class Boom(Exception):
-    pass
-
-def f(*a):
-    raise Boom("x")
-
-props, z = np.zeros(2), np.zeros(8)
-refs = lambda: (sys.getrefcount(f), sys.getrefcount(props), sys.getrefcount(Boom))
-
-def run(n):
-    for i in range(n):
-        try:
-            nt(f, props, z, z, z, 3, True, nmflag=i % 2)
-        except Boom:
-            pass
-
-run(10000)
-gc.collect()
-before, r0 = rss(), refs()
-run(100000)
-gc.collect()
-after, r1 = rss(), refs()
-print("growth", after - before, r0 == r1)
-""", timeout=600)
-    assert r.returncode == 0, r.stderr[-2000:]
-    growth, same = r.stdout.split()[1:]
-    assert same == "True"
-    assert int(growth) < 1 << 20, r.stdout
+    growth, same = failing_calls_growth(
+        "nt = _zelkor.elasticity.getnumericaltangent\nprops, z = np.zeros(2), np.zeros(8)",
+        "nt(f, props, z, z, z, 3, True, nmflag=i % 2)", ["props"])
+    assert same
+    assert growth < 1 << 20, growth

@@ -71,8 +71,14 @@ void shell_transverse_stresses(const TransverseTables& t, int elemid, int gpid, 
     }
     const std::ptrdiff_t e = elemid - 1;
     const std::ptrdiff_t nnodes = t.nnodes, ndof = t.nodesmotion.rows;
-    if (t.nodalcoords.cols < nnodes * nelem || t.nodesmotion.cols < nnodes * nelem) {
-        refuse("GetShellTransverseStresses: nodal tables too small, nnodes =", static_cast<long>(nnodes));
+    const std::ptrdiff_t ns = t.sections.count();
+    if (t.nodalcoords.cols < nnodes * nelem || t.nodesmotion.cols < nnodes * nelem ||
+        t.tshearstress.cols < 8 * nelem || t.sestress.rows < 6 || t.sestress.cols < t.tshearstress.rows * 4 * nelem ||
+        t.elemsectionpoints.size() < nelem || t.elemcurvatures.rows < 2 || t.elemcurvatures.cols < nelem ||
+        t.sehmatrix.rows < 2 || t.sehmatrix.cols < 2 * ns || t.sefmatrix.rows < t.tnormalstress.rows ||
+        t.sefmatrix.cols < 4 * ns || t.plyzcoord.rows < t.tnormalstress.rows || t.plyzcoord.cols < ns ||
+        t.sections.orientation.rows < t.sections.nplies() || t.sections.orientation.cols < ns) {
+        refuse("GetShellTransverseStresses: tables smaller than their extents, nelem =", static_cast<long>(nelem));
         return;
     }
     const Admission adm = admit(t.elemkind[e], t, e);
@@ -104,7 +110,7 @@ void shell_transverse_stresses(const TransverseTables& t, int elemid, int gpid, 
                static_cast<long>(nzcoord));
         return;
     }
-    const int spt = t.elemsectionpoints.size() > e ? t.elemsectionpoints[e] : 0;
+    const int spt = t.elemsectionpoints[e];
     if (spt < 1) {
         refuse("GetShellTransverseStresses: no section points, nsectionpoints =", spt);
         return;

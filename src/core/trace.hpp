@@ -28,7 +28,7 @@ public:
 private:
     void append(const char* text, std::size_t n) noexcept;
 
-    static constexpr std::size_t capacity = 256;
+    static constexpr std::size_t capacity = 1024;  // a 6 x 6 matrix on one line
     char text_[capacity];
     std::size_t size_ = 0;
 };

@@ -38,6 +38,8 @@ _CURVES = _SLATEC + r"|INTERP_LINEAR - Fatal error![\s\S]*STOP 1"
 for _name in ("getexternaldata", "getmodulusfromtable", "getflowparameters", "getresinplasticproperties",
               "getresinorthotropicproperties"):
     ALLOWED_EXITS["resin." + _name] = _CURVES
+# The cubic law reads its coefficient curves through the same interpolation.
+ALLOWED_EXITS["elasticity.getstressfromcubicelasticity"] = _CURVES
 # xerr called with its default: prints the message line and ends the process.
 ALLOWED_EXITS["errorhandling.xerr"] = r"^ "
 # Exhausted memory while creating a table.

@@ -54,7 +54,7 @@ TEST(ResinEntries, EndochronicLawRefusesAShortState) {
 TEST(TraceLine, ListDirectedItems) {
     ::testing::internal::CaptureStdout();
     zk::trace_line("endstran(i)", 2, -0.25);
-    zk::trace_line(std::string(300, 'x'));  // cut, still one line
+    zk::trace_line(std::string(1100, 'x'));  // cut, still one line
     const std::string out = ::testing::internal::GetCapturedStdout();
     std::istringstream lines(out);
     std::string first, second;
@@ -67,6 +67,6 @@ TEST(TraceLine, ListDirectedItems) {
     values >> i >> v;
     EXPECT_EQ(i, 2);
     EXPECT_EQ(v, -0.25);
-    EXPECT_EQ(second.size(), 255u);
+    EXPECT_EQ(second.size(), 1023u);
     EXPECT_TRUE(lines.peek() == std::char_traits<char>::eof());
 }

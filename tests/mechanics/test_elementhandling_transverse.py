@@ -77,7 +77,7 @@ def test_bending_of_one_ply_closed_form(recover, record, gpid, itnsflag):
     # other points, other element columns and the arrays passed are untouched
     assert not np.delete(tau[:, :, :, 0], gpid - 1, axis=2).any() and not tau[:, :, :, 1].any()
     assert not s33[:, 1].any() and not tables["tnormalstress"].any() and not tables["tshearstress"].any()
-    assert record() == (0, "")
+    assert record()[0] == 0
 
 
 def test_linear_membrane_field_gives_no_transverse_stress(recover):

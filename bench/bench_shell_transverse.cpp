@@ -14,7 +14,6 @@
 #include "mechanics/elementhandling.hpp"
 #include "mechanics/laminate.hpp"
 
-using bench::matrix_vector6;
 using bench::ns_per_call;
 using bench::sink;
 
@@ -72,22 +71,10 @@ int main() {
         return 1;
     }
 
-    zk::Mat6 a{};
-    zk::Vec6 v{};
-    for (int i = 0; i < 36; ++i) a[i] = 1.0 + 0.01 * i;
-    for (int i = 0; i < 6; ++i) v[i] = 0.5 - 0.1 * i;
-
     const int reps = 20000;
     double t_mv = 1e300, t_reuse = 1e300, t_compute = 1e300;
     for (int round = 0; round < 100; ++round) {
-        t_mv = std::min(t_mv, ns_per_call(
-                                  [&](int i) {
-                                      v[0] = 1e-9 * i;
-                                      zk::Vec6 y;
-                                      matrix_vector6(a.data(), v.data(), y.data());
-                                      sink = y[0] + y[5];
-                                  },
-                                  reps));
+        t_mv = std::min(t_mv, bench::matrix_vector6_round(reps));
         t_reuse = std::min(t_reuse, ns_per_call(
                                         [&](int) {
                                             call();

@@ -157,3 +157,22 @@ def test_partial_cd_without_curvature_integrates_the_distribution(zk):
             d = z[p] - z[b]
             expected[:, :, p] = expected[:, :, b] + qbar_full(PLY, o[k]) * d * d / 2 + d * pij[:, :, b]
     np.testing.assert_allclose(x, expected, rtol=1e-12, atol=1e-9)
+
+
+@pytest.mark.parametrize("call, text", [
+    (lambda lam: lam.getarbitrarysmallf(1, 0.0, np.zeros(4), np.zeros((3, 4))),
+     "(shape(zcoord, 0) == 1 + 2 * nplies) failed for 1st keyword nplies: getarbitrarysmallf:nplies=1"),
+    (lambda lam: lam.getnormalstressfromtop(np.zeros(2), np.zeros(2), 0.0, np.zeros(5), np.zeros((7, 4)), 3),
+     "(shape(zcoord, 0) == 1 + 2 * nplies) failed for 1st keyword nplies: getnormalstressfromtop:nplies=3"),
+    (lambda lam: lam.getintegralofmembranenormalstress(np.zeros(5), np.zeros(9), np.ones(2, np.int32), 0.1, 0.0),
+     "(shape(sbt, 0) == 2 * nplies) failed for 2nd keyword nplies: getintegralofmembranenormalstress:nplies=2"),
+    (lambda lam: lam.getintegralofmembranenormalstress(np.zeros(5), np.zeros(9), np.ones(2, np.int32), 0.1, 0.0,
+                                                       nzcrd=8),
+     "(shape(plyzcoord, 0) == nzcrd) failed for 1st keyword nzcrd: getintegralofmembranenormalstress:nzcrd=8"),
+    (lambda lam: lam.getvoigteffectivestiffness(np.zeros(3), np.zeros((6, 6, 3), order="F"), nvols=2),
+     "(shape(volratios, 0) == nvols) failed for 1st keyword nvols: getvoigteffectivestiffness:nvols=2"),
+])
+def test_check_messages(zk, zerror, call, text):
+    with pytest.raises(zerror) as info:
+        call(zk.laminate)
+    assert str(info.value) == text

@@ -38,10 +38,13 @@ Admission admit(int kind, const TransverseTables& t, std::ptrdiff_t e) noexcept 
         case 2:
         case 3: {
             if (t.nnodes != 8) return {};
-            const double* x = t.nodalcoords.data + 3 * 8 * e;
-            const double* m = t.nodesmotion.data + t.nodesmotion.rows * 8 * e;
-            if (!any_nonzero(x + 3 * 4, 3 * 4) || !any_nonzero(m + t.nodesmotion.rows * 4, t.nodesmotion.rows * 4))
-                return {};
+            // node slots 5 to 8 of the element (8 slots per element)
+            bool coords = false, motion = false;
+            for (std::ptrdiff_t k = 8 * e + 4; k < 8 * e + 8; ++k) {
+                coords = coords || any_nonzero(&t.nodalcoords(0, k), 3);
+                motion = motion || any_nonzero(&t.nodesmotion(0, k), t.nodesmotion.rows);
+            }
+            if (!coords || !motion) return {};
             return {8, 4, 0.25};
         }
         case 4:
@@ -127,7 +130,7 @@ void shell_transverse_stresses(const TransverseTables& t, int elemid, int gpid, 
 
     // Displacements; an element at rest keeps its tables.
     const SVec<shell_dofs> u = displacement_vector(
-        CMat(t.nodesmotion.data + ndof * nnodes * e, ndof, adm.nodes, ndof));
+        CMat(&t.nodesmotion(0, nnodes * e), ndof, adm.nodes, t.nodesmotion.ld));
     if (!any_nonzero(u.data(), shell_dofs)) return;
 
     const double k1 = t.elemcurvatures(0, e), k2 = t.elemcurvatures(1, e);
@@ -137,7 +140,7 @@ void shell_transverse_stresses(const TransverseTables& t, int elemid, int gpid, 
     Mat2 h;
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i) h(i, j) = t.sehmatrix(i, 2 * s + j);
-    const CMat ncoords(t.nodalcoords.data + 3 * nnodes * e, 3, adm.nodes);
+    const CMat ncoords(&t.nodalcoords(0, nnodes * e), 3, adm.nodes, t.nodalcoords.ld);
     const CVec z = t.plyzcoord.col(s);
     // The section's own plies: heights beyond its top are not part of it.
     const std::ptrdiff_t m = std::max<std::ptrdiff_t>(laminate::used_plies(t.sections.list.col(s), t.sections.marker), 0);

@@ -41,6 +41,7 @@ double ns_per_call(F&& f, int reps) {
     return seconds_per_call(reps, f) * 1e9;
 }
 
+<<<<<<< HEAD
 // One call of body(result) per benchmark call on a strain vector of six
 // whose first entry changes from call to call (result: R doubles).
 template <int R, class Body>
@@ -65,6 +66,22 @@ std::array<double, sizeof...(Kernels)> best_of_rounds(Kernels&... kernels) {
         ((best[k] = std::min(best[k], seconds_per_call(kernels)), ++k), ...);
     }
     return best;
+=======
+// One round of reps calls of the bare kernel on a fixed full matrix and
+// vector: nanoseconds per call.
+inline double matrix_vector6_round(int reps) {
+    double a[36], v[6];
+    for (int i = 0; i < 36; ++i) a[i] = 1.0 + 0.01 * i;
+    for (int i = 0; i < 6; ++i) v[i] = 0.5 - 0.1 * i;
+    return ns_per_call(
+        [&](int i) {
+            v[0] = 1e-9 * i;
+            double y[6];
+            matrix_vector6(a, v, y);
+            sink = y[0] + y[5];
+        },
+        reps);
+>>>>>>> f-shell
 }
 
 }  // namespace bench

@@ -41,7 +41,6 @@ double ns_per_call(F&& f, int reps) {
     return seconds_per_call(reps, f) * 1e9;
 }
 
-<<<<<<< HEAD
 // One call of body(result) per benchmark call on a strain vector of six
 // whose first entry changes from call to call (result: R doubles).
 template <int R, class Body>
@@ -66,7 +65,8 @@ std::array<double, sizeof...(Kernels)> best_of_rounds(Kernels&... kernels) {
         ((best[k] = std::min(best[k], seconds_per_call(kernels)), ++k), ...);
     }
     return best;
-=======
+}
+
 // One round of reps calls of the bare kernel on a fixed full matrix and
 // vector: nanoseconds per call.
 inline double matrix_vector6_round(int reps) {
@@ -81,7 +81,6 @@ inline double matrix_vector6_round(int reps) {
             sink = y[0] + y[5];
         },
         reps);
->>>>>>> f-shell
 }
 
 }  // namespace bench

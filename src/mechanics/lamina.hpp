@@ -189,6 +189,15 @@ double phi_measured_from_xz_plane(double phixy, bool clockwise) noexcept;
 // first-error record, leaves `nyeprops` unwritten and returns false.
 bool get_nye_properties(SVec<9>& nyeprops, CVec elastic) noexcept;
 
+// A scalar material parameter l degraded by strain with the nonlinear law
+// nlflag selects, e = |strain0 + dstrain| the total strain at the end of the
+// increment: 1 l/(1 + eta e), 2 l exp(-eta e), 3 l (1 - dnl) with dnl the
+// recursive Hahn-Tsai reduction at the state (stress0, strain0) of the start
+// of the increment (tangent modulus l, coefficient eta, iterated from
+// stress0); any other flag l unchanged.
+double mat_param_by_curve_fitting(double l, double eta, double stress0, double strain0, double dstrain,
+                                  int nlflag) noexcept;
+
 }  // namespace zk::lamina
 
 extern "C" {
@@ -254,4 +263,6 @@ void getnyeoffaxissc_(double* scoff, const double* dangle, const double* props, 
 void getarbitrarybasesc_(double* scbase, const double* sc, const double* base, const int* scflag,
                          const int* ntflag) noexcept;
 void getoffaxisshearrigidmatrix_(double* hoff, const double* g13, const double* g23, const double* dangle) noexcept;
+double getmatparambycurvefitting_(const double* l, const double* eta, const double* stress0, const double* strain0,
+                                  const double* dstrain, const int* nlflag) noexcept;
 }

@@ -44,7 +44,7 @@ if numpy.__version__ != NUMPY_VERSION:
     raise SystemExit("the wrapper generator needs NumPy %s exactly (its f2py is corrected here), found %s"
                      % (NUMPY_VERSION, numpy.__version__))
 
-from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, crackfortran, f2py2e, rules  # noqa: E402
+from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, crackfortran, f2py2e, rules, symbolic  # noqa: E402
 
 
 def _patch(text, old, new, what="callback rules"):
@@ -104,7 +104,15 @@ def _getinit(a, var):
             # element k (column-major position of the generated fill loop's
             # index _i) takes the k-th value; beyond the list, the last one
             init = "ZK_LIST_DEFAULT(%s, capi_%s_as_array, %s)" % (ctype, a, ",".join(values))
+    if isinstance(showinit, str) and _SIZE_EXPRESSION.search(showinit):
+        # a size computed from an extent, documented with f2py's blanks:
+        # "(-1 + shape(props, 0)) / 2"
+        showinit = symbolic.Expr.parse(showinit, language=symbolic.Language.C).tostring(
+            language=symbolic.Language.C)
     return init, showinit
+
+
+_SIZE_EXPRESSION = re.compile(r"shape\(.*[-+*/]|[-+*/].*shape\(")
 
 
 # ---------------------------------------------------------------- sizes
@@ -215,6 +223,30 @@ def _patch_callbacks():
                     fp[k] = _patch(x, "if (create_cb_arglist(", "if (#varname#_cptr != NULL && create_cb_arglist(")
     if "#varname#_cptr = F2PyCapsule_AsVoidPtr" in repr(rules.arg_rules):
         raise SystemExit("f2py's callback rules changed: capsule conversion left unpatched")
+
+    # A capsule has no attributes to inspect: its argument list is sized at
+    # once (as f2py would size it after four failed attribute look-ups, each
+    # raising and clearing an AttributeError), so a compiled routine given as
+    # callback costs no more per call than the routine itself.
+    cfuncs.cfuncs["create_cb_arglist"] = _patch(
+        cfuncs.cfuncs["create_cb_arglist"],
+        "    tot=opt=ext=siz=0;\n",
+        "    tot=opt=ext=siz=0;\n"
+        "    if (F2PyCapsule_Check(fun)) {\n"
+        "        if (xa != NULL && PyTuple_Size((PyObject *)xa) > 0) {\n"
+        "            fprintf(stderr,\"extra arguments tuple cannot be used with PyCapsule call-back\\n\");\n"
+        "            goto capi_fail;\n"
+        "        }\n"
+        "        *nofargs = maxnofargs;\n"
+        "        *args = (PyTupleObject *)PyTuple_New(maxnofargs);\n"
+        "        if (*args == NULL) goto capi_fail;\n"
+        "        for (i=0;i<maxnofargs;i++) {\n"
+        "            Py_INCREF(Py_None);\n"
+        "            PyTuple_SET_ITEM((PyObject *)(*args),i,Py_None);\n"
+        "        }\n"
+        "        return 1;\n"
+        "    }\n",
+        "create_cb_arglist")
 
     # hidden text lengths of callback arguments: std::size_t, not int
     lens = {"strarglens": ",size_t #varname_i#_cb_len", "strarglens_td": ",size_t"}

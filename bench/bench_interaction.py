@@ -1,0 +1,34 @@
+"""Time per call of math.bdsafe with the compiled contact law
+(interaction.contactlaw._cpointer) solving the impactor's contact-force
+equation, side by side with scipy.optimize.brentq solving the same law written
+as a Python function.
+
+Run by hand: python bench/bench_interaction.py (with _zelkor installed)
+"""
+import numpy as np
+from scipy.optimize import brentq
+
+import _zelkor
+from side_by_side import report
+
+
+def main():
+    args = np.array([2.0e5, 0.01, 1e-7, 0.002, 3e-7, 1.5, 0.001])
+    k, q, wiun, wpn, wpun, pwr, a0 = args
+    c = abs(wiun + wpun)
+    hi = 2 * (q - wpn - a0) / c
+
+    def law(x):
+        delta = q - wpn - a0 - x * c
+        return -x if delta < 0 else k * delta ** pwr - x
+
+    capsule = _zelkor.interaction.contactlaw._cpointer
+    bdsafe = _zelkor.math.bdsafe
+    root, istat = bdsafe(capsule, 0.0, hi, args, 1e-10, 200, 0)
+    assert istat == 0 and abs(root - brentq(law, 0.0, hi, xtol=1e-10)) < 1e-8 * root
+    names = {"bdsafe": bdsafe, "capsule": capsule, "args": args, "hi": hi, "brentq": brentq, "law": law}
+    report("bdsafe + contactlaw capsule", "scipy brentq", "bdsafe(capsule, 0.0, hi, args, 1e-10, 200, 0)", "brentq(law, 0.0, hi, xtol=1e-10)", names)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,31 @@
+"""Time per call of nlcollection.recu_nlhahntsai(args, ns=1), which solves the
+Hahn-Tsai stress eps = sig/tg + beta sig^3 by fixed-point iteration in the
+library, side by side with scipy.optimize.brentq solving the same cubic with a
+Python function.
+
+Run by hand: python bench/bench_nlcollection.py (with _zelkor installed)
+"""
+import numpy as np
+from scipy.optimize import brentq
+
+import _zelkor
+from side_by_side import report
+
+
+def main():
+    tg, beta, eps = 5000.0, 1e-8, 0.02
+    args = np.array([0.0, eps, tg, beta])
+    recu = _zelkor.nlcollection.recu_nlhahntsai
+
+    def cubic(s):
+        return s / tg + beta * s ** 3 - eps
+
+    dnl = recu(args, ns=1)
+    sig = brentq(cubic, 0.0, tg * eps, xtol=1e-3)
+    assert abs(tg * eps * (1 - dnl) - sig) < 1e-2
+    names = {"recu": recu, "args": args, "brentq": brentq, "cubic": cubic, "hi": tg * eps}
+    report("recu_nlhahntsai(ns=1)", "scipy brentq", "recu(args, ns=1)", "brentq(cubic, 0.0, hi, xtol=1e-3)", names)
+
+
+if __name__ == "__main__":
+    main()

@@ -160,6 +160,12 @@ std::optional<double> find_allowable_nogrowth_tension(Vec allowables, Vec forcea
 
 // ---- shared by the strip routines ----------------------------------------------------
 
+// An optional argument of an entry: null is absent.
+template <class T>
+std::optional<T> optional_arg(const T* p) noexcept {
+    return p ? std::optional<T>(*p) : std::nullopt;
+}
+
 // The plies of a strip as a laminate stack: every ply with the thickness tply
 // and the constants props(1..9).
 class StripPlies {

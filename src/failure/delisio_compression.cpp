@@ -96,7 +96,7 @@ std::optional<double> find_allowable_nogrowth_comp(Vec allowables, Vec forceallo
     const std::ptrdiff_t ninter = dmgsizes.rows;
     if (!enough_props(strip, "Find_Allowable_nogrowth_comp")) return std::nullopt;
     if (ninter > strip.layup.size() - 1) {
-        errorhandling::report_error_value(-3, "Find_Allowable_nogrowth_comp: more interfaces than the stack has, ninter =",
+        errorhandling::report_error_value(-3, "Find_Allowable_nogrowth_comp: too many interfaces, ninter =",
                                           static_cast<long>(ninter));
         return std::nullopt;
     }
@@ -151,13 +151,8 @@ std::optional<double> find_allowable_nogrowth_comp(Vec allowables, Vec forceallo
 
 }  // namespace zk::delisio
 
-namespace {
-
 using namespace zk;
-
-std::optional<double> opt(const double* p) noexcept { return p ? std::optional<double>(*p) : std::nullopt; }
-
-}  // namespace
+using delisio::optional_arg;
 
 extern "C" {
 
@@ -176,7 +171,7 @@ void delacompgrowth_(const double* layup, const double* tply, const double* indo
         std::copy_n(indof, 6, dof.data());
         delisio::dela_comp_growth(Mat(results, 13, *totalcycles + 1), strip, dof, *dela_interface, *dmgwidth,
                                   *dmglength, *totalcycles,
-                                  incyclejump ? std::optional<int>(*incyclejump) : std::nullopt, opt(dmgincrement_in));
+                                  optional_arg(incyclejump), optional_arg(dmgincrement_in));
     });
 }
 
@@ -191,7 +186,8 @@ void find_allowable_nogrowth_comp_(const double* layup, const double* tply, cons
         const delisio::Strip strip{CVec(layup, *nplies), *tply, CVec(props, *nprops), *length, *width, *extensdmg};
         const std::optional<double> s = delisio::find_allowable_nogrowth_comp(
             Vec(allowables_perinterface, n), Vec(forceallowables_perinterface, n), eps_th_results, strip,
-            CMat(dmgsizes, n, 2), {opt(inincrement), opt(dmgincrement_in), opt(inloadcycles)});
+            CMat(dmgsizes, n, 2),
+            {optional_arg(inincrement), optional_arg(dmgincrement_in), optional_arg(inloadcycles)});
         if (s) *strainallowable = *s;
     });
 }

@@ -145,7 +145,8 @@ Rates energy_release_rate(const Vec6& dof, const Mat6& abd, const SubLaminates& 
         SubEnergy s1, s2;
     };
     auto subs = [&](double as, double bs) {
-        return Sub{energy_sublaminat(sub[0], dof, as, bs, f1, bf, r), energy_sublaminat(sub[1], dof, as, bs, f2, bf, r)};
+        return Sub{energy_sublaminat(sub[0], dof, as, bs, f1, bf, r),
+                   energy_sublaminat(sub[1], dof, as, bs, f2, bf, r)};
     };
     struct State {
         double u, x;
@@ -153,8 +154,9 @@ Rates energy_release_rate(const Vec6& dof, const Mat6& abd, const SubLaminates& 
     auto state = [&](const Config& c, const Sub& s) {
         const Transfer t = force_transfer(abd, sub, fc, s.s1.nsub, s.s2.nsub, c.left, c.right, c.damage, width, c.e, r);
         const double rl = t.nleft / n, rr = t.nright / n;
-        const double u = e0 * (rl * rl * 2.0 * c.left * c.a + rr * rr * 2.0 * c.right * c.a + (length - 2.0 * c.a) * width) +
-                         s.s1.energy + s.s2.energy + 4.0 * c.a * c.b * (t.ie1 + t.ie2);
+        const double sides = rl * rl * 2.0 * c.left * c.a + rr * rr * 2.0 * c.right * c.a;
+        const double u = e0 * (sides + (length - 2.0 * c.a) * width) + s.s1.energy + s.s2.energy +
+                         4.0 * c.a * c.b * (t.ie1 + t.ie2);
         const double x = equiv_disp(abd, c.a, c.b, width, dof, t.nleft, t.nright, c.left, c.right) +
                          (length - 2.0 * c.a) * dof[0];
         return State{u, x};
@@ -181,9 +183,10 @@ void growth_initiation_paris(double& deltag, double& n, double c1, double c2) no
 
 }  // namespace zk::delisio
 
-namespace {
-
 using namespace zk;
+using delisio::optional_arg;
+
+namespace {
 
 Mat6 load6(const double* p) noexcept {
     Mat6 m;
@@ -210,7 +213,6 @@ delisio::ForceCases load_cases(const double* p) noexcept {
     std::copy_n(p, 18, f.data());
     return f;
 }
-std::optional<double> opt(const double* p) noexcept { return p ? std::optional<double>(*p) : std::nullopt; }
 
 }  // namespace
 
@@ -235,8 +237,9 @@ void energysublaminat_(const double* abd_in, const double* dof_in, const double*
                        const double* forces, double* energy, double* nsub, zk::lgl* bstatus,
                        const double* buckfactor_in, const double* r_in) noexcept {
     guarded_entry([&] {
-        const delisio::SubEnergy s = delisio::energy_sublaminat(load6(abd_in), load_vec6(dof_in), *a_el, *b_el,
-                                                                load_vec6(forces), opt(buckfactor_in), opt(r_in));
+        const delisio::SubEnergy s =
+            delisio::energy_sublaminat(load6(abd_in), load_vec6(dof_in), *a_el, *b_el, load_vec6(forces),
+                                       optional_arg(buckfactor_in), optional_arg(r_in));
         *energy = s.energy;
         *nsub = s.nsub;
         *bstatus = s.buckled;
@@ -260,7 +263,7 @@ void forcetransfer_(const double* abd, const double* abdsub, const double* force
     guarded_entry([&] {
         const delisio::Transfer t =
             delisio::force_transfer(load6(abd), load_sub(abdsub), load_cases(forces), *nsub1in, *nsub2in, *leftwidth,
-                                    *rightwidth, *damagewidth, *w, *e, opt(r_in));
+                                    *rightwidth, *damagewidth, *w, *e, optional_arg(r_in));
         *nleft_m = t.nleft;
         *nright_m = t.nright;
         *nsub1 = t.nsub1;
@@ -287,7 +290,8 @@ void energyreleaserate_(const double* dof, const double* abd, const double* abds
     guarded_entry([&] {
         const delisio::Rates g = delisio::energy_release_rate(
             load_vec6(dof), load6(abd), load_sub(abdsub), *a, *b, *width, *length, load_cases(forcecases),
-            {opt(e_in), opt(da_in), opt(db_in), opt(buckfactor_in), opt(r_in)});
+            {optional_arg(e_in), optional_arg(da_in), optional_arg(db_in), optional_arg(buckfactor_in),
+             optional_arg(r_in)});
         *gx = g.gx;
         *gy = g.gy;
         *gy_left = g.gy_left;

@@ -38,7 +38,8 @@ CrackState crack_state(const laminate::Stack& s, double tply, const Vec6& dof, i
     double sig[3] = {};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) sig[i] += ap(i, j) * dof[j] / tply;
-    const double theta = (sig[0] == sig[1] && sig[2] == 0.0) ? 0.0 : 0.5 * std::atan(2.0 * sig[2] / (sig[0] - sig[1])) / deg;
+    const double theta =
+        (sig[0] == sig[1] && sig[2] == 0.0) ? 0.0 : 0.5 * std::atan(2.0 * sig[2] / (sig[0] - sig[1])) / deg;
     const double phi = s.orientation[ncrack - 1] - theta;
     const Mat3 ar = laminate::a_matrix(laminate::Stack(ply.elastic, CVec(&phi, 1), ply.thickness));
 
@@ -138,8 +139,8 @@ std::optional<double> find_allowable_nogrowth_tension(Vec allowables, Vec forcea
         double gprev = 0.0, nprev = 0.0;
         for (int k = 1; k <= allowable_steps; ++k) {
             const double eps = k * inc;
-            const CrackState st =
-                crack_state(plies.stack(), strip.tply, Vec6{eps, 0, 0, 0, 0, 0}, static_cast<int>(j) + 1, fibercrack[j]);
+            const CrackState st = crack_state(plies.stack(), strip.tply, Vec6{eps, 0, 0, 0, 0, 0},
+                                              static_cast<int>(j) + 1, fibercrack[j]);
             const double gk = std::max(st.g1, st.g2);
             if (gk > gth) {
                 const double t = (gth - gk) / (gk - gprev);
@@ -167,13 +168,8 @@ double fiber_tension_lefm(double sigma11_ply, double b_crack, double e1) noexcep
 
 }  // namespace zk::delisio
 
-namespace {
-
 using namespace zk;
-
-std::optional<double> opt(const double* p) noexcept { return p ? std::optional<double>(*p) : std::nullopt; }
-
-}  // namespace
+using delisio::optional_arg;
 
 extern "C" {
 
@@ -188,7 +184,7 @@ void find_allowable_nogrowth_tension_(const double* layup, const double* tply, c
         const std::ptrdiff_t n = extent(*nplies);
         const std::optional<double> s = delisio::find_allowable_nogrowth_tension(
             Vec(allowables_perply, n), Vec(forceallowables_perply, n), strip, CVec(fibercrack, n),
-            CMat(dmgsizes, *ninter, 2), {opt(inincrement), std::nullopt, opt(inloadcycles)});
+            CMat(dmgsizes, *ninter, 2), {optional_arg(inincrement), std::nullopt, optional_arg(inloadcycles)});
         if (s) *strainallowable = *s;
     });
 }
@@ -218,7 +214,7 @@ void delatension_(const double* layup, const double* tply, const double* indof, 
         Vec6 dof;
         std::copy_n(indof, 6, dof.data());
         delisio::dela_tension(Mat(results, 13, 1000), strip, dof, *ncrack, *indmgwidth, *indmglength, *l_crack,
-                              *totalcycles, incyclejump ? std::optional<int>(*incyclejump) : std::nullopt,
+                              *totalcycles, optional_arg(incyclejump),
                               paris_ng ? std::optional<std::array<double, 2>>({paris_ng[0], paris_ng[1]})
                                        : std::nullopt);
     });
@@ -232,7 +228,7 @@ void serr_delatension_(const double* dof_r, const double* a_r, const double* /*a
         std::copy_n(dof_r, 6, d.data());
         Mat3 a;
         std::copy_n(a_r, 9, a.data());
-        *serr_d_t = delisio::serr_dela_tension(d, a, *dir, outer ? std::optional<int>(*outer) : std::nullopt);
+        *serr_d_t = delisio::serr_dela_tension(d, a, *dir, optional_arg(outer));
     });
 }
 

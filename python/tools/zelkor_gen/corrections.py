@@ -12,11 +12,14 @@ other NumPy is refused, since a changed rule could silently drop one.
   * integer divisions in extents refuse a zero divisor before the call;
   * an omitted optional array whose default lists several values gets the
     k-th value in element k (f2py would write the list expression verbatim);
+    the values may name other arguments, which a depend() converts first;
   * callbacks: a failing Python callback makes the library routine abandon
     its work and return (f2py would longjmp across the library's frames),
     and a capsule given as callback must hold a routine of the system with
     the callback's argument list; the hidden lengths of text arguments of a
     callback are std::size_t, as everywhere in the library;
+  * documented default expressions keep one blank around every binary
+    operator (f2py drops them);
   * a text whose length is an expression of other arguments is processed
     after them (f2py would size it before they are converted);
   * the "!zk note:" lines of a callback block are added to the callback's
@@ -104,6 +107,9 @@ def _getinit(a, var):
             # element k (column-major position of the generated fill loop's
             # index _i) takes the k-th value; beyond the list, the last one
             init = "ZK_LIST_DEFAULT(%s, capi_%s_as_array, %s)" % (ctype, a, ",".join(values))
+            # documented as written, one blank after each comma (crackfortran
+            # drops it before a sign)
+            showinit = "(%s)" % ", ".join(values)
     if isinstance(showinit, str) and _SIZE_EXPRESSION.search(showinit):
         # a size computed from an extent, documented with f2py's blanks:
         # "(-1 + shape(props, 0)) / 2"
@@ -293,10 +299,20 @@ def _text_length_expr(var):
 _squares = {}
 
 
+# A binary operator between two operands (not the sign of an exponent).
+_BINARY_OP = re.compile(r"(?<![0-9][eE])(?<=[\w)])\s*([-+*/])\s*(?=[\w(])")
+
+
 def fix_routine(rout, modname=None):
     """Extent checks and dependencies that f2py leaves out."""
     vars_ = rout["vars"]
     args = rout.get("args", [])
+    # f2py drops the blanks of a default expression: documented defaults are
+    # written out with one blank around every binary operator.
+    for aname in args:
+        avar = vars_.get(aname)
+        if avar is not None and isinstance(avar.get("="), str) and not auxfuncs.isstring(avar):
+            avar["="] = _BINARY_OP.sub(r" \1 ", avar["="])
     square = _squares.get((modname, rout["name"].lower()), [])
     for a in square:
         dims = [d.replace(" ", "") for d in (vars_.get(a, {}).get("dimension") or [])]

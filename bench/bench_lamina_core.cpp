@@ -4,39 +4,15 @@
 //
 // Build and run by hand: bash bench/run-cxx bench_lamina_core
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+
+#include "bench_kernel.hpp"
 
 #include "core/views.hpp"
 #include "mechanics/lamina.hpp"
 
-namespace {
-
 using namespace zk;
-using Clock = std::chrono::steady_clock;
-
-template <class T>
-void keep(const T& value) {
-    asm volatile("" : : "r,m"(value) : "memory");
-}
-
-constexpr int calls = 200'000;
-constexpr int rounds = 25;
-
-// The bare kernel as a routine of its own, as the library's routines are.
-[[gnu::noinline]] void matrix_vector6(const double* a, const double* x, double* y) noexcept {
-    for (int i = 0; i < 6; ++i) y[i] = 0.0;
-    for (int j = 0; j < 6; ++j)
-        for (int i = 0; i < 6; ++i) y[i] += a[i + 6 * j] * x[j];
-}
-
-double seconds_per_call(auto&& body) {
-    const auto start = Clock::now();
-    for (int i = 0; i < calls; ++i) body(i);
-    return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
-
-}  // namespace
+using namespace bench;
 
 int main() {
     const double props[9] = {140000, 9000, 9000, 0.3, 0.3, 0.45, 4500, 4500, 3100};

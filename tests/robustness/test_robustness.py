@@ -30,7 +30,16 @@ ALLOWED_EXITS = {
     "lamina.gethardeningfromtable": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
     # a contact-law stiffness table of fewer than two points or not increasing
     "interaction.contactlaw": _SLATEC,
+    "sldcollection.camplitude": _SLATEC,
+    "sldcollection.chysteresis": _SLATEC,
 }
+# Curve tables of the resin routines that the interpolation packages refuse.
+_CURVES = _SLATEC + r"|INTERP_LINEAR - Fatal error![\s\S]*STOP 1"
+for _name in ("getexternaldata", "getmodulusfromtable", "getflowparameters", "getresinplasticproperties",
+              "getresinorthotropicproperties"):
+    ALLOWED_EXITS["resin." + _name] = _CURVES
+# The cubic law reads its coefficient curves through the same interpolation.
+ALLOWED_EXITS["elasticity.getstressfromcubicelasticity"] = _CURVES
 # xerr called with its default: prints the message line and ends the process.
 ALLOWED_EXITS["errorhandling.xerr"] = r"^ "
 # Exhausted memory while creating a table.

@@ -1,0 +1,41 @@
+"""Speed of the tabulated amplitude of sldcollection against SciPy.
+
+Run by hand with the extension on the path, e.g.
+    .venv/bin/python bench/bench_sldcollection.py
+camplitude on a 50-point table should take at most 0.25 times as long as
+PchipInterpolator(x, y)(xvalue) on the same data.
+"""
+import timeit
+
+import numpy as np
+from scipy.interpolate import PchipInterpolator
+
+import _zelkor
+
+
+def seconds_per_call(fn, min_time=0.5):
+    number = 1
+    while True:
+        elapsed = min(timeit.repeat(fn, number=number, repeat=5))
+        if elapsed >= min_time / 5:
+            return elapsed / number
+        number *= 2
+
+
+def main():
+    rng = np.random.default_rng(1)
+    x = np.cumsum(rng.uniform(0.1, 1.0, 50))
+    y = np.sin(x / 5.0)
+    xy = np.concatenate([x, y])
+    xvalue = 0.5 * (x[10] + x[11])
+    amp = _zelkor.sldcollection.camplitude
+    ours = seconds_per_call(lambda: amp(xy, xvalue))
+    ref = seconds_per_call(lambda: PchipInterpolator(x, y)(xvalue))
+    ratio = ours / ref
+    print("camplitude, 50 points              %8.2f us" % (ours * 1e6))
+    print("PchipInterpolator(x, y)(xvalue)    %8.2f us" % (ref * 1e6))
+    print("time ratio %.3f (needs <= 0.25) %s" % (ratio, "ok" if ratio <= 0.25 else "SLOW"))
+
+
+if __name__ == "__main__":
+    main()

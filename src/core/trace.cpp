@@ -1,0 +1,50 @@
+// Trace lines in list-directed layout.
+#include "core/trace.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zk {
+
+TraceLine::TraceLine() noexcept { append(" ", 1); }
+
+TraceLine::~TraceLine() {
+    text_[size_ < capacity ? size_ : capacity - 1] = '\n';
+    std::fwrite(text_, 1, (size_ < capacity ? size_ : capacity - 1) + 1, stdout);
+    std::fflush(stdout);  // in order with the caller's own output
+}
+
+void TraceLine::append(const char* text, std::size_t n) noexcept {
+    const std::size_t room = capacity - 1 - size_;  // one place stays for the line end
+    if (n > room) n = room;
+    std::memcpy(text_ + size_, text, n);
+    size_ += n;
+}
+
+TraceLine& TraceLine::operator<<(std::string_view text) noexcept {
+    append(text.data(), text.size());
+    return *this;
+}
+
+TraceLine& TraceLine::operator<<(int value) noexcept {
+    char field[16];
+    const int n = std::snprintf(field, sizeof field, "%12d", value);
+    append(field, static_cast<std::size_t>(n));
+    return *this;
+}
+
+TraceLine& TraceLine::operator<<(double value) noexcept {
+    char field[40];
+    int n;
+    if (std::isnan(value))
+        n = std::snprintf(field, sizeof field, "%25s", "NaN");
+    else if (std::isinf(value))
+        n = std::snprintf(field, sizeof field, "%25s", value > 0 ? "Infinity" : "-Infinity");
+    else
+        n = std::snprintf(field, sizeof field, "%#25.17G", value);
+    append(field, static_cast<std::size_t>(n));
+    return *this;
+}
+
+}  // namespace zk

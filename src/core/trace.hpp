@@ -1,0 +1,42 @@
+// Trace lines on standard output in the layout of a Fortran list-directed
+// write: the line starts with a blank, texts stand as they are, an integer
+// takes 12 columns and a real 25 (17 significant digits; "Infinity", "NaN").
+// A line is assembled in a fixed buffer and written whole (no heap work);
+// a line longer than the buffer is cut.
+//
+//   trace_line("temp", temp);
+//   trace_line("endstran(i)", i, endstran[i - 1]);
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace zk {
+
+class TraceLine {
+public:
+    TraceLine() noexcept;
+    TraceLine(const TraceLine&) = delete;
+    TraceLine& operator=(const TraceLine&) = delete;
+    ~TraceLine();  // writes the line and its end
+
+    TraceLine& operator<<(std::string_view text) noexcept;
+    TraceLine& operator<<(const char* text) noexcept { return *this << std::string_view(text); }
+    TraceLine& operator<<(int value) noexcept;
+    TraceLine& operator<<(double value) noexcept;
+
+private:
+    void append(const char* text, std::size_t n) noexcept;
+
+    static constexpr std::size_t capacity = 1024;  // a 6 x 6 matrix on one line
+    char text_[capacity];
+    std::size_t size_ = 0;
+};
+
+template <class... Items>
+void trace_line(const Items&... items) noexcept {
+    TraceLine line;
+    (line << ... << items);
+}
+
+}  // namespace zk

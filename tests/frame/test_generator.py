@@ -14,11 +14,12 @@ module utility
         fortranname many
         integer(kind=4), intent(in) :: a1,a2,a3,a4,a5,a6,a7,a8,a9,a10,a11,a12,a13,a21
     end subroutine many
-    subroutine square(a,n,w)
+    subroutine square(a,n,w,v)
         fortranname square
         real(kind=8), dimension(n,n), intent(in) :: a
         integer(kind=4), intent(in) :: n
         real(kind=8), dimension(4), optional, intent(in) :: w = (/0.1,0.2,0.15,0.15/)
+        real(kind=8), dimension(2), optional, intent(in), depend(n) :: v = (n, -0.5)
     end subroutine square
     function lead(a,n)
         !zk square: a
@@ -97,6 +98,14 @@ def test_list_default_is_indexed(generated):
     assert "(/0.1" not in c.split("Default:")[-1].split("\n", 1)[1]
 
 
+def test_list_default_may_name_arguments(generated):
+    c, _ = generated
+    fill = c.index("ZK_LIST_DEFAULT(double, capi_v_as_array, n,-0.5)")
+    # n is converted before the default that reads it is filled
+    assert c.index("int_from_pyobj(&n,") < fill
+    assert "Default: (n, -0.5)" in c
+
+
 def test_zero_divisor_refused(generated):
     c, _ = generated
     assert 'CHECKSCALAR(k != 0,' in c
@@ -109,5 +118,5 @@ def test_init_shims_in_table_order(generated):
     body = cpp[cpp.index("f2pyinitutility_"):]
     assert body.index("&many_") < body.index("&square_") < body.index("&split_")
     assert '#include "core/utility.hpp"' in cpp
-    assert ("static_assert(std::is_same_v<decltype(&square_), void (*)(const double*, const int*, const double*)"
-            " noexcept>" in cpp)
+    assert ("static_assert(std::is_same_v<decltype(&square_), "
+            "void (*)(const double*, const int*, const double*, const double*) noexcept>" in cpp)

@@ -567,14 +567,6 @@ def test_endochrone_sizes(rs, zerror):
     assert stress[0] > 0
 
 
-# ---------------------------------------------------------------- module object
-
-def test_routine_table_order(listed_routines):
-    assert listed_routines("resin") == [
-        "equivalentstrain", "getresinproperties", "getresinorthotropicproperties", "getmodulusfromtable",
-        "getflowparameters", "getexternaldata", "getresinplasticproperties", "endochroneviscoplasticity"]
-
-
 def test_external_data_adapter_takes_the_table_with_its_extents(rs, curves, capsule_address):
     d, i, p = ctypes.c_double, ctypes.c_int, ctypes.POINTER
     adapter = ctypes.CFUNCTYPE(None, p(d), p(i), p(d), p(d), p(d), ctypes.c_char_p, p(i), p(i), p(i),

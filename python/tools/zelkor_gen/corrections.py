@@ -12,6 +12,7 @@ other NumPy is refused, since a changed rule could silently drop one.
   * integer divisions in extents refuse a zero divisor before the call;
   * an omitted optional array whose default lists several values gets the
     k-th value in element k (f2py would write the list expression verbatim);
+    the values may name other arguments, which a depend() converts first;
   * callbacks: a failing Python callback makes the library routine abandon
     its work and return (f2py would longjmp across the library's frames),
     and a capsule given as callback must hold a routine of the system with
@@ -104,6 +105,9 @@ def _getinit(a, var):
             # element k (column-major position of the generated fill loop's
             # index _i) takes the k-th value; beyond the list, the last one
             init = "ZK_LIST_DEFAULT(%s, capi_%s_as_array, %s)" % (ctype, a, ",".join(values))
+            # documented as written, one blank after each comma (crackfortran
+            # drops it before a sign)
+            showinit = "(%s)" % ", ".join(values)
     if isinstance(showinit, str) and _SIZE_EXPRESSION.search(showinit):
         # a size computed from an extent, documented with f2py's blanks:
         # "(-1 + shape(props, 0)) / 2"

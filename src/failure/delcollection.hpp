@@ -1,0 +1,37 @@
+// Module delcollection: delamination-onset criteria of a ply interface.
+// Suffix l marks the lower ply, u the upper ply of the interface.
+#pragma once
+
+#include <array>
+
+namespace zk::delcollection {
+
+double lee(double s33, double s12, double s13, double xt33, double xc33, double ilss) noexcept;
+double ochoa_engblom(double s33, double s13, double s23, double xt33, double xc33, double ilss) noexcept;
+double hashin(double s33, double s13, double s23, double xt22, double xc22, double ilss) noexcept;
+// gp: inclination parameters (p_perp_par+, p_perp_par-, p_perp_perp+, p_perp_perp-).
+inline constexpr std::array<double, 4> puck_inclinations{0.3, 0.2, 0.15, 0.15};
+double puck(double s33, double s13, double s23, double xt22, double xc22, double ilss,
+            const std::array<double, 4>& gp = puck_inclinations) noexcept;
+double choi_chang(double s22l, double s13l, double s23u, double xt22l, double xc22l, double ilssl, double ilssu,
+                  double da = 1.8) noexcept;
+double chai(double s22l, double s13l, double s23u, double xt22l, double xc22l, double x23u, double ilssl,
+            double df1, double df2, double df3) noexcept;
+
+}  // namespace zk::delcollection
+
+extern "C" {
+void dellee_(double* rdel, const double* s33, const double* s12, const double* s13, const double* xt33,
+             const double* xc33, const double* ilss) noexcept;
+void delochoaengblom_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt33,
+                      const double* xc33, const double* ilss) noexcept;
+void delhashin_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
+                const double* xc22, const double* ilss) noexcept;
+void delpuck_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
+              const double* xc22, const double* ilss, const double* gp) noexcept;
+void delchoichang_(double* rdel, const double* s22l, const double* s13l, const double* s23u, const double* xt22l,
+                   const double* xc22l, const double* ilssl, const double* ilssu, const double* da) noexcept;
+void delchai_(double* rdel, const double* s22l, const double* s13l, const double* s23u, const double* xt22l,
+              const double* xc22l, const double* x23u, const double* ilssl, const double* df1, const double* df2,
+              const double* df3) noexcept;
+}

@@ -1,0 +1,89 @@
+// Delamination-onset criteria.
+#include <algorithm>
+#include <cmath>
+
+#include "core/entry.hpp"
+#include "failure/criteria.hpp"
+#include "failure/delcollection.hpp"
+
+namespace zk::delcollection {
+
+using failure::sq;
+
+namespace {
+// Tensile strength for a positive normal stress, else the compressive one.
+constexpr double by_sign_strict(double s, double tensile, double compressive) noexcept {
+    return s > 0.0 ? tensile : compressive;
+}
+}  // namespace
+
+double lee(double s33, double s12, double s13, double xt33, double xc33, double ilss) noexcept {
+    return std::max(s33 / by_sign_strict(s33, xt33, xc33), std::sqrt(s12 * s12 + s13 * s13) / ilss);
+}
+
+double ochoa_engblom(double s33, double s13, double s23, double xt33, double xc33, double ilss) noexcept {
+    return std::sqrt(sq(s33 / by_sign_strict(s33, xt33, xc33)) + (s13 * s13 + s23 * s23) / (ilss * ilss));
+}
+
+double hashin(double s33, double s13, double s23, double xt22, double xc22, double ilss) noexcept {
+    return std::sqrt(sq(s33 / by_sign_strict(s33, xt22, xc22)) + sq(s13 / ilss) + sq(s23 / ilss));
+}
+
+double puck(double s33, double s13, double s23, double xt22, double xc22, double ilss,
+            const std::array<double, 4>& gp) noexcept {
+    // the action-plane formula on the interface plane
+    return failure::puck_action_plane(s33, s13, s23, xt22, xc22, ilss, gp);
+}
+
+double choi_chang(double s22l, double s13l, double s23u, double xt22l, double xc22l, double ilssl, double ilssu,
+                  double da) noexcept {
+    return std::sqrt(da * (sq(s23u / ilssu) + sq(s22l / failure::by_sign(s22l, xt22l, xc22l)) + sq(s13l / ilssl)));
+}
+
+double chai(double s22l, double s13l, double s23u, double xt22l, double xc22l, double x23u, double ilssl,
+            double df1, double df2, double df3) noexcept {
+    const double s = df1 * sq(s22l / failure::by_sign(s22l, xt22l, xc22l)) + df2 * sq(s23u / x23u) +
+                     1.875 * df3 * sq(s13l / ilssl);
+    return s > 0.0 ? std::sqrt(s) : 0.0;
+}
+
+}  // namespace zk::delcollection
+
+using namespace zk::delcollection;
+
+extern "C" void dellee_(double* rdel, const double* s33, const double* s12, const double* s13, const double* xt33,
+                        const double* xc33, const double* ilss) noexcept {
+    zk::guarded_entry([&] { *rdel = lee(*s33, *s12, *s13, *xt33, *xc33, *ilss); });
+}
+
+extern "C" void delochoaengblom_(double* rdel, const double* s33, const double* s13, const double* s23,
+                                 const double* xt33, const double* xc33, const double* ilss) noexcept {
+    zk::guarded_entry([&] { *rdel = ochoa_engblom(*s33, *s13, *s23, *xt33, *xc33, *ilss); });
+}
+
+extern "C" void delhashin_(double* rdel, const double* s33, const double* s13, const double* s23,
+                           const double* xt22, const double* xc22, const double* ilss) noexcept {
+    zk::guarded_entry([&] { *rdel = hashin(*s33, *s13, *s23, *xt22, *xc22, *ilss); });
+}
+
+extern "C" void delpuck_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
+                         const double* xc22, const double* ilss, const double* gp) noexcept {
+    zk::guarded_entry([&] {
+        *rdel = puck(*s33, *s13, *s23, *xt22, *xc22, *ilss, zk::failure::given_or(gp, puck_inclinations));
+    });
+}
+
+extern "C" void delchoichang_(double* rdel, const double* s22l, const double* s13l, const double* s23u,
+                              const double* xt22l, const double* xc22l, const double* ilssl, const double* ilssu,
+                              const double* da) noexcept {
+    zk::guarded_entry([&] {
+        *rdel = choi_chang(*s22l, *s13l, *s23u, *xt22l, *xc22l, *ilssl, *ilssu, zk::failure::opt(da, 1.8));
+    });
+}
+
+extern "C" void delchai_(double* rdel, const double* s22l, const double* s13l, const double* s23u,
+                         const double* xt22l, const double* xc22l, const double* x23u, const double* ilssl,
+                         const double* df1, const double* df2, const double* df3) noexcept {
+    zk::guarded_entry(
+        [&] { *rdel = chai(*s22l, *s13l, *s23u, *xt22l, *xc22l, *x23u, *ilssl, *df1, *df2, *df3); });
+}

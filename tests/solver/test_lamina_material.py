@@ -292,3 +292,61 @@ def test_hypela_size_checks_in_order(zk, zerror):
         zk.toplevel.hypela_lamina(*args, ngens=3, len_idata=5)
     with pytest.raises(zerror, match=r"shape\(e, 0\) == ngens"):
         zk.toplevel.hypela_lamina(*args, ngens=3, nstats=5)
+
+
+# ---------------------------------------------------------------- the UMAT wrapper
+
+UMAT_NAMES = ("stress statev sse spd scd rpl ddsddt drplde drpldt stran dstran time dtime temp dtemp predef dpred "
+              "materl ndi nshr props coords drot pnewdt celent dfgrd0 dfgrd1 noel npt kslay kspt jstep kinc").split()
+
+
+def umat_args():
+    z6, eye = np.zeros(6), np.eye(3)
+    values = [np.zeros(6), np.zeros(8), 0.0, 0.0, 0.0, 0.0, z6, z6, 0.0, z6, z6, [0.0, 0.0], 0.1, 0.0, 0.0, 0.0,
+              0.0, "PLY", 3, 3, PROPS, [0.0] * 3, eye, 1.0, 1.0, eye, eye, 1, 1, 1, 1, [1, 0, 0, 0], 1]
+    return dict(zip(UMAT_NAMES, values))
+
+
+U = "_zelkor.toplevel.umat_lamina() "
+A = "_zelkor._zelkor.toplevel.umat_lamina: failed to create array from the "
+
+
+@pytest.mark.parametrize("changes, exc, text", [
+    (dict(ndi="x", jstep=[1, 2, 3], rpl="y"), ValueError, U + "19th argument (ndi) can't be converted to int"),
+    (dict(kinc="x", jstep=[1, 2, 3]), ValueError, U + "33rd argument (kinc) can't be converted to int"),
+    (dict(jstep=[1, 2, 3], materl="\u00e4", rpl="y"), ValueError, A + "32nd argument `jstep`"),
+    (dict(dtime="x", time=[1.0, 2.0, 3.0]), ValueError, U + "13th argument (dtime) can't be converted to double"),
+    (dict(time=[1.0, 2.0, 3.0], sse="x"), ValueError, A + "12th argument `time`"),
+    (dict(dfgrd1=np.eye(2), sse="x"), ValueError, A + "27th argument `dfgrd1`"),
+    (dict(sse="x", statev="y"), ValueError, U + "3rd argument (sse) can't be converted to double"),
+    (dict(pnewdt="x", statev="y"), ValueError, U + "24th argument (pnewdt) can't be converted to double"),
+    (dict(ntens=4, stran=np.zeros(4), dstran=np.zeros(4), ddsddt=np.zeros(4), drplde=np.zeros(4)), "zerror",
+     "(shape(stress, 0) == ntens) failed for 1st keyword ntens: umat_lamina:ntens=4"),
+    (dict(nstatv=3, nprops=2), "zerror", "(shape(statev, 0) == nstatv) failed for 2nd keyword nstatv: umat_lamina:nstatv=3"),
+    (dict(nprops=2), "zerror", "(shape(props, 0) == nprops) failed for 3rd keyword nprops: umat_lamina:nprops=2"),
+    (dict(stran=np.zeros(4), ddsddt=np.zeros(1)), ValueError, A + "10th argument `stran`"),
+    (dict(dstran=np.zeros(1)), ValueError, "unexpected array size: new_size=6, got array with arr_size=1"),
+    (dict(ndi=3, nshr=4), "zerror", "ndi + nshr <= ntens"),
+])
+def test_umat_faulty_calls(zk, zerror, changes, exc, text):
+    args = umat_args()
+    stress, statev = args["stress"], args["statev"]
+    args.update(changes)
+    with pytest.raises(zerror if exc == "zerror" else exc) as info:
+        zk.toplevel.umat_lamina(**args)
+    assert text in str(info.value)
+    assert not stress.any() and not statev.any()
+
+
+def test_umat_argument_forms(zk):
+    base = umat_args()
+    ref = zk.toplevel.umat_lamina(**base)
+    args = umat_args()
+    args.update(ndi=3.7, nshr="3", predef=0.0, jstep=np.array([1.0, 0, 0, 0]), sse=1, materl="A" * 90,
+                drot=[[1, 0, 0], [0, 1, 0], [0, 0, 1]], ntens=None, nstatv=None, nprops=None)
+    out = zk.toplevel.umat_lamina(**args)
+    for a, b in zip(out, ref):
+        np.testing.assert_array_equal(a, b)
+    assert isinstance(out[3], float)
+    args["materl"] = "AB\0CD"
+    zk.toplevel.umat_lamina(**args)

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bench_common.hpp"
+#include "bench_kernels.hpp"
 #include "mechanics/elementhandling.hpp"
 
 namespace {
@@ -45,7 +45,7 @@ __attribute__((noinline)) bool invert6(const double* in, double* inv) {
 
 }  // namespace
 
-using bench::matvec6;
+using bench::matrix_vector6;
 using bench::ns_per_call;
 using bench::sink;
 
@@ -66,7 +66,7 @@ int main() {
             [&](int i) {
                 s[0] = 1e-9 * i;
                 zk::Vec6 y;
-                matvec6(c.data(), s.data(), y.data());
+                matrix_vector6(c.data(), s.data(), y.data());
                 sink = y[0] + y[5];
             },
             reps));

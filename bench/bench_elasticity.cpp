@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bench_kernel.hpp"
+#include "bench_kernels.hpp"
 
 #include "mechanics/elasticity.hpp"
 

@@ -10,18 +10,8 @@
 #include "core/views.hpp"
 #include "mechanics/lamina.hpp"
 
-namespace {
-
 using namespace zk;
-using bench::keep;
-using bench::matrix_vector6;
-
-constexpr int calls = 200'000;
-constexpr int rounds = 25;
-
-double seconds_per_call(auto&& body) { return bench::seconds_per_call(calls, body); }
-
-}  // namespace
+using namespace bench;
 
 int main() {
     const double props[9] = {140000, 9000, 9000, 0.3, 0.3, 0.45, 4500, 4500, 3100};

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "bench_common.hpp"
+#include "bench_kernels.hpp"
 #include "mechanics/elementhandling.hpp"
 
-using bench::matvec6;
+using bench::matrix_vector6;
 using bench::ns_per_call;
 using bench::sink;
 
@@ -40,7 +40,7 @@ int main() {
         [&](int i) {
             v[0] = 1e-9 * i;
             zk::Vec6 y;
-            matvec6(a.data(), v.data(), y.data());
+            matrix_vector6(a.data(), v.data(), y.data());
             sink = y[0] + y[5];
         },
         reps));

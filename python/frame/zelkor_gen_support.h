@@ -50,4 +50,32 @@ static inline int zk_indices_within(const int *idx, npy_intp count, npy_intp hi)
     return 1;
 }
 
+/* True when every count(1..n) is at least 1 and together they cover at
+   least total points (the bottom and top search of the section points). */
+static inline int zk_counts_cover(const int *count, npy_intp n, npy_intp total)
+{
+    long long sum = 0;
+    for (npy_intp i = 0; i < n; ++i) {
+        if (count[i] < 1) return 0;
+        sum += count[i];
+    }
+    return sum >= total;
+}
+
+/* True when the ply range first..last is empty or lies within 1 .. n. */
+static inline int zk_ply_range_within(const int *range, npy_intp n)
+{
+    return range[0] > range[1] || (range[0] >= 1 && range[1] <= n);
+}
+
+/* True when the heights that the section-point counts need (1 + the sum
+   of the positive counts) fit in nzcrd. */
+static inline int zk_heights_fit(const int *count, npy_intp n, npy_intp nzcrd)
+{
+    long long need = 1;
+    for (npy_intp i = 0; i < n; ++i)
+        if (count[i] > 0) need += count[i];
+    return need <= nzcrd;
+}
+
 #endif

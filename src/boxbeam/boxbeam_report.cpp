@@ -50,7 +50,8 @@ void open(Channel& c, const std::string& name) {
 
 void put(Channel& c, std::string_view record) {
     errno = 0;
-    if (std::fwrite(record.data(), 1, record.size(), c.f) != record.size() || std::fputc('\n', c.f) == EOF)
+    const bool written = record.empty() || std::fwrite(record.data(), 1, record.size(), c.f) == record.size();
+    if (!written || std::fputc('\n', c.f) == EOF)
         file_failure("Cannot write", c, errno);
 }
 

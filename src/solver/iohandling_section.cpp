@@ -15,6 +15,7 @@
 #include "core/materialdata.hpp"
 #include "core/sectiondata.hpp"
 #include "core/stringhandling.hpp"
+#include "mechanics/laminate.hpp"
 #include "solver/iohandling.hpp"
 
 namespace zk::iohandling {
@@ -63,11 +64,18 @@ void copy_single(Table<T, 2>& table, int isec, long long n, T value) {
     std::fill_n(column.begin(), n, value);
 }
 
-// The through-thickness coordinates of every section from the plies in use.
-// They come from the section geometry of the laminate routines
-// (GetSectionZCoord), which this build does not hold yet: plyzcoord keeps
-// what it holds.
-void section_z_coordinates() {}
+// The through-thickness coordinates of every section from the plies in use
+// (the section list is the material-id table).  Tables of other extents,
+// left by an earlier caller, are read only as far as all three agree.
+void section_z_coordinates() {
+    if (!sec::plyzcoord.allocated() || !matidlist.allocated() || !sec::plythickness.allocated()) return;
+    const extent_t nplies = std::min({matidlist.extent(0), sec::plythickness.extent(0),
+                                      (sec::plyzcoord.extent(0) - 1) / 2});
+    const extent_t nsec = std::min({matidlist.extent(1), sec::plythickness.extent(1), sec::plyzcoord.extent(1)});
+    laminate::section_z_coord(Mat(sec::plyzcoord.data(), 2 * nplies + 1, nsec, sec::plyzcoord.extent(0)),
+                              MatView<const int>(matidlist.data(), nplies, nsec, matidlist.extent(0)),
+                              CMat(sec::plythickness.data(), nplies, nsec, sec::plythickness.extent(0)));
+}
 
 }  // namespace
 

@@ -3,6 +3,8 @@ strain energy of module lamina, against closed forms and NumPy."""
 import numpy as np
 import pytest
 
+from clt import clt_q, qbar
+
 CONSTANTS = {
     "isotropic": [70000.0, 70000.0, 70000.0, 0.33, 0.33, 0.33, 70000 / 2.66, 70000 / 2.66, 70000 / 2.66],
     "transversely isotropic": [140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 9000 / 2.9],
@@ -24,26 +26,6 @@ def compliance(p):
                  [-nu13 / e1, -nu23 / e2, 1 / e3]]
     s[3, 3], s[4, 4], s[5, 5] = 1 / g12, 1 / g13, 1 / g23
     return s
-
-
-def clt_q(p):
-    e1, e2, _, nu12, _, _, g12, _, _ = p
-    nu21 = nu12 * e2 / e1
-    f = 1 - nu12 * nu21
-    return np.array([[e1 / f, nu12 * e2 / f, 0], [nu12 * e2 / f, e2 / f, 0], [0, 0, g12]])
-
-
-def qbar(q, theta):
-    """Rotated reduced stiffness of classical lamination theory."""
-    c, s = np.cos(theta), np.sin(theta)
-    q11, q12, q22, q66 = q[0, 0], q[0, 1], q[1, 1], q[2, 2]
-    return np.array([
-        [q11 * c**4 + 2 * (q12 + 2 * q66) * s**2 * c**2 + q22 * s**4,
-         (q11 + q22 - 4 * q66) * s**2 * c**2 + q12 * (s**4 + c**4),
-         (q11 - q12 - 2 * q66) * s * c**3 + (q12 - q22 + 2 * q66) * s**3 * c],
-        [0, q11 * s**4 + 2 * (q12 + 2 * q66) * s**2 * c**2 + q22 * c**4,
-         (q11 - q12 - 2 * q66) * s**3 * c + (q12 - q22 + 2 * q66) * s * c**3],
-        [0, 0, (q11 + q22 - 2 * q12 - 2 * q66) * s**2 * c**2 + q66 * (s**4 + c**4)]])
 
 
 @pytest.mark.parametrize("p", PROPS, ids=IDS)

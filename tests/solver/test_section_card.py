@@ -36,7 +36,6 @@ def test_example(tables, ws, record):
     assert record()[0] == 0
 
 
-@pytest.mark.skip(reason="needs GetSectionZCoord, the section geometry of the laminate routines")
 def test_example_z_coordinates(tables, ws):
     zk = tables
     ws.card("SectionCard", EXAMPLE)

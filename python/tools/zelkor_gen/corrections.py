@@ -18,6 +18,8 @@ other NumPy is refused, since a changed rule could silently drop one.
     and a capsule given as callback must hold a routine of the system with
     the callback's argument list; the hidden lengths of text arguments of a
     callback are std::size_t, as everywhere in the library;
+  * documented default expressions keep one blank around every binary
+    operator (f2py drops them);
   * a text whose length is an expression of other arguments is processed
     after them (f2py would size it before they are converted);
   * the "!zk note:" lines of a callback block are added to the callback's
@@ -297,10 +299,20 @@ def _text_length_expr(var):
 _squares = {}
 
 
+# A binary operator between two operands (not the sign of an exponent).
+_BINARY_OP = re.compile(r"(?<![0-9][eE])(?<=[\w)])\s*([-+*/])\s*(?=[\w(])")
+
+
 def fix_routine(rout, modname=None):
     """Extent checks and dependencies that f2py leaves out."""
     vars_ = rout["vars"]
     args = rout.get("args", [])
+    # f2py drops the blanks of a default expression: documented defaults are
+    # written out with one blank around every binary operator.
+    for aname in args:
+        avar = vars_.get(aname)
+        if avar is not None and isinstance(avar.get("="), str) and not auxfuncs.isstring(avar):
+            avar["="] = _BINARY_OP.sub(r" \1 ", avar["="])
     square = _squares.get((modname, rout["name"].lower()), [])
     for a in square:
         dims = [d.replace(" ", "") for d in (vars_.get(a, {}).get("dimension") or [])]

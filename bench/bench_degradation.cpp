@@ -14,40 +14,17 @@
 #include <ctime>
 #include <new>
 
+#include "bench_counting.hpp"
 #include "bench_kernels.hpp"
 
 #include "core/views.hpp"
 #include "failure/degradation.hpp"
 #include "mechanics/lamina.hpp"
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace zk;
 using namespace bench;
 
-namespace {
-constexpr int calls = 200'000;
-constexpr int rounds = 25;
-
-// CPU seconds of this thread per call: the machine's other load does not count.
-double cpu_seconds_per_call(auto&& body) {
-    timespec t0, t1;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-    for (int i = 0; i < calls; ++i) body(i);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-    return ((t1.tv_sec - t0.tv_sec) + 1e-9 * (t1.tv_nsec - t0.tv_nsec)) / calls;
-}
-}  // namespace
 
 int main() {
     const double props[9] = {140000, 9000, 9000, 0.3, 0.3, 0.45, 4500, 4500, 3100};
@@ -84,14 +61,14 @@ int main() {
         const Mat6 cd = degradation::matzenmiller(mp, dn, 0.1, 0.2, 0.3);
         keep(cd.data());  // the pointer: the memory clobber keeps the stores
     };
-    const long before = allocations.load();
+    const long before = bench::allocations.load();
     double bare = 1e300, discount = 1e300, matz = 1e300;
     for (int round = 0; round < rounds; ++round) {
-        bare = std::min(bare, cpu_seconds_per_call(bare_kernel));
-        discount = std::min(discount, cpu_seconds_per_call(discount_kernel));
-        matz = std::min(matz, cpu_seconds_per_call(matzenmiller_kernel));
+        bare = std::min(bare, bench::cpu_seconds_per_call(calls, bare_kernel));
+        discount = std::min(discount, bench::cpu_seconds_per_call(calls, discount_kernel));
+        matz = std::min(matz, bench::cpu_seconds_per_call(calls, matzenmiller_kernel));
     }
-    const long allocated = allocations.load() - before;
+    const long allocated = bench::allocations.load() - before;
     std::printf("bare 6x6 matrix-vector product        %8.2f ns\n", 1e9 * bare);
     std::printf("rule 5 + Nye matrix + entrywise prod. %8.2f ns\n", 1e9 * discount);
     std::printf("Matzenmiller stiffness                %8.2f ns\n", 1e9 * matz);

@@ -20,34 +20,17 @@
 #include <utility>
 #include <vector>
 
+#include "bench_counting.hpp"
 #include "bench_kernels.hpp"
 
 #include "solver/toplevel.hpp"
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr int calls = 200'000;
-constexpr int rounds = 25;
+using bench::calls;
+using bench::rounds;
 
-double cpu_seconds_per_call(auto&& body) {
-    timespec t0, t1;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-    for (int i = 0; i < calls; ++i) body(i);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-    return ((t1.tv_sec - t0.tv_sec) + 1e-9 * (t1.tv_nsec - t0.tv_nsec)) / calls;
-}
 
 // One material point with all of the UMAT arguments.
 struct Point {
@@ -129,13 +112,13 @@ int main() {
         point.call();
         bench::keep(point.stress);
     };
-    const long before = allocations.load();
+    const long before = bench::allocations.load();
     double bare = 1e300, umat = 1e300;
     for (int round = 0; round < rounds; ++round) {
-        bare = std::min(bare, cpu_seconds_per_call(bare_kernel));
-        umat = std::min(umat, cpu_seconds_per_call(umat_kernel));
+        bare = std::min(bare, bench::cpu_seconds_per_call(calls, bare_kernel));
+        umat = std::min(umat, bench::cpu_seconds_per_call(calls, umat_kernel));
     }
-    const long allocated = allocations.load() - before;
+    const long allocated = bench::allocations.load() - before;
     std::printf("bare 6x6 matrix-vector product   %8.2f ns\n", 1e9 * bare);
     std::printf("umat_lamina (ntens 6, nprops 9)  %8.2f ns\n", 1e9 * umat);
     std::printf("ratio umat/bare = %.2f (target <= 3): %s\n", umat / bare, umat / bare <= 3.0 ? "met" : "NOT met");

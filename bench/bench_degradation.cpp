@@ -36,9 +36,6 @@ using namespace zk;
 using namespace bench;
 
 namespace {
-constexpr int calls = 200'000;
-constexpr int rounds = 25;
-
 // CPU seconds of this thread per call: the machine's other load does not count.
 double cpu_seconds_per_call(auto&& body) {
     timespec t0, t1;

@@ -1,0 +1,253 @@
+// The elastic lamina material routines.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/entry.hpp"
+#include "core/errorhandling.hpp"
+#include "core/jobdata.hpp"
+#include "core/materialdata.hpp"
+#include "mechanics/elementhandling.hpp"
+#include "solver/toplevel.hpp"
+
+namespace zk::toplevel {
+
+namespace {
+
+bool supported(int ntens) noexcept { return ntens == 3 || ntens == 4 || ntens == 6; }
+
+// A -3 report naming the routine and a real value (a state variable).
+void report_real(const char* text, double value) noexcept {
+    char msg[errorhandling::message_length + 1];
+    std::snprintf(msg, sizeof msg, "%s %g", text, value);
+    errorhandling::report_error(-3, msg);
+}
+
+// The nine constants from the shared elastic table at the ply and section of
+// state variables 21 and 22; false (recorded) when they are unusable.
+bool constants_from_table(lamina::Props9& p, CVec statev) noexcept {
+    const auto& pe = materialdata::peprops;
+    if (!pe.allocated() || pe.extent(0) < 9) {
+        errorhandling::report_error_value(-3, "No elastic table for umat_lamina: nprops =", 1);
+        return false;
+    }
+    if (statev.size() < 22) {
+        errorhandling::report_error_value(-3, "Too few state variables in umat_lamina: nstatv =",
+                                          static_cast<long>(statev.size()));
+        return false;
+    }
+    const double sv21 = statev[20], sv22 = statev[21];
+    if (!std::isfinite(sv21) || std::trunc(sv21) < 1 || std::trunc(sv21) > static_cast<double>(pe.extent(1))) {
+        report_real("Ply index out of range in umat_lamina: statev(21) =", sv21);
+        return false;
+    }
+    if (!std::isfinite(sv22) || std::trunc(sv22) < 1 || std::trunc(sv22) > static_cast<double>(pe.extent(2))) {
+        report_real("Section index out of range in umat_lamina: statev(22) =", sv22);
+        return false;
+    }
+    const auto ply = static_cast<extent_t>(sv21), sec = static_cast<extent_t>(sv22);
+    return lamina::get_nye_properties(p, CVec(&pe(1, ply, sec), 9));
+}
+
+// The step type of step jstep1 is the DIC type; an unknown step number is
+// recorded (no table: no step of that type).
+bool dic_step(int jstep1) noexcept {
+    const auto& st = jobdata::stepid;
+    if (!st.allocated()) return false;
+    if (!st.contains(jstep1)) {
+        errorhandling::report_error_value(-3, "Step number outside the step table in umat_lamina:", jstep1);
+        return false;
+    }
+    return st(jstep1) == jobdata::step_dic;
+}
+
+}  // namespace
+
+degradation::Factors dic_discount(CVec sv) noexcept {
+    degradation::Flags dds{};
+    dds[0] = sv[7];
+    dds[2] = sv[8];
+    dds[4] = sv[9];
+    dds[6] = sv[10];
+    dds[7] = sv[11];
+    return degradation::falcom(dds, sv[17], 5, true);
+}
+
+bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const lamina::Props9& p,
+                  const degradation::Factors* discount) noexcept {
+    const int ntens = static_cast<int>(stress.size());
+    std::fill(stress.begin(), stress.end(), 0.0);
+    sse = 0.0;
+    if (!supported(ntens)) {
+        // the stiffness routine's own report; ddsdde stays as the caller cleared it
+        errorhandling::report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
+        return false;
+    }
+    lamina::nye_stiffness(ddsdde, p, ntens);
+    if (discount) degradation::degrade_stiffness(ddsdde, *discount, ntens);
+    Vec6 eps{};
+    for (int i = 0; i < ntens; ++i) eps[i] = stran[i] + dstran[i];
+    double energy = 0.0;
+    for (int i = 0; i < ntens; ++i) {
+        double s = 0.0;
+        for (int j = 0; j < ntens; ++j) s += ddsdde(i, j) * eps[j];
+        stress[i] = s;
+        energy += s * eps[i];
+    }
+    sse = 0.5 * energy;
+    return true;
+}
+
+}  // namespace zk::toplevel
+
+using namespace zk;
+
+namespace {
+
+// The component split of a UMAT call: ndi direct and nshr shear components
+// within ntens, and, when the stress is copied into the state variables,
+// within nstatv as well.
+bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
+    if (ndi < 0) {
+        errorhandling::report_error_value(-3, "Negative ndi in umat_lamina:", ndi);
+        return false;
+    }
+    if (nshr < 0) {
+        errorhandling::report_error_value(-3, "Negative nshr in umat_lamina:", nshr);
+        return false;
+    }
+    if (ndi + nshr > ntens) {
+        errorhandling::report_error_value(-3, "ndi + nshr larger than ntens in umat_lamina:", ndi + nshr);
+        return false;
+    }
+    if (nstatv > 5 && (ndi > nstatv || 3 + nshr > nstatv)) {
+        errorhandling::report_error_value(-3, "Too few state variables for the stress in umat_lamina:", nstatv);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                  const double*, const double*, const double*, const double*, const double* stran,
+                  const double* dstran, const double*, const double*, const double*, const double*, const double*,
+                  const double*, const char*, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                  const double* props, const int* nprops, const double*, const double*, double*, const double*,
+                  const double*, const double*, const int*, const int*, const int*, const int*, const int* jstep,
+                  const int*, std::size_t) noexcept {
+    guarded_entry([&] {
+        const int n = *ntens;
+        *spd = 0.0;
+        *scd = 0.0;
+        *sse = 0.0;
+        const std::ptrdiff_t nn = extent(n);
+        std::fill_n(ddsdde, nn * nn, 0.0);
+        Vec s(stress, n);
+        std::fill(s.begin(), s.end(), 0.0);
+        if (!split_usable(*ndi, *nshr, n, *nstatv)) return;
+        const CVec sv(statev, *nstatv);
+        lamina::Props9 p{};
+        const bool constants = *nprops == 1 ? toplevel::constants_from_table(p, sv)
+                                            : lamina::get_nye_properties(p, CVec(props, *nprops));
+        if (*nprops == 1 && !constants) return;
+        degradation::Factors discount{};
+        bool degrade = false;
+        if (toplevel::dic_step(jstep[0])) {
+            if (sv.size() < 18)
+                errorhandling::report_error_value(-3, "Too few state variables for the DIC step in umat_lamina:",
+                                                  *nstatv);
+            else {
+                discount = toplevel::dic_discount(sv);
+                degrade = true;
+            }
+        }
+        toplevel::lamina_point(s, Mat(ddsdde, n, n), *sse, CVec(stran, n), CVec(dstran, n), p,
+                               degrade ? &discount : nullptr);
+        if (*nstatv > 5) {
+            for (int i = 0; i < *ndi; ++i) statev[i] = stress[i];
+            for (int i = 0; i < *nshr; ++i) statev[3 + i] = stress[*ndi + i];
+        }
+    });
+}
+
+void vumat_lamina_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int*,
+                   const int* nprops, const int*, const double*, const double*, const double*, const char*,
+                   const double*, const double*, const double* props, const double* density, double* straininc,
+                   const double*, const double*, const double*, const double*, const double*,
+                   const double* stressold, const double*, const double* enerinternold, const double*,
+                   const double*, const double*, const double*, const double*, double* stressnew, double* statenew,
+                   double* enerinternnew, double* enerinelasnew, std::size_t) noexcept {
+    guarded_entry([&] {
+        const std::ptrdiff_t nb = extent(*nblock);
+        const int ntens = *ndir + *nshr;
+        std::fill_n(enerinelasnew, nb, 0.0);
+        std::fill_n(enerinternnew, nb, 0.0);
+        std::fill_n(stressnew, nb * extent(ntens), 0.0);
+        std::fill_n(statenew, nb * extent(*nstatev), 0.0);
+        if (*ndir < 0 || *nshr < 0) {
+            errorhandling::report_error_value(-3, "Negative component count in vumat_lamina:",
+                                              std::min(*ndir, *nshr));
+            return;
+        }
+        if (ntens != 3 && ntens != 4 && ntens != 6) {
+            errorhandling::report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
+            return;
+        }
+        lamina::Props9 p{};
+        lamina::get_nye_properties(p, CVec(props, *nprops));
+        Mat6 c{};
+        if (ntens == 6) {
+            Mat6 nye{};
+            lamina::nye_stiffness(nye, p, 6);
+            c = to_notation(nye, Notation::nye, Notation::cyclic);
+        } else {
+            lamina::nye_stiffness(Mat(c.data(), ntens, ntens), p, ntens, 0);
+        }
+        const Mat cm(c.data(), ntens, ntens);
+        const Mat strain(straininc, nb, ntens);
+        const CMat sold(stressold, nb, ntens);
+        const Mat snew(stressnew, nb, ntens);
+        const bool shell = *ndir == 3 && *nshr == 1;
+        for (std::ptrdiff_t k = 0; k < nb; ++k) {
+            Vec6 e{};
+            for (int i = 0; i < ntens; ++i) e[i] = strain(k, i) * (i >= *ndir ? 2.0 : 1.0);
+            Vec6 ds{};
+            for (int i = 0; i < ntens; ++i)
+                for (int j = 0; j < ntens; ++j) ds[i] += cm(i, j) * e[j];
+            if (shell) {
+                // thickness strain increment of the plane-stress point
+                const double ezz = elementhandling::plane_stress_eps_zz(p[2], p[4] * p[2] / p[0],
+                                                                        p[5] * p[2] / p[1], ds[0], ds[1]);
+                strain(k, 2) = ezz;
+                e[2] = ezz;
+            }
+            double work = 0.0;
+            for (int i = 0; i < ntens; ++i) {
+                snew(k, i) = sold(k, i) + ds[i];
+                work += (snew(k, i) + sold(k, i)) * e[i];
+            }
+            enerinternnew[k] = enerinternold[k] + 0.5 * work / density[k];
+        }
+    });
+}
+
+void hypela_lamina_(double* d, double* g, const double*, const double*, double* s, const double*, const double*,
+                    const int* ngens, const int*, const int*, const int*, const int*, const int*, const int*,
+                    const double*, const double*, const double*, const double*, const double*, const double*,
+                    const double*, const double*, const double*, const double*, const double*, const int*,
+                    const int*, const int*, const int*, const int*, const int*, const int*, const int*, const int*,
+                    const int*, const int*, const int*, const double*, const char*, const int*, const int*,
+                    const int*, int* error_code, std::size_t) noexcept {
+    guarded_entry([&] {
+        *error_code = 0;
+        const std::ptrdiff_t n = extent(*ngens);
+        std::fill_n(d, n * n, 0.0);
+        std::fill_n(g, n, 0.0);
+        std::fill_n(s, n, 0.0);
+    });
+}
+
+}  // extern "C"

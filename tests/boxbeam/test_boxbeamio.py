@@ -84,6 +84,7 @@ def test_larger_second_call_is_recorded():
     assert message == "Initialize: sizes 10 21 3 exceed the tables' 10 20 3"
 
 
+@pytest.mark.no_sanitizer
 def test_exhausted_memory_ends_the_process():
     r = run_python(textwrap.dedent("""
         import resource, _zelkor

@@ -68,4 +68,14 @@ static inline int zk_ply_range_within(const int *range, npy_intp n)
     return range[0] > range[1] || (range[0] >= 1 && range[1] <= n);
 }
 
+/* True when the heights that the section-point counts need (1 + the sum
+   of the positive counts) fit in nzcrd. */
+static inline int zk_heights_fit(const int *count, npy_intp n, npy_intp nzcrd)
+{
+    long long need = 1;
+    for (npy_intp i = 0; i < n; ++i)
+        if (count[i] > 0) need += count[i];
+    return need <= nzcrd;
+}
+
 #endif

@@ -24,7 +24,8 @@ def main(argv):
     pyf = os.path.join(outdir, join.MODULE_NAME + ".pyf")
     with open(pyf, "w") as f:
         f.write(joined.text)
-    blocks = corrections.run_f2py(pyf, outdir, join.MODULE_NAME, joined.squares, joined.notes)
+    blocks = corrections.run_f2py(pyf, outdir, join.MODULE_NAME, joined.squares, joined.notes,
+                                   joined.shown)
     shims.write_init(os.path.join(outdir, join.MODULE_NAME + "_init.cpp"), blocks, joined.present,
                      joined.capsules, srcdir)
     return 0

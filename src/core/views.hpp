@@ -14,6 +14,7 @@
 //    with the slot permutations between them for vectors and 6 x 6 matrices.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <iterator>
@@ -137,6 +138,19 @@ using Vec3 = SVec<3>;
 using Vec6 = SVec<6>;
 using Mat3 = SMat<3>;
 using Mat6 = SMat<6>;
+
+// A fixed-size vector or matrix copied from / to caller storage (the
+// fixed-size arguments of the entries).
+template <class Fixed>
+Fixed load(const double* p) noexcept {
+    Fixed f;
+    std::copy_n(p, f.size(), f.data());
+    return f;
+}
+template <class Fixed>
+void store(double* out, const Fixed& f) noexcept {
+    std::copy(f.begin(), f.end(), out);
+}
 
 // ---- six-component notations ------------------------------------------------------
 

@@ -366,10 +366,6 @@ void shell_traction_transformation(Vec ntrac, Vec nrot, CMat ti, CMat tcurv) noe
 namespace eh = zk::elementhandling;
 
 namespace {
-template <class M>
-void store(double* out, const M& m) noexcept {
-    std::copy(m.begin(), m.end(), out);
-}
 eh::Mat2 load2(const double* p) noexcept {
     eh::Mat2 m;
     std::copy(p, p + 4, m.begin());
@@ -380,30 +376,30 @@ eh::Mat2 load2(const double* p) noexcept {
 extern "C" void shelljacobian_(double* jac, double* nshape, const double* ncoords, const int* inodes,
                                const double* xi, const double* eta) noexcept {
     zk::guarded_entry([&] {
-        store(jac, eh::shell_jacobian(zk::mat(nshape, *inodes, 6), zk::mat(ncoords, 3, *inodes), *xi, *eta));
+        zk::store(jac, eh::shell_jacobian(zk::mat(nshape, *inodes, 6), zk::mat(ncoords, 3, *inodes), *xi, *eta));
     });
 }
 
 extern "C" void shellfirstderivjacobian_(double* jac1, const double* jac) noexcept {
-    zk::guarded_entry([&] { store(jac1, eh::shell_first_deriv_jacobian(load2(jac))); });
+    zk::guarded_entry([&] { zk::store(jac1, eh::shell_first_deriv_jacobian(load2(jac))); });
 }
 
 extern "C" void shellsecondderivjacobian_(double* jac2, const double* nshape, const double* ncoords,
                                           const int* inodes, const double*, const double*) noexcept {
     zk::guarded_entry([&] {
-        store(jac2, eh::shell_second_deriv_jacobian(zk::mat(nshape, *inodes, 6), zk::mat(ncoords, 3, *inodes)));
+        zk::store(jac2, eh::shell_second_deriv_jacobian(zk::mat(nshape, *inodes, 6), zk::mat(ncoords, 3, *inodes)));
     });
 }
 
 extern "C" void shelljacobianinverse_(double* jacinv, const double* jac) noexcept {
-    zk::guarded_entry([&] { store(jacinv, eh::shell_jacobian_inverse(load2(jac))); });
+    zk::guarded_entry([&] { zk::store(jacinv, eh::shell_jacobian_inverse(load2(jac))); });
 }
 
 extern "C" void shellfirstderivjacobianinverse_(double* jac1inv, const double* jac1) noexcept {
     zk::guarded_entry([&] {
         zk::Mat3 a;
         std::copy(jac1, jac1 + 9, a.begin());
-        store(jac1inv, eh::shell_first_deriv_jacobian_inverse(a));
+        zk::store(jac1inv, eh::shell_first_deriv_jacobian_inverse(a));
     });
 }
 
@@ -412,7 +408,7 @@ extern "C" void getcurvatures_(double* delta, double* kappa, const double* nshap
     zk::guarded_entry([&] {
         const eh::Curvatures c = eh::curvatures(zk::mat(nshape, *inodes, 6), zk::mat(lncoords, *inodes, 3));
         *delta = c.delta;
-        store(kappa, c.kappa);
+        zk::store(kappa, c.kappa);
     });
 }
 
@@ -446,7 +442,7 @@ extern "C" void shellyderivbmatrix_(double* yderivb, const double* ncoords, cons
 extern "C" void shellxderivshearforces_(double* xderivr, const double* u, const double* hmat, const double* ncoords,
                                         const int* inodes, const double* xi, const double* eta) noexcept {
     zk::guarded_entry([&] {
-        store(xderivr, eh::shell_x_deriv_shear_forces(zk::vec(u, eh::shell_dofs), load2(hmat),
+        zk::store(xderivr, eh::shell_x_deriv_shear_forces(zk::vec(u, eh::shell_dofs), load2(hmat),
                                                       zk::mat(ncoords, 3, *inodes), *xi, *eta));
     });
 }
@@ -454,11 +450,11 @@ extern "C" void shellxderivshearforces_(double* xderivr, const double* u, const 
 extern "C" void shellyderivshearforces_(double* yderivr, const double* u, const double* hmat, const double* ncoords,
                                         const int* inodes, const double* xi, const double* eta) noexcept {
     zk::guarded_entry([&] {
-        store(yderivr, eh::shell_y_deriv_shear_forces(zk::vec(u, eh::shell_dofs), load2(hmat),
+        zk::store(yderivr, eh::shell_y_deriv_shear_forces(zk::vec(u, eh::shell_dofs), load2(hmat),
                                                       zk::mat(ncoords, 3, *inodes), *xi, *eta));
     });
 }
 
 extern "C" void getdisplacementvector_(double* u, const double* nmotion, const int* inodes, const int* mdof) noexcept {
-    zk::guarded_entry([&] { store(u, eh::displacement_vector(zk::mat(nmotion, *mdof, *inodes))); });
+    zk::guarded_entry([&] { zk::store(u, eh::displacement_vector(zk::mat(nmotion, *mdof, *inodes))); });
 }

@@ -19,17 +19,9 @@
 
 namespace zk::lamina {
 
-// A fixed-size vector or matrix copied from / to caller storage (entries).
-template <class Fixed>
-Fixed load(const double* p) noexcept {
-    Fixed f;
-    std::copy_n(p, f.size(), f.data());
-    return f;
-}
-template <class Fixed>
-void store(double* out, const Fixed& f) noexcept {
-    std::copy(f.begin(), f.end(), out);
-}
+// Fixed-size arguments of the entries are copied with zk::load / zk::store.
+using zk::load;
+using zk::store;
 
 // ---- six-component notations ------------------------------------------------
 

@@ -75,10 +75,14 @@ SMat<R, C> operator*(double f, SMat<R, C> a) noexcept {
     for (auto& x : a) x *= f;
     return a;
 }
-// a^-1 by the toolkit's inversion: a singular matrix records the toolkit's
-// message and the result is what the inversion left.
+// a^-1 (LU with partial pivoting); a singular matrix goes to the toolkit's
+// inversion (MatrixInverse), which records its message, and the result is
+// what that inversion left.
 template <int N>
 SMat<N> inverse(const SMat<N>& a) noexcept;
+
+// The upper-left 2 x 2 block of the rotation about axis 3 by angle_r.
+SMat<2> in_plane_rotation(double angle_r) noexcept;
 
 // ---- classical laminate stiffness ----------------------------------------------
 
@@ -149,6 +153,79 @@ void section_strain(Mat plystrain, const Vec6& se, CVec orientation, CVec thickn
 // count below 1 or counts summing to less than nzcrd record -3 (zeros).
 void ply_bottom_top_stress(Mat sbt, CMat sestress, VecView<const int> plysectionpoint) noexcept;
 
+// ---- transverse shear stiffness of a section ------------------------------------
+// Pairs in the order (23, 13).  Section tables: plysmallf / fg are
+// (2 nplies + 1) x 4 per section, stored as one (2 nplies + 1) x 4 nsec
+// matrix; plyelastic is 9 x (nplies nsec).
+
+// f-matrix at zcrd in ply iply (1-based; outside 1..n or an empty stack
+// records -3 and gives zeros), fa = A^-1 B Dstar^-1, fb = Dstar^-1.
+SMat<2> small_f_matrix(const Stack& s, double zcrd, const Mat3& fa, const Mat3& fb, int iply) noexcept;
+// Running integrals of X z^(e-1) from the bottom face over heights of which
+// ply k owns counts[k] after its bottom one; X = Qbar of plyprops(1:9, k), or
+// with thermal the column Qbar T (alpha1, alpha2, 0) of plyprops(10:11, k).
+// xint is 3 x 3 nzcrd (one 3 x 3 block per height).  Too few properties or
+// heights record -3 and leave zeros.
+long long heights_needed(VecView<const int> counts) noexcept;  // 1 + the positive counts
+// X of ply k (0-based): Qbar of plyprops(1:9, k), or with thermal the column
+// Qbar T (alpha1, alpha2, 0) of plyprops(10:11, k) (other columns 0).
+Mat3 ply_integrand(CMat plyprops, CVec orientation, std::ptrdiff_t k, bool thermal) noexcept;
+void laminate_integral(Mat xint, double expo, CMat plyprops, CVec orientation, CVec plyzcoord,
+                       VecView<const int> counts, bool thermal) noexcept;
+// pij = p0 - (ki + kj) p1 + ki kj p2, element by element (n values).
+void partial_ab_with_curvature(double* pij, const double* p0, const double* p1, const double* p2, double ki,
+                               double kj, std::ptrdiff_t n) noexcept;
+// fg = p1 t1 - p2 t2 at every height (fgflag > 0), else p2 t2 - p1 t1.
+void partial_fg(Mat fg, CMat p1, CMat p2, const Mat3& t1, const Mat3& t2, int fgflag) noexcept;
+SMat<2> h_matrix_improved_shear(const Stack& s) noexcept;
+SMat<2> h_matrix_quadrature(const Stack& s) noexcept;
+SVec<2> shear_correct_factors(const SMat<2>& hlam, const Stack& s) noexcept;
+SMat<2> h_matrix_shear_correct(const Stack& s) noexcept;
+// The three Chai factors of an interface between a lower and an upper ply.
+Vec3 chai_delam_factors(const Mat3& qonl, const Mat3& qonu, double dangl_d, double plythickl, double plythicku,
+                        double g23l, double g23u, double g13l, double g13u) noexcept;
+
+// The used plies of every section.
+struct Sections {
+    MatView<const int> list;  // nplies x nsec
+    CMat orientation;         // nplies x nsec
+    CMat thickness;           // nplies x nsec
+    const double* elastic;    // 9 x nplies x nsec
+    int marker = default_marker;
+    std::ptrdiff_t nplies() const noexcept { return list.rows; }
+    std::ptrdiff_t count() const noexcept { return list.cols; }
+    // Stack of the m used plies of section isec (0-based).
+    Stack stack(std::ptrdiff_t isec, std::ptrdiff_t m) const noexcept;
+};
+void section_f_matrix(Mat plysmallf, const Sections& sec, CMat plyzcoord) noexcept;
+// method 0: corrected first-order form, 2: quadrature, other: improved.
+void section_h_matrix(Mat sehmatrix, const Sections& sec, int method = 1) noexcept;
+
+// ---- transverse stress recovery --------------------------------------------------
+
+// Curvature-corrected double integrals (xij 3 x ndim nzcrd); ndim 3, or 1
+// for the thermal column; cdflag 1 or another form.
+void partial_cd_with_curvature(Mat xij, CMat pij, CMat plyprops, CVec orientation, CVec plyzcoord,
+                               VecView<const int> counts, double ki, double kj, int ndim, int cdflag) noexcept;
+void arbitrary_section_fg(Mat fg, const Sections& sec, CMat plyzcoord, int csflag, int fgflag,
+                          const SVec<2>& xycurv) noexcept;
+// Tables read row by row: row (c1, c2, c3, c4) is [[c1, c2], [c3, c4]].
+SMat<2> arbitrary_small_f(int iply, double zpos, CVec zcoord, CMat smallf) noexcept;
+void ext2d_shear_stress(Mat xytss, const SVec<2>& r, CVec orientation, CMat smallf, int nspt) noexcept;
+void normal_stress_from_bottom(Vec s33, const SVec<2>& rdx, const SVec<2>& rdy, CVec zcoord, CMat smallf) noexcept;
+void normal_stress_from_top(Vec s33, const SVec<2>& rdx, const SVec<2>& rdy, double s33bc, CVec zcoord,
+                            CMat smallf) noexcept;
+// Ply i spans heights 2i-1, 2i, 2i+1 of plyzcoord (nzcrd >= 2 n + 1, else -3).
+void integral_of_membrane_normal_stress(Vec sint, CVec sbt, CVec plyzcoord, double ki, double kj) noexcept;
+
+// ---- effective 3-D stiffness of a stack -------------------------------------------
+// layers: 6 x 6 nvols, Voigt order, axis 3 the stacking direction.
+Mat6 voigt_effective_stiffness(CVec v, CMat layers) noexcept;
+Mat6 reuss_effective_stiffness(CVec v, CMat layers) noexcept;
+Mat6 sun_effective_stiffness(CVec v, CMat layers) noexcept;
+Mat6 chou_effective_stiffness(CVec v, CMat layers) noexcept;
+Mat6 henry_effective_stiffness(CVec v, CMat layers) noexcept;
+
 }  // namespace zk::laminate
 
 extern "C" {
@@ -190,4 +267,63 @@ void getsectionstrain_(double* plystrain, const double* se, const double* plyori
                        const double* plythickness, const int* nplies, const double* reference) noexcept;
 void getsectionzcoord_(double* plyzcoord, const int* sectionlist, const double* plythickness, const int* nplies,
                        const int* nsec, const int* defint) noexcept;
+// transverse shear stiffness, stress recovery, effective stiffness (thflag,
+// defint, method and xycurv may be null: absent)
+void getchaidelamfactors_(double* chaidfactors, const double* qonl, const double* qonu, const double* dangl_d,
+                          const double* plythickl, const double* plythicku, const double* g23l, const double* g23u,
+                          const double* g13l, const double* g13u) noexcept;
+void getarbitrarylaminateintegral_(double* xint, const double* expo, const double* plyprops,
+                                   const double* plyorientation, const double* plyzcoord,
+                                   const int* plysectionpoint, const int* nzcrd, const int* nplies,
+                                   const int* nprops, const int* thflag) noexcept;
+void getpartialabwithcurvature_(double* pij, const double* p0, const double* p1, const double* p2, const double* ki,
+                                const double* kj, const int* pdim, const int* nzcrd) noexcept;
+void getpartialcdwithcurvature_(double* xij, const double* pij, const double* plyprops,
+                                const double* plyorientation, const double* plyzcoord, const int* plysectionpoint,
+                                const double* ki, const double* kj, const int* ndim, const int* nzcrd,
+                                const int* nplies, const int* nprops, const int* cdflag) noexcept;
+void getpartialfg_(double* fg, const double* p1, const double* p2, const double* tstar1, const double* tstar2,
+                   const int* nzcrd, const int* fgflag) noexcept;
+void getsmallfmatrix_(double* smallf, const double* plyelastic, const double* plyorientation,
+                      const double* plythickness, const double* zcrd, const double* fa, const double* fb,
+                      const int* iply, const int* nplies) noexcept;
+void getshearcorrectfactors_(double* sk, const double* hlam, const double* plyelastic, const double* plyorientation,
+                             const double* plythickness, const int* nplies) noexcept;
+void gethmatrixshearcorrect_(double* hshear, const double* plyelastic, const double* plyorientation,
+                             const double* plythickness, const int* nplies) noexcept;
+void gethmatriximprovedshear_(double* hext2d, const double* plyelastic, const double* plyorientation,
+                              const double* plythickness, const int* nplies) noexcept;
+void gethmatrixquadrature_(double* hquad, const double* plyelastic, const double* plyorientation,
+                           const double* plythickness, const int* nplies) noexcept;
+void getarbitrarysmallf_(double* afmat, const int* iply, const double* zpos, const double* zcoord,
+                         const double* smallfmatrix, const int* nplies) noexcept;
+void getext2dshearstress_(double* xytss, const double* r, const double* plyorientation, const double* smallfmatrix,
+                          const int* nspt, const int* nplies) noexcept;
+void getnormalstressfrombottom_(double* s33, const double* rdx, const double* rdy, const double* zcoord,
+                                const double* smallfmatrix, const int* nplies) noexcept;
+void getnormalstressfromtop_(double* s33, const double* rdx, const double* rdy, const double* s33bc,
+                             const double* zcoord, const double* smallfmatrix, const int* nplies) noexcept;
+void getintegralofmembranenormalstress_(double* sint, const double* sbt, const double* plyzcoord,
+                                        const int* plysectionpoint, const double* ki, const double* kj,
+                                        const int* nzcrd, const int* nplies) noexcept;
+void getsectionfmatrix_(double* plysmallf, const int* sectionlist, const double* plyorientation,
+                        const double* plythickness, const double* plyzcoord, const double* plyelastic,
+                        const int* nplies, const int* nsec, const int* defint) noexcept;
+void getsectionhmatrix_(double* sehmatrix, const int* sectionlist, const double* plyorientation,
+                        const double* plythickness, const double* plyelastic, const int* nplies, const int* nsec,
+                        const int* method, const int* defint) noexcept;
+void getarbitrarysectionfg_(double* fg, const int* sectionlist, const double* plyorientation,
+                            const double* plythickness, const double* plyzcoord, const double* plyelastic,
+                            const int* nplies, const int* nsec, const int* csflag, const int* fgflag,
+                            const double* xycurv, const int* defint) noexcept;
+void getvoigteffectivestiffness_(double* cvoigt, const double* volratios, const double* rotatedstiffnessmatrices,
+                                 const int* nvols) noexcept;
+void getreusseffectivestiffness_(double* creuss, const double* volratios, const double* rotatedstiffnessmatrices,
+                                 const int* nvols) noexcept;
+void getsuneffectivestiffness_(double* csun, const double* volratios, const double* rotatedstiffnessmatrices,
+                               const int* nvols) noexcept;
+void getchoueffectivestiffness_(double* chou, const double* volratios, const double* rotatedstiffnessmatrices,
+                                const int* nvols) noexcept;
+void gethenryeffectivestiffness_(double* chenry, const double* volratios, const double* rotatedstiffnessmatrices,
+                                 const int* nvols) noexcept;
 }

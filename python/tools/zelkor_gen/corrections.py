@@ -13,6 +13,8 @@ other NumPy is refused, since a changed rule could silently drop one.
   * an omitted optional array whose default lists several values gets the
     k-th value in element k (f2py would write the list expression verbatim);
     the values may name other arguments, which a depend() converts first;
+  * a "!zk shown default:" directive replaces the default that the routine
+    documentation shows (the argument still receives its declared default);
   * callbacks: a failing Python callback makes the library routine abandon
     its work and return (f2py would longjmp across the library's frames),
     and a capsule given as callback must hold a routine of the system with
@@ -115,6 +117,8 @@ def _getinit(a, var):
         # "(-1 + shape(props, 0)) / 2"
         showinit = symbolic.Expr.parse(showinit, language=symbolic.Language.C).tostring(
             language=symbolic.Language.C)
+    if "zk_shown_default" in var:
+        showinit = var["zk_shown_default"]
     return init, showinit
 
 
@@ -297,6 +301,7 @@ def _text_length_expr(var):
 
 
 _squares = {}
+_shown = {}
 
 
 # A binary operator between two operands (not the sign of an exponent).
@@ -313,6 +318,11 @@ def fix_routine(rout, modname=None):
         avar = vars_.get(aname)
         if avar is not None and isinstance(avar.get("="), str) and not auxfuncs.isstring(avar):
             avar["="] = _BINARY_OP.sub(r" \1 ", avar["="])
+    for a, text in _shown.get((modname, rout["name"].lower()), {}).items():
+        if a not in args or not auxfuncs.isoptional(vars_.get(a, {})) or "=" not in vars_[a]:
+            raise SystemExit("%s.%s: shown default: %s is not an optional argument with a default"
+                             % (modname, rout["name"], a))
+        vars_[a]["zk_shown_default"] = text
     square = _squares.get((modname, rout["name"].lower()), [])
     for a in square:
         dims = [d.replace(" ", "") for d in (vars_.get(a, {}).get("dimension") or [])]
@@ -411,13 +421,16 @@ def _buildcallback(rout, um):
         entry["docstr"] = entry["docstr"] + "".join('\\n"\n"        %s' % _c_text(x) for x in lines)
 
 
-def run_f2py(pyf, outdir, module_name, squares=None, notes=None):
+def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None):
     """Runs the corrected f2py on pyf; returns the parsed signature blocks.
     squares: {(module, routine): [argument, ...]} of the square directives;
-    notes: {trampoline: [line, ...]} of the callback notes."""
+    notes: {trampoline: [line, ...]} of the callback notes;
+    shown: {(module, routine): {argument: text}} of the shown defaults."""
     install()
     _squares.clear()
     _squares.update(squares or {})
+    _shown.clear()
+    _shown.update(shown or {})
     _notes.clear()
     _notes.update(notes or {})
     del _parsed[:]

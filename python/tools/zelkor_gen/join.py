@@ -21,7 +21,13 @@ Inside a routine block of a module, the comment directive
 
 marks a square-matrix argument declared dimension(n,n) of which the routine
 uses the leading n by n block: only its first extent is compared with n, and
-its second extent must be at least n (wider arrays are accepted).
+its second extent must be at least n (wider arrays are accepted); and
+
+    !zk shown default: <argument> = <text>
+
+makes the routine documentation show <text> as the default of an optional
+argument whose declared default (the value an omitted argument receives)
+differs from what its documentation says.
 """
 
 import os
@@ -49,28 +55,45 @@ _SUB_START = re.compile(r"^\s*subroutine\s+(\w+)", re.I)
 _SUB_END = re.compile(r"^\s*end\s+subroutine\b", re.I)
 _QUALIFIED = re.compile(r"^\w+\.\w+$")
 _SQUARE = re.compile(r"^\s*!\s*zk\s+square\s*:\s*(.*?)\s*$", re.I)
+_SHOWN = re.compile(r"^\s*!\s*zk\s+shown\s+default\s*:\s*(\w+)\s*=\s*(.*?)\s*$", re.I)
 _ROUTINE_START = re.compile(r"^\s*(?:[\w()=*]+\s+)*?(?:subroutine|function)\s+(\w+)", re.I)
 _ROUTINE_END = re.compile(r"^\s*end\s+(?:subroutine|function)\b", re.I)
 
 
-def square_directives(path, modname, text):
-    """{(module, routine): [argument, ...]} of the square directives of a module block."""
-    found = {}
+def routine_directives(path, text, pattern, what):
+    """[(routine, match)] of the directive lines matching pattern inside routine blocks."""
+    found = []
     routine = None
     for line in text.splitlines():
         if _ROUTINE_END.match(line):
             routine = None
         elif _ROUTINE_START.match(line) and not line.lstrip().startswith("!"):
             routine = _ROUTINE_START.match(line).group(1).lower()
-        m = _SQUARE.match(line)
+        m = pattern.match(line)
         if not m:
             continue
         if routine is None:
-            raise SystemExit("%s: a square directive must stand inside a routine block" % path)
+            raise SystemExit("%s: a %s directive must stand inside a routine block" % (path, what))
+        found.append((routine, m))
+    return found
+
+
+def square_directives(path, modname, text):
+    """{(module, routine): [argument, ...]} of the square directives of a module block."""
+    found = {}
+    for routine, m in routine_directives(path, text, _SQUARE, "square"):
         for a in (x.strip().lower() for x in m.group(1).split(",")):
             if not re.match(r"^\w+$", a):
                 raise SystemExit("%s: %s: square directive %r: expected an argument name" % (path, routine, a))
             found.setdefault((modname, routine), []).append(a)
+    return found
+
+
+def shown_defaults(path, modname, text):
+    """{(module, routine): {argument: text}} of the shown-default directives of a module block."""
+    found = {}
+    for routine, m in routine_directives(path, text, _SHOWN, "shown default"):
+        found.setdefault((modname, routine), {})[m.group(1).lower()] = m.group(2)
     return found
 
 
@@ -132,6 +155,7 @@ class Joined:
         self.present = []    # modules with a signature file, in order
         self.capsules = {}   # trampoline: [module.routine, ...]
         self.squares = {}    # (module, routine): [argument, ...]
+        self.shown = {}      # (module, routine): {argument: documented default}
         self.notes = {}      # trampoline: [documentation line, ...]
 
 
@@ -150,6 +174,7 @@ def join_signatures(pydir):
         if not re.search(r"^\s*module\s+%s\b" % name, text, re.M | re.I):
             raise SystemExit("%s: expected a 'module %s' block" % (path, name))
         squares.update(square_directives(path, name, text))
+        joined.shown.update(shown_defaults(path, name, text))
         parts.append(text)
         callbacks += blocks
         for cb, routines in caps.items():

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "mechanics/laminate.hpp"
@@ -104,4 +105,67 @@ TEST(LaminateGuards, BottomTopStressCounts) {
         EXPECT_EQ(r.text().rfind("GetPlyBottomTopStress", 0), 0u);
         for (double x : sbt) EXPECT_EQ(x, 0.0);
     }
+}
+
+TEST(LaminateGuards, ShearAndRecoveryOutsideTheStack) {
+    const ThreePlies s;
+    {
+        ErrorRecord r;
+        const SMat<2> f = laminate::small_f_matrix(s.stack(), 0.0, Mat3::identity(), Mat3::identity(), 4);
+        EXPECT_EQ(f[0] + f[1] + f[2] + f[3], 0.0);
+        expect_record(r, "GetSmallFMatrix", "4");
+    }
+    std::array<double, 7> z{-0.3, -0.25, -0.2, -0.1, 0.0, 0.15, 0.3};
+    std::array<double, 28> table{};
+    table.fill(1.0);
+    {
+        ErrorRecord r;
+        const SMat<2> f = laminate::arbitrary_small_f(4, 0.0, CVec(z.data(), 7), CMat(table.data(), 7, 4));
+        EXPECT_EQ(f[0], 0.0);
+        expect_record(r, "GetArbitrarySmallF", "4");
+    }
+    std::array<double, 9 * 7> xint{};
+    xint.fill(3.0);
+    const std::array<int, 3> counts{2, 2, 3};  // 8 heights for 7
+    {
+        ErrorRecord r;
+        laminate::laminate_integral(Mat(xint.data(), 3, 21), 1.0, CMat(s.elastic.data(), 9, 3),
+                                    CVec(s.orientation.data(), 3), CVec(z.data(), 7),
+                                    VecView<const int>(counts.data(), 3), false);
+        EXPECT_EQ(r.status(), -3);
+        EXPECT_EQ(r.text().rfind("GetArbitraryLaminateIntegral", 0), 0u);
+        for (double x : xint) EXPECT_EQ(x, 0.0);
+    }
+    {
+        ErrorRecord r;
+        std::array<double, 6 * 7> pij{};
+        xint.fill(3.0);
+        laminate::partial_cd_with_curvature(Mat(xint.data(), 3, 14), CMat(pij.data(), 3, 14),
+                                            CMat(s.elastic.data(), 9, 3), CVec(s.orientation.data(), 3),
+                                            CVec(z.data(), 7), VecView<const int>(counts.data(), 2), 0, 0, 2, 1);
+        expect_record(r, "GetPartialCDwithCurvature", "2");
+        for (int i = 0; i < 42; ++i) EXPECT_EQ(xint[i], 0.0);
+    }
+    {
+        ErrorRecord r;
+        std::array<double, 6> sbt{1, 1, 1, 1, 1, 1};
+        std::array<double, 5> sint{};
+        laminate::integral_of_membrane_normal_stress(Vec(sint.data(), 5), CVec(sbt.data(), 6), CVec(z.data(), 5),
+                                                     0.5, 0.0);
+        expect_record(r, "GetIntegralOfMembraneNormalStress", "5");
+    }
+}
+
+TEST(LaminateAlgebra, InverseOfFixedSizeMatrices) {
+    Mat6 a{};
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) a(i, j) = (i == j ? 10.0 : 0.0) + std::sin(1.0 + i + 7 * j);
+    a(0, 0) = 0.0;  // the first pivot comes from another row
+    const Mat6 p = laminate::mul(a, laminate::inverse(a));
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(p(i, j), i == j ? 1.0 : 0.0, 1e-13);
+    ErrorRecord r;
+    laminate::inverse(Mat3{});
+    EXPECT_EQ(r.status(), -2);
+    EXPECT_EQ(r.text(), "Matrix inverse becomes numerically singular!");
 }

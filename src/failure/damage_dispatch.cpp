@@ -19,8 +19,6 @@
 
 namespace zk::damage {
 
-#define PENDING_CHAI(...) Vec3{}
-
 namespace {
 
 using failure::sq;
@@ -248,7 +246,7 @@ double chai(const InterfacePly& l, const InterfacePly& u) noexcept {
     lamina::nye_stiffness(Mat(qu.data(), 3, 3), u.elastic, 3);
     const double orientations[2] = {l.orientation, u.orientation};
     const double dangle = laminate::d_angle(CVec(orientations, 2), 1, 1);
-    const Vec3 f = PENDING_CHAI(ql, qu, dangle, l.thickness, u.thickness, l.elastic[8], u.elastic[8],
+    const Vec3 f = laminate::chai_delam_factors(ql, qu, dangle, l.thickness, u.thickness, l.elastic[8], u.elastic[8],
                                                 l.elastic[7], u.elastic[7]);
     return delcollection::chai(l.stress[1], l.stress[4], u.stress[5], l.strengths.xt22, l.strengths.xc22,
                                u.strengths.x23, l.strengths.ilss, f[0], f[1], f[2]);

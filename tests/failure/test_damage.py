@@ -220,7 +220,6 @@ def test_delamination_codes_with_the_upper_ply_rules(zk, code, upper_zero):
         assert fdel == (1.0 if rdel >= 1.0 else 0.0)
 
 
-@pytest.mark.skipif("not hasattr(__import__('_zelkor').laminate, 'getchaidelamfactors')")
 def test_delamination_chai(zk):
     pe, ps, pd, po = columns()
     po[:, :] = [[0.0, 10.0], [45.0, -30.0], [90.0, 60.0]]

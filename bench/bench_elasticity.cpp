@@ -19,27 +19,12 @@ int main() {
     double strain[6] = {1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4};
     const int ntens = 6, ndi = 3, n36 = 36, n5 = 5;
 
-    // one call on a strain that changes from call to call
-    auto kernel = [&](auto law) {
-        return [&, law](int i) {
-            strain[0] = 1e-3 + 1e-12 * i;
-            keep(strain);
-            double s[6];
-            law(s);
-            keep(s);
-        };
-    };
-    auto bare_kernel = kernel([&](double* s) { matrix_vector6(c, strain, s); });
-    auto anisotropic_kernel =
-        kernel([&](double* s) { fgetstressfromanisotropichyperelasticity_(s, strain, c, &ntens, &ndi, &n36); });
-    auto visco_kernel =
-        kernel([&](double* s) { getstressfromisotropicviscoelasticity_(s, strain, visco, &ntens, &ndi, &n5); });
-    double bare = 1e300, aniso = 1e300, ve = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        bare = std::min(bare, seconds_per_call(bare_kernel));
-        aniso = std::min(aniso, seconds_per_call(anisotropic_kernel));
-        ve = std::min(ve, seconds_per_call(visco_kernel));
-    }
+    auto bare_kernel = on_varying_strain<6>(strain, [&](double* s) { matrix_vector6(c, strain, s); });
+    auto anisotropic_kernel = on_varying_strain<6>(
+        strain, [&](double* s) { fgetstressfromanisotropichyperelasticity_(s, strain, c, &ntens, &ndi, &n36); });
+    auto visco_kernel = on_varying_strain<6>(
+        strain, [&](double* s) { getstressfromisotropicviscoelasticity_(s, strain, visco, &ntens, &ndi, &n5); });
+    const auto [bare, aniso, ve] = best_of_rounds(bare_kernel, anisotropic_kernel, visco_kernel);
     std::printf("bare 6x6 matrix-vector product     %8.2f ns\n", 1e9 * bare);
     std::printf("real anisotropic law, 36 props     %8.2f ns\n", 1e9 * aniso);
     std::printf("visco-elastic law, model 2         %8.2f ns\n", 1e9 * ve);

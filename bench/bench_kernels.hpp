@@ -2,7 +2,10 @@
 // 6 x 6 matrix-vector kernel they compare against, and per-call timers.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstddef>
 
 namespace bench {
 
@@ -36,6 +39,48 @@ double seconds_per_call(auto&& body) { return seconds_per_call(calls, body); }
 template <class F>
 double ns_per_call(F&& f, int reps) {
     return seconds_per_call(reps, f) * 1e9;
+}
+
+// One call of body(result) per benchmark call on a strain vector of six
+// whose first entry changes from call to call (result: R doubles).
+template <int R, class Body>
+auto on_varying_strain(double* strain, Body body) {
+    return [strain, body](int i) {
+        strain[0] = 1e-3 + 1e-12 * i;
+        keep(strain[0]);
+        double result[R];
+        body(result);
+        keep(result);
+    };
+}
+
+// The best time per call of each kernel over interleaved rounds, so that all
+// see the same machine load.
+template <class... Kernels>
+std::array<double, sizeof...(Kernels)> best_of_rounds(Kernels&... kernels) {
+    std::array<double, sizeof...(Kernels)> best;
+    best.fill(1e300);
+    for (int round = 0; round < rounds; ++round) {
+        std::size_t k = 0;
+        ((best[k] = std::min(best[k], seconds_per_call(kernels)), ++k), ...);
+    }
+    return best;
+}
+
+// One round of reps calls of the bare kernel on a fixed full matrix and
+// vector: nanoseconds per call.
+inline double matrix_vector6_round(int reps) {
+    double a[36], v[6];
+    for (int i = 0; i < 36; ++i) a[i] = 1.0 + 0.01 * i;
+    for (int i = 0; i < 6; ++i) v[i] = 0.5 - 0.1 * i;
+    return ns_per_call(
+        [&](int i) {
+            v[0] = 1e-9 * i;
+            double y[6];
+            matrix_vector6(a, v, y);
+            sink = y[0] + y[5];
+        },
+        reps);
 }
 
 }  // namespace bench

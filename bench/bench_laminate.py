@@ -9,25 +9,12 @@
 
 Run by hand: python bench/bench_laminate.py
 """
-import timeit
-
 import numpy as np
 
 import _zelkor
+from side_by_side import report
 
 lam = _zelkor.laminate
-
-
-def seconds_per_call(fn, number=5000, repeat=7):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
-
-
-def report(name_ours, name_numpy, ours, reference, target):
-    t_ours, t_numpy = seconds_per_call(ours), seconds_per_call(reference)
-    print("%-48s %8.3f us" % (name_ours, 1e6 * t_ours))
-    print("%-48s %8.3f us" % (name_numpy, 1e6 * t_numpy))
-    r = t_ours / t_numpy
-    print("time ratio ours/numpy = %.3f (target <= %g): %s" % (r, target, "met" if r <= target else "NOT met"))
 
 
 # ---- A, B and D of a 16-ply stack
@@ -64,7 +51,7 @@ reference = lambda: numpy_abd(props, angles, thickness)
 for got, want in zip(ours(), reference()):
     assert np.allclose(got, want, rtol=1e-12, atol=1e-9)
 
-report("getamatrix + getbmatrix + getdmatrix (16 plies)", "vectorised NumPy A, B, D", ours, reference, 0.25)
+report("getamatrix + getbmatrix + getdmatrix (16 plies)", "vectorised NumPy A, B, D", ours, reference, {}, number=5000, goal=0.25)
 
 # ---- Reuss average of 8 layers
 reuss = lam.getreusseffectivestiffness
@@ -78,4 +65,4 @@ ours = lambda: reuss(v, layers)
 reference = lambda: np.linalg.inv(np.einsum("k,kij->ij", v, np.linalg.inv(stack)))
 assert np.allclose(ours(), reference(), rtol=1e-10)
 
-report("getreusseffectivestiffness (8 layers)", "numpy inv(sum v_k inv(C_k))", ours, reference, 0.5)
+report("getreusseffectivestiffness (8 layers)", "numpy inv(sum v_k inv(C_k))", ours, reference, {}, number=5000, goal=0.5)

@@ -11,7 +11,6 @@
 #include "bench_kernels.hpp"
 #include "mechanics/elementhandling.hpp"
 
-using bench::matrix_vector6;
 using bench::ns_per_call;
 using bench::sink;
 
@@ -26,24 +25,12 @@ int main() {
     std::array<double, 320> b{};
     std::array<double, 2> r{};
 
-    zk::Mat6 a{};
-    zk::Vec6 v{};
-    for (int i = 0; i < 36; ++i) a[i] = 1.0 + 0.01 * i;
-    for (int i = 0; i < 6; ++i) v[i] = 0.5 - 0.1 * i;
-
     // the kernels take turns, the best round of each counts (a loaded machine
     // slows single rounds)
     const int reps = 20000;
     double t_mv = 1e300, t_b = 1e300, t_sf = 1e300;
     for (int round = 0; round < 200; ++round) {
-    t_mv = std::min(t_mv, ns_per_call(
-        [&](int i) {
-            v[0] = 1e-9 * i;
-            zk::Vec6 y;
-            matrix_vector6(a.data(), v.data(), y.data());
-            sink = y[0] + y[5];
-        },
-        reps));
+    t_mv = std::min(t_mv, bench::matrix_vector6_round(reps));
     t_b = std::min(t_b, ns_per_call(
         [&](int i) {
             const double xi = 0.1 + 1e-9 * i, eta = -0.2;

@@ -6,12 +6,11 @@ bending stiffness, the Ritz tables scaled and summed, scipy.linalg.eigh of the
 
 Run by hand: python bench/bench_sublaminate.py
 """
-import timeit
-
 import numpy as np
 import scipy.linalg
 
 import _zelkor
+from side_by_side import report
 
 sl = _zelkor.sublaminate
 props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])
@@ -75,13 +74,5 @@ ref = reference()
 assert np.allclose((eps, nx), ref, rtol=1e-8), ((eps, nx), ref)
 
 
-def seconds_per_call(fn, number=2000, repeat=7):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
-
-
-t_ours = seconds_per_call(ours)
-t_ref = seconds_per_call(reference)
-print("%-46s %9.2f us" % ("sublaminate.getsublambucklingstrain (4 plies)", 1e6 * t_ours))
-print("%-46s %9.2f us" % ("NumPy/SciPy reference", 1e6 * t_ref))
-r = t_ours / t_ref
-print("time ratio ours/numpy = %.3f (target <= 0.5): %s" % (r, "met" if r <= 0.5 else "NOT met"))
+report("sublaminate.getsublambucklingstrain (4 plies)", "NumPy/SciPy reference", ours, reference, {}, number=2000,
+       goal=0.5)

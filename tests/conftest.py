@@ -38,6 +38,77 @@ def run_python(code, timeout=120):
                           timeout=timeout, env=dict(os.environ))
 
 
+def run_in_threads(worker, tags):
+    """Runs worker(tag) for every tag, each in its own thread, all started
+    together with a short switch interval; returns [(tag, exception)] of the
+    workers that raised."""
+    import threading
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    errors, barrier = [], threading.Barrier(len(tags))
+
+    def run(tag):
+        barrier.wait()
+        try:
+            worker(tag)
+        except Exception as e:  # pragma: no cover - reported to the caller
+            errors.append((tag, e))
+
+    threads = [threading.Thread(target=run, args=(t,)) for t in tags]
+    try:
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        sys.setswitchinterval(old)
+    return errors
+
+
+def failing_calls_growth(setup, call, objects):
+    """Runs call (a statement that raises Boom through the function f, which
+    setup may use) 10^4 times, then 10^5 times more in a fresh interpreter;
+    returns (growth of the resident size in bytes, whether the reference
+    counts of f, Boom and the names in objects are unchanged)."""
+    refs = ", ".join("sys.getrefcount(%s)" % x for x in ["f", "Boom"] + list(objects))
+    r = run_python("""
+import os, sys, gc
+import numpy as np
+import _zelkor
+
+def rss():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+class Boom(Exception):
+    pass
+
+def f(*a):
+    raise Boom("x")
+
+%s
+refs = lambda: (%s)
+
+def run(n):
+    for i in range(n):
+        try:
+            %s
+        except Boom:
+            pass
+
+run(10000)
+gc.collect()
+before, r0 = rss(), refs()
+run(100000)
+gc.collect()
+after, r1 = rss(), refs()
+print("growth", after - before, r0 == r1)
+""" % (setup, refs, call), timeout=600)
+    assert r.returncode == 0, r.stderr[-2000:]
+    growth, same = r.stdout.split()[1:]
+    return int(growth), same == "True"
+
+
 @pytest.fixture
 def zk():
     import _zelkor

@@ -34,11 +34,15 @@ bool sweep_step_usable(std::string_view routine, double xlow, double xup, double
     if (std::isfinite(xlow) && std::isfinite(xup) && std::isfinite(dx) && dx > 0.0 &&
         (xup - xlow) / dx <= max_sweep_samples)
         return true;
+    note_unusable_step(routine, dx);
+    return false;
+}
+
+void note_unusable_step(std::string_view routine, double dx) noexcept {
     char text[errorhandling::message_length + 1];
     std::snprintf(text, sizeof text, "%.*s: plane sweep step %.6g rad not usable", static_cast<int>(routine.size()),
                   routine.data(), dx);
     note(text);
-    return false;
 }
 
 std::ptrdiff_t history_needed(std::size_t n, double xlow, double xup, double dx, int gsflag) noexcept {

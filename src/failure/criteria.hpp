@@ -69,41 +69,44 @@ struct PlaneMaximum {
 // step finite, dx positive, and at most a million samples.
 // Otherwise a note "<routine>: plane sweep step <dx> not usable" is recorded.
 bool sweep_step_usable(std::string_view routine, double xlow, double xup, double dx) noexcept;
+// Records that note.
+void note_unusable_step(std::string_view routine, double dx) noexcept;
 
-// The fracture-plane search on [xlow, xup] with step dx (radians): golden mode
-// when gsflag is 1, else a sweep that keeps the first largest positive value.
-// N is the history length of the search (larc_buffer or plane_buffer); the
-// upper bound is the search's default value.  A sweep whose step is not
-// usable (sweep_step_usable) returns index 0 at angle 0 without evaluating f.
 // History entries a search of [xlow, xup] with step dx can use, at most N:
 // the golden bracket shrinks by the golden ratio per step, so a few more
 // than log(length / dx) / log(1.618) steps reach the tolerance; a sweep
 // keeps only its best point.  The result equals that of a full history.
 std::ptrdiff_t history_needed(std::size_t n, double xlow, double xup, double dx, int gsflag) noexcept;
 
+// The fracture-plane search on [xlow, xup] with step dx (radians): golden mode
+// when gsflag is 1, else a sweep that keeps the first largest positive value.
+// The result is that of the search record (IniGoldenSearch, GSSAFE) of N
+// history entries (larc_buffer or plane_buffer) with the upper bound as its
+// default value, found without the record.  A sweep whose step is not usable
+// (sweep_step_usable) returns index 0 at angle 0 without evaluating f.
 template <std::size_t N, class F>
 PlaneMaximum plane_search(std::string_view routine, F&& f, double xlow, double xup, double dx, int gsflag) {
     static_assert(N >= 8);
-    if (gsflag != 1 && !sweep_step_usable(routine, xlow, xup, dx)) return {};
-    // only the entries the search can reach are cleared and used
-    const std::ptrdiff_t n = history_needed(N, xlow, xup, dx, gsflag);
-    std::array<double, N> x, y;
-    std::fill_n(x.begin(), n, 0.0);
-    std::fill_n(y.begin(), n, 0.0);
-    std::array<double, 4> xmove{}, ymove{};
-    std::array<double, 2> lplimits{};
-    int xdir = 0, increment = 0, proc = 0;
-    lgl isgolden = false_v, update = false_v, finish = false_v;
-    double xi = 0.0, yi = 0.0;
-    const Vec xv(x.data(), n), yv(y.data(), n);
-    math::ini_golden_search(xv, yv, xmove, lplimits, increment, proc, isgolden, finish, xlow, xup, dx, gsflag);
-    const math::GoldenSearchRecord r{xv, yv, xmove, ymove, lplimits, xdir, increment, proc,
-                                     isgolden, update, finish, xi, yi};
-    while (!finish) {
-        math::gssafe(r, dx, xup);
-        if (update) yi = f(xi);
+    if (gsflag == 1) {
+        const auto [x, y] = math::golden_maximum(f, xlow, xup, dx, xup, history_needed(N, xlow, xup, dx, 1));
+        return {x, y};
     }
-    return {xi, yi};
+    if (!sweep_step_usable(routine, xlow, xup, dx)) return {};
+    // A usable step takes at most max_sweep_samples + 1 samples, unless the
+    // additions no longer move the abscissa (far from zero): such a sweep
+    // ends at the bound, with the note and no index.
+    constexpr long long bound = 2 * static_cast<long long>(max_sweep_samples) + 8;
+    long long samples = 0;
+    auto counted = [&f, &samples](double theta) {
+        ++samples;
+        return f(theta);
+    };
+    const auto [x, y] = math::sweep_maximum(counted, xlow, xup, dx, bound);
+    if (samples == bound) {
+        note_unusable_step(routine, dx);
+        return {};
+    }
+    return {x, y};
 }
 
 // The outtheta rule: a negative outtheta receives the angle of the governing

@@ -16,10 +16,14 @@
 // numerical tangent can take it as a compiled stress function.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
+#include <optional>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
+#include "numerics/small_buffer.hpp"
 
 namespace zk::elasticity {
 
@@ -73,6 +77,101 @@ bool three_dimensional(const char* routine, double* stress, int ntens, int ndi, 
 void isotropic_stiffness(Mat c, int ndi, double e, double nu, double shear_entry) noexcept;
 }  // namespace detail
 
+
+// ---- numerical tangent ------------------------------------------------------------
+//
+// ddsdde (ntens x ntens) = d stress / d strain of a stress function at the
+// strain dstrain (entries from ndi on doubled when istensor: tensor shears in,
+// engineering shears differentiated).
+//   * Reference tangent: when tgref has a non-zero entry and tgref dx equals
+//     stress1 - stress0 exactly, ddsdde = tgref and the law is not called.
+//   * Step: h, or 2^-26 times the largest (signed) entry of dstrain as given;
+//     a step of exactly 0 becomes 1e-8.
+//   * Complex step (T complex): column j = Im law(dx + i h e_j) / h; ntens calls.
+//   * Central differences (T double): column j = (law(dx + h_j e_j) -
+//     law(dx - h_j e_j)) / (2 h_j), 2 ntens calls, where a step below
+//     2^-26 max(1, |dx_j|) (the square root of the machine epsilon, relative)
+//     is raised to that value, its sign kept: smaller steps only give
+//     rounding noise.
+// The stress work vector is zero-filled before every call.  The law is any
+// callable law(T* stress, const T* strain) (the library's stress functions
+// close over props, ntens, ndi and nprops); a law that throws abandons the
+// tangent, the work storage being released on the way.
+inline constexpr double tangent_step_scale = 1.4901161193847656e-8;  // 2^-26
+inline constexpr double tangent_zero_step = 1e-8;
+
+struct TangentInput {
+    CVec stress1, stress0, dstrain;  // ntens each
+    int ndi = 0;
+    bool istensor = false;
+    CMat tgref;                      // empty: none
+    std::optional<double> h;
+};
+
+namespace detail {
+// The strain the tangent is formed at (shears doubled when istensor) and the
+// step; true when tgref reproduces stress1 - stress0 (ddsdde then holds it).
+bool tangent_setup(Mat ddsdde, const TangentInput& in, Vec dx, double& step) noexcept;
+}  // namespace detail
+
+namespace detail {
+
+// The differentiation proper over m = ntens components (m a compile-time 6
+// in the usual case, so that the small copies stay inline).
+template <class T, class Law, class Count>
+void differentiate(Mat ddsdde, Law& law, const double* dx, double step, Count m) {
+    const std::ptrdiff_t n = m;
+    if constexpr (std::is_same_v<T, std::complex<double>>) {
+        SmallBuffer<T, 6> x(n), s(n);
+        for (std::ptrdiff_t j = 0; j < n; ++j) {
+            for (std::ptrdiff_t i = 0; i < n; ++i) {
+                x[i] = T(dx[i], i == j ? step : 0.0);  // the function may have written into its strain
+                s[i] = T{};
+            }
+            law(s.data(), x.data());
+            for (std::ptrdiff_t i = 0; i < n; ++i) ddsdde(i, j) = s[i].imag() / step;
+        }
+    } else {
+        SmallBuffer<double, 6> x(n), forward(n), backward(n);
+        for (std::ptrdiff_t j = 0; j < n; ++j) {
+            const double least = tangent_step_scale * std::max(1.0, std::abs(dx[j]));
+            const double hj = std::abs(step) < least ? std::copysign(least, step) : step;
+            for (std::ptrdiff_t i = 0; i < n; ++i) {
+                x[i] = i == j ? dx[i] + hj : dx[i];
+                forward[i] = 0.0;
+            }
+            law(forward.data(), x.data());
+            for (std::ptrdiff_t i = 0; i < n; ++i) {
+                x[i] = i == j ? dx[i] - hj : dx[i];
+                backward[i] = 0.0;
+            }
+            law(backward.data(), x.data());
+            const double scale = 0.5 / hj;  // one division per column
+            for (std::ptrdiff_t i = 0; i < n; ++i) ddsdde(i, j) = (forward[i] - backward[i]) * scale;
+        }
+    }
+}
+
+}  // namespace detail
+
+template <class T, class Law>
+void numerical_tangent(Mat ddsdde, Law&& law, const TangentInput& in) {
+    const std::ptrdiff_t n = ddsdde.rows;
+    SmallBuffer<double, 6> dx(n);
+    double step = 0.0;
+    if (detail::tangent_setup(ddsdde, in, Vec{dx.data(), n}, step)) return;
+    if (n == 6)
+        detail::differentiate<T>(ddsdde, law, dx.data(), step, std::integral_constant<std::ptrdiff_t, 6>{});
+    else
+        detail::differentiate<T>(ddsdde, law, dx.data(), step, n);
+}
+
+// The tangent of a library stress function (or a caller's routine with the
+// same argument list), called through zk::Callback.
+template <class T>
+void numerical_tangent(Mat ddsdde, StressLaw<T> routine, const double* props, int ndi, int nprops,
+                       const TangentInput& in);
+
 }  // namespace zk::elasticity
 
 extern "C" {
@@ -112,4 +211,12 @@ void fgetstressfromanisotropichyperelasticity_(double* stress, const double* str
 void cgetstressfromanisotropichyperelasticity_(std::complex<double>* stress, const std::complex<double>* strain,
                                                const double* props, const int* ntens, const int* ndi,
                                                const int* nprops) noexcept;
+// The stress routine as the binding declares it (complex vectors); the entry
+// calls it as a StressLaw<std::complex<double>> for nmflag 1 and as a
+// StressLaw<double> otherwise.  tgref, h and nmflag may be null (absent).
+using StressRoutine = void (*)(std::complex<double>*, std::complex<double>*, double*, int*, int*, int*);
+void getnumericaltangent_(double* ddsdde, StressRoutine getstressfromelasticity, const double* props,
+                          const double* stress1, const double* stress0, const double* dstrain, const int* ntens,
+                          const int* ndi, const int* nprops, const zk::lgl* istensor, const double* tgref,
+                          const double* h, const int* nmflag) noexcept;
 }

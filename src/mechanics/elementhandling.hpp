@@ -16,6 +16,7 @@
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
+#include "mechanics/laminate.hpp"
 
 namespace zk::elementhandling {
 
@@ -143,6 +144,45 @@ SVec<shell_dofs> displacement_vector(CMat nmotion) noexcept;
 // leave both vectors as they are.
 void shell_traction_transformation(Vec ntrac, Vec nrot, CMat ti, CMat tcurv) noexcept;
 
+
+// ---- transverse stresses of layered shells ---------------------------------------
+
+// The shared tables of the recovery.  Tables of more than two indices are seen
+// as matrices whose columns run over the trailing indices in storage order:
+// tshearstress nintpoint x (2 * 4 * nelem), nodalcoords 3 x (nnodes nelem),
+// nodesmotion ndof x (nnodes nelem), sestress 6 x (nintpoint * 4 * nelem),
+// sehmatrix 2 x (2 nsec), sefmatrix nzcoord x (4 nsec).
+struct TransverseTables {
+    Mat tnormalstress;       // nzcoord x nelem: s33 at the through-thickness points
+    Mat tshearstress;        // (23, 13) shear stresses per ply point, point and element
+    CMat nodalcoords;        // element-local nodal coordinates
+    CMat nodesmotion;        // nodal translations and rotations
+    CMat sestress;           // Nye ply stresses per ply point, point and element
+    CMat sehmatrix;          // section shear stiffness, order (23, 13)
+    CMat sefmatrix;          // distribution tables of the flat sections
+    CMat plyzcoord;          // nzcoord x nsec
+    laminate::Sections sections;  // section list, ply angles, thicknesses, constants
+    VecView<const int> elemsectionpoints;  // section points per ply of each element
+    CMat elemcurvatures;                    // 2 x nelem: principal curvatures
+    VecView<const int> elemkind;            // element-kind codes
+    std::ptrdiff_t nnodes = 0;              // node slots per element
+};
+
+// Transverse stresses of element column elemid (1-based; 0 does nothing) at
+// integration point gpid (1..4) of section column secid (1-based).  Shells of
+// kinds 4, 5 and 8, and of kinds 1 to 3 with eight node slots whose slots 5 to
+// 8 carry coordinates and motion, are treated; other elements and an element
+// at rest leave the tables as they are.  With itnsflag non-zero an all-zero
+// column tnormalstress(:, elemid) receives s33 (itnsflag 2: shear-force
+// derivatives at the centre of an 8-node element, else averaged over its
+// points); with itshrflag non-zero an all-zero slice tshearstress(:, :, gpid,
+// elemid) receives the shear stresses of its first nplies x
+// elemsectionpoints(elemid) rows.  Filled parts are reused.  A curved element
+// (non-zero curvatures) rebuilds the distribution tables of all sections with
+// its curvatures.  Indices and counts that do not fit the tables record -3 on a
+// computing call and leave the tables unchanged.
+void shell_transverse_stresses(const TransverseTables& t, int elemid, int gpid, int secid, int itnsflag,
+                               int itshrflag);
 
 // ---- nodal and element frames ------------------------------------------------------
 
@@ -328,6 +368,14 @@ void shellxderivshearforces_(double* xderivr, const double* u, const double* hma
                              const int* inodes, const double* xi, const double* eta) noexcept;
 void shellyderivshearforces_(double* yderivr, const double* u, const double* hmat, const double* ncoords,
                              const int* inodes, const double* xi, const double* eta) noexcept;
+void getshelltransversestresses_(double* tnormalstress, double* tshearstress, const double* nodalcoords,
+                                 const double* nodesmotion, const double* sestress, const double* sehmatrix,
+                                 const double* sefmatrix, const double* plyorientation, const double* plythickness,
+                                 const double* plyzcoord, const double* plyelastic, const int* elemsectionpoints,
+                                 const double* elemcurvatures, const int* elemkind, const int* sectionlist,
+                                 const int* elemid, const int* gpid, const int* secid, const int* itnsflag,
+                                 const int* itshrflag, const int* nplies, const int* nsec, const int* nzcoord,
+                                 const int* nintpoint, const int* ndof, const int* nnodes, const int* nelem) noexcept;
 void getdisplacementvector_(double* u, const double* nmotion, const int* inodes, const int* mdof) noexcept;
 void getnodalshape_(double* nshape, const int* locnode, const int* inodes) noexcept;
 void getnodaltransformation_(double* ti, const double* on, const int* inodes) noexcept;

@@ -9,6 +9,7 @@
 #include "core/errorhandling.hpp"
 #include "mechanics/elementhandling.hpp"
 #include "mechanics/lamina.hpp"
+#include "numerics/small_lu.hpp"
 
 namespace zk::elementhandling {
 namespace {
@@ -19,34 +20,11 @@ constexpr int axisymmetric_slots[4] = {0, 2, 1, 4};     // 11, 33, 22, 13 (axes 
 
 // x = a^-1 b by LU factorisation with partial pivoting; false (x then 0)
 // when a pivot is exactly zero.
-bool solve6(Mat6 a, const Vec6& b, Vec6& x) noexcept {
-    x = b;
-    for (int k = 0; k < 6; ++k) {
-        int p = k;
-        for (int i = k + 1; i < 6; ++i)
-            if (std::abs(a(i, k)) > std::abs(a(p, k))) p = i;
-        if (a(p, k) == 0.0) {
-            x = Vec6{};
-            return false;
-        }
-        if (p != k) {
-            for (int j = 0; j < 6; ++j) std::swap(a(k, j), a(p, j));
-            std::swap(x[k], x[p]);
-        }
-        const double inv = 1.0 / a(k, k);
-        for (int i = k + 1; i < 6; ++i) {
-            const double f = a(i, k) * inv;
-            if (f == 0.0) continue;
-            for (int j = k + 1; j < 6; ++j) a(i, j) -= f * a(k, j);
-            x[i] -= f * x[k];
-        }
-    }
-    for (int k = 5; k >= 0; --k) {
-        double s = x[k];
-        for (int j = k + 1; j < 6; ++j) s -= a(k, j) * x[j];
-        x[k] = s / a(k, k);
-    }
-    return true;
+bool solve6(const Mat6& a, const Vec6& b, Vec6& x) noexcept {
+    const auto f = math::lu_factor<math::LuScale::reciprocal>(a);
+    x = f.ok ? b : Vec6{};
+    if (f.ok) f.solve(x);
+    return f.ok;
 }
 
 template <int N>

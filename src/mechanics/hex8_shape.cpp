@@ -14,8 +14,9 @@ double first_deriv_sf(double xi, double eta, double zeta, int inode, int idvar) 
     static constexpr const char* overflow[3] = {"Warning: Overflow in Hex8FirstDerivSF.Xi.",
                                                 "Warning: Overflow in Hex8FirstDerivSF.Eta.",
                                                 "Warning: Overflow in Hex8FirstDerivSF.Zeta."};
-    if (!detail::shape_index_ok(idvar, 3, "Warning: Invalid 1st ordinal in Hex8FirstDerivSF.")) return 0.0;
-    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1])) return 0.0;
+    if (!detail::first_deriv_args_ok(inode, idvar, nodes, "Warning: Invalid 1st ordinal in Hex8FirstDerivSF.",
+                                     overflow))
+        return 0.0;
     return first(xi, eta, zeta, inode - 1, idvar - 1);
 }
 
@@ -27,9 +28,9 @@ double second_deriv_sf(double xi, double eta, double zeta, int inode, int idvar,
          "Warning: Overflow in Hex8SecondDerivSF.EtaZeta."},
         {"Warning: Overflow in Hex8SecondDerivSF.ZetaXi.", "Warning: Overflow in Hex8SecondDerivSF.ZetaEta.",
          "Warning: Overflow in Hex8SecondDerivSF.ZetaZeta."}};
-    if (!detail::shape_index_ok(idvar, 3, "Warning: Invalid 1st ordinal in Hex8SecondDerivSF")) return 0.0;
-    if (!detail::shape_index_ok(iidvar, 3, "Warning: Invalid 2nd ordinal in Hex8SecondDerivSF.")) return 0.0;
-    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1][iidvar - 1])) return 0.0;
+    if (!detail::second_deriv_args_ok(inode, idvar, iidvar, nodes, "Warning: Invalid 1st ordinal in Hex8SecondDerivSF",
+                                      "Warning: Invalid 2nd ordinal in Hex8SecondDerivSF.", overflow))
+        return 0.0;
     return second(xi, eta, zeta, inode - 1, idvar - 1, iidvar - 1);
 }
 

@@ -12,6 +12,7 @@
 #include "mechanics/laminate.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
+#include "numerics/small_lu.hpp"
 
 namespace zk::laminate {
 
@@ -50,43 +51,15 @@ Mat3 partial(const Stack& s, double zcrd, int iply, const char* routine) noexcep
 
 }  // namespace
 
-// LU factorisation with partial pivoting in registers (the pivots LAPACK's
-// dgetrf would choose), then one solve per column.  A zero pivot leaves the
-// case to the toolkit's inversion, which records it and returns its factors.
+// LU factorisation with partial pivoting in registers, then one solve per
+// column.  A zero pivot leaves the case to the toolkit's inversion, which
+// records it and returns its factors.
 template <int N>
 SMat<N> inverse(const SMat<N>& a) noexcept {
-    SMat<N> lu = a;
-    std::array<int, N> piv{};
-    for (int k = 0; k < N; ++k) {
-        int p = k;
-        for (int i = k + 1; i < N; ++i)
-            if (std::abs(lu(i, k)) > std::abs(lu(p, k))) p = i;
-        piv[k] = p;
-        if (lu(p, k) == 0.0) {
-            SMat<N> r{};
-            math::matrix_inverse(a.view(), r.view());
-            return r;
-        }
-        if (p != k)
-            for (int j = 0; j < N; ++j) std::swap(lu(k, j), lu(p, j));
-        for (int i = k + 1; i < N; ++i) {
-            lu(i, k) /= lu(k, k);
-            for (int j = k + 1; j < N; ++j) lu(i, j) -= lu(i, k) * lu(k, j);
-        }
-    }
+    const auto f = math::lu_factor(a);
+    if (f.ok) return f.inverse();
     SMat<N> r{};
-    for (int c = 0; c < N; ++c) {
-        std::array<double, N> x{};
-        x[c] = 1.0;
-        for (int k = 0; k < N; ++k) std::swap(x[k], x[piv[k]]);
-        for (int i = 1; i < N; ++i)
-            for (int j = 0; j < i; ++j) x[i] -= lu(i, j) * x[j];
-        for (int i = N - 1; i >= 0; --i) {
-            for (int j = i + 1; j < N; ++j) x[i] -= lu(i, j) * x[j];
-            x[i] /= lu(i, i);
-        }
-        for (int i = 0; i < N; ++i) r(i, c) = x[i];
-    }
+    math::matrix_inverse(a.view(), r.view());
     return r;
 }
 template SMat<2> inverse(const SMat<2>&) noexcept;

@@ -13,8 +13,9 @@ double sf(double xi, double eta, int inode) noexcept {
 double first_deriv_sf(double xi, double eta, int inode, int idvar) noexcept {
     static constexpr const char* overflow[2] = {"Warning: Overflow in Quad4FirstDerivSF.Xi.",
                                                 "Warning: Overflow in Quad4FirstDerivSF.Eta."};
-    if (!detail::shape_index_ok(idvar, 2, "Warning: Invalid 1st ordinal in Quad4FirstDerivSF.")) return 0.0;
-    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1])) return 0.0;
+    if (!detail::first_deriv_args_ok(inode, idvar, nodes, "Warning: Invalid 1st ordinal in Quad4FirstDerivSF.",
+                                     overflow))
+        return 0.0;
     return first(xi, eta, inode - 1, idvar - 1);
 }
 

@@ -13,8 +13,9 @@ double sf(double xi, double eta, int inode) noexcept {
 double first_deriv_sf(double xi, double eta, int inode, int idvar) noexcept {
     static constexpr const char* overflow[2] = {"Warning: Overflow in Quad8FirstDerivSF.Xi.",
                                                 "Warning: Overflow in Quad8FirstDerivSF.Eta."};
-    if (!detail::shape_index_ok(idvar, 2, "Warning: Invalid 1st ordinal in Quad8FirstDerivSF.")) return 0.0;
-    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1])) return 0.0;
+    if (!detail::first_deriv_args_ok(inode, idvar, nodes, "Warning: Invalid 1st ordinal in Quad8FirstDerivSF.",
+                                     overflow))
+        return 0.0;
     return first(xi, eta, inode - 1, idvar - 1);
 }
 
@@ -22,9 +23,9 @@ double second_deriv_sf(double xi, double eta, int inode, int idvar, int iidvar) 
     static constexpr const char* overflow[2][2] = {
         {"Warning: Overflow in Quad8SecondDerivSF.XiXi.", "Warning: Overflow in Quad8SecondDerivSF.XiEta."},
         {"Warning: Overflow in Quad8SecondDerivSF.EtaXi.", "Warning: Overflow in Quad8SecondDerivSF.EtaEta."}};
-    if (!detail::shape_index_ok(idvar, 2, "Warning: Invalid 1st ordinal in Quad8SecondDerivSF")) return 0.0;
-    if (!detail::shape_index_ok(iidvar, 2, "Warning: Invalid ordinal in Quad8SecondDerivSF.")) return 0.0;
-    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1][iidvar - 1])) return 0.0;
+    if (!detail::second_deriv_args_ok(inode, idvar, iidvar, nodes, "Warning: Invalid 1st ordinal in Quad8SecondDerivSF",
+                                      "Warning: Invalid ordinal in Quad8SecondDerivSF.", overflow))
+        return 0.0;
     return second(xi, eta, inode - 1, idvar - 1, iidvar - 1);
 }
 

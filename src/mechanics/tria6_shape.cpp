@@ -12,8 +12,9 @@ double sf(double xi, double eta, int inode) noexcept {
 
 double first_deriv_sf(double xi, double eta, int inode, int idvar) noexcept {
     static constexpr const char* overflow[2] = {"Warning: Overflow in Tria6.Xi.", "Warning: Overflow in Tria6.Eta."};
-    if (!detail::shape_index_ok(idvar, 2, "Warning: Invalid ordinal in Tria6FirstDerivSF.")) return 0.0;
-    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1])) return 0.0;
+    if (!detail::first_deriv_args_ok(inode, idvar, nodes, "Warning: Invalid ordinal in Tria6FirstDerivSF.",
+                                     overflow))
+        return 0.0;
     return first(xi, eta, inode - 1, idvar - 1);
 }
 
@@ -21,9 +22,9 @@ double second_deriv_sf(double, double, int inode, int idvar, int iidvar) noexcep
     static constexpr const char* overflow[2][2] = {
         {"Overflow in Tria6.XiXi.", "Warning: Overflow in Tria6.XiEta."},
         {"Warning: Overflow in Tria6.EtaXi.", "Warning: Overflow in Tria6.EtaEta."}};
-    if (!detail::shape_index_ok(idvar, 2, "Warning: Invalid 1st ordinal in Tria6")) return 0.0;
-    if (!detail::shape_index_ok(iidvar, 2, "Warning: Invalid 2nd ordinal in Tria6.")) return 0.0;
-    if (!detail::shape_index_ok(inode, nodes, overflow[idvar - 1][iidvar - 1])) return 0.0;
+    if (!detail::second_deriv_args_ok(inode, idvar, iidvar, nodes, "Warning: Invalid 1st ordinal in Tria6",
+                                      "Warning: Invalid 2nd ordinal in Tria6.", overflow))
+        return 0.0;
     return second(inode - 1, idvar - 1, iidvar - 1);
 }
 

@@ -10,6 +10,17 @@ namespace zk::math {
 
 // ---- golden-section maximum search --------------------------------------
 
+namespace {
+
+GoldenBracket bracket(CVec xmove, CVec ymove) noexcept {
+    GoldenBracket g;
+    std::copy_n(xmove.begin(), 4, g.x.begin());
+    std::copy_n(ymove.begin(), 4, g.f.begin());
+    return g;
+}
+
+}  // namespace
+
 void ini_golden_search(Vec x, Vec y, Vec xmove,
                        Vec lplimits, int& incr, int& subcall, lgl& golden, lgl& finish,
                        double xlow, double xup, double dx, int gsflag) noexcept {
@@ -25,8 +36,7 @@ void ini_golden_search(Vec x, Vec y, Vec xmove,
             if (e != 0.0 || std::signbit(e)) e = 0.0;
     std::array<double, 4> start{};
     if (golden) {
-        const double h = (xup - xlow) / golden_a;
-        start = {xlow, xup, xlow + h, (xlow + h) + h / golden_b};
+        start = golden_start(xlow, xup);
         std::copy_n(start.begin(), std::min<std::ptrdiff_t>(4, x.size()), x.begin());
         lplimits[0] = dx;
         lplimits[1] = xup - xlow;
@@ -50,39 +60,11 @@ void next_from_golden_search(double& xnext, double& dx, Vec x, CVec y,
         if (n >= 1) ymove[n - 1] = y[n - 1];
         xdir = 0;
     } else {
-        const double a = xmove[0], b = xmove[1], c = xmove[2], d = xmove[3];
-        double& fa = ymove[0];
-        double& fb = ymove[1];
-        double& fc = ymove[2];
-        double& fd = ymove[3];
-        if (n == 4 || xdir == 1)
-            fd = y[n - 1];
-        else if (xdir == -1)
-            fc = y[n - 1];
-        if (fd >= fc) {
-            // keep the upper part [c, b]
-            xdir = 1;
-            xmove[0] = c;
-            xmove[2] = d;
-            xmove[3] = d + (b - c) / golden_a / golden_b;
-            fa = fc;
-            fc = fd;
-            dx = b - c;
-            x[n] = xmove[3];
-        } else if (fd < fc) {
-            // keep the lower part [a, d]
-            xdir = -1;
-            xmove[1] = d;
-            xmove[2] = a + (d - a) / golden_a;
-            xmove[3] = c;
-            fb = fd;
-            fd = fc;
-            dx = d - a;
-            x[n] = xmove[2];
-        } else {
-            // values that do not compare: the bracket stays
-            dx = b - a;
-        }
+        GoldenBracket g = bracket(xmove, ymove);
+        double xnew = 0.0;
+        if (golden_step(g, xdir, y[n - 1], n == 4, dx, xnew)) x[n] = xnew;
+        std::copy(g.x.begin(), g.x.end(), xmove.begin());
+        std::copy(g.f.begin(), g.f.end(), ymove.begin());
         xnext = x[n];
     }
     increment = n + 1;
@@ -91,25 +73,9 @@ void next_from_golden_search(double& xnext, double& dx, Vec x, CVec y,
 double maximum_from_golden_search(CVec y, CVec xmove,
                                   CVec ymove, double defaultvalue, int xdir,
                                   int increment) noexcept {
-    const double a = xmove[0], b = xmove[1], c = xmove[2], d = xmove[3];
-    double fa = ymove[0], fb = ymove[1], fc = ymove[2], fd = ymove[3];
     const int n = increment;
     const bool valid = n >= 1 && n <= y.size();
-    if (xdir == 1 && valid)
-        fd = y[n - 1];
-    else if (xdir == -1 && valid)
-        fc = y[n - 1];
-    double u, v, w, fu, fv, fw;
-    if (fd >= fc) {
-        u = c, fu = fc, v = d, fv = fd, w = b, fw = fb;
-    } else {
-        u = a, fu = fa, v = c, fv = fc, w = d, fw = fd;
-    }
-    const double beta =
-        ((fv - fw) * (u * u - v * v) - (v * v - w * w) * (fu - fv)) / ((u - w) * (v - w) * (u - v));
-    const double alpha = ((fu - fv) - (u - v) * beta) / (u * u - v * v);
-    if (alpha == 0.0) return defaultvalue;
-    return -beta / (2.0 * alpha);
+    return golden_vertex(bracket(xmove, ymove), valid ? xdir : 0, valid ? y[n - 1] : 0.0, defaultvalue);
 }
 
 void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcept {
@@ -154,13 +120,9 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
             if (npoints == 0) return history_full();
             double& xbest = r.x[npoints - 1];
             double& ybest = r.y[npoints - 1];
-            if (r.yi > ybest) {
-                ybest = r.yi;
-                xbest = r.xi;
-            }
-            r.xi += dx;
+            const bool over = sweep_step(r.xi, r.yi, dx, r.lplimits[1], xbest, ybest);
             r.lplimits[0] = r.xi;
-            if (r.xi > r.lplimits[1]) {
+            if (over) {
                 r.proc = 2;
                 r.update = false_v;
                 r.xi = xbest;

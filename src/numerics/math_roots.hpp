@@ -216,6 +216,117 @@ RootResult fixed_point(G&& g, double xs, CVec args, double xacc, int maxit) {
 
 // ---- golden-section maximum search --------------------------------------
 
+// The golden bracket: abscissae (a, b, c, d), that is lower end, upper end,
+// lower and upper interior point, and the values there.
+struct GoldenBracket {
+    std::array<double, 4> x{};
+    std::array<double, 4> f{};
+};
+
+// The four starting abscissae of a golden search of [xlow, xup].
+inline std::array<double, 4> golden_start(double xlow, double xup) noexcept {
+    const double h = (xup - xlow) / golden_a;
+    return {xlow, xup, xlow + h, (xlow + h) + h / golden_b};
+}
+
+// One golden step from the fifth abscissa on.  arrived is the value at the
+// abscissa handed out last; it enters as fd on the first step (the fourth
+// starting point is d) and when xdir is 1, as fc when xdir is -1.  With
+// fd >= fc the upper part [c, b] is kept (xdir 1), else the lower part
+// [a, d] (xdir -1); length receives the new bracket length and xnext the new
+// interior point.  When the two interior values do not compare the bracket
+// and xdir stay, length is b - a and the step returns false (no new point).
+inline bool golden_step(GoldenBracket& g, int& xdir, double arrived, bool first, double& length,
+                        double& xnext) noexcept {
+    const auto [a, b, c, d] = g.x;
+    double& fa = g.f[0];
+    double& fb = g.f[1];
+    double& fc = g.f[2];
+    double& fd = g.f[3];
+    if (first || xdir == 1)
+        fd = arrived;
+    else if (xdir == -1)
+        fc = arrived;
+    if (fd >= fc) {
+        xdir = 1;
+        g.x = {c, b, d, d + (b - c) / golden_a / golden_b};
+        fa = fc;
+        fc = fd;
+        length = b - c;
+        xnext = g.x[3];
+        return true;
+    }
+    if (fd < fc) {
+        xdir = -1;
+        g.x = {a, d, a + (d - a) / golden_a, c};
+        fb = fd;
+        fd = fc;
+        length = d - a;
+        xnext = g.x[2];
+        return true;
+    }
+    length = b - a;
+    return false;
+}
+
+// The closing parabolic step: the vertex of the parabola through (c, d, b)
+// when fd >= fc, else through (a, c, d); defaultvalue when it is flat.
+// arrived (the value at the abscissa handed out last) enters as fd when xdir
+// is 1 and as fc when xdir is -1; any other xdir leaves the values as they are.
+inline double golden_vertex(const GoldenBracket& g, int xdir, double arrived, double defaultvalue) noexcept {
+    const auto [a, b, c, d] = g.x;
+    auto [fa, fb, fc, fd] = g.f;
+    if (xdir == 1)
+        fd = arrived;
+    else if (xdir == -1)
+        fc = arrived;
+    double u, v, w, fu, fv, fw;
+    if (fd >= fc) {
+        u = c, fu = fc, v = d, fv = fd, w = b, fw = fb;
+    } else {
+        u = a, fu = fa, v = c, fv = fc, w = d, fw = fd;
+    }
+    const double beta =
+        ((fv - fw) * (u * u - v * v) - (v * v - w * w) * (fu - fv)) / ((u - w) * (v - w) * (u - v));
+    const double alpha = ((fu - fv) - (u - v) * beta) / (u * u - v * v);
+    if (alpha == 0.0) return defaultvalue;
+    return -beta / (2.0 * alpha);
+}
+
+// A whole golden search of f on [xlow, xup] with tolerance tol, run as the
+// search record below runs it with a history of npoints entries, without the
+// record: the same abscissae in the same order and the same result
+// (abscissa, value).  It ends with the parabolic step once tol exceeds the
+// bracket length, or after npoints values with the last abscissa handed out.
+// A step whose interior values do not compare hands out 0 (the record's
+// unused history entry).  No value when npoints < 1: (0, 0).
+template <class F>
+std::pair<double, double> golden_maximum(F&& f, double xlow, double xup, double tol, double defaultvalue,
+                                         std::ptrdiff_t npoints) {
+    if (npoints < 1) return {0.0, 0.0};
+    GoldenBracket g{golden_start(xlow, xup), {}};
+    int xdir = 0;
+    double length = xup - xlow;
+    double xi = xlow;
+    double yi = f(xi);
+    for (std::ptrdiff_t n = 1;; ++n) {  // n values received
+        if (tol > length) {
+            xi = golden_vertex(g, xdir, yi, defaultvalue);
+            return {xi, f(xi)};
+        }
+        if (n == npoints) return {xi, yi};
+        if (n < 4) {
+            // the starting points in turn
+            g.f[n - 1] = yi;
+            xi = g.x[n];
+            xdir = 0;
+        } else if (!golden_step(g, xdir, yi, n == 4, length, xi)) {
+            xi = 0.0;
+        }
+        yi = f(xi);
+    }
+}
+
 // The caller's search record, field by field.  x and y hold npoints entries
 // (at least 4 for a search; the routines never index outside them).
 struct GoldenSearchRecord {
@@ -233,6 +344,30 @@ struct GoldenSearchRecord {
     double& xi;
     double& yi;
 };
+
+// One sample of a sweep: (xi, yi) becomes the best pair when yi is strictly
+// larger, then xi moves on by dx; true when the new xi lies above xup (the
+// sweep is over).
+inline bool sweep_step(double& xi, double yi, double dx, double xup, double& xbest, double& ybest) noexcept {
+    if (yi > ybest) {
+        ybest = yi;
+        xbest = xi;
+    }
+    xi += dx;
+    return xi > xup;
+}
+
+// A whole sweep of f at xlow, xlow + dx, ... (repeated addition) while not
+// above xup, as the search record below runs it: the first largest value
+// above 0 and its abscissa, (0, 0) when there is none.  It stops after
+// max_samples samples (a bound the caller picks above the count of the sweep).
+template <class F>
+std::pair<double, double> sweep_maximum(F&& f, double xlow, double xup, double dx, long long max_samples) {
+    double xbest = 0.0, ybest = 0.0, xi = xlow;
+    for (long long k = 0; k < max_samples; ++k)
+        if (sweep_step(xi, f(xi), dx, xup, xbest, ybest)) break;
+    return {xbest, ybest};
+}
 
 // Prepares a record for a search of [xlow, xup]: golden mode when gsflag is
 // 1 (dx is the bracket length at which it stops), else sweep mode.  Sets x,

@@ -194,3 +194,47 @@ def test_misplaced_or_wrong_capsule_directives_stop_the_build(tmp_path, change, 
     r, _ = run_driver(tmp_path, {"math": text, "interaction": CONTACTLAW})
     assert r.returncode != 0
     assert message in r.stderr + r.stdout
+
+
+ELASTICITY = open(os.path.join(ROOT, "python", "elasticity.pyf")).read()
+TANGENT = "cb_getstressfromelasticity_in_getnumericaltangent__user__routines"
+
+
+def _function(c, head):
+    start = c.index(head)
+    return c[start:c.index("\nreturn;\n}\n", start)]
+
+
+def test_real_twin_keeps_the_record_and_texts(tmp_path):
+    r, out = run_driver(tmp_path, {"elasticity": ELASTICITY})
+    assert r.returncode == 0, r.stderr + r.stdout
+    c, cpp = (out / "_zelkormodule.c").read_text(), (out / "_zelkor_init.cpp").read_text()
+    cmplx = _function(c, "static void %s (" % TANGENT)
+    real = _function(c, "static void %s_real (" % TANGENT)
+    assert "NPY_CDOUBLE" in cmplx and "NPY_CDOUBLE" not in real and "complex_double" not in real
+    assert real.count("NPY_DOUBLE") == 3
+    for text in ("get_active_%s()" % TANGENT, "Call-back %s failed." % TANGENT,
+                 "cb: Callback getstressfromelasticity not defined (as an argument or module _zelkor attribute).",
+                 "Failed to convert _zelkor.getstressfromelasticity_extra_args to tuple.",
+                 "Callback getstressfromelasticity argument list is not set."):
+        assert text in cmplx and text in real
+    # the trampolines' own capsule branches each take their mode's list
+    assert 'zk_callback_from_capsule(cb->capi, "%s",' % TANGENT in cmplx
+    assert 'zk_callback_from_capsule(cb->capi, "%s.real",' % TANGENT in real
+    # the wrapper accepts either mode's capsules, then checks the mode's list before the call
+    assert '(getstressfromelasticity_cb.capi, "%s.any",' % TANGENT in c
+    assert "if (nmflag != 1) {" in c and "= (%s_typedef)%s_real;" % (TANGENT, TANGENT) in c
+    known = cpp[cpp.index('extern "C" int zk_callback_routine_known'):]
+    lists = {k: known.split('"%s"' % k)[1].split("\n    if")[0] for k in (TANGENT, TANGENT + ".real")}
+    assert "cgetstressfromanisotropichyperelasticity_" in lists[TANGENT]
+    assert "fgetstressfromanisotropichyperelasticity_" not in lists[TANGENT]
+    for lib in ("fgetstressfromanisotropichyperelasticity_", "getstressfromorthotropicelasticity_",
+                "getstressfromnonlinearisotropic_", "getstressfromisotropicviscoelasticity_"):
+        assert lib in lists[TANGENT + ".real"]
+    assert "cgetstressfromanisotropichyperelasticity_" not in lists[TANGENT + ".real"]
+
+
+def test_real_capsules_need_a_twin(tmp_path):
+    r, _ = run_driver(tmp_path, {"elasticity": ELASTICITY.replace("    !zk real twin: nmflag != 1\n", "")})
+    assert r.returncode != 0
+    assert "real capsules need a '!zk real twin:' directive" in r.stderr + r.stdout

@@ -161,7 +161,7 @@ TABLE = """getabqelementkind getabqelementorientation getabqelementconnectivity 
 def test_routine_table_order(zk, listed_routines):
     listed = listed_routines("elementhandling")
     assert listed == [n for n in TABLE if n in listed]
-    assert set(TABLE[:13] + TABLE[17:29]) <= set(listed)
+    assert set(TABLE[:13] + TABLE[17:30]) <= set(listed)
 
 
 def test_function_entries_hold_result_adapters(zk, capsule_address):

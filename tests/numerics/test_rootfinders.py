@@ -8,14 +8,12 @@ search ends at x1 after the two bracket calls), the new iterate of fpsafe at
 the current one (the search ends after one call).  Searches driven by the
 values a function returns are in test_rootfinders_python.py."""
 import ctypes
-import sys
-import threading
 import time
 
 import numpy as np
 import pytest
 
-from conftest import run_python
+from conftest import failing_calls_growth, run_in_threads
 
 
 @pytest.fixture(autouse=True)
@@ -211,10 +209,6 @@ def test_failure_inside_a_nested_call_reaches_the_outer_call(zk):
 
 
 def test_calls_from_several_threads_keep_their_functions(zk):
-    old = sys.getswitchinterval()
-    sys.setswitchinterval(1e-6)
-    errors, barrier = [], threading.Barrier(6)
-
     def worker(tag):
         mine = []
 
@@ -224,71 +218,22 @@ def test_calls_from_several_threads_keep_their_functions(zk):
             if x == 2.0:  # nested call from inside this thread's callback
                 zk.math.fpsafe(lambda xn, fa, nf: mine.append((nf, fa[1])), 0.0, [0.0, tag], 1e-9, 5, tag)
 
-        barrier.wait()
-        try:
-            for k in range(300):
-                assert zk.math.nrsafe(f, 1.0, 2.0, [float(tag)], 1e-10, 10, tag) == (1.0, 0)
-                if k % 50 == 0:
-                    with pytest.raises(ZeroDivisionError):
-                        zk.math.bdsafe(lambda *a: 1 / 0, 0.0, 1.0, [0.0], 1e-9, 5, tag)
-            assert mine and all(entry == (tag, float(tag)) for entry in mine)
-        except Exception as e:  # pragma: no cover - reported below
-            errors.append((tag, e))
+        for k in range(300):
+            assert zk.math.nrsafe(f, 1.0, 2.0, [float(tag)], 1e-10, 10, tag) == (1.0, 0)
+            if k % 50 == 0:
+                with pytest.raises(ZeroDivisionError):
+                    zk.math.bdsafe(lambda *a: 1 / 0, 0.0, 1.0, [0.0], 1e-9, 5, tag)
+        assert mine and all(entry == (tag, float(tag)) for entry in mine)
 
-    threads = [threading.Thread(target=worker, args=(t,)) for t in range(6)]
-    try:
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    finally:
-        sys.setswitchinterval(old)
-    assert not errors
+    assert not run_in_threads(worker, range(6))
 
 
 @pytest.mark.no_sanitizer
 def test_repeated_failures_do_not_leak():
-    r = run_python("""
-import os, sys, gc
-import numpy as np
-import _zelkor
-m = _zelkor.math
-
-def rss():
-    with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
-
-class Boom(Exception):
-    pass
-
-def f(*a):
-    raise Boom("x")
-
-extra = ("a", np.zeros(3))
-args = np.zeros(4)
-refs = lambda: (sys.getrefcount(f), sys.getrefcount(extra), sys.getrefcount(args), sys.getrefcount(Boom))
-
-def run(n):
-    for i in range(n):
-        try:
-            if i % 3 == 0:
-                m.fpsafe(f, 1.0, args, 1e-9, 10, 0, dfunc_extra_args=extra)
-            elif i % 3 == 1:
-                m.nrsafe(f, 0.0, 1.0, args, 1e-9, 10, 0)
-            else:
-                m.bdsafe(f, 0.0, 1.0, args, 1e-9, 10, 0)
-        except Boom:
-            pass
-
-run(10000)
-gc.collect()
-before, r0 = rss(), refs()
-run(100000)
-gc.collect()
-after, r1 = rss(), refs()
-print("growth", after - before, r0 == r1)
-""", timeout=600)
-    assert r.returncode == 0, r.stderr[-2000:]
-    growth, same = r.stdout.split()[1:]
-    assert same == "True"
-    assert int(growth) < 1 << 20, r.stdout
+    growth, same = failing_calls_growth(
+        "m = _zelkor.math\nextra = ('a', np.zeros(3))\nargs = np.zeros(4)",
+        "m.fpsafe(f, 1.0, args, 1e-9, 10, 0, dfunc_extra_args=extra) if i % 3 == 0 else "
+        "m.nrsafe(f, 0.0, 1.0, args, 1e-9, 10, 0) if i % 3 == 1 else m.bdsafe(f, 0.0, 1.0, args, 1e-9, 10, 0)",
+        ["extra", "args"])
+    assert same
+    assert growth < 1 << 20, growth

@@ -10,6 +10,10 @@ other NumPy is refused, since a changed rule could silently drop one.
     square matrix marked "!zk square:" needs a second extent of at least
     the order (the routine uses the leading block);
   * integer divisions in extents refuse a zero divisor before the call;
+  * a result array of a call that fails after it was made (a failing
+    callback) is released (f2py would keep it);
+  * the default fill of an omitted optional array with a zero extent
+    writes nothing (f2py's index walk would run past the empty array);
   * an omitted optional array whose default lists several values gets the
     k-th value in element k (f2py would write the list expression verbatim);
     the values may name other arguments, which a depend() converts first;
@@ -24,6 +28,10 @@ other NumPy is refused, since a changed rule could silently drop one.
     operator (f2py drops them);
   * a text whose length is an expression of other arguments is processed
     after them (f2py would size it before they are converted);
+  * a callback with a real twin ("!zk real twin:") gets a second
+    trampoline that hands float views where the first hands complex ones
+    (same record, texts and fallbacks); the wrapper chooses it by the
+    twin's condition and checks a capsule against the list of its mode;
   * the "!zk note:" lines of a callback block are added to the callback's
     entry in the routine documentation ("Call-back functions");
   * sizes: a text buffer of length len takes len + 1 bytes counted in size_t
@@ -398,6 +406,8 @@ def install():
     capi_maps.getarrdims = _getarrdims
     _patch_sizes()
     _patch_callbacks()
+    _patch_forcomb()
+    _patch_failed_results()
     cfuncs.errmess = _errmess
     f2py2e.callcrackfortran = _callcrackfortran
     cb_rules.buildcallback = _buildcallback
@@ -421,11 +431,121 @@ def _buildcallback(rout, um):
         entry["docstr"] = entry["docstr"] + "".join('\\n"\n"        %s' % _c_text(x) for x in lines)
 
 
-def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None):
+# ---------------------------------------------------------------- results
+#
+# A result array (intent(out)) is handed to the return value only on
+# success; when the call fails after it was made (a failing callback) f2py
+# keeps its reference, and every failed call would leave the array behind.
+
+def _patch_failed_results():
+    for rule in rules.arg_rules:
+        clean = rule.get("cleanupfrompyobj")
+        if isinstance(clean, list) and clean and isinstance(clean[0], str) \
+                and "/* if (capi_#varname#_as_array == NULL) ... else of #varname# */" in clean[0]:
+            clean.insert(1, {auxfuncs.isintent_out: "    if (!f2py_success) {\n"
+                                                    "        Py_XDECREF(capi_#varname#_as_array); }"})
+            return
+    raise SystemExit("f2py's array rules changed: result arrays of failed calls left unreleased")
+
+
+# ---------------------------------------------------------------- default fills
+#
+# f2py fills an omitted optional array element by element; over an array
+# with a zero extent its index walk would not stop at once but step through
+# the other extents and write outside the (empty) array.  Nothing to fill:
+# the walk ends before its first element.
+
+def _patch_forcomb():
+    cfuncs.cfuncs["forcomb"] = _patch(
+        cfuncs.cfuncs["forcomb"],
+        "  forcombcache.tr = tr;\n",
+        "  forcombcache.tr = tr;\n"
+        "  for (k=0;k<nd;k++)\n"
+        "    if (dims[k]<1) { forcombcache.i = forcombcache.i_tr = NULL; return 1; }\n",
+        "default fill")
+
+
+# ---------------------------------------------------------------- real twins
+#
+# The twin is the generated trampoline itself with its complex pointers and
+# views made double; its messages keep the trampoline's name.  Capsules are
+# looked up under "<trampoline>.any" (both modes) while the arguments are
+# converted, then under "<trampoline>" (complex) or "<trampoline>.real"
+# before the call; the complex trampoline's own fallback keeps "<trampoline>".
+
+def _function_text(text, start):
+    """The text of the trampoline whose header begins at start (up to its
+    final "return;" and closing brace)."""
+    end = text.index("\nreturn;\n}\n", start) + 11
+    return text[start:end]
+
+
+def _add_real_twins(cfile, twins):
+    with open(cfile) as f:
+        text = f.read()
+    for cb, condition in twins.items():
+        head = "static void %s (" % cb
+        if text.count(head) != 1:
+            raise SystemExit("real twin of %s: trampoline not found" % cb)
+        start = text.index(head)
+        body = _function_text(text, start)
+        twin = _patch(body, head, "static void %s_real (" % cb, "trampoline of " + cb)
+        twin = _patch(twin, "%s_typedef %s_cptr;" % (cb, cb), "%s_real_typedef %s_cptr;" % (cb, cb),
+                      "trampoline of " + cb)
+        twin = _patch(twin, 'zk_callback_from_capsule(cb->capi, "%s",' % cb,
+                      'zk_callback_from_capsule(cb->capi, "%s.real",' % cb, "trampoline of " + cb)
+        twin = twin.replace("complex_double *", "double *").replace("NPY_CDOUBLE", "NPY_DOUBLE")
+        typedef = re.search(r"typedef void\(\*%s_typedef\)\(([^)]*)\);" % cb, text)
+        if typedef is None or "complex_double" in twin:
+            raise SystemExit("real twin of %s: unexpected trampoline text" % cb)
+        decl = "typedef void(*%s_real_typedef)(%s);\n" % (cb, typedef.group(1).replace("complex_double", "double"))
+        text = text[:start + len(body)] + "\n" + decl + twin + text[start + len(body):]
+        # the wrappers of the routines that take this callback
+        arg = cb.split("_in_")[0][3:]
+        pos = 0
+        found = False
+        while True:
+            at = text.find('zk_callback_from_capsule(%s_cb.capi, "%s", ' % (arg, cb), pos)
+            if at < 0:
+                break
+            found = True
+            text = text[:at] + 'zk_callback_from_capsule(%s_cb.capi, "%s.any", ' % (arg, cb) + \
+                text[at + len('zk_callback_from_capsule(%s_cb.capi, "%s", ' % (arg, cb)):]
+            call = text.index("/*callfortranroutine*/", at)
+            pick = ("/*callfortranroutine*/\n"
+                    "        if (%(cond)s) {\n"
+                    "            if (!F2PyCapsule_Check(%(a)s_cb.capi))\n"
+                    "                %(a)s_cptr = (%(cb)s_typedef)%(cb)s_real;\n"
+                    "            else if (!zk_callback_routine_known(\"%(cb)s.real\", (void *)%(a)s_cptr)) {\n"
+                    "                PyErr_SetString(_zelkor_error, \"capsule given for call-back %(a)s does not hold"
+                    " a routine for this mode.\");\n"
+                    "                f2py_success = 0;\n"
+                    "            }\n"
+                    "        } else if (F2PyCapsule_Check(%(a)s_cb.capi)\n"
+                    "                   && !zk_callback_routine_known(\"%(cb)s\", (void *)%(a)s_cptr)) {\n"
+                    "            PyErr_SetString(_zelkor_error, \"capsule given for call-back %(a)s does not hold"
+                    " a routine for this mode.\");\n"
+                    "            f2py_success = 0;\n"
+                    "        }\n" % {"cond": condition, "a": arg, "cb": cb})
+            text = text[:call] + pick + text[call + len("/*callfortranroutine*/"):]
+            guard = text.index("        if (0) {\n            f2py_success = 0;", call)
+            # also a conversion that left an exception without failing (the
+            # truth value of a logical) keeps the library from running
+            text = text[:guard] + "        if (!f2py_success || PyErr_Occurred()) {\n            f2py_success = 0;" + \
+                text[guard + len("        if (0) {\n            f2py_success = 0;"):]
+            pos = call
+        if not found:
+            raise SystemExit("real twin of %s: no wrapper takes it" % cb)
+    with open(cfile, "w") as f:
+        f.write(text)
+
+
+def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None, twins=None):
     """Runs the corrected f2py on pyf; returns the parsed signature blocks.
     squares: {(module, routine): [argument, ...]} of the square directives;
     notes: {trampoline: [line, ...]} of the callback notes;
-    shown: {(module, routine): {argument: text}} of the shown defaults."""
+    shown: {(module, routine): {argument: text}} of the shown defaults;
+    twins: {trampoline: condition} of the real twins."""
     install()
     _squares.clear()
     _squares.update(squares or {})
@@ -440,4 +560,6 @@ def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None):
     wrappers = os.path.join(outdir, module_name + "-f2pywrappers2.f90")
     if os.path.exists(wrappers):
         os.remove(wrappers)  # its C++ counterpart is written by the shims
+    if twins:
+        _add_real_twins(os.path.join(outdir, module_name + "module.c"), twins)
     return list(_parsed)

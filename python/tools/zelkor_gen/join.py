@@ -15,6 +15,18 @@ callbacks the directive stands inside the callback's subroutine block.  A
 directive "!zk note: <text>" there adds a line of text to the callback's
 entry in the "Call-back functions" section of the routine's documentation.
 
+A callback whose arrays are complex may have a real twin:
+
+    !zk real twin: <C condition on the wrapper's variables>
+
+gives a second trampoline cb_<callback>_in_<routine>__user__routines_real
+with the same record, texts and fallbacks that hands float views instead of
+complex ones; the wrapper hands it to the library when the condition holds
+(e.g. "nmflag != 1").  "!zk capsule real: <module>.<routine>" names a
+compiled routine allowed in that mode; the plain capsule lines name those
+allowed in the other (complex) mode.  A capsule is checked against the
+list of its mode once the condition's variables are converted.
+
 Inside a routine block of a module, the comment directive
 
     !zk square: <argument>
@@ -49,7 +61,8 @@ def module_order(pydir):
 _USER_ROUTINES = re.compile(
     r"^[ \t]*python[ \t]+module[ \t]+(\w+)\b.*?^[ \t]*end[ \t]+python[ \t]+module\b[^\n]*\n?",
     re.M | re.I | re.S)
-_CAPSULE = re.compile(r"^\s*!\s*zk\s+capsule\s*:\s*(.*?)\s*$", re.I)
+_CAPSULE = re.compile(r"^\s*!\s*zk\s+capsule(\s+real)?\s*:\s*(.*?)\s*$", re.I)
+_TWIN = re.compile(r"^\s*!\s*zk\s+real\s+twin\s*:\s*(.*?)\s*$", re.I)
 _NOTE = re.compile(r"^\s*!\s*zk\s+note\s*:\s?(.*?)\s*$", re.I)
 _SUB_START = re.compile(r"^\s*subroutine\s+(\w+)", re.I)
 _SUB_END = re.compile(r"^\s*end\s+subroutine\b", re.I)
@@ -97,9 +110,10 @@ def shown_defaults(path, modname, text):
     return found
 
 
-def capsule_directives(path, umname, block, notes=None):
-    """{trampoline: [module.routine, ...]} of one user-routines block; the
-    note lines go to notes[trampoline]."""
+def capsule_directives(path, umname, block, notes=None, twins=None):
+    """{trampoline: [module.routine, ...]} of one user-routines block (the
+    capsules of a real twin under "<trampoline>.real"); the note lines go to
+    notes[trampoline], the condition of a real twin to twins[trampoline]."""
     subs = [m.group(1) for line in block.splitlines() for m in [_SUB_START.match(line)] if m]
     found = {}
     current = None
@@ -110,7 +124,8 @@ def capsule_directives(path, umname, block, notes=None):
             current = None
         m = _CAPSULE.match(line)
         note = _NOTE.match(line)
-        if not m and not note:
+        twin = _TWIN.match(line)
+        if not m and not note and not twin:
             continue
         cbname = current
         if cbname is None:
@@ -122,15 +137,23 @@ def capsule_directives(path, umname, block, notes=None):
             if notes is not None:
                 notes.setdefault("cb_%s_in_%s" % (cbname, umname), []).append(note.group(1))
             continue
-        for full in (x.strip() for x in m.group(1).split(",")):
+        if twin:
+            if twins is not None:
+                twins["cb_%s_in_%s" % (cbname, umname)] = twin.group(1)
+            continue
+        key = "cb_%s_in_%s%s" % (cbname, umname, ".real" if m.group(1) else "")
+        for full in (x.strip() for x in m.group(2).split(",")):
             if not _QUALIFIED.match(full):
                 raise SystemExit("%s: %s: capsule directive %r: expected <module>.<routine>"
                                  % (path, umname, full))
-            found.setdefault("cb_%s_in_%s" % (cbname, umname), []).append(full)
+            found.setdefault(key, []).append(full)
+    for key in found:
+        if key.endswith(".real") and (twins is None or key[:-5] not in twins):
+            raise SystemExit("%s: %s: real capsules need a '!zk real twin:' directive" % (path, umname))
     return found
 
 
-def split_user_routines(path, text, notes=None):
+def split_user_routines(path, text, notes=None, twins=None):
     blocks = []
     capsules = {}
     for m in _USER_ROUTINES.finditer(text):
@@ -138,11 +161,11 @@ def split_user_routines(path, text, notes=None):
             raise SystemExit("%s: python module %s: only <routine>__user__routines blocks may stand"
                              " beside the module block" % (path, m.group(1)))
         blocks.append(m.group(0))
-        for cb, routines in capsule_directives(path, m.group(1), m.group(0), notes).items():
+        for cb, routines in capsule_directives(path, m.group(1), m.group(0), notes, twins).items():
             capsules.setdefault(cb, []).extend(routines)
     rest = _USER_ROUTINES.sub("", text)
     for line in rest.splitlines():
-        if _CAPSULE.match(line) or _NOTE.match(line):
+        if _CAPSULE.match(line) or _NOTE.match(line) or _TWIN.match(line):
             raise SystemExit("%s: a capsule or note directive must stand inside a __user__routines block" % path)
     return rest, blocks, capsules
 
@@ -157,6 +180,7 @@ class Joined:
         self.squares = {}    # (module, routine): [argument, ...]
         self.shown = {}      # (module, routine): {argument: documented default}
         self.notes = {}      # trampoline: [documentation line, ...]
+        self.twins = {}      # trampoline: C condition of its real twin
 
 
 def join_signatures(pydir):
@@ -170,7 +194,7 @@ def join_signatures(pydir):
             continue
         with open(path) as f:
             text = f.read()
-        text, blocks, caps = split_user_routines(path, text, joined.notes)
+        text, blocks, caps = split_user_routines(path, text, joined.notes, joined.twins)
         if not re.search(r"^\s*module\s+%s\b" % name, text, re.M | re.I):
             raise SystemExit("%s: expected a 'module %s' block" % (path, name))
         squares.update(square_directives(path, name, text))

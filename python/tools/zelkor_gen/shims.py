@@ -154,13 +154,16 @@ class Generator:
 
     def callback_routines(self, shim, cbnames, byname):
         """zk_callback_routine_known: the entries a capsule may hold, per trampoline."""
-        unknown = sorted(set(self.capsules) - set(cbnames))
+        unknown = sorted(set(k[:-5] if k.endswith(".real") else k for k in self.capsules) - set(cbnames))
         if unknown:
             raise SystemExit("capsule directive for %s: no routine takes that callback" % ", ".join(unknown))
         known = {}
-        for cb in cbnames:
+        keys = [(cb, cb) for cb in cbnames] + [(cb + ".real", cb) for cb in cbnames if cb + ".real" in self.capsules]
+        for key, cb in keys:
             want = self.callback_params(cb)
-            for full in self.capsules.get(cb, []):
+            if key != cb:  # the real twin: complex pointers become double ones
+                want = [p.replace("std::complex<double>*", "double*") for p in want]
+            for full in self.capsules.get(key, []):
                 modname, pyname = full.split(".")
                 rout = next((r for r in byname.get(modname, {}).get("body", [])
                              if auxfuncs.isroutine(r) and r["name"] == pyname), None)
@@ -175,7 +178,10 @@ class Generator:
                         == [auxfuncs.isarray(v) for v in self.callback_signature(cb)])
                 if not same:
                     raise SystemExit("%s: %s does not have the argument list of the callback" % (cb, full))
-                known.setdefault(cb, []).append(libname(rout))
+                known.setdefault(key, []).append(libname(rout))
+        for cb in cbnames:  # a callback with a real twin: either mode while converting
+            if cb + ".real" in self.capsules:
+                known[cb + ".any"] = known.get(cb, []) + known.get(cb + ".real", [])
         shim.w('extern "C" int zk_callback_routine_known(const char* trampoline, const void* address) noexcept {')
         for cb, libs in known.items():
             shim.w('    if (std::strcmp(trampoline, "%s") == 0)' % cb)

@@ -118,6 +118,17 @@ TEST(FailureCriteria, UnusableSweepStepIsRecordedAndNotSearched) {
     }
 }
 
+TEST(FailureCriteria, SweepThatCannotMoveEndsWithTheNote) {
+    // far from zero the step is below the spacing of doubles: the abscissa stays
+    Record rec;
+    const double x0 = 1e20;
+    const auto r = failure::plane_search<failure::plane_buffer>(
+        "MyCrit", [](double) { return 1.0; }, x0, x0, 2.0 * failure::deg, 0);
+    EXPECT_EQ(r.index, 0.0);
+    EXPECT_EQ(r.angle, 0.0);
+    EXPECT_EQ(rec.text().rfind("MyCrit: plane sweep step", 0), 0u) << rec.text();
+}
+
 TEST(FailureCriteria, PolynomialExposureLimits) {
     Record rec;
     EXPECT_EQ(failure::stress_exposure(0.0, 0.0, "x"), 0.0);

@@ -152,3 +152,61 @@ TEST(Conversions, AxisymmetricOutputCarriesTheInputSlots) {
         for (int j = 0; j < 4; ++j) EXPECT_EQ(o.tangent(i, j), c(m[i], m[j]));
     }
 }
+
+// One 0-degree ply of thickness t under w = b x^2 / 2 on a flat 8-node square:
+// s33 = (0, -H22 b / 2, -H22 b), mid-ply shear 1.5 H22 b x / t.  The typed
+// interface sees the tables through views; a table of two elements gets only
+// the column and slice of the element asked for.
+TEST(ShellTransverseStresses, BendingOfOnePlyThroughTheViews) {
+    ErrorRecord rec;
+    constexpr int nelem = 2, nnodes = 8, ndof = 6, nint = 3, nz = 3;
+    const double t = 0.2, b = 0.01, h22 = 5.0;
+    const double nodes[8][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    std::array<double, 3 * nnodes * nelem> coords{};
+    std::array<double, ndof * nnodes * nelem> motion{};
+    for (int k = 0; k < nnodes; ++k) {
+        const double x = nodes[k][0] + 2.0;
+        coords[3 * k] = x, coords[3 * k + 1] = nodes[k][1];
+        motion[ndof * k + 2] = b * x * x / 2;
+    }
+    std::array<double, nz * nelem> tnormal{};
+    std::array<double, nint * 2 * 4 * nelem> tshear{};
+    const std::array<double, 6 * nint * 4 * nelem> sestress{};
+    const std::array<double, 4> h{3.0, 0.0, 0.0, h22};
+    const std::array<double, nz * 4> f{0, 1.5 / t, 0, 0, 0, 0, 0, 0, 0, 0, 1.5 / t, 0};
+    const std::array<double, 9> elastic{140e3, 10e3, 10e3, 0.3, 0.3, 0.4, 5e3, 5e3, 3.5e3};
+    const std::array<double, 1> orientation{0.0}, thickness{t};
+    const std::array<double, nz> z{-t / 2, 0.0, t / 2};
+    const std::array<int, 1> list{1};
+    const std::array<int, nelem> points{3, 3}, kinds{5, 5};
+    const std::array<double, 2 * nelem> curv{};
+
+    eh::TransverseTables tab;
+    tab.tnormalstress = zk::Mat(tnormal.data(), nz, nelem);
+    tab.tshearstress = zk::Mat(tshear.data(), nint, 8 * nelem);
+    tab.nodalcoords = zk::CMat(coords.data(), 3, nnodes * nelem);
+    tab.nodesmotion = zk::CMat(motion.data(), ndof, nnodes * nelem);
+    tab.sestress = zk::CMat(sestress.data(), 6, nint * 4 * nelem);
+    tab.sehmatrix = zk::CMat(h.data(), 2, 2);
+    tab.sefmatrix = zk::CMat(f.data(), nz, 4);
+    tab.plyzcoord = zk::CMat(z.data(), nz, 1);
+    tab.sections = {zk::MatView<const int>(list.data(), 1, 1), zk::CMat(orientation.data(), 1, 1),
+                    zk::CMat(thickness.data(), 1, 1), elastic.data()};
+    tab.elemsectionpoints = points;
+    tab.elemcurvatures = zk::CMat(curv.data(), 2, nelem);
+    tab.elemkind = kinds;
+    tab.nnodes = nnodes;
+    eh::shell_transverse_stresses(tab, 1, 3, 1, 1, 1);
+
+    EXPECT_NEAR(tnormal[0], 0.0, 1e-12);
+    EXPECT_NEAR(tnormal[1], -h22 * b / 2, 1e-12);
+    EXPECT_NEAR(tnormal[2], -h22 * b, 1e-12);
+    const double x3 = 2.0 + 0.5773502691896257;
+    const double* slice = tshear.data() + nint * 2 * 2;  // point 3 of element 1
+    EXPECT_NEAR(slice[1 + nint], 1.5 * h22 * b * x3 / t, 1e-12);
+    EXPECT_EQ(slice[0], 0.0);
+    EXPECT_EQ(slice[2 + nint], 0.0);
+    EXPECT_TRUE(std::all_of(tnormal.begin() + nz, tnormal.end(), [](double v) { return v == 0.0; }));
+    EXPECT_TRUE(std::all_of(tshear.begin() + nint * 8, tshear.end(), [](double v) { return v == 0.0; }));
+    EXPECT_EQ(rec.status(), 0);
+}

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
 #include <vector>
 
 #include "core/errorhandling.hpp"
@@ -561,6 +564,62 @@ TEST(GoldenSearch, FindsTheMaximumInBothModes) {
     EXPECT_EQ(samples, 37);
     EXPECT_NEAR(xs, 11 * step, 1e-12);
     EXPECT_EQ(ys, f(xs));
+}
+
+// The search run step by step through the record routines.
+template <std::size_t N, class F>
+std::pair<double, double> record_search(F&& f, double xlow, double xup, double step, int gsflag,
+                                        std::ptrdiff_t npoints) {
+    zk::math::GoldenSearch<N> s;
+    const zk::Vec x(s.x.data(), npoints), y(s.y.data(), npoints);
+    zk::math::ini_golden_search(x, y, s.xmove, s.lplimits, s.increment, s.proc, s.isgolden, s.finish, xlow, xup,
+                                step, gsflag);
+    const zk::math::GoldenSearchRecord r{x, y, s.xmove, s.ymove, s.lplimits, s.xdir, s.increment, s.proc,
+                                         s.isgolden, s.update, s.finish, s.xi, s.yi};
+    for (int guard = 0; !s.finish && guard < 100000; ++guard) {
+        zk::math::gssafe(r, step, xup);
+        if (s.update) s.yi = f(s.xi);
+    }
+    return {s.xi, s.yi};
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(GoldenSearch, TypedSearchesFollowTheRecordBitForBit) {
+    // smooth, many maxima, flat, values that do not compare, a sampled kink
+    const std::function<double(double)> fs[] = {
+        [](double x) { return std::sin(7.0 * x) * std::cos(2.0 * x) + 0.1 * x; },
+        [](double) { return 0.25; },
+        [](double x) { return x > 1.0 && x < 2.0 ? std::nan("") : std::cos(3.0 * x); },
+        [](double x) { return std::nan("") * x; },
+        [](double x) { return -std::abs(x - 0.3); },
+    };
+    for (const auto& f : fs) {
+        for (double step : {5.0 * std::numbers::pi / 180.0, 1e-3, 0.0, -1.0, 2.0, 4.0}) {
+            for (std::ptrdiff_t npoints : {1, 3, 4, 9, 16, 100}) {
+                std::vector<double> typed, recorded;
+                auto log = [&f](std::vector<double>& seen) {
+                    return [&f, &seen](double x) {
+                        seen.push_back(x);
+                        return f(x);
+                    };
+                };
+                const auto g = zk::math::golden_maximum(log(typed), -0.5, 3.0, step, 3.0, npoints);
+                const auto rg = record_search<100>(log(recorded), -0.5, 3.0, step, 1, npoints);
+                EXPECT_EQ(std::memcmp(&g, &rg, sizeof g), 0) << step << " " << npoints;
+                EXPECT_TRUE(same_bits(typed, recorded)) << step << " " << npoints;
+                if (step <= 0.0 || npoints != 4) continue;
+                typed.clear();
+                recorded.clear();
+                const auto sw = zk::math::sweep_maximum(log(typed), -0.5, 3.0, step, 1000000);
+                const auto rs = record_search<100>(log(recorded), -0.5, 3.0, step, 0, npoints);
+                EXPECT_EQ(std::memcmp(&sw, &rs, sizeof sw), 0) << step;
+                EXPECT_TRUE(same_bits(typed, recorded)) << step;
+            }
+        }
+    }
 }
 
 TEST(GoldenSearch, RoutinesStayInsideShortRecords) {

@@ -26,9 +26,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using bench::keep;
 
-constexpr int calls = 1'000'000;
-constexpr int rounds = 15;
-
 int main() {
     double a[36], x[6] = {1, 2, 3, 4, 5, 6}, y[6];
     for (int i = 0; i < 36; ++i) a[i] = 0.1 * i;
@@ -44,26 +41,24 @@ int main() {
     const double* pe = peprops + 18;
     const double* ps = psprops + 20;
     const zk::CVec pd(pdprops + 4, 4);
-    double best_ref = 1e9, best_gp = 1e9, best_mc = 1e9;
     const long before = allocations;
-    for (int r = 0; r < rounds; ++r) {
-        best_ref = std::min(best_ref, bench::seconds_per_call(calls, [&](int i) {
-            x[0] = i;
-            bench::matrix_vector6(a, x, y);
-            keep(y);
-        }));
-        best_gp = std::min(best_gp, bench::seconds_per_call(calls, [&](int i) {
-            const zk::Vec6 s{300.0 + i * 1e-6, 20, -10, 30, 5, 8};
-            const auto o = zk::damage::general_failure(s, zk::damage::strengths_of(ps), 8);
-            keep(o);
-        }));
-        best_mc = std::min(best_mc, bench::seconds_per_call(calls, [&](int i) {
-            const zk::Vec6 s{300.0, -120.0 + i * 1e-6, 0, 40, 0, 0};
-            const auto o = zk::damage::matrix_cracking(s, zk::damage::elastic_of(pe), zk::damage::strengths_of(ps),
-                                                       pd, 1);
-            keep(o);
-        }));
-    }
+    auto reference = [&](int i) {
+        x[0] = i;
+        bench::matrix_vector6(a, x, y);
+        keep(y);
+    };
+    auto general = [&](int i) {
+        const zk::Vec6 s{300.0 + i * 1e-6, 20, -10, 30, 5, 8};
+        const auto o = zk::damage::general_failure(s, zk::damage::strengths_of(ps), 8);
+        keep(o);
+    };
+    auto matrix = [&](int i) {
+        const zk::Vec6 s{300.0, -120.0 + i * 1e-6, 0, 40, 0, 0};
+        const auto o =
+            zk::damage::matrix_cracking(s, zk::damage::elastic_of(pe), zk::damage::strengths_of(ps), pd, 1);
+        keep(o);
+    };
+    const auto [best_ref, best_gp, best_mc] = bench::best_of_rounds(reference, general, matrix);
     const long news = allocations - before;
     std::printf("6x6 matrix-vector %.2f ns\n", best_ref * 1e9);
     std::printf("generalfailure code 8 %.2f ns, ratio %.2f (target <= 5)\n", best_gp * 1e9, best_gp / best_ref);

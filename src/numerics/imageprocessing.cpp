@@ -37,6 +37,28 @@ std::array<double, 2> point_on_xy_plane(const double* point, const double* origi
     return {rz[0] * u[0] + rz[1] * u[1] + rz[2] * u[2], rz[3] * u[0] + rz[4] * u[1] + rz[5] * u[2]};
 }
 
+bool projected_point_in_shape(const double* point, double a, double b, double theta, const double* refcoords,
+                              const double* refcos, int shapeid) noexcept {
+    const auto xy = point_on_xy_plane(point, refcoords, refcos, theta);
+    const double m = std::max(a, b);
+    double measure;
+    switch (shapeid) {
+        case 0:
+            measure = (xy[0] / m) * (xy[0] / m) + (xy[1] / m) * (xy[1] / m);
+            break;
+        case 2:
+            measure = rectangle(xy[0], xy[1], m, m, nullptr);
+            break;
+        case 3:
+            measure = rectangle(xy[0], xy[1], a, b, nullptr);
+            break;
+        default:
+            measure = ellipse(xy[0], xy[1], a, b, nullptr);
+            break;
+    }
+    return measure >= 0.0 && measure <= 1.0;
+}
+
 // Crossings of the ray leaving the point in +y direction; a crossing at the
 // point itself means the point lies on that edge.
 double polygon(double px, double py, CVec xx, CVec yy) noexcept {
@@ -160,24 +182,8 @@ double rectangle_(const double* x, const double* y, const double* a, const doubl
 zk::lgl projectedpointinshape_(const double* point, const double* a, const double* b, const double* theta,
                                const double* refcoords, const double* refcos, const int* shapeid) noexcept {
     return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
-        const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
-        const double m = std::max(*a, *b);
-        double measure;
-        switch (*shapeid) {
-            case 0:
-                measure = (xy[0] / m) * (xy[0] / m) + (xy[1] / m) * (xy[1] / m);
-                break;
-            case 2:
-                measure = zk::imageprocessing::rectangle(xy[0], xy[1], m, m, nullptr);
-                break;
-            case 3:
-                measure = zk::imageprocessing::rectangle(xy[0], xy[1], *a, *b, nullptr);
-                break;
-            default:
-                measure = zk::imageprocessing::ellipse(xy[0], xy[1], *a, *b, nullptr);
-                break;
-        }
-        return zk::to_lgl(measure >= 0.0 && measure <= 1.0);
+        return zk::to_lgl(
+            zk::imageprocessing::projected_point_in_shape(point, *a, *b, *theta, refcoords, refcos, *shapeid));
     });
 }
 

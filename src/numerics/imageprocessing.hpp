@@ -26,6 +26,13 @@ double ellipse(double x, double y, double a, double b, const double* xyorigin) n
 double rectangle(double x, double y, double a, double b, const double* xyorigin) noexcept;
 double line(double x, double y, const double* a, const double* b, double proximity) noexcept;
 
+// Whether point, projected onto the plane (refcoords, refcos) and turned by
+// theta, lies in the shape shapeid centred at refcoords: 0 circle and 2
+// square of radius max(a, b), 3 rectangle a x b, any other value the
+// ellipse of half-axes a, b (edges count as inside).
+bool projected_point_in_shape(const double* point, double a, double b, double theta, const double* refcoords,
+                              const double* refcos, int shapeid) noexcept;
+
 }  // namespace zk::imageprocessing
 
 extern "C" {

@@ -1,0 +1,155 @@
+// Module damage: the failure-mode dispatchers of a ply point and the damage
+// data sets (predefined damage extents, their growth from failed points and
+// the knock-down of buckled sub-laminates).
+//
+// Dispatchers.  One call evaluates one failure mode of one ply point by the
+// criterion its code selects (general, fibre, matrix, delamination, core).
+// C++ callers pass the ply's columns: the first nine values of an elastic
+// column (E1, E2, E3, nu12, nu13, nu23, G12, G13, G23), the first ten of a
+// strength column (xt11, xt22, xt33, xc11, xc22, xc33, x12, x13, x23, ilss)
+// and the parameter column of the matrix criteria, so a column of a table
+// with several temperature blocks can be passed as it is.  No heap work per
+// call.  A code outside the table of its mode records -2 with the mode's
+// warning and gives flag and index 0.
+//
+// Damage data sets.  The routines read the shared tables of damagedata,
+// bukdata, sectiondata and materialdata.  An index that does not fit those
+// tables, or a table that is needed and absent, records -3 with a message
+// naming the routine and the value; the routine then leaves its outputs
+// as they came (false for PointInDamage).
+#pragma once
+
+#include <array>
+
+#include "core/fortran.hpp"
+#include "core/views.hpp"
+
+namespace zk::damage {
+
+using Props9 = SVec<9>;
+
+// The ten strengths of a ply column, in the column's order.
+struct Strengths {
+    double xt11 = 0, xt22 = 0, xt33 = 0, xc11 = 0, xc22 = 0, xc33 = 0, x12 = 0, x13 = 0, x23 = 0, ilss = 0;
+};
+Strengths strengths_of(const double* column) noexcept;  // reads 10 values
+Props9 elastic_of(const double* column) noexcept;       // reads 9 values
+
+// Flag (1 when the index is at least 1, else 0) and index of a mode.
+struct Outcome {
+    double flag = 0.0;
+    double index = 0.0;
+};
+// The matrix dispatcher also returns its plane angle slot: the angle
+// (radians) of the governing plane of a plane criterion at failure, a value
+// taken from the parameter list, or -1 for none.
+struct MatrixOutcome : Outcome {
+    double angle = -1.0;
+};
+
+// Codes 0..8 (0: not evaluated).
+Outcome general_failure(const Vec6& s, const Strengths& x, int gpflag) noexcept;
+// Codes 0..13.
+Outcome fiber_breakage(const Vec6& s, const Props9& e, const Strengths& x, int fbflag) noexcept;
+
+// Settings of the matrix criteria after reading the parameter list.
+struct MatrixSettings {
+    double angle = -1.0;  // plane angle slot, radians
+    double a0_deg = 53.0;
+    double sainc_deg = 5.0;
+    int gsflag = 1;  // golden-section search
+    std::array<double, 4> puck{0.3, 0.2, 0.15, 0.15};
+    std::array<double, 3> xcs{};  // compressive shear strengths of SPC3D: x12, x13, x23 of the ply
+    std::array<double, 2> spc{0.3, -0.3};
+    std::array<double, 4> vdi{0.3, 0.3, 0.25, 0.25};
+    std::array<double, 2> weakening{0.5, 0.5};
+};
+// The settings of code mcflag from the parameter list: the values of params
+// before the first one equal to defreal.  An empty list, or a list holding
+// -1 anywhere, keeps every default.
+MatrixSettings matrix_settings(CVec params, int mcflag, const Strengths& x, double defreal = not_supplied) noexcept;
+// Codes 0..15.
+MatrixOutcome matrix_cracking(const Vec6& s, const Props9& e, const Strengths& x, CVec params, int mcflag,
+                              double defreal = not_supplied) noexcept;
+
+// One ply of an interface: its stresses, columns, orientation (degrees) and
+// thickness.
+struct InterfacePly {
+    Vec6 stress{};
+    Props9 elastic{};
+    Strengths strengths{};
+    double orientation = 0.0;
+    double thickness = 0.0;
+};
+// Codes 0..7; s33i is the normal stress of the interface.
+Outcome delamination(double s33i, const InterfacePly& lower, const InterfacePly& upper, int delflag) noexcept;
+// Codes 0..2, none of which evaluates anything.
+Outcome core_crushing(int ccflag) noexcept;
+
+// ---- damage data sets -------------------------------------------------------------
+
+// Mode numbers of the extent tables and outlines.
+enum Mode : int { general = 1, fibre = 2, matrix = 3, delam = 4, core = 5, user = 6 };
+
+// halfaxis grows to the in-plane offsets of gpcoords from refcoords in the
+// frame refcos (columns: in-plane directions and normal) turned by theta_d
+// degrees about its normal; nothing happens unless mdmg >= 1.
+void extent_of_projected_damage(std::array<double, 2>& halfaxis, const double* gpcoords, const double* refcoords,
+                                const double* refcos, double theta_d, double mdmg) noexcept;
+
+// Whether point lies in the outline (dmgpoints) of ply layid, mode modeid and
+// damage dmgid, or, without an outline of two vertices or more, in the
+// ellipse of half-axes a, b turned by dmgangle + plyangle degrees.
+struct DamageExtent {
+    const double* dmgcos;     // 3 x 3 frame
+    const double* dmgorigin;  // 3
+    double dmgangle, plyangle, a, b;
+};
+bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int dmgid, int layid,
+                     bool skip = false) noexcept;
+
+// Grows the extents of damage idmg at ply ilay of section isec to a failed
+// point (sdv: flags of the modes general .. core); allocates the damage data
+// sets when they are absent.
+void update_dds(const double* sdv, const double* gpcoords, const double* refcoords, const double* refcos, int ilay,
+                int isec, int idmg) noexcept;
+
+// Raises the damage flags sdv(1..6) of a point of ply ilay, section isec,
+// that lies in a predefined extent and lowers the knock-down sdv(12) of a
+// point in a buckled sub-laminate; builds the buckling records first when
+// they hold no data.
+void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int ilay, int isec);
+
+}  // namespace zk::damage
+
+extern "C" {
+// failure-mode dispatchers (outtheta and defreal may be null: absent)
+void generalfailure_(double* fgp, double* rgp, const double* plystress, const double* psprops,
+                     const double* plyorientation, const int* layer, const int* nlayer, const int* isec,
+                     const int* nsec, const int* gpflag) noexcept;
+void fiberbreakage_(double* ffb, double* rfb, const double* plystress, const double* peprops, const double* psprops,
+                    const double* plyorientation, const int* layer, const int* nlayer, const int* isec,
+                    const int* nsec, const int* fbflag) noexcept;
+void matrixcracking_(double* fmc, double* rmc, const double* plystress, const double* peprops, const double* psprops,
+                     const double* pdprops, const double* plyorientation, const int* layer, const int* nlayer,
+                     const int* isec, const int* nsec, const int* nprops, const int* mcflag, double* outtheta,
+                     const double* defreal) noexcept;
+void delamination_(double* fdel, double* rdel, const double* s33i, const double* lplystress,
+                   const double* uplystress, const double* peprops, const double* psprops,
+                   const double* plyorientation, const double* plythickness, const int* layer, const int* nlayer,
+                   const int* isec, const int* nsec, const int* delflag) noexcept;
+void corecrushing_(double* fcc, double* rcc, const double* plystress, const double* psprops,
+                   const double* plyorientation, const int* layer, const int* nlayer, const int* isec,
+                   const int* nsec, const int* ccflag) noexcept;
+
+// damage data sets
+void getextentofprojecteddamage_(double* halfaxis, const double* gpcoords, const double* refcoords,
+                                 const double* refcos, const double* theta, const double* mdmg) noexcept;
+zk::lgl pointindamage_(const double* point, const double* dmgcos, const double* dmgorigin, const double* dmgangle,
+                       const double* plyangle, const double* a, const double* b, const int* modeid,
+                       const int* dmgid, const int* layid, const zk::lgl* skip) noexcept;
+void updatedds_(int* ierror, const double* sdv, const double* gpcoords, const double* refcoords,
+                const double* refcos, const int* ilay, const int* isec, const int* idmg) noexcept;
+void getdamagefromdds_(double* sdv, const double* gpcoords, const double* refcos, const int* ilay,
+                       const int* isec) noexcept;
+}

@@ -10,19 +10,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench_counting.hpp"
 #include "bench_kernels.hpp"
 #include "failure/damage.hpp"
 
-namespace {
-long allocations = 0;
-}
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using bench::allocations;
 
 using bench::keep;
 

@@ -130,6 +130,38 @@ def record(zk):
     eh.rsxerr(1)
 
 
+@pytest.fixture
+def debug_element(zk):
+    """debug_element(noel): makes noel the element whose trace lines are
+    written (debugdata.edebug); edebug is 0 again after the test."""
+    def set_element(noel):
+        zk.debugdata.edebug = noel
+    yield set_element
+    zk.debugdata.edebug = 0
+
+
+def trace_items(text):
+    """The lines of a list-directed trace as (label, value) pairs: the value
+    is the last field parsed as int, float or logical (True/False), or None
+    for a line of text alone; the label is the text before it."""
+    items = []
+    for line in text.splitlines():
+        body = line.strip()
+        head, _, last = body.rpartition(" ")
+        value = None
+        if last in ("T", "F"):
+            value = last == "T"
+        else:
+            for kind in (int, float):
+                try:
+                    value = kind(last)
+                    break
+                except ValueError:
+                    pass
+        items.append((head.rstrip(), value) if value is not None and head else (body, None))
+    return items
+
+
 ELEMENT_TABLES = ("elemlist", "elemkind", "elemnodes")
 ELEMENT_REFERENCE_TABLES = ("elemcurvatures", "elemreforientation", "elemindices")
 NODAL_TABLES = ("nodalcoords", "nodesmotion", "tnodalmatrices", "tcurvmatrices")

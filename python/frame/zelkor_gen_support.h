@@ -41,6 +41,10 @@ static inline npy_intp zk_list_pos(npy_intp k, npy_intp count)
     (((const T[]){__VA_ARGS__})[zk_list_pos(zk_forcomb_linear(_i, (ARR)),    \
                                             (npy_intp)(sizeof((const T[]){__VA_ARGS__}) / sizeof(T)))])
 
+/* Value of element _i of a hidden result array filled as a copy of the
+   input array SRC, which has the same extents. */
+#define ZK_COPY_OF(SRC, ARR) ((SRC)[zk_forcomb_linear(_i, (ARR))])
+
 /* True when every entry of idx(1..count) lies within 1 .. hi (the index
    arrays of the masked copies must not reach outside either array). */
 static inline int zk_indices_within(const int *idx, npy_intp count, npy_intp hi)

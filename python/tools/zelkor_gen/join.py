@@ -39,7 +39,14 @@ its second extent must be at least n (wider arrays are accepted); and
 
 makes the routine documentation show <text> as the default of an optional
 argument whose declared default (the value an omitted argument receives)
-differs from what its documentation says.
+differs from what its documentation says; and
+
+    !zk copy of: <result> = <argument>
+
+creates the hidden result array <result> (intent(out), not a Python
+parameter) as an element-by-element copy of the input array <argument> of
+the same declared extents before the library is called; the library then
+replaces what it computes and the rest comes back as the argument gave it.
 
 Between the routine blocks of a module, the comment directive
 
@@ -81,6 +88,7 @@ _SUB_END = re.compile(r"^\s*end\s+subroutine\b", re.I)
 _QUALIFIED = re.compile(r"^\w+\.\w+$")
 _SQUARE = re.compile(r"^\s*!\s*zk\s+square\s*:\s*(.*?)\s*$", re.I)
 _SHOWN = re.compile(r"^\s*!\s*zk\s+shown\s+default\s*:\s*(\w+)\s*=\s*(.*?)\s*$", re.I)
+_COPY = re.compile(r"^\s*!\s*zk\s+copy\s+of\s*:\s*(\w+)\s*=\s*(\w+)\s*$", re.I)
 _ROUTINE_START = re.compile(r"^\s*(?:[\w()=*]+\s+)*?(?:subroutine|function)\s+(\w+)", re.I)
 _ROUTINE_END = re.compile(r"^\s*end\s+(?:subroutine|function)\b", re.I)
 _FAMILY = re.compile(r"^\s*!\s*zk\s+family\b\s*(.*?)\s*$", re.I)
@@ -195,6 +203,14 @@ def shown_defaults(path, modname, text):
     return found
 
 
+def copy_directives(path, modname, text):
+    """{(module, routine): {result: argument}} of the copy directives of a module block."""
+    found = {}
+    for routine, m in routine_directives(path, text, _COPY, "copy"):
+        found.setdefault((modname, routine), {})[m.group(1).lower()] = m.group(2).lower()
+    return found
+
+
 def capsule_directives(path, umname, block, notes=None, twins=None):
     """{trampoline: [module.routine, ...]} of one user-routines block (the
     capsules of a real twin under "<trampoline>.real"); the note lines go to
@@ -264,6 +280,7 @@ class Joined:
         self.capsules = {}   # trampoline: [module.routine, ...]
         self.squares = {}    # (module, routine): [argument, ...]
         self.shown = {}      # (module, routine): {argument: documented default}
+        self.copies = {}     # (module, routine): {hidden result: argument it copies}
         self.notes = {}      # trampoline: [documentation line, ...]
         self.twins = {}      # trampoline: C condition of its real twin
 
@@ -285,6 +302,7 @@ def join_signatures(pydir):
             raise SystemExit("%s: expected a 'module %s' block" % (path, name))
         squares.update(square_directives(path, name, text))
         joined.shown.update(shown_defaults(path, name, text))
+        joined.copies.update(copy_directives(path, name, text))
         parts.append(text)
         callbacks += blocks
         for cb, routines in caps.items():

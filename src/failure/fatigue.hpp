@@ -28,8 +28,12 @@
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
+#include "failure/degradation.hpp"
 
 namespace zk::fatigue {
+
+using degradation::huge;
+using degradation::lg4;
 
 using Vec9 = SVec<9>;
 

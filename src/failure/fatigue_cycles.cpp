@@ -15,9 +15,6 @@ namespace zk::fatigue {
 
 namespace {
 
-constexpr double huge = std::numeric_limits<double>::max();
-constexpr double lg4 = 0.6020599913279624;
-
 namespace sd = shokriehdata;
 
 // Row `row` of column `col` of the cycle table, when both lie inside it;
@@ -122,11 +119,7 @@ void cycle_count(double& njimp, double& n, const CycleStep& p) noexcept {
     case 5: {
         njimp = 0.0;
         if (!sd::cycles.allocated()) break;
-        if (tracing) {
-            TraceLine line;
-            line << "allocated Cycles";
-            for (double c : sd::cycles.span()) line << c;
-        }
+        if (tracing) trace_values("allocated Cycles", sd::cycles.span());
         double c;
         if (!table_entry(c, 1.0, p.istep)) break;
         if (tracing) trace_line("nNew in CycleCount", c);

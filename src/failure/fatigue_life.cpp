@@ -131,11 +131,7 @@ void fatigue_life(double eq_min, double eq_max, double a_woehler, double exp_woe
     const double m_crit = (1.0 - rc) / (1.0 + rc);
     const double eq_m = (eq_max + eq_min) / 2.0, eq_a = (eq_max - eq_min) / 2.0;
     if (tracing) {
-        TraceLine line;
-        line << "R_crit";
-        for (double r : md::r_crit.span()) line << r;
-    }
-    if (tracing) {
+        trace_values("R_crit", md::r_crit.span());
         trace_line("eq_min", eq_min);
         trace_line("eq_max", eq_max);
         trace_line("eq_m", eq_m);

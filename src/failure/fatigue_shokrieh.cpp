@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <string_view>
 
 #include "core/debugdata.hpp"
 #include "core/entry.hpp"
@@ -23,7 +22,6 @@ namespace zk::fatigue {
 
 namespace {
 
-constexpr double huge = std::numeric_limits<double>::max();
 namespace sd = shokriehdata;
 
 // State slots (1-based, as the layout of the 77 values counts them).
@@ -57,12 +55,6 @@ bool on_period(double t, double p) noexcept { return std::fmod(std::round(1000.0
 // An entrywise product in which a zero value or factor gives 0.
 double product(double a, double b) noexcept { return a == 0.0 || b == 0.0 ? 0.0 : a * b; }
 
-void trace_values(std::string_view label, CVec values) noexcept {
-    TraceLine line;
-    line << label;
-    for (double v : values) line << v;
-}
-
 // The step's parameters from its column of the cycle table.
 struct StepParams {
     bool fatigue = false;
@@ -90,9 +82,9 @@ StepParams step_params(int kstep, bool tracing) noexcept {
         return p;
     }
     auto row = [&](int r) { return sd::cycleprops(r, kstep); };
-    if (tracing) trace_values("CycleProps current Step", CVec(&sd::cycleprops(1, kstep), rows));
+    if (tracing) trace_values("CycleProps current Step", {&sd::cycleprops(1, kstep), static_cast<std::size_t>(rows)});
     if (tracing && sd::cycles.contains(1, kstep))
-        trace_values("Cycles allocated:", CVec(&sd::cycles(1, kstep), sd::cycles.extent(0)));
+        trace_values("Cycles allocated:", {&sd::cycles(1, kstep), static_cast<std::size_t>(sd::cycles.extent(0))});
     p.fatigue = row(2) == 1.0;
     p.algo = nearest_int(row(3));
     p.period = row(4);
@@ -240,7 +232,7 @@ private:
         stress_update();
         for (int k = 0; k < 6; ++k) sv(s_stress + k) = pt_.stress[k];
         if (tracing_) {
-            trace_values(" -- Current stiffness matrix", CVec(pt_.ddsdde.data(), 36));
+            trace_values(" -- Current stiffness matrix", pt_.ddsdde);
             trace_values(" -- Current stress", pt_.stress);
         }
 
@@ -276,7 +268,7 @@ private:
             trace_line("-- Matrix failure flag STAEV46(46)", sv(s_matrix));
             for (int k = 0; k < 9; ++k) trace_line(" -- dF", k + 1, df_[k]);
             trace_values(" -- dE", de_);
-            trace_values(" -- dnu", CVec(pe_.data() + 6, 3));
+            trace_values(" -- dnu", {pe_.data() + 6, 3});
             trace_line(" -- eta_n/eta", eta_n_, p_.eta);
             trace_line("Stress Update?", trace_logical(update));
         }
@@ -286,7 +278,7 @@ private:
             stress_update();
             if (tracing_) {
                 trace_values("Stress update ", pt_.stress);
-                trace_values("New tangent matrix ", CVec(pt_.ddsdde.data(), 36));
+                trace_values("New tangent matrix ", pt_.ddsdde);
                 trace_line("Stress Update Ende");
             }
         }
@@ -305,7 +297,7 @@ private:
         sv(s_tlow) = std::min(sv(s_tlow), t);
         sv(s_thigh) = std::max(sv(s_thigh), t);
         if (tracing_) {
-            trace_values("Saved peak / bottom stresses", CVec(&sv(s_tmax), 24));
+            trace_values("Saved peak / bottom stresses", {&sv(s_tmax), 24});
             trace_line("Saved temperature values", sv(s_tlow), sv(s_thigh));
         }
     }

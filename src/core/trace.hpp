@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace zk {
@@ -40,6 +41,9 @@ private:
     char text_[capacity];
     std::size_t size_ = 0;
 };
+
+// One line: the label, then every value.
+void trace_values(std::string_view label, std::span<const double> values) noexcept;
 
 template <class... Items>
 void trace_line(const Items&... items) noexcept {

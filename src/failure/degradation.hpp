@@ -19,6 +19,7 @@
 // can run at every material point.
 #pragma once
 
+#include <limits>
 #include <span>
 
 #include "core/fortran.hpp"
@@ -134,6 +135,9 @@ void sudden_degradation_viscous(const PlyDiscount& ply, std::span<const double, 
                                 double degrfac, const double* nm, double& degr_old, double eta, double dt) noexcept;
 
 // ---- gradual fatigue degradation -------------------------------------------
+
+inline constexpr double huge = std::numeric_limits<double>::max();  // no limit
+inline constexpr double lg4 = 0.6020599913279624;  // lg 4: the quarter-cycle shift of the normalised laws
 
 // Constants of one stress component: strength ratio (its magnitude enters
 // the constant-life relation), fatigue-life curve f = a Nf^b, exponents u, v

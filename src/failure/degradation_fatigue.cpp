@@ -15,10 +15,8 @@ namespace zk::degradation {
 
 namespace {
 
-constexpr double huge = std::numeric_limits<double>::max();
 constexpr double zero_stress = 1e-8;        // replaces a stress of exactly 0
 constexpr double fatigue_limit = 1e20;      // life without cyclic degradation
-constexpr double lg4 = 0.6020599913279624;  // quarter-cycle shift of the laws
 constexpr double lg_huge = 308.25471555991675;
 
 // One side of the laws: its stress level s and its exponents.

@@ -77,6 +77,11 @@ void hypela_lamina_(double* d, double* g, const double* e, const double* de, dou
 
 namespace zk::toplevel {
 
+// The type of step kstep in jobdata::stepid: false without a step table
+// (nothing recorded) or for a step outside it (recorded, -3, "Step number
+// outside the step table in <routine>: <kstep>").
+bool step_type(int kstep, const char* routine, int& type) noexcept;
+
 // In increment 1 of a step of type 0 (initialisation): point npt of element
 // noel at coord (3 values, read only then; fewer are recorded, -3) appended
 // to the report "<jobfilepath>.rst" (the path stem without its trailing

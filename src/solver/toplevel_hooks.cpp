@@ -18,21 +18,6 @@ namespace zk::toplevel {
 
 namespace {
 
-// The type of step kstep; none without a step table (nothing recorded) or
-// for a step outside it (recorded for `routine`).
-bool step_type(int kstep, const char* routine, int& type) noexcept {
-    const auto& st = jobdata::stepid;
-    if (!st.allocated()) return false;
-    if (!st.contains(kstep)) {
-        char text[errorhandling::message_length + 1];
-        std::snprintf(text, sizeof text, "Step number outside the step table in %s:", routine);
-        errorhandling::report_error_value(-3, text, kstep);
-        return false;
-    }
-    type = st(kstep);
-    return true;
-}
-
 // Entry (k, j, l) of a column-major 3-D array (0-based).
 double at(const FArray<const double, 3>& x, std::ptrdiff_t k, std::ptrdiff_t j, std::ptrdiff_t l) noexcept {
     return x.data[k * x.stride[0] + j * x.stride[1] + l * x.stride[2]];
@@ -55,6 +40,19 @@ bool update_increment(int kinc, int nupdate) noexcept {
 }
 
 }  // namespace
+
+bool step_type(int kstep, const char* routine, int& type) noexcept {
+    const auto& st = jobdata::stepid;
+    if (!st.allocated()) return false;
+    if (!st.contains(kstep)) {
+        char text[errorhandling::message_length + 1];
+        std::snprintf(text, sizeof text, "Step number outside the step table in %s:", routine);
+        errorhandling::report_error_value(-3, text, kstep);
+        return false;
+    }
+    type = st(kstep);
+    return true;
+}
 
 void uvarm_report(int noel, int npt, int kstep, int kinc, CVec coord) noexcept {
     int type = 0;

@@ -55,11 +55,11 @@ Bar bar_of(CMat x) noexcept {
 }
 
 // te x for the six values of x (stride between them).
-std::array<double, 2> axial(const SMat<2, 6>& te, const double* x, std::ptrdiff_t stride = 1) noexcept {
+std::array<double, 2> axial(const SMat<2, 6>& te, const double* x) noexcept {
     std::array<double, 2> r{};
     for (int i = 0; i < 6; ++i) {
-        r[0] += te(0, i) * x[i * stride];
-        r[1] += te(1, i) * x[i * stride];
+        r[0] += te(0, i) * x[i];
+        r[1] += te(1, i) * x[i];
     }
     return r;
 }
@@ -445,12 +445,37 @@ void uel_truss(const UelCall& c, const TrussProps& p) noexcept {
 
 namespace {
 
-// Coordinates (3 x 2) of bar k of an explicit block.
-SMat<3, 2> block_coords(const VuelCall& c, std::ptrdiff_t k) noexcept {
-    SMat<3, 2> x{};
-    for (int n = 0; n < 2; ++n)
-        for (int i = 0; i < 3; ++i) x(i, n) = c.coords[k + c.nblock * (n + c.nnode * i)];
-    return x;
+// Axis of bar k of an explicit block: direction cosines of node 2 - node 1
+// and the reference length (coincident nodes: zero cosines, recorded as the
+// transformation routine records them, and least_length).
+struct Axis {
+    double c[3] = {};
+    double l0 = least_length;
+};
+
+Axis block_axis(const VuelCall& c, std::ptrdiff_t k) noexcept {
+    Axis ax;
+    const std::ptrdiff_t node2 = c.nblock, coord = c.nblock * c.nnode;
+    double d[3], dd = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        d[i] = c.coords[k + node2 + coord * i] - c.coords[k + coord * i];
+        dd += d[i] * d[i];
+    }
+    const double l0 = std::sqrt(dd);
+    if (!(l0 > 0.0)) {
+        errorhandling::report_error(-2, "GetTruss3TransformationMatrix: the two nodes coincide");
+        return ax;
+    }
+    ax.l0 = l0;
+    for (int i = 0; i < 3; ++i) ax.c[i] = d[i] / l0;
+    return ax;
+}
+
+// Elongation of bar k: the axial displacement of node 2 less that of node 1.
+double block_elongation(const VuelCall& c, const Axis& ax, std::ptrdiff_t k) noexcept {
+    double e = 0.0;
+    for (int i = 0; i < 3; ++i) e += ax.c[i] * (c.u(k, 3 + i) - c.u(k, i));
+    return e;
 }
 
 }  // namespace
@@ -459,39 +484,45 @@ void vuel_truss(const VuelCall& c, const TrussProps& p) noexcept {
     if (c.lflags[0] != explicit_dynamic) return;
     const std::ptrdiff_t nb = c.nblock;
     constexpr double factorstable = 0.99;
-    for (std::ptrdiff_t k = 0; k < nb; ++k) {
-        const SMat<3, 2> x = block_coords(c, k);
-        const Bar b = bar_of(x);
-        switch (c.lflags[2]) {
-        case 1: {
-            const double m = 0.5 * p.rho * p.area * b.l0;
-            for (int j = 0; j < 6; ++j)
-                for (int i = 0; i < 6; ++i) c.amass[k + nb * (i + 6 * j)] = i == j ? m : 0.0;
-            break;
-        }
-        case 2: {
-            const auto ue = axial(b.te, &c.u(k, 0), nb);
-            double len = b.l0 + ue[1] - ue[0];
+    switch (c.lflags[2]) {
+    case 1: {  // lumped mass: the first diagonal, copied to the others
+        std::fill_n(c.amass, nb * 36, 0.0);
+        for (std::ptrdiff_t k = 0; k < nb; ++k) c.amass[k] = 0.5 * p.rho * p.area * block_axis(c, k).l0;
+        for (int i = 1; i < 6; ++i) std::copy_n(c.amass, nb, c.amass + nb * 7 * i);
+        break;
+    }
+    case 2:
+        for (std::ptrdiff_t k = 0; k < nb; ++k) {
+            const Axis ax = block_axis(c, k);
+            double len = ax.l0 + block_elongation(c, ax, k);
             if (!(len > 0.0)) len = least_length;
-            const double area = p.area * b.l0 / len;
+            const double area = p.area * ax.l0 / len;
             const double kc = p.e * area / len;
-            const double m = p.rho * p.area * b.l0;
+            const double m = p.rho * p.area * ax.l0;
             const double xi = 0.0;  // no damping
             c.dtimestable[k] = factorstable * (std::sqrt(xi * xi + 1.0) - xi) * std::sqrt(m / kc);
-            const double f = std::log(len / b.l0) * p.e * area;
-            for (int i = 0; i < 6; ++i) c.rhs(k, i) = nodal(b.te, i, -f, f);
+            const double f = std::log(len / ax.l0) * p.e * area;
+            for (int i = 0; i < 3; ++i) {
+                c.rhs(k, i) = -f * ax.c[i];
+                c.rhs(k, 3 + i) = f * ax.c[i];
+            }
             c.energy(k, 2) += 0.5 * (c.svars(k, 1) + f) * (len - c.svars(k, 0));
             c.svars(k, 0) = len;
             c.svars(k, 1) = f;
-            break;
         }
-        case 3:
-            if (c.jdltyp == explicit_axial_load)
-                for (int i = 0; i < 6; ++i) c.rhs(k, i) = nodal(b.te, i, 0.0, c.adlmag[k]);
-            break;
-        default:
-            break;
+        break;
+    case 3:
+        if (c.jdltyp != explicit_axial_load) break;
+        for (std::ptrdiff_t k = 0; k < nb; ++k) {
+            const Axis ax = block_axis(c, k);
+            for (int i = 0; i < 3; ++i) {
+                c.rhs(k, i) = 0.0;
+                c.rhs(k, 3 + i) = c.adlmag[k] * ax.c[i];
+            }
         }
+        break;
+    default:
+        break;
     }
 }
 
@@ -649,11 +680,7 @@ void vuel_impact(const VuelCall& c, Vec cprops) noexcept {
     vuel_truss(c, impactor_bar);
     if (c.lflags[0] != explicit_dynamic || c.lflags[2] != 2) return;
     const std::ptrdiff_t nb = c.nblock;
-    for (std::ptrdiff_t k = 0; k < nb; ++k) {
-        const Bar b = bar_of(block_coords(c, k));
-        const auto ue = axial(b.te, &c.u(k, 0), nb);
-        c.svars(k, 15) = ue[1] - ue[0];
-    }
+    for (std::ptrdiff_t k = 0; k < nb; ++k) c.svars(k, 15) = block_elongation(c, block_axis(c, k), k);
     if (!jobdata::stepid.allocated()) return;
     const CVec props = c.props;
     const double delay = std::max(props[10], 0.0);
@@ -753,10 +780,12 @@ bool make_vuel(toplevel::VuelCall& call, const char* routine, bool impact, ZK_VU
     (void)du, (void)v, (void)a, (void)jtype, (void)jelem, (void)period, (void)dtimeprev, (void)dmassscalefactor;
     (void)predef, (void)npredef;
     const std::ptrdiff_t nb = extent(*nblock), nd = extent(*ndofel);
-    std::fill_n(rhs, nb * nd, 0.0);
-    std::fill_n(amass, nb * nd * nd, 0.0);
-    std::fill_n(dtimestable, nb, 0.0);
-    if (!toplevel::vuel_usable(routine, impact, *ncrd, *nnode, *ndofel, *nprops, *njprops, *nsvars)) return false;
+    if (!toplevel::vuel_usable(routine, impact, *ncrd, *nnode, *ndofel, *nprops, *njprops, *nsvars)) {
+        std::fill_n(rhs, nb * nd, 0.0);
+        std::fill_n(amass, nb * nd * nd, 0.0);
+        std::fill_n(dtimestable, nb, 0.0);
+        return false;
+    }
     call.nblock = nb;
     call.nnode = *nnode;
     call.rhs = Mat(rhs, nb, 6);

@@ -126,6 +126,58 @@ void sensor_state(Vec statev, CVec cprops, int stepid) noexcept;
 // the properties, rows 10 and 11 zero; otherwise dprops is untouched.
 void sensor_load_record(Vec dprops, CVec props) noexcept;
 
+
+// ---- explicit continuum-damage laminae --------------------------------------
+//
+// vumat_cartesian: a unidirectional ply as a damaging orthotropic continuum in
+// its material axes (nine failure modes, crack-band bilinear softening, mode
+// damages mapped onto property damages, Matzenmiller stiffness, strain-rate
+// stress terms, element deletion by the fibre damage).  vumat_bogenfeld:
+// fibre softening in tension and compression and inter-fibre damage on the
+// Wiegand fracture plane applied as a fourth-order tensor.  Both work on a
+// block of points in cyclic order with tensor shear strains; the state
+// variables are their only memory (slot 19 the point status).  The property
+// forms with 1, 2 to 9 or 21 values give an elastic update (stressold + C
+// increment, state copied).
+
+// The nine constants of the shared elastic table at the ply and section held
+// in state variables 21 and 22 (statev: at least 22 values); false, recorded
+// (-3) naming the routine, when they are unusable.
+bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept;
+
+// One explicit material call (the VUMAT list): block arrays nblock x columns.
+struct VumatBlock {
+    std::ptrdiff_t nblock = 0;
+    int ndir = 0, nshr = 0;
+    double totaltime = 0.0, dt = 0.0;
+    CMat charlength;  // at least 3 columns
+    CVec props, density, enerinternold, enerinelasold;
+    Mat straininc;
+    CMat stressold, stateold;
+    Mat stressnew, statenew;
+    Vec enerinternnew, enerinelasnew;
+};
+
+// The elastic constants and stiffness (cyclic order, ntens x ntens at the top
+// left) of a property form: 1 value the shared table at point 1's ply and
+// section, 2 to 9 the expanded constants, 21 a packed triangle of the 6 x 6
+// Nye stiffness (six components only), more the nine constants of the full
+// form (E11, E22, E33, G12, G13, G23, nu12, nu13, nu23).  false, recorded,
+// when the form cannot be used.
+struct ElasticForm {
+    lamina::Props9 p{};
+    Mat6 c{};
+    bool constants = true;  // p holds the constants (not for the packed form)
+};
+bool elastic_form(ElasticForm& f, const VumatBlock& b, const char* routine) noexcept;
+// stressnew = stressold, statenew = stateold, the energies carried.
+void carry_block(const VumatBlock& b) noexcept;
+// vumat_cartesian needs ndir 3, nshr 3, 82 state variables and 1 to 9, 21 or
+// at least 39 properties; vumat_bogenfeld 3, 4 or 6 components, 47 state
+// variables and 1 to 9, 21 or at least 29 properties.  false, recorded (-3).
+bool damage_usable(const char* routine, int ndir, int nshr, int nstatev, int nprops, bool cartesian) noexcept;
+void vumat_cartesian(const VumatBlock& b) noexcept;
+void vumat_bogenfeld(const VumatBlock& b) noexcept;
 }  // namespace zk::toplevel
 
 extern "C" {
@@ -196,4 +248,15 @@ void uel_truss_(ZK_UEL_ARGS) noexcept;
 void uel_impact_(ZK_UEL_ARGS, double* cprops) noexcept;
 void vuel_truss_(ZK_VUEL_ARGS) noexcept;
 void vuel_impact_(ZK_VUEL_ARGS, double* cprops) noexcept;
+#define ZK_VUMAT_ARGS                                                                                            \
+    const int *nblock, const int *ndir, const int *nshr, const int *nstatev, const int *nfieldv, const int *nprops, \
+        const int *lanneal, const double *steptime, const double *totaltime, const double *dt, const char *cmname,  \
+        const double *coordmp, const double *charlength, const double *props, const double *density,               \
+        double *straininc, const double *relspininc, const double *tempold, const double *stretchold,             \
+        const double *defgradold, const double *fieldold, const double *stressold, const double *stateold,        \
+        const double *enerinternold, const double *enerinelasold, const double *tempnew, const double *stretchnew, \
+        const double *defgradnew, const double *fieldnew, double *stressnew, double *statenew,                    \
+        double *enerinternnew, double *enerinelasnew, std::size_t cmname_len
+void vumat_cartesian_(ZK_VUMAT_ARGS) noexcept;
+void vumat_bogenfeld_(ZK_VUMAT_ARGS) noexcept;
 }

@@ -150,4 +150,39 @@ TEST(Toplevel, ExplicitElementAndSensorCountsOutsideTheirShape) {
     EXPECT_EQ(sse, 0.0);
 }
 
+// A solver call the damage laminae cannot serve is recorded (-3) and carries
+// the old stress, state and energies into the new ones.
+TEST(Toplevel, DamageLaminaeCarryTheOldValuesOfRefusedCalls) {
+    struct Case {
+        bool cartesian;
+        int ndir, nshr, nstatev, nprops;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, 3, 1, 82, 39, "Unsupported call of vumat_cartesian: component counts ndir + nshr = 4"},
+        {true, 3, 3, 81, 39, "Unsupported call of vumat_cartesian: too few state variables, nstatev = 81"},
+        {true, 3, 3, 82, 30, "Unsupported call of vumat_cartesian: unsupported number of properties, nprops = 30"},
+        {false, 3, 3, 46, 29, "Unsupported call of vumat_bogenfeld: too few state variables, nstatev = 46"},
+        {false, 2, 3, 47, 29, "Unsupported call of vumat_bogenfeld: component counts ndir + nshr = 5"},
+    };
+    for (const auto& c : cases) {
+        ErrorRecord rec;
+        const int nblock = 2, nfield = 1, zero = 0;
+        double props[40] = {}, any[400] = {}, density[2] = {1, 1}, strain[12] = {}, sold[12], state[200];
+        double eold[2] = {3, 4}, einold[2] = {5, 6}, snew[12], statenew[200], enew[2], einel[2];
+        for (int i = 0; i < 12; ++i) sold[i] = i;
+        for (int i = 0; i < 200; ++i) state[i] = 0.5 * i;
+        auto entry = c.cartesian ? vumat_cartesian_ : vumat_bogenfeld_;
+        entry(&nblock, &c.ndir, &c.nshr, &c.nstatev, &nfield, &c.nprops, &zero, any, any, any, "PLY", any, any, props,
+              density, strain, any, any, any, any, any, sold, state, eold, einold, any, any, any, any, snew, statenew,
+              enew, einel, 3);
+        EXPECT_EQ(rec.status(), -3);
+        EXPECT_EQ(rec.text(), c.text);
+        for (int i = 0; i < 2 * (c.ndir + c.nshr); ++i) EXPECT_EQ(snew[i], sold[i]);
+        for (int i = 0; i < 2 * c.nstatev; ++i) EXPECT_EQ(statenew[i], state[i]);
+        EXPECT_EQ(enew[1], 4.0);
+        EXPECT_EQ(einel[0], 5.0);
+    }
+}
+
 }  // namespace

@@ -1,13 +1,14 @@
 // The explicit damage laminae on a block of 1000 points, called through their
 // entries, per point against the bare 6 x 6 matrix-vector product measured
 // side by side: vumat_cartesian (criterion family 1, no point failing) within
-// 40 products and vumat_bogenfeld (intact points) within 30.
+// 40 products and vumat_bogenfeld (intact points) within 30 (thread CPU time).
 //
 // Build and run by hand: bash bench/run-cxx bench_vumat_damage
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "bench_counting.hpp"
 #include "bench_kernels.hpp"
 
 #include "solver/toplevel.hpp"
@@ -92,12 +93,15 @@ int main() {
         bog.call(vumat_bogenfeld_);
         bench::keep(bog.stressnew[0]);
     };
+    // thread CPU time, rounds of equal numbers of points
     double t_bare = 1e300, t_cart = 1e300, t_bog = 1e300;
+    const long before = bench::allocations.load();
     for (int round = 0; round < bench::rounds; ++round) {
-        t_bare = std::min(t_bare, bench::seconds_per_call(200'000, bare));
-        t_cart = std::min(t_cart, bench::seconds_per_call(200, cartesian) / nblock);
-        t_bog = std::min(t_bog, bench::seconds_per_call(200, bogenfeld) / nblock);
+        t_bare = std::min(t_bare, bench::cpu_seconds_per_call(20 * nblock, bare));
+        t_cart = std::min(t_cart, bench::cpu_seconds_per_call(20, cartesian) / nblock);
+        t_bog = std::min(t_bog, bench::cpu_seconds_per_call(20, bogenfeld) / nblock);
     }
+    const long allocated = bench::allocations.load() - before;
     bool damaged = false;
     for (int k = 0; k < nblock; ++k) damaged = damaged || cart.statenew[k + nblock * 9] != 0.0;
     std::printf("bare 6x6 matrix-vector product          %8.2f ns\n", 1e9 * t_bare);
@@ -106,5 +110,6 @@ int main() {
                 damaged ? " (points failed!)" : "");
     std::printf("vumat_bogenfeld per point (intact)       %8.2f ns: %.1f products (target <= 30): %s\n",
                 1e9 * t_bog, t_bog / t_bare, t_bog / t_bare <= 30 ? "met" : "NOT met");
+    std::printf("heap allocations during the timed calls: %ld\n", allocated);
     return 0;
 }

@@ -123,13 +123,13 @@ bool damage_usable(const char* routine, int ndir, int nshr, int nstatev, int npr
     const char* what = nullptr;
     int value = 0;
     if (cartesian ? (ndir != 3 || nshr != 3) : (ndir < 0 || nshr < 0 || (ntens != 3 && ntens != 4 && ntens != 6))) {
-        what = "component counts ndir + nshr =";
+        what = "ndir + nshr =";
         value = ntens;
     } else if (nstatev < need_state) {
-        what = "too few state variables, nstatev =";
+        what = "nstatev =";
         value = nstatev;
     } else if (!((nprops >= 1 && nprops <= 9) || nprops == 21 || nprops >= full)) {
-        what = "unsupported number of properties, nprops =";
+        what = "nprops =";
         value = nprops;
     }
     if (what == nullptr) return true;
@@ -639,10 +639,11 @@ void bogenfeld_point(Bogenfeld& g, const ElasticForm& f, const VumatBlock& b, st
         cd(0, 0) *= r, cd(0, 1) *= r, cd(0, 2) *= r, cd(1, 0) *= r, cd(2, 0) *= r;
         cd(3, 3) *= rs, cd(5, 5) *= rs;
     }
+    const Vec6 eng{el[0], el[1], el[2], 2.0 * el[3], 2.0 * el[4], 2.0 * el[5]};
     auto secant = [&](const Mat6& c) {  // c el with the shear strains doubled
         Vec6 out{};
-        for (int i = 0; i < 6; ++i)
-            for (int j = 0; j < 6; ++j) out[i] += c(i, j) * el[j] * (j >= 3 ? 2.0 : 1.0);
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i) out[i] += c(i, j) * eng[j];
         return out;
     };
     double f_iff = f_old;
@@ -716,8 +717,10 @@ void vumat_bogenfeld(const VumatBlock& b) noexcept {
         g.plane[1] = p[26], g.plane[2] = p[27], g.plane[3] = g.plane[4] = p[28];
     }
     for (std::ptrdiff_t k = 0; k < b.nblock; ++k) {
-        elastic_point(b, f, k);
-        if (damage) bogenfeld_point(g, f, b, k);
+        if (damage)
+            bogenfeld_point(g, f, b, k);  // a solid point: its trial stress is not used
+        else
+            elastic_point(b, f, k);
     }
 }
 

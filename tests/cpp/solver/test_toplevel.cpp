@@ -159,11 +159,11 @@ TEST(Toplevel, DamageLaminaeCarryTheOldValuesOfRefusedCalls) {
         const char* text;
     };
     const Case cases[] = {
-        {true, 3, 1, 82, 39, "Unsupported call of vumat_cartesian: component counts ndir + nshr = 4"},
-        {true, 3, 3, 81, 39, "Unsupported call of vumat_cartesian: too few state variables, nstatev = 81"},
-        {true, 3, 3, 82, 30, "Unsupported call of vumat_cartesian: unsupported number of properties, nprops = 30"},
-        {false, 3, 3, 46, 29, "Unsupported call of vumat_bogenfeld: too few state variables, nstatev = 46"},
-        {false, 2, 3, 47, 29, "Unsupported call of vumat_bogenfeld: component counts ndir + nshr = 5"},
+        {true, 3, 1, 82, 39, "Unsupported call of vumat_cartesian: ndir + nshr = 4"},
+        {true, 3, 3, 81, 39, "Unsupported call of vumat_cartesian: nstatev = 81"},
+        {true, 3, 3, 82, 30, "Unsupported call of vumat_cartesian: nprops = 30"},
+        {false, 3, 3, 46, 29, "Unsupported call of vumat_bogenfeld: nstatev = 46"},
+        {false, 2, 3, 47, 29, "Unsupported call of vumat_bogenfeld: ndir + nshr = 5"},
     };
     for (const auto& c : cases) {
         ErrorRecord rec;

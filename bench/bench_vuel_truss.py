@@ -56,7 +56,10 @@ def main():
         vuel(**mass)
         vuel(**force)
 
-    names = {"ours": ours, "numpy_truss": numpy_truss, "coords": coords, "u": u}
+    idle = dict(common, lflags=np.array([16, 1, 2], np.int32))  # no request: the wrapper and its outputs
+    names = {"ours": ours, "numpy_truss": numpy_truss, "coords": coords, "u": u, "vuel": vuel, "idle": idle}
+    report("two calls without a request (wrapper, hidden outputs)", "NumPy vectorised", "vuel(**idle); vuel(**idle)",
+           "numpy_truss(coords, u)", names, number=20, goal=0.5)
     report("vuel_truss (mass + force calls, 1e4 bars)", "NumPy vectorised", "ours()", "numpy_truss(coords, u)",
            names, number=20, goal=0.5)
 

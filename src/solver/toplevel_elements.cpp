@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 
 #include "core/entry.hpp"
@@ -271,24 +272,17 @@ double searched_force(const UelCall& c, CVec cprops, const Contact& hertz, const
 
 // ---- checks of a solver call -------------------------------------------------
 
-bool uel_usable(const char* routine, bool impact, int mcrd, int nnode, int ndofel, int mlvarx, int nrhs,
-                int nprops, int njprop, int nsvars, int ndload, int mdload) noexcept {
-    struct Need {
-        const char* text;
-        int value;
-        bool ok;
-    };
-    const Need needs[] = {
-        {"mcrd", mcrd, mcrd >= 3},
-        {"nnode", nnode, nnode >= 2},
-        {"ndofel", ndofel, ndofel == 6},
-        {"mlvarx", mlvarx, mlvarx >= 6},
-        {"nrhs", nrhs, nrhs >= 1},
-        {"nprops", nprops, nprops >= (impact ? 12 : 3)},
-        {"njprop", njprop, !impact || njprop >= 3},
-        {"nsvars", nsvars, nsvars >= (impact ? 18 : 12)},
-        {"ndload", ndload, ndload <= mdload},
-    };
+namespace {
+
+// The first need of an element call that is not met: recorded (-3) naming
+// the routine and the count; true when all are met.
+struct Need {
+    const char* text;
+    int value;
+    bool ok;
+};
+
+bool all_met(const char* routine, std::initializer_list<Need> needs) noexcept {
     for (const auto& n : needs) {
         if (n.ok) continue;
         char msg[errorhandling::message_length + 1];
@@ -299,29 +293,29 @@ bool uel_usable(const char* routine, bool impact, int mcrd, int nnode, int ndofe
     return true;
 }
 
+}  // namespace
+
+bool uel_usable(const char* routine, bool impact, int mcrd, int nnode, int ndofel, int mlvarx, int nrhs,
+                int nprops, int njprop, int nsvars, int ndload, int mdload) noexcept {
+    return all_met(routine, {{"mcrd", mcrd, mcrd >= 3},
+                             {"nnode", nnode, nnode >= 2},
+                             {"ndofel", ndofel, ndofel == 6},
+                             {"mlvarx", mlvarx, mlvarx >= 6},
+                             {"nrhs", nrhs, nrhs >= 1},
+                             {"nprops", nprops, nprops >= (impact ? 12 : 3)},
+                             {"njprop", njprop, !impact || njprop >= 3},
+                             {"nsvars", nsvars, nsvars >= (impact ? 18 : 12)},
+                             {"ndload", ndload, ndload <= mdload}});
+}
+
 bool vuel_usable(const char* routine, bool impact, int ncrd, int nnode, int ndofel, int nprops, int njprops,
                  int nsvars) noexcept {
-    struct Need {
-        const char* text;
-        int value;
-        bool ok;
-    };
-    const Need needs[] = {
-        {"ncrd", ncrd, ncrd >= 3},
-        {"nnode", nnode, nnode >= 2},
-        {"ndofel", ndofel, ndofel == 6},
-        {"nprops", nprops, nprops >= (impact ? 12 : 3)},
-        {"njprops", njprops, !impact || njprops >= 2},
-        {"nsvars", nsvars, nsvars >= (impact ? 18 : 2)},
-    };
-    for (const auto& n : needs) {
-        if (n.ok) continue;
-        char msg[errorhandling::message_length + 1];
-        std::snprintf(msg, sizeof msg, "Unsupported element call in %s: %s =", routine, n.text);
-        errorhandling::report_error_value(-3, msg, n.value);
-        return false;
-    }
-    return true;
+    return all_met(routine, {{"ncrd", ncrd, ncrd >= 3},
+                             {"nnode", nnode, nnode >= 2},
+                             {"ndofel", ndofel, ndofel == 6},
+                             {"nprops", nprops, nprops >= (impact ? 12 : 3)},
+                             {"njprops", njprops, !impact || njprops >= 2},
+                             {"nsvars", nsvars, nsvars >= (impact ? 18 : 2)}});
 }
 
 // ---- the truss elements --------------------------------------------------------

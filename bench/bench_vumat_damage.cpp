@@ -94,12 +94,19 @@ int main() {
         bench::keep(bog.stressnew[0]);
     };
     // thread CPU time, rounds of equal numbers of points
-    double t_bare = 1e300, t_cart = 1e300, t_bog = 1e300;
+    Block elastic = bog;  // the same block in the solver's initial call: the elastic branch alone
+    elastic.totaltime = 0.0;
+    auto bogenfeld_elastic = [&](int) {
+        elastic.call(vumat_bogenfeld_);
+        bench::keep(elastic.stressnew[0]);
+    };
+    double t_bare = 1e300, t_cart = 1e300, t_bog = 1e300, t_el = 1e300;
     const long before = bench::allocations.load();
     for (int round = 0; round < bench::rounds; ++round) {
         t_bare = std::min(t_bare, bench::cpu_seconds_per_call(20 * nblock, bare));
         t_cart = std::min(t_cart, bench::cpu_seconds_per_call(20, cartesian) / nblock);
         t_bog = std::min(t_bog, bench::cpu_seconds_per_call(20, bogenfeld) / nblock);
+        t_el = std::min(t_el, bench::cpu_seconds_per_call(20, bogenfeld_elastic) / nblock);
     }
     const long allocated = bench::allocations.load() - before;
     bool damaged = false;
@@ -110,6 +117,7 @@ int main() {
                 damaged ? " (points failed!)" : "");
     std::printf("vumat_bogenfeld per point (intact)       %8.2f ns: %.1f products (target <= 30): %s\n",
                 1e9 * t_bog, t_bog / t_bare, t_bog / t_bare <= 30 ? "met" : "NOT met");
+    std::printf("vumat_bogenfeld per point (elastic call) %8.2f ns: %.1f products\n", 1e9 * t_el, t_el / t_bare);
     std::printf("heap allocations during the timed calls: %ld\n", allocated);
     return 0;
 }

@@ -649,8 +649,9 @@ void bogenfeld_point(Bogenfeld& g, const ElasticForm& f, const VumatBlock& b, st
     double f_iff = f_old;
     bool onset = false;
     SVec<4> sdv{};
+    Vec6 sdf{};
     if (f_old < 1.0) {
-        const Vec6 sdf = secant(cd);
+        sdf = secant(cd);
         phi = 0.0;
         double phi_frac = -1.0;
         const auto r = mccollection::wiegand(gpcollection::PlyStress{0.0, sdf[1], sdf[2], sdf[3], sdf[5], sdf[4]},
@@ -682,7 +683,8 @@ void bogenfeld_point(Bogenfeld& g, const ElasticForm& f, const VumatBlock& b, st
             cd = to_notation(v, Notation::voigt, Notation::cyclic);
         }
     }
-    const Vec6 snew = secant(cd);
+    const bool plane_damaged = onset || f_old >= 1.0;  // else the stiffness is that of the trial
+    const Vec6 snew = plane_damaged ? secant(cd) : sdf;
     for (int i = 0; i < 6; ++i) b.stressnew(k, i) = snew[i];
     for (int i = 0; i < 4; ++i) wd[i] = std::min(std::max(wd[i], 0.0), wmax[i]);
     if (wd[0] >= 0.999 || wd[1] >= 0.97) b.statenew(k, 18) = 0.0;

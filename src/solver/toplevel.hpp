@@ -33,6 +33,152 @@ bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, 
 // to 12, residual factor 18; statev holds at least 18 values).
 degradation::Factors dic_discount(CVec statev) noexcept;
 
+
+// ---- truss and impactor user elements, sensor materials --------------------
+//
+// uel_truss and vuel_truss: a two-node bar in space (three translations per
+// node, ndofel 6) with properties E, rho, A; the implicit element answers the
+// solver's requests (lflags) with rhs, amatrx, svars and energy, the explicit
+// one with lumped mass, a log-strain force, the stable increment and an axial
+// load on a block of bars.  uel_impact and vuel_impact: the impactor bar
+// (practically without stiffness and mass) whose elongation follows the
+// plate under a rigid impactor; they compute contact force, radius and depth
+// into the impactor's record cprops (20 rows, one column of
+// impactdata.cprops).  A length that is not positive is replaced by the
+// least_length, so every result stays finite.
+//
+// umat_sensor and vumat_sensor: a material of vanishing isotropic stiffness
+// whose points mirror the impactor's record into their state variables and
+// hand their two properties to the impactor's load record dprops (12 rows).
+
+inline constexpr double least_length = 2.220446049250313e-16;
+
+struct TrussProps {
+    double e = 0.0, rho = 0.0, area = 0.0;
+};
+
+// One implicit element call (the UEL list): views of the caller's arrays.
+// rhs is mlvarx x nrhs (its first ndofel rows written), amatrx 6 x 6,
+// coords mcrd x nnode (the first three coordinates of nodes 1 and 2 read),
+// du mlvarx x (at least nrhs) columns, the loads mdload long.
+struct UelCall {
+    Mat rhs, amatrx;
+    Vec svars, energy;
+    CVec props;
+    CMat coords;
+    CVec u, v, a;
+    CMat du;
+    CVec time, params;
+    double dtime = 0.0;
+    int kstep = 0, kinc = 0, ndload = 0;
+    VecView<const int> jdltyp, lflags, jprops;
+    CVec adlmag, ddlmag;
+    double* pnewdt = nullptr;
+};
+
+// One explicit call on a block of nblock bars (the VUEL list): coords is
+// nblock x nnode x ncrd (node n, coordinate i of bar k at k + nblock (n +
+// nnode i)), u nblock x 6, rhs nblock x 6, amass nblock x 6 x 6, svars
+// nblock x nsvars, energy nblock x 12.
+struct VuelCall {
+    std::ptrdiff_t nblock = 0, nnode = 0;
+    Mat rhs;
+    double* amass = nullptr;
+    Vec dtimestable;
+    Mat svars, energy;
+    CVec props;
+    VecView<const int> jprops, lflags;
+    const double* coords = nullptr;
+    CMat u;
+    CVec time, adlmag;
+    double dtimecur = 0.0;
+    int kstep = 0, kinc = 0, jdltyp = 0;
+};
+
+// The element's request checks of the solver boundary (element shape, counts,
+// state size); false (recorded, -3) when the call cannot be served.
+// The impactor elements need 12 properties, uel_impact 3 integer properties
+// and 18 state variables, vuel_impact 2 integer properties and 18.
+bool uel_usable(const char* routine, bool impact, int mcrd, int nnode, int ndofel, int mlvarx, int nrhs,
+                int nprops, int njprop, int nsvars, int ndload, int mdload) noexcept;
+bool vuel_usable(const char* routine, bool impact, int ncrd, int nnode, int ndofel, int nprops, int njprops,
+                 int nsvars) noexcept;
+
+void uel_truss(const UelCall& c, const TrussProps& p) noexcept;
+void vuel_truss(const VuelCall& c, const TrussProps& p) noexcept;
+// cprops: the impactor's 20-row record, updated.
+// uel_impact interpolates a compliance table (a table whose time increments
+// do not rise ends the process in the interpolation package) and may allocate.
+void uel_impact(const UelCall& c, Vec cprops);
+void vuel_impact(const VuelCall& c, Vec cprops) noexcept;
+
+// The vanishing isotropic stiffness (E 1e-20, nu 0.49) over ntens
+// components, the first ndi direct: lambda + 2 G and lambda in the direct
+// block, G on the shear diagonal, 0 elsewhere.
+inline constexpr double sensor_lambda = 1.6442953020134214e-19;
+inline constexpr double sensor_direct = 1.711409395973153e-19;
+inline constexpr double sensor_shear = 3.355704697986577e-21;
+void sensor_stiffness(Mat c, int ndi) noexcept;
+// State variables of a sensor point (all others 0): 1-3 the impactor's
+// displacement, velocity and acceleration, in impact steps (stepid 3) with
+// more than five state variables 4-6 its force, radius and depth.
+void sensor_state(Vec statev, CVec cprops, int stepid) noexcept;
+// With exactly two properties: load-shape code 1 becomes -1, rows 8 and 9
+// the properties, rows 10 and 11 zero; otherwise dprops is untouched.
+void sensor_load_record(Vec dprops, CVec props) noexcept;
+
+
+// ---- explicit continuum-damage laminae --------------------------------------
+//
+// vumat_cartesian: a unidirectional ply as a damaging orthotropic continuum in
+// its material axes (nine failure modes, crack-band bilinear softening, mode
+// damages mapped onto property damages, Matzenmiller stiffness, strain-rate
+// stress terms, element deletion by the fibre damage).  vumat_bogenfeld:
+// fibre softening in tension and compression and inter-fibre damage on the
+// Wiegand fracture plane applied as a fourth-order tensor.  Both work on a
+// block of points in cyclic order with tensor shear strains; the state
+// variables are their only memory (slot 19 the point status).  The property
+// forms with 1, 2 to 9 or 21 values give an elastic update (stressold + C
+// increment, state copied).
+
+// The nine constants of the shared elastic table at the ply and section held
+// in state variables 21 and 22 (statev: at least 22 values); false, recorded
+// (-3) naming the routine, when they are unusable.
+bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept;
+
+// One explicit material call (the VUMAT list): block arrays nblock x columns.
+struct VumatBlock {
+    std::ptrdiff_t nblock = 0;
+    int ndir = 0, nshr = 0;
+    double totaltime = 0.0, dt = 0.0;
+    CMat charlength;  // at least 3 columns
+    CVec props, density, enerinternold, enerinelasold;
+    Mat straininc;
+    CMat stressold, stateold;
+    Mat stressnew, statenew;
+    Vec enerinternnew, enerinelasnew;
+};
+
+// The elastic constants and stiffness (cyclic order, ntens x ntens at the top
+// left) of a property form: 1 value the shared table at point 1's ply and
+// section, 2 to 9 the expanded constants, 21 a packed triangle of the 6 x 6
+// Nye stiffness (six components only), more the nine constants of the full
+// form (E11, E22, E33, G12, G13, G23, nu12, nu13, nu23).  false, recorded,
+// when the form cannot be used.
+struct ElasticForm {
+    lamina::Props9 p{};
+    Mat6 c{};
+    bool constants = true;  // p holds the constants (not for the packed form)
+};
+bool elastic_form(ElasticForm& f, const VumatBlock& b, const char* routine) noexcept;
+// stressnew = stressold, statenew = stateold, the energies carried.
+void carry_block(const VumatBlock& b) noexcept;
+// vumat_cartesian needs ndir 3, nshr 3, 82 state variables and 1 to 9, 21 or
+// at least 39 properties; vumat_bogenfeld 3, 4 or 6 components, 47 state
+// variables and 1 to 9, 21 or at least 29 properties.  false, recorded (-3).
+bool damage_usable(const char* routine, int ndir, int nshr, int nstatev, int nprops, bool cartesian) noexcept;
+void vumat_cartesian(const VumatBlock& b) noexcept;
+void vumat_bogenfeld(const VumatBlock& b) noexcept;
 }  // namespace zk::toplevel
 
 extern "C" {
@@ -64,6 +210,56 @@ void hypela_lamina_(double* d, double* g, const double* e, const double* de, dou
                     const int* nstats, const int* isunit, const int* idata, const double* rdata, const char* cdata,
                     const int* len_idata, const int* len_rdata, const int* len_cdata, int* error_code,
                     std::size_t cdata_len) noexcept;
+void umat_sensor_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                  const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                  const double* stran, const double* dstran, const double* time, const double* dtime,
+                  const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                  const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                  const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+                  const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+                  const int* npt, const int* kslay, const int* kspt, const int* kinc, const int* stepid,
+                  const double* cprops, double* dprops, std::size_t materl_len) noexcept;
+void vumat_sensor_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int* nfieldv,
+                   const int* nprops, const int* lanneal, const double* steptime, const double* totaltime,
+                   const double* dt, const char* cmname, const double* coordmp, const double* charlength,
+                   const double* props, const double* density, double* straininc, const double* relspininc,
+                   const double* tempold, const double* stretchold, const double* defgradold, const double* fieldold,
+                   const double* stressold, const double* stateold, const double* enerinternold,
+                   const double* enerinelasold, const double* tempnew, const double* stretchnew,
+                   const double* defgradnew, const double* fieldnew, double* stressnew, double* statenew,
+                   double* enerinternnew, double* enerinelasnew, const int* stepid, const double* cprops,
+                   double* dprops, std::size_t cmname_len) noexcept;
+#define ZK_UEL_ARGS                                                                                              \
+    double *rhs, double *amatrx, double *svars, double *energy, const int *ndofel, const int *nrhs,             \
+        const int *nsvars, const double *props, const int *nprops, const double *coords, const int *mcrd,       \
+        const int *nnode, const double *u, const double *du, const double *v, const double *a,                 \
+        const int *jtype, const double *time, const double *dtime, const int *kstep, const int *kinc,          \
+        const int *jelem, const double *params, const int *ndload, const int *jdltyp, const double *adlmag,    \
+        const double *predef, const int *npredf, const int *lflags, const int *mlvarx, const double *ddlmag,   \
+        const int *mdload, double *pnewdt, const int *jprops, const int *njprop, const double *period
+#define ZK_VUEL_ARGS                                                                                             \
+    const int *nblock, double *rhs, double *amass, double *dtimestable, double *svars, const int *nsvars,       \
+        double *energy, const int *nnode, const int *ndofel, const double *props, const int *nprops,           \
+        const int *jprops, const int *njprops, const double *coords, const int *ncrd, const double *u,         \
+        const double *du, const double *v, const double *a, const int *jtype, const int *jelem,                \
+        const double *time, const double *period, const double *dtimecur, const double *dtimeprev,             \
+        const int *kstep, const int *kinc, const int *lflags, const double *dmassscalefactor,                  \
+        const double *predef, const int *npredef, const int *jdltyp, const double *adlmag
+void uel_truss_(ZK_UEL_ARGS) noexcept;
+void uel_impact_(ZK_UEL_ARGS, double* cprops) noexcept;
+void vuel_truss_(ZK_VUEL_ARGS) noexcept;
+void vuel_impact_(ZK_VUEL_ARGS, double* cprops) noexcept;
+#define ZK_VUMAT_ARGS                                                                                            \
+    const int *nblock, const int *ndir, const int *nshr, const int *nstatev, const int *nfieldv, const int *nprops, \
+        const int *lanneal, const double *steptime, const double *totaltime, const double *dt, const char *cmname,  \
+        const double *coordmp, const double *charlength, const double *props, const double *density,               \
+        double *straininc, const double *relspininc, const double *tempold, const double *stretchold,             \
+        const double *defgradold, const double *fieldold, const double *stressold, const double *stateold,        \
+        const double *enerinternold, const double *enerinelasold, const double *tempnew, const double *stretchnew, \
+        const double *defgradnew, const double *fieldnew, double *stressnew, double *statenew,                    \
+        double *enerinternnew, double *enerinelasnew, std::size_t cmname_len
+void vumat_cartesian_(ZK_VUMAT_ARGS) noexcept;
+void vumat_bogenfeld_(ZK_VUMAT_ARGS) noexcept;
 }
 
 // ---- small solver hooks (toplevel_hooks.cpp) ------------------------------------

@@ -23,31 +23,37 @@ void report_real(const char* text, double value) noexcept {
     errorhandling::report_error(-3, msg);
 }
 
-// The nine constants from the shared elastic table at the ply and section of
-// state variables 21 and 22; false (recorded) when they are unusable.
-bool constants_from_table(lamina::Props9& p, CVec statev) noexcept {
+}  // namespace
+
+bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept {
     const auto& pe = materialdata::peprops;
+    char msg[errorhandling::message_length + 1];
     if (!pe.allocated() || pe.extent(0) < 9) {
-        errorhandling::report_error_value(-3, "No elastic table for umat_lamina: nprops =", 1);
+        std::snprintf(msg, sizeof msg, "No elastic table for %s: nprops =", routine);
+        errorhandling::report_error_value(-3, msg, 1);
         return false;
     }
     if (statev.size() < 22) {
-        errorhandling::report_error_value(-3, "Too few state variables in umat_lamina: nstatv =",
-                                          static_cast<long>(statev.size()));
+        std::snprintf(msg, sizeof msg, "Too few state variables in %s: nstatv =", routine);
+        errorhandling::report_error_value(-3, msg, static_cast<long>(statev.size()));
         return false;
     }
     const double sv21 = statev[20], sv22 = statev[21];
     if (!std::isfinite(sv21) || std::trunc(sv21) < 1 || std::trunc(sv21) > static_cast<double>(pe.extent(1))) {
-        report_real("Ply index out of range in umat_lamina: statev(21) =", sv21);
+        std::snprintf(msg, sizeof msg, "Ply index out of range in %s: statev(21) =", routine);
+        report_real(msg, sv21);
         return false;
     }
     if (!std::isfinite(sv22) || std::trunc(sv22) < 1 || std::trunc(sv22) > static_cast<double>(pe.extent(2))) {
-        report_real("Section index out of range in umat_lamina: statev(22) =", sv22);
+        std::snprintf(msg, sizeof msg, "Section index out of range in %s: statev(22) =", routine);
+        report_real(msg, sv22);
         return false;
     }
     const auto ply = static_cast<extent_t>(sv21), sec = static_cast<extent_t>(sv22);
     return lamina::get_nye_properties(p, CVec(&pe(1, ply, sec), 9));
 }
+
+namespace {
 
 // The step type of step jstep1 is the DIC type; an unknown step number is
 // recorded (no table: no step of that type).
@@ -145,7 +151,7 @@ void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, d
         if (!split_usable(*ndi, *nshr, n, *nstatv)) return;
         const CVec sv(statev, *nstatv);
         lamina::Props9 p{};
-        const bool constants = *nprops == 1 ? toplevel::constants_from_table(p, sv)
+        const bool constants = *nprops == 1 ? toplevel::constants_from_table(p, sv, "umat_lamina")
                                             : lamina::get_nye_properties(p, CVec(props, *nprops));
         if (*nprops == 1 && !constants) return;
         degradation::Factors discount{};

@@ -36,6 +36,10 @@ other NumPy is refused, since a changed rule could silently drop one.
     twin's condition and checks a capsule against the list of its mode;
   * the "!zk note:" lines of a callback block are added to the callback's
     entry in the routine documentation ("Call-back functions");
+  * a failed scalar or text conversion raises its message with a type that
+    can carry it (a str with a non-ASCII character: UnicodeError chained to
+    the UnicodeEncodeError; f2py's raise would become a TypeError about the
+    exception's constructor);
   * sizes: a text buffer of length len takes len + 1 bytes counted in size_t
     (f2py adds in int), and array extents given by expressions of integer
     arguments are computed in npy_intp (f2py computes in int); an extent
@@ -427,6 +431,7 @@ def install():
     _patch_callbacks()
     _patch_forcomb()
     _patch_failed_results()
+    _patch_conversion_errors()
     cfuncs.errmess = _errmess
     f2py2e.callcrackfortran = _callcrackfortran
     cb_rules.buildcallback = _buildcallback
@@ -482,6 +487,34 @@ def _patch_forcomb():
         "  for (k=0;k<nd;k++)\n"
         "    if (dims[k]<1) { forcombcache.i = forcombcache.i_tr = NULL; return 1; }\n",
         "default fill")
+
+
+# ---------------------------------------------------------------- conversion errors
+#
+# A failed scalar or text conversion raises its message with the type of the
+# exception then pending.  Some types cannot be built from a message alone
+# (a str with a non-ASCII character leaves a UnicodeEncodeError, whose
+# constructor takes five arguments), and the raised exception would turn into
+# a TypeError about that constructor.  The frame raises the message instead
+# (zelkor_raise_conversion, python/frame/zelkor_frame.cpp).
+
+_CONVERSIONS = ("int_from_pyobj", "long_from_pyobj", "long_long_from_pyobj", "double_from_pyobj",
+                "complex_double_from_pyobj", "string_from_pyobj", "character_from_pyobj",
+                "try_pyarr_from_character")
+_RAISE_PENDING = re.compile(r"PyErr_SetString\(\s*err\s*,\s*(errmess|mess)\s*\);")
+
+
+def _patch_conversion_errors():
+    cfuncs.cfuncs["zelkor_raise_conversion"] = (
+        "/* Raises message with the type of the pending exception, or the nearest\n"
+        "   class of its hierarchy that takes a message alone (the frame). */\n"
+        "extern void zelkor_raise_conversion(PyObject *type, const char *message);\n")
+    for name in _CONVERSIONS:
+        text, n = _RAISE_PENDING.subn(r"zelkor_raise_conversion(err, \1);", cfuncs.cfuncs[name])
+        if n != 1:
+            raise SystemExit("f2py's conversion %s changed: its error raise not found" % name)
+        cfuncs.cfuncs[name] = text
+        cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zelkor_raise_conversion"]
 
 
 # ---------------------------------------------------------------- real twins

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,50 @@ TEST(Toplevel, UmatRefusesSplitsOutsideTheArrays) {
         for (int k = 0; k < c.ntens; ++k) EXPECT_EQ(u.stress[k], 0.0);
         for (int k = 0; k < c.nstatv; ++k) EXPECT_EQ(u.statev[k], -1.0);
     }
+}
+
+// The point update into a tangent that is a block of a larger matrix equals
+// the one into a tangent of its own, with and without the ply discount; the
+// stiffness is nye_stiffness's (degraded entry by entry), the stress its
+// product with the strain.
+TEST(Toplevel, LaminaPointOnABlockOfALargerTangent) {
+    const double props[9] = {140000, 9000, 8500, 0.3, 0.28, 0.45, 4700, 4500, 3100};
+    zk::lamina::Props9 p{};
+    zk::lamina::get_nye_properties(p, zk::CVec(props, 9));
+    zk::degradation::Flags dds{};
+    dds[0] = dds[4] = dds[7] = 1.0;
+    const zk::degradation::Factors f = zk::degradation::falcom(dds, 0.5, 5, true);
+    for (const int n : {3, 4, 6})
+        for (const zk::degradation::Factors* discount : {static_cast<const zk::degradation::Factors*>(nullptr), &f}) {
+            double stran[6] = {1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4}, dstran[6] = {1e-5, 2e-5, 0, -3e-5, 0, 4e-5};
+            double s1[6], s2[6], own[36], big[64], sse1 = 0, sse2 = 0;
+            std::fill_n(big, 64, 5.0);
+            const zk::Mat block(big, n, n, 8);
+            ASSERT_TRUE(zk::toplevel::lamina_point(zk::Vec(s1, n), zk::Mat(own, n, n), sse1, zk::CVec(stran, n),
+                                                   zk::CVec(dstran, n), p, discount));
+            ASSERT_TRUE(zk::toplevel::lamina_point(zk::Vec(s2, n), block, sse2, zk::CVec(stran, n),
+                                                   zk::CVec(dstran, n), p, discount));
+            double c[36];
+            zk::lamina::nye_stiffness(zk::Mat(c, n, n), p, n);
+            if (discount) zk::degradation::degrade_stiffness(zk::Mat(c, n, n), *discount, n);
+            double energy = 0;
+            for (int i = 0; i < n; ++i) {
+                double s = 0;
+                for (int j = 0; j < n; ++j) {
+                    EXPECT_EQ(own[i + n * j], c[i + n * j]);
+                    EXPECT_EQ(block(i, j), c[i + n * j]);
+                    s += c[i + n * j] * (stran[j] + dstran[j]);
+                }
+                EXPECT_NEAR(s1[i], s, 1e-12 * std::abs(s) + 1e-12);
+                EXPECT_EQ(s2[i], s1[i]);
+                energy += s * (stran[i] + dstran[i]);
+            }
+            EXPECT_NEAR(sse1, 0.5 * energy, 1e-12 * std::abs(energy));
+            EXPECT_EQ(sse2, sse1);
+            for (int j = 0; j < 8; ++j)
+                for (int i = 0; i < 8; ++i)
+                    if (i >= n || j >= n) EXPECT_EQ(big[i + 8 * j], 5.0);
+        }
 }
 
 TEST(Toplevel, VumatUnsupportedCountAndHypelaEmpty) {

@@ -15,6 +15,13 @@ callbacks the directive stands inside the callback's subroutine block.  A
 directive "!zk note: <text>" there adds a line of text to the callback's
 entry in the "Call-back functions" section of the routine's documentation.
 
+A directive "!zk copy back: <argument>, ..." there makes the trampoline hand
+the Python function arrays of their own in place of views of the library's
+storage: each array (and each zero-dimensional in/output scalar) is filled
+from the library's values, and those of the named arguments are copied back
+when the function returns or fails (the others the routine only reads), so
+that an array the function keeps never points into released storage.
+
 A callback whose arrays are complex may have a real twin:
 
     !zk real twin: <C condition on the wrapper's variables>
@@ -40,6 +47,15 @@ its second extent must be at least n (wider arrays are accepted); and
 makes the routine documentation show <text> as the default of an optional
 argument whose declared default (the value an omitted argument receives)
 differs from what its documentation says.
+
+Between the routine blocks of a module, the comment directive
+
+    !zk like <routine>: <name>
+
+stands for a copy of the block of <routine> (of the same file) renamed to
+<name>: the members of a family of routines with one argument list (the
+solver entries of one convention) are declared once and listed one line
+each, at their places in the module's routine table.
 """
 
 import os
@@ -64,6 +80,8 @@ _USER_ROUTINES = re.compile(
 _CAPSULE = re.compile(r"^\s*!\s*zk\s+capsule(\s+real)?\s*:\s*(.*?)\s*$", re.I)
 _TWIN = re.compile(r"^\s*!\s*zk\s+real\s+twin\s*:\s*(.*?)\s*$", re.I)
 _NOTE = re.compile(r"^\s*!\s*zk\s+note\s*:\s?(.*?)\s*$", re.I)
+_COPY_BACK = re.compile(r"^\s*!\s*zk\s+copy\s+back\s*:\s*(.*?)\s*$", re.I)
+_LIKE = re.compile(r"^[ \t]*!\s*zk\s+like\s+(\w+)\s*:\s*(\w+)\s*$", re.I | re.M)
 _SUB_START = re.compile(r"^\s*subroutine\s+(\w+)", re.I)
 _SUB_END = re.compile(r"^\s*end\s+subroutine\b", re.I)
 _QUALIFIED = re.compile(r"^\w+\.\w+$")
@@ -110,10 +128,11 @@ def shown_defaults(path, modname, text):
     return found
 
 
-def capsule_directives(path, umname, block, notes=None, twins=None):
+def capsule_directives(path, umname, block, notes=None, twins=None, owned=None):
     """{trampoline: [module.routine, ...]} of one user-routines block (the
     capsules of a real twin under "<trampoline>.real"); the note lines go to
-    notes[trampoline], the condition of a real twin to twins[trampoline]."""
+    notes[trampoline], the condition of a real twin to twins[trampoline], the
+    arguments copied back to owned[trampoline]."""
     subs = [m.group(1) for line in block.splitlines() for m in [_SUB_START.match(line)] if m]
     found = {}
     current = None
@@ -125,7 +144,8 @@ def capsule_directives(path, umname, block, notes=None, twins=None):
         m = _CAPSULE.match(line)
         note = _NOTE.match(line)
         twin = _TWIN.match(line)
-        if not m and not note and not twin:
+        back = _COPY_BACK.match(line)
+        if not m and not note and not twin and not back:
             continue
         cbname = current
         if cbname is None:
@@ -141,6 +161,14 @@ def capsule_directives(path, umname, block, notes=None, twins=None):
             if twins is not None:
                 twins["cb_%s_in_%s" % (cbname, umname)] = twin.group(1)
             continue
+        if back:
+            names = [x.strip().lower() for x in back.group(1).split(",") if x.strip()]
+            if not all(re.match(r"^\w+$", x) for x in names):
+                raise SystemExit("%s: %s: copy back directive %r: expected argument names"
+                                 % (path, umname, back.group(1)))
+            if owned is not None:
+                owned.setdefault("cb_%s_in_%s" % (cbname, umname), []).extend(names)
+            continue
         key = "cb_%s_in_%s%s" % (cbname, umname, ".real" if m.group(1) else "")
         for full in (x.strip() for x in m.group(2).split(",")):
             if not _QUALIFIED.match(full):
@@ -153,7 +181,7 @@ def capsule_directives(path, umname, block, notes=None, twins=None):
     return found
 
 
-def split_user_routines(path, text, notes=None, twins=None):
+def split_user_routines(path, text, notes=None, twins=None, owned=None):
     blocks = []
     capsules = {}
     for m in _USER_ROUTINES.finditer(text):
@@ -161,13 +189,39 @@ def split_user_routines(path, text, notes=None, twins=None):
             raise SystemExit("%s: python module %s: only <routine>__user__routines blocks may stand"
                              " beside the module block" % (path, m.group(1)))
         blocks.append(m.group(0))
-        for cb, routines in capsule_directives(path, m.group(1), m.group(0), notes, twins).items():
+        for cb, routines in capsule_directives(path, m.group(1), m.group(0), notes, twins, owned).items():
             capsules.setdefault(cb, []).extend(routines)
     rest = _USER_ROUTINES.sub("", text)
     for line in rest.splitlines():
-        if _CAPSULE.match(line) or _NOTE.match(line) or _TWIN.match(line):
+        if _CAPSULE.match(line) or _NOTE.match(line) or _TWIN.match(line) or _COPY_BACK.match(line):
             raise SystemExit("%s: a capsule or note directive must stand inside a __user__routines block" % path)
     return rest, blocks, capsules
+
+
+def _routine_block(text, name):
+    m = re.search(r"^[ \t]*subroutine[ \t]+%s\b.*?^[ \t]*end[ \t]+subroutine[ \t]+%s\b[^\n]*\n" % (name, name),
+                  text, re.M | re.I | re.S)
+    return m.group(0) if m else None
+
+
+def expand_likes(path, text):
+    """The module text with every "!zk like <routine>: <name>" line replaced
+    by the block of <routine> renamed to <name>."""
+    def copy(m):
+        model, name = m.group(1).lower(), m.group(2).lower()
+        block = _routine_block(text, model)
+        if block is None:
+            raise SystemExit("%s: like directive: no subroutine block %s in this file" % (path, model))
+        if _routine_block(text, name) is not None:
+            raise SystemExit("%s: like directive: %s has a block of its own" % (path, name))
+        return re.sub(r"\b%s\b" % model, name, block, flags=re.I)
+
+    inside = [(m.start(), m.end()) for m in re.finditer(
+        r"^[ \t]*subroutine[ \t]+(\w+)\b.*?^[ \t]*end[ \t]+subroutine\b[^\n]*\n", text, re.M | re.I | re.S)]
+    for m in _LIKE.finditer(text):
+        if any(a <= m.start() < b for a, b in inside):
+            raise SystemExit("%s: a like directive stands between routine blocks" % path)
+    return _LIKE.sub(lambda m: copy(m).rstrip("\n"), text)
 
 
 class Joined:
@@ -181,6 +235,7 @@ class Joined:
         self.shown = {}      # (module, routine): {argument: documented default}
         self.notes = {}      # trampoline: [documentation line, ...]
         self.twins = {}      # trampoline: C condition of its real twin
+        self.owned = {}      # trampoline: [argument copied back, ...] (arrays of their own)
 
 
 def join_signatures(pydir):
@@ -194,7 +249,8 @@ def join_signatures(pydir):
             continue
         with open(path) as f:
             text = f.read()
-        text, blocks, caps = split_user_routines(path, text, joined.notes, joined.twins)
+        text, blocks, caps = split_user_routines(path, text, joined.notes, joined.twins, joined.owned)
+        text = expand_likes(path, text)
         if not re.search(r"^\s*module\s+%s\b" % name, text, re.M | re.I):
             raise SystemExit("%s: expected a 'module %s' block" % (path, name))
         squares.update(square_directives(path, name, text))

@@ -37,28 +37,35 @@ static void *zk_callback_from_capsule(PyObject *capsule, const char *trampoline,
     return NULL;
 }
 
-/* Arrays of their own (callbacks with a copy-back directive): fills arr
-   from the library's storage at src, keeps a reference to it in *keep and
-   returns its size in bytes. */
-static inline npy_intp zk_cb_own(PyArrayObject *arr, const void *src, PyArrayObject **keep)
+/* Arrays of their own (callbacks with a copy-back directive): the array
+   handed to the Python function, its buffer and size as made. */
+typedef struct {
+    PyArrayObject *arr;
+    void *data;
+    npy_intp nbytes;
+} zk_cb_owned;
+
+/* Fills arr from the library's storage at src and keeps it in *own. */
+static inline void zk_cb_own(zk_cb_owned *own, PyArrayObject *arr, const void *src)
 {
-    npy_intp nbytes = PyArray_NBYTES(arr);
-    if (nbytes > 0)
-        memcpy(PyArray_DATA(arr), src, (size_t)nbytes);
+    own->nbytes = PyArray_NBYTES(arr);
+    own->data = PyArray_DATA(arr);
+    if (own->nbytes > 0)
+        memcpy(own->data, src, (size_t)own->nbytes);
     Py_INCREF(arr);
-    Py_XSETREF(*keep, arr);
-    return nbytes;
+    Py_XSETREF(own->arr, arr);
 }
 
-/* Copies what the function left in its array back into the library's
-   storage at dst: the nbytes the array was made with, in column-major
-   order.  An array the function has reshaped to another size, or given
-   strides of another order, is not copied. */
-static inline void zk_cb_copy_back(PyArrayObject *arr, npy_intp nbytes, void *dst)
+/* Copies the array's buffer back into the library's storage at dst, byte
+   for byte as a view of that storage would have received the function's
+   writes (whatever shape, strides or element type it gave the array).  A
+   buffer the function replaced or resized is not copied. */
+static inline void zk_cb_copy_back(const zk_cb_owned *own, void *dst)
 {
-    if (arr == NULL || nbytes <= 0 || PyArray_NBYTES(arr) != nbytes || !PyArray_IS_F_CONTIGUOUS(arr))
+    if (own->arr == NULL || own->nbytes <= 0 || PyArray_DATA(own->arr) != own->data
+        || PyArray_NBYTES(own->arr) != own->nbytes)
         return;
-    memcpy(dst, PyArray_DATA(arr), (size_t)nbytes);
+    memcpy(dst, own->data, (size_t)own->nbytes);
 }
 
 #endif

@@ -497,7 +497,7 @@ _OWNED_ARRAY = """\
           #rank#,#varname_i#_Dims,#atype#,NULL,NULL,#elsize#,
           NPY_ARRAY_FARRAY,NULL);
         if (tmp_arr!=NULL)
-            zk_own_#varname_i#_nbytes = zk_cb_own(tmp_arr, #varname_i#, &zk_own_#varname_i#);
+            zk_cb_own(&zk_own_#varname_i#, tmp_arr, #varname_i#);
 """
 
 _OWNED_SCALAR = """\
@@ -506,7 +506,7 @@ _OWNED_SCALAR = """\
         PyArrayObject *tmp_arr = (PyArrayObject *)PyArray_SimpleNew(0,NULL,#atype#);
         if (tmp_arr==NULL)
             goto capi_fail;
-        zk_own_#varname_i#_nbytes = zk_cb_own(tmp_arr, #varname_i#_cb_capi, &zk_own_#varname_i#);
+        zk_cb_own(&zk_own_#varname_i#, tmp_arr, #varname_i#_cb_capi);
         if (CAPI_ARGLIST_SETITEM(capi_i++,(PyObject *)tmp_arr))
             goto capi_fail;
     }"""
@@ -549,13 +549,12 @@ def _patch_owned_arrays():
     if done != {"array", "scalar"}:
         raise SystemExit("f2py's callback rules changed: views of arrays and scalars not found")
     cb_rules.cb_arg_rules.append({
-        "decl": ["    PyArrayObject *zk_own_#varname_i# = NULL;",
-                 "    npy_intp zk_own_#varname_i#_nbytes = 0;"],
+        "decl": "    zk_cb_owned zk_own_#varname_i# = {NULL, NULL, 0};",
         "zkcopyback": {auxfuncs.l_and(_is_copied_back, auxfuncs.isarray):
-                       "    zk_cb_copy_back(zk_own_#varname_i#, zk_own_#varname_i#_nbytes, #varname_i#);",
+                       "    zk_cb_copy_back(&zk_own_#varname_i#, #varname_i#);",
                        auxfuncs.l_and(_is_copied_back, auxfuncs.isscalar):
-                       "    zk_cb_copy_back(zk_own_#varname_i#, zk_own_#varname_i#_nbytes, #varname_i#_cb_capi);"},
-        "zkrelease": "    Py_CLEAR(zk_own_#varname_i#);",
+                       "    zk_cb_copy_back(&zk_own_#varname_i#, #varname_i#_cb_capi);"},
+        "zkrelease": "    Py_CLEAR(zk_own_#varname_i#.arr);",
         "_check": auxfuncs.l_and(_is_owned, auxfuncs.l_or(auxfuncs.isarray,
                                                           auxfuncs.l_and(auxfuncs.isscalar,
                                                                          auxfuncs.isintent_inout))),

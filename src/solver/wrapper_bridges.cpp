@@ -113,29 +113,43 @@ void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, dou
         const Mat snew(stressnew, np, nc), vnew(statenew, np, nsv);
         const CMat inc(straininc, np, nc);
         SmallBuffer<double, 64> statev(nsv);
-        Vec6 stress{}, dstrain{};
-        const Vec6 zero{};
+        // the values every point starts from
+        Umat3D start;
+        start.time[0] = *steptime;
+        start.time[1] = *totaltime;
+        start.dtime = *dt;
+        start.nstatv = static_cast<int>(nsv);
+        start.nprops = *nprops;
+        const bool solid = nc == 6, known = supported(nc);
+        Umat3D u;
         for (std::ptrdiff_t k = 0; k < np; ++k) {
-            Umat3D u;
-            u.time[0] = *steptime;
-            u.time[1] = *totaltime;
-            u.dtime = *dt;
-            u.nstatv = static_cast<int>(nsv);
-            u.nprops = *nprops;
-            for (std::ptrdiff_t i = 0; i < nc && i < 6; ++i) {
-                stress[i] = snew(k, i);
-                dstrain[i] = inc(k, i);
+            u = start;
+            if (solid) {
+                for (int i = 0; i < 6; ++i) {
+                    u.in.stress[i] = snew(k, i);
+                    u.in.dstrain[i] = inc(k, i);
+                }
+            } else if (known) {
+                Vec6 stress{}, dstrain{};
+                const Vec6 zero{};
+                for (std::ptrdiff_t i = 0; i < nc; ++i) {
+                    stress[i] = snew(k, i);
+                    dstrain[i] = inc(k, i);
+                }
+                u.in = expand(CVec(stress.data(), nc), CVec(zero.data(), nc), CVec(dstrain.data(), nc));
             }
             for (std::ptrdiff_t i = 0; i < nsv; ++i) statev[i] = vnew(k, i);
-            if (supported(nc))
-                u.in = expand(CVec(stress.data(), nc), CVec(zero.data(), nc), CVec(dstrain.data(), nc));
             call_umat(call, u, statev.data(), &u.sse, writable(props));
             // the stress of the increment (the wrapped law saw a zero total
             // strain); nothing for an unsupported component count
-            Vec6 increment{};
-            Mat6 unused{};
-            if (supported(nc)) condense(Vec(increment.data(), nc), Mat(unused.data(), nc, nc), u.in.stress, u.ddsdde);
-            for (std::ptrdiff_t i = 0; i < nc && i < 6; ++i) snew(k, i) += increment[i];
+            if (solid) {
+                for (int i = 0; i < 6; ++i) snew(k, i) += u.in.stress[i];
+            } else if (known) {
+                Vec6 increment{};
+                Mat6 unused{};
+                condense(Vec(increment.data(), nc), Mat(unused.data(), nc, nc), u.in.stress, u.ddsdde);
+                for (std::ptrdiff_t i = 0; i < nc; ++i) snew(k, i) += increment[i];
+            }
             for (std::ptrdiff_t i = 0; i < nsv; ++i) vnew(k, i) = statev[i];
         }
     });

@@ -271,7 +271,8 @@ def test_wrong_copy_back_directives_stop_the_build(tmp_path, change, message):
 
 def test_like_directive_copies_a_routine_block(tmp_path):
     text = MATH.replace("end module math\n", "    !zk like bdsafe: bdsafe2\nend module math\n")
-    r, out = run_driver(tmp_path, {"math": text, "interaction": CONTACTLAW})
+    law = CONTACTLAW.replace("end module interaction\n", "    !zk like contactlaw: otherlaw\nend module interaction\n")
+    r, out = run_driver(tmp_path, {"math": text, "interaction": law})
     assert r.returncode == 0, r.stderr + r.stdout
     c, cpp = (out / "_zelkormodule.c").read_text(), (out / "_zelkor_init.cpp").read_text()
     assert '"OOOOOOO|OO!:_zelkor.math.bdsafe2"' in c
@@ -280,6 +281,9 @@ def test_like_directive_copies_a_routine_block(tmp_path):
         in cpp
     # in the module's table after the routines before it
     assert cpp.index("zk::entry_address(&fpsafe_)") < cpp.index("zk::entry_address(&bdsafe2_)")
+    # a copy's capsule stands in wherever its model's may
+    known = cpp[cpp.index('extern "C" int zk_callback_routine_known'):]
+    assert "zk::entry_address(&contactlaw_)), static_cast<const void*>(zk::entry_address(&otherlaw_))" in known
 
 
 @pytest.mark.parametrize("line, message", [

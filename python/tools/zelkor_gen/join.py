@@ -55,7 +55,8 @@ Between the routine blocks of a module, the comment directive
 stands for a copy of the block of <routine> (of the same file) renamed to
 <name>: the members of a family of routines with one argument list (the
 solver entries of one convention) are declared once and listed one line
-each, at their places in the module's routine table.
+each, at their places in the module's routine table.  A copy's capsule may
+stand in for a callback wherever a capsule line names its model.
 """
 
 import os
@@ -204,9 +205,10 @@ def _routine_block(text, name):
     return m.group(0) if m else None
 
 
-def expand_likes(path, text):
+def expand_likes(path, text, copies=None):
     """The module text with every "!zk like <routine>: <name>" line replaced
-    by the block of <routine> renamed to <name>."""
+    by the block of <routine> renamed to <name>; copies[routine] lists the
+    names."""
     def copy(m):
         model, name = m.group(1).lower(), m.group(2).lower()
         block = _routine_block(text, model)
@@ -214,6 +216,8 @@ def expand_likes(path, text):
             raise SystemExit("%s: like directive: no subroutine block %s in this file" % (path, model))
         if _routine_block(text, name) is not None:
             raise SystemExit("%s: like directive: %s has a block of its own" % (path, name))
+        if copies is not None:
+            copies.setdefault(model, []).append(name)
         return re.sub(r"\b%s\b" % model, name, block, flags=re.I)
 
     inside = [(m.start(), m.end()) for m in re.finditer(
@@ -243,6 +247,7 @@ def join_signatures(pydir):
     joined = Joined()
     parts, present, callbacks, capsules, squares = [], joined.present, [], joined.capsules, joined.squares
     order = module_order(pydir)
+    likes = {}  # module.routine: [module.copy, ...]
     for name in order:
         path = os.path.join(pydir, name + ".pyf")
         if not os.path.exists(path):
@@ -250,7 +255,10 @@ def join_signatures(pydir):
         with open(path) as f:
             text = f.read()
         text, blocks, caps = split_user_routines(path, text, joined.notes, joined.twins, joined.owned)
-        text = expand_likes(path, text)
+        copies = {}
+        text = expand_likes(path, text, copies)
+        for model, names in copies.items():
+            likes.setdefault("%s.%s" % (name, model), []).extend("%s.%s" % (name, n) for n in names)
         if not re.search(r"^\s*module\s+%s\b" % name, text, re.M | re.I):
             raise SystemExit("%s: expected a 'module %s' block" % (path, name))
         squares.update(square_directives(path, name, text))
@@ -260,6 +268,8 @@ def join_signatures(pydir):
         for cb, routines in caps.items():
             capsules.setdefault(cb, []).extend(routines)
         present.append(name)
+    for routines in capsules.values():  # a copy stands in wherever its model may
+        routines.extend(c for r in list(routines) for c in likes.get(r, []) if c not in routines)
     extra = sorted(set(f[:-4] for f in os.listdir(pydir) if f.endswith(".pyf")) - set(order))
     if extra:
         raise SystemExit("signature files of unknown modules: %s" % ", ".join(extra))

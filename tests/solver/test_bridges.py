@@ -462,6 +462,48 @@ def test_step_three_comes_before_the_conversions(zk, zerror):
     np.testing.assert_array_equal(out[0], ref[0])
 
 
+W = "_zelkor.wrapper."
+
+
+@pytest.mark.parametrize("bridge, changes, exc, text", [
+    ("abq_umat_to_peridigm_upermat", dict(matid="x", props="y"), ValueError,
+     W + "abq_umat_to_peridigm_upermat() 9th argument (matid) can't be converted to int"),
+    ("abq_umat_to_peridigm_upermat", dict(ndir=-1, nshr=1, stressold=np.zeros((3, 1))), "zerror",
+     "(shape(stressold, 1) == ndir + nshr) failed for 2nd argument stressold"),
+    ("abq_umat_to_ansys_usermat", dict(time="x", coords=[0.0]), ValueError,
+     W + "abq_umat_to_ansys_usermat() 11th argument (time) can't be converted to double"),
+    ("abq_umat_to_ansys_usermat", dict(nstatev="x", strain=[0.0]), ValueError,
+     W + "abq_umat_to_ansys_usermat() 2nd keyword (nstatev) can't be converted to int"),
+    ("ansys_usermat_to_abq_umat", dict(time=[0.0] * 3, sse="x"), ValueError,
+     "_zelkor." + W + "ansys_usermat_to_abq_umat: failed to create array from the 13th argument `time`"),
+    ("ansys_usermat_to_abq_umat", dict(jstep=[1, 2], materl="\u00e4"), ValueError, "33rd argument `jstep`"),
+    ("ansys_usermat_to_abq_umat", dict(stress=[0.0] * 6, ntens=2), TypeError, "not an array"),
+    ("muesli_to_abq_umat", dict(matid="x", ndi="y"), ValueError,
+     W + "muesli_to_abq_umat() 35th argument (matid) can't be converted to int"),
+    ("muesli_to_abq_umat", dict(materl=np.frombuffer(b"abcdef", "S1")[::2], rpl="x"), ValueError,
+     "string_from_pyobj failed in converting 19th argument`materl' of _zelkor.wrapper.muesli_to_abq_umat to C "
+     "string"),
+    ("muesli_to_abq_umat", dict(ntens=5, nstatv=1), "zerror",
+     "(shape(stress, 0) == ntens) failed for 1st keyword ntens: muesli_to_abq_umat:ntens=5"),
+])
+def test_bridge_conversions_in_order(zk, zerror, capfd, bridge, changes, exc, text):
+    log = []
+    if bridge == "abq_umat_to_peridigm_upermat":
+        args = peridigm_args()
+    elif bridge == "abq_umat_to_ansys_usermat":
+        args = usermat_args(6)
+    else:
+        args = umat_args(6)
+        args.update(stress=np.zeros(6), statev=np.zeros(8))
+        if bridge == "muesli_to_abq_umat":
+            args["matid"] = 1
+    args.update(changes)
+    with pytest.raises(zerror if exc == "zerror" else exc) as info:
+        getattr(zk.wrapper, bridge)(recorder(1, log), **args)
+    assert text in str(info.value) + capfd.readouterr().err
+    assert not log
+
+
 def _named_capsule():
     import ctypes
     new = ctypes.pythonapi.PyCapsule_New

@@ -1,8 +1,10 @@
 // Module toplevel: the material routines in the solvers' own conventions.
 //
 // The elastic lamina as a material point: umat_lamina (implicit solver,
-// UMAT list), vumat_lamina (explicit solver, a block of points, VUMAT list)
-// and hypela_lamina (Marc HYPELA2 list, zeros).  Vectors of umat_lamina are
+// UMAT list), vumat_lamina (explicit solver, a block of points, VUMAT list),
+// hypela_lamina (Marc HYPELA2 list, zeros), and through the bridges of
+// module wrapper usermat_lamina (ANSYS USERMAT list) and upermat_lamina
+// (Peridigm block).  Vectors of umat_lamina are
 // in Nye order with engineering shear strains; those of vumat_lamina in
 // cyclic order (11, 22, 33, 12, 23, 13) with tensor shear strains, one row per
 // point.  Text lengths follow as trailing std::size_t.
@@ -182,6 +184,28 @@ void vumat_bogenfeld(const VumatBlock& b) noexcept;
 }  // namespace zk::toplevel
 
 extern "C" {
+// The ANSYS USERMAT argument list of the usermat_<model> entries (one
+// declaration per member below).  Six-component vectors and dsdepl are in
+// cyclic order (11, 22, 33, 12, 23, 13).
+using zk_usermat_entry = void(const int* matid, const int* elemid, const int* kdomintpt, const int* klayer,
+                              const int* ksectpt, const int* ldstep, const int* isubst, int* keycut,
+                              const int* ndirect, const int* nshear, const int* ncomp, const int* nstatev,
+                              const int* nprop, const double* time, const double* dtime, const double* temp,
+                              const double* dtemp, double* stress, double* ustatev, double* dsdepl, double* sedel,
+                              double* sedpl, double* epseq, const double* strain, const double* dstrain,
+                              const double* epspl, const double* prop, const double* coords, double* var0,
+                              const double* defgrad_t, const double* defgrad, double* tsstif, double* epszz,
+                              double* var1, double* var2, double* var3, double* var4, double* var5, double* var6,
+                              double* var7, double* var8) noexcept;
+
+// abq_umat_to_ansys_usermat around umat_lamina.
+zk_usermat_entry usermat_lamina_;
+// abq_umat_to_peridigm_upermat around umat_lamina.
+void upermat_lamina_(double* stressnew, double* statenew, const double* stressold, const double* stateold,
+                     const double* straininc, const double* props, const double* steptime, const double* totaltime,
+                     const double* dt, const int* matid, const int* npoint, const int* ndir, const int* nshr,
+                     const int* nstatev, const int* nprops) noexcept;
+
 void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
                   const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
                   const double* stran, const double* dstran, const double* time, const double* dtime,

@@ -238,3 +238,68 @@ def test_real_capsules_need_a_twin(tmp_path):
     r, _ = run_driver(tmp_path, {"elasticity": ELASTICITY.replace("    !zk real twin: nmflag != 1\n", "")})
     assert r.returncode != 0
     assert "real capsules need a '!zk real twin:' directive" in r.stderr + r.stdout
+
+
+def test_copy_back_gives_the_function_arrays_of_its_own(tmp_path):
+    text = MATH.replace("python module bdsafe__user__routines\n",
+                        "python module bdsafe__user__routines\n    !zk copy back: args\n", 1)
+    r, out = run_driver(tmp_path, {"math": text, "interaction": CONTACTLAW})
+    assert r.returncode == 0, r.stderr + r.stdout
+    c = (out / "_zelkormodule.c").read_text()
+    owned = _function(c, "static void cb_dfunc_in_bdsafe__user__routines (")
+    viewed = _function(c, "static void cb_dfunc_in_fpsafe__user__routines (")
+    assert "zk_cb_own(&zk_own_args, tmp_arr, args);" in owned and "(char*)args" not in owned
+    # copied back right after the call, before anything is taken back; released on every path
+    call = owned.index("capi_return = PyObject_CallObject(cb->capi,(PyObject *)capi_arglist);")
+    back = owned.index("zk_cb_copy_back(&zk_own_args, args);")
+    assert call < back < owned.index("capi_j = PyTuple_Size(capi_return);")
+    assert owned.count("Py_CLEAR(zk_own_args.arr);") == 2
+    assert "zk_cb_own" not in viewed and "(char*)fargs" in viewed
+
+
+@pytest.mark.parametrize("change, message", [
+    (("python module bdsafe__user__routines\n", "python module bdsafe__user__routines\n    !zk copy back: nothing\n"),
+     "copy back directive names nothing, no argument of the callback"),
+    (("module math\n", "module math\n    !zk copy back: args\n"),
+     "a capsule or note directive must stand inside a __user__routines block"),
+])
+def test_wrong_copy_back_directives_stop_the_build(tmp_path, change, message):
+    r, _ = run_driver(tmp_path, {"math": MATH.replace(*change, 1), "interaction": CONTACTLAW})
+    assert r.returncode != 0
+    assert message in r.stderr + r.stdout
+
+
+def test_like_directive_copies_a_routine_block(tmp_path):
+    text = MATH.replace("end module math\n", "    !zk like bdsafe: bdsafe2\nend module math\n")
+    law = CONTACTLAW.replace("end module interaction\n", "    !zk like contactlaw: otherlaw\nend module interaction\n")
+    r, out = run_driver(tmp_path, {"math": text, "interaction": law})
+    assert r.returncode == 0, r.stderr + r.stdout
+    c, cpp = (out / "_zelkormodule.c").read_text(), (out / "_zelkor_init.cpp").read_text()
+    assert '"OOOOOOO|OO!:_zelkor.math.bdsafe2"' in c
+    assert "_zelkor.math.bdsafe2() 7th argument (nfun) can't be converted to int" in c
+    assert "static_assert(std::is_same_v<decltype(&bdsafe2_), void (*)(cb_dfunc_in_bdsafe__user__routines_typedef," \
+        in cpp
+    # in the module's table after the routines before it
+    assert cpp.index("zk::entry_address(&fpsafe_)") < cpp.index("zk::entry_address(&bdsafe2_)")
+    # a copy's capsule stands in wherever its model's may
+    known = cpp[cpp.index('extern "C" int zk_callback_routine_known'):]
+    assert "zk::entry_address(&contactlaw_)), static_cast<const void*>(zk::entry_address(&otherlaw_))" in known
+
+
+@pytest.mark.parametrize("line, message", [
+    ("    !zk like nosuch: other\n", "no subroutine block nosuch in this file"),
+    ("    !zk like bdsafe: fpsafe\n", "fpsafe has a block of its own"),
+])
+def test_wrong_like_directives_stop_the_build(tmp_path, line, message):
+    r, _ = run_driver(tmp_path, {"math": MATH.replace("end module math\n", line + "end module math\n"),
+                                 "interaction": CONTACTLAW})
+    assert r.returncode != 0
+    assert message in r.stderr + r.stdout
+
+
+def test_like_directive_inside_a_routine_block_stops_the_build(tmp_path):
+    text = MATH.replace("        use fpsafe__user__routines\n",
+                        "        use fpsafe__user__routines\n    !zk like bdsafe: bdsafe2\n")
+    r, _ = run_driver(tmp_path, {"math": text, "interaction": CONTACTLAW})
+    assert r.returncode != 0
+    assert "a like directive stands between routine blocks" in r.stderr + r.stdout

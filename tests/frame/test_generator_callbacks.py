@@ -269,37 +269,19 @@ def test_wrong_copy_back_directives_stop_the_build(tmp_path, change, message):
     assert message in r.stderr + r.stdout
 
 
-def test_like_directive_copies_a_routine_block(tmp_path):
-    text = MATH.replace("end module math\n", "    !zk like bdsafe: bdsafe2\nend module math\n")
-    law = CONTACTLAW.replace("end module interaction\n", "    !zk like contactlaw: otherlaw\nend module interaction\n")
-    r, out = run_driver(tmp_path, {"math": text, "interaction": law})
+def test_family_member_capsule_stands_in_for_its_model(tmp_path):
+    law = CONTACTLAW.replace("end module interaction\n",
+                             "    !zk family contactlaw: otherlaw\nend module interaction\n")
+    r, out = run_driver(tmp_path, {"math": MATH, "interaction": law})
     assert r.returncode == 0, r.stderr + r.stdout
-    c, cpp = (out / "_zelkormodule.c").read_text(), (out / "_zelkor_init.cpp").read_text()
-    assert '"OOOOOOO|OO!:_zelkor.math.bdsafe2"' in c
-    assert "_zelkor.math.bdsafe2() 7th argument (nfun) can't be converted to int" in c
-    assert "static_assert(std::is_same_v<decltype(&bdsafe2_), void (*)(cb_dfunc_in_bdsafe__user__routines_typedef," \
-        in cpp
-    # in the module's table after the routines before it
-    assert cpp.index("zk::entry_address(&fpsafe_)") < cpp.index("zk::entry_address(&bdsafe2_)")
-    # a copy's capsule stands in wherever its model's may
+    cpp = (out / "_zelkor_init.cpp").read_text()
+    # a member's capsule stands in wherever its model's may
     known = cpp[cpp.index('extern "C" int zk_callback_routine_known'):]
     assert "zk::entry_address(&contactlaw_)), static_cast<const void*>(zk::entry_address(&otherlaw_))" in known
 
 
-@pytest.mark.parametrize("line, message", [
-    ("    !zk like nosuch: other\n", "no subroutine block nosuch in this file"),
-    ("    !zk like bdsafe: fpsafe\n", "fpsafe has a block of its own"),
-])
-def test_wrong_like_directives_stop_the_build(tmp_path, line, message):
-    r, _ = run_driver(tmp_path, {"math": MATH.replace("end module math\n", line + "end module math\n"),
-                                 "interaction": CONTACTLAW})
+def test_family_of_a_callback_routine_stops_the_build(tmp_path):
+    r, _ = run_driver(tmp_path, {"math": MATH.replace("end module math\n", "    !zk family bdsafe: bdsafe2\n"
+                                                      "end module math\n"), "interaction": CONTACTLAW})
     assert r.returncode != 0
-    assert message in r.stderr + r.stdout
-
-
-def test_like_directive_inside_a_routine_block_stops_the_build(tmp_path):
-    text = MATH.replace("        use fpsafe__user__routines\n",
-                        "        use fpsafe__user__routines\n    !zk like bdsafe: bdsafe2\n")
-    r, _ = run_driver(tmp_path, {"math": text, "interaction": CONTACTLAW})
-    assert r.returncode != 0
-    assert "a like directive stands between routine blocks" in r.stderr + r.stdout
+    assert "bdsafe takes a callback; write the member out" in r.stderr + r.stdout

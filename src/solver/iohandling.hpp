@@ -195,6 +195,10 @@ VecView<T> table_column(Table<T, R>& t, I... idx) noexcept {
 void get_step_data_from_file(std::string_view filepath, std::string_view workspace, int nsteps);
 // Section card: section counts and the section group of tables.
 void get_section_data_from_file(std::string_view filepath, std::string_view workspace);
+// Material card: the material tables of every ply of every section (by the
+// material ids of matidlist), the temperature axis, the resin curves and
+// single values and the curing data; nplies and nsec at least 1.
+void get_material_data_from_file(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
 // Damage card: ndmg and the damage data sets.
 void get_damage_data_from_file(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
 
@@ -224,6 +228,8 @@ void getstepdatafromfile_(const char* filepath, const char* workspace, const int
                           std::size_t workspace_len) noexcept;
 void getsectiondatafromfile_(const char* filepath, const char* workspace, std::size_t filepath_len,
                              std::size_t workspace_len) noexcept;
+void getmaterialdatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
+                              std::size_t filepath_len, std::size_t workspace_len) noexcept;
 void getdamagedatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
                             std::size_t filepath_len, std::size_t workspace_len) noexcept;
 }

@@ -1,4 +1,5 @@
-// Module toplevel: the material routines in the solvers' own conventions.
+// Module toplevel: the material routines in the solvers' own conventions,
+// and the job events that read a job's files into the shared tables.
 //
 // The elastic lamina as a material point: umat_lamina (implicit solver,
 // UMAT list), vumat_lamina (explicit solver, a block of points, VUMAT list)
@@ -32,6 +33,26 @@ bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, 
 // to 12, residual factor 18; statev holds at least 18 values).
 degradation::Factors dic_discount(CVec statev) noexcept;
 
+// ---- job events ------------------------------------------------------------------
+//
+// The implicit protocol (lop): 0 or 4 job start, 1 increment set-up (not
+// with the explicit flag), 7 increment set-up, 2 end of increment, 3 end of
+// the analysis, anything else nothing.  The job's files are named by
+// jobdata::jobfilepath (up to its first NUL, trailing blanks removed) with
+// ".pes" or ".inp" (input deck), ".msg" and ".dat"; the card files lie in
+// jobdata::joboutdir.  Errors are recorded and the events go on.  Between
+// calls the events keep the impactors' force windows, their fill counts and
+// the shell count of the last element-reference capture; the end of the
+// analysis releases them with the job tables.
+void job_event(int lop, double dtime, int kstep, int kinc, bool explicit_flag);
+// 2: clears the transverse stresses; 3: releases the job tables.
+void access_event(int lop);
+// The explicit protocol: event k (0 analysis start, 1 step start, 2
+// increment set-up, 3 increment start, 4 increment end, 5 step end, 6
+// analysis end) as a job event with the explicit flag; a process of rank
+// other than 0 passes on only events 4 and 5 once the step table exists.
+void explicit_job_event(int k, int kstep, int kinc, double dtime, int mpi_rank);
+
 }  // namespace zk::toplevel
 
 extern "C" {
@@ -63,4 +84,11 @@ void hypela_lamina_(double* d, double* g, const double* e, const double* de, dou
                     const int* nstats, const int* isunit, const int* idata, const double* rdata, const char* cdata,
                     const int* len_idata, const int* len_rdata, const int* len_cdata, int* error_code,
                     std::size_t cdata_len) noexcept;
+// exflag may be null (absent: the implicit protocol)
+void uexternaldb_iocontrol_(const int* lop, const int* lrestart, const double* time, const double* dtime,
+                            const int* kstep, const int* kinc, const int* exflag) noexcept;
+void uaccess_iocontrol_(const int* lop, const double* dtime) noexcept;
+// mpi_rank may be null (absent: the main process)
+void vuexternaldb_iocontrol_(const int* k, const int* i_array, const int* niarray, const double* r_array,
+                             const int* nrarray, const int* mpi_rank) noexcept;
 }

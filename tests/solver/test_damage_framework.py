@@ -121,17 +121,27 @@ def test_first_call_fills_the_block(zk, record, job):
     assert record()[0] == 0
 
 
-@pytest.mark.parametrize("layer, cmname, types, ply, section", [
-    (3, "PLY", (1,), 2, 1),                 # the layer within the plies
-    (0, "PLY", (1,), 1, 1),
-    (1, "PLY_L@5@", (1,), 5, 1),            # a ply tag raises it (any case)
-    (2, "PLY_l@1@", (1,), 2, 1),            # ... never lowers it
-    (1, "A_s@7@B", (1,), 1, 2),             # section id 7 is the second section
-    (1, "A_s@3@_s@7@", (1,), 1, 2),         # the last tag counts
-    (1, "A_s@9@", (1,), 1, -1),             # an unknown section id
+@pytest.mark.parametrize("entry", ["gen_damage", "usdfld"])
+def test_overwrite_flags_update_in_place(zk, job, entry):
+    job(types=(1, 1))
+    sv, field = first_state(), np.full(5, 9.0)
+    call = gen_damage if entry == "gen_damage" else usdfld
+    out = call(zk, sv, field=field, kstep=1, kinc=1, overwrite_statev=1, overwrite_field=1)
+    assert out[0] is field and out[1] is sv
+    assert slots(sv)(21) == 1 and not field.any()
+
+
+@pytest.mark.parametrize("layer, cmname, ply, section", [
+    (3, "PLY", 2, 1),                 # the layer within the plies
+    (0, "PLY", 1, 1),
+    (1, "PLY_L@5@", 5, 1),            # a ply tag raises it (any case)
+    (2, "PLY_l@1@", 2, 1),            # ... never lowers it
+    (1, "A_s@7@B", 1, 2),             # section id 7 is the second section
+    (1, "A_s@3@_s@7@", 1, 2),         # the last tag counts
+    (1, "A_s@9@", 1, -1),             # an unknown section id
 ])
-def test_ply_and_section_at_the_first_call(zk, record, job, layer, cmname, types, ply, section):
-    job(types=types)
+def test_ply_and_section_at_the_first_call(zk, record, job, layer, cmname, ply, section):
+    job(types=(1,))
     _, sv = gen_damage(zk, first_state(), kstep=1, kinc=1, layer=layer, cmname=cmname)
     assert (slots(sv)(21), slots(sv)(22)) == (ply, section)
     # the element reference record of ply 1 needs the section
@@ -669,3 +679,51 @@ def test_conversion_order(zk, zerror, routine, first, second, text):
     with pytest.raises((zerror, TypeError, ValueError, RuntimeError)) as info:
         getattr(zk.toplevel, name)(**args)
     assert text in str(info.value)
+
+
+def test_random_points_stay_inside_the_tables(zk, job):
+    """Slots, counts and table extents drawn from values that are no valid
+    index, on storage tables of mismatched extents: the calls finish (and,
+    on the sanitizer build, stay inside every array)."""
+    rng = np.random.default_rng(52)
+    sd, ed = zk.sectiondata, zk.elementdata
+    md = job(types=(-1, 1, 4, 5, 0, 2, 3, 9), codes=(4, 4, 9, 5, 1), evolution=(1, 1, 2, 1, 1), damage=True,
+             element=True, impactor=True)
+    md.matidlist = np.ones((2, 2), np.int32, order="F")
+    sd.seflags = np.ones((2, 2), np.int32, order="F")
+    sd.plyzcoord = fortran((5, 2), 0.1)
+    sd.sehmatrix = fortran((2, 2, 2), 1.0)
+    sd.sefmatrix = fortran((5, 4, 2), 1.0)
+    zk.nodaldata.nodalcoords = np.asfortranarray(rng.normal(size=(3, 8, 1)))
+    zk.nodaldata.nodesmotion = np.asfortranarray(rng.normal(size=(6, 8, 1)))
+    ed.elemcurvatures = fortran((2, 1), 0.1)
+    values = np.array([0.0, -1.0, 1.0, 2.0, 3.0, 5.0, 0.5, 1e10, -1e10, np.nan, np.inf, -np.inf, 2147483648.0])
+    shapes = {"sestress": [(6, 4, 4, 1), (6, 1, 1, 1), (6, 6, 27, 1), (3, 2, 4, 1)],
+              "sestrain": [None, (6, 4, 4, 1), (6, 1, 1, 1)],
+              "tnormalstress": [None, (5, 1), (2, 1), (5, 3)],
+              "tshearstress": [None, (4, 2, 4, 1), (1, 1, 1, 1), (6, 2, 4, 1)],
+              "nsectionpoints": [None, (1,), (3,)],
+              "elemlength": [None, (3, 1), (1, 1)],
+              "elemkind": [(1,), (3,)]}
+    for i in range(300):
+        for name, options in shapes.items():
+            shape = options[rng.integers(len(options))]
+            module = ed if name in ("elemlength", "elemkind") else sd
+            if shape is None:
+                setattr(module, name, None)
+            elif name in ("nsectionpoints", "elemkind"):
+                setattr(module, name, rng.choice([-1, 0, 1, 2, 3, 5, 8, 10, 11], shape).astype(np.int32))
+            else:
+                setattr(module, name, np.asfortranarray(rng.choice(values[:9], shape)))
+        sv = rng.choice(values, 40 + rng.integers(3))
+        nfield = int(rng.choice([0, 4, 5, 7, 9]))
+        table = rng.choice(values, 16) if rng.random() < 0.5 else None
+        kw = dict(kstep=int(rng.integers(-1, 10)), kinc=int(rng.integers(0, 3)), layer=int(rng.integers(-2, 8)),
+                  kspt=int(rng.integers(-1, 7)), npt=int(rng.integers(-1, 30)))
+        f, out = gen_damage(zk, sv, field=np.zeros(nfield), table=table, cmname=rng.choice(
+            ["PLY", "PLY_l@7@", "P_s@7@", "P_s@9@_l@-3@", "P_l@99999999999@"]), **kw)
+        assert out.shape == sv.shape and f.shape == (nfield,)
+        nb = int(rng.integers(1, 3))
+        vusdfld(zk, rng.choice(values, (nb, 40)), np.zeros((nb, nfield)), rng.choice(values, (nb, 6)),
+                rng.choice(values, (nb, 6)), steptime=float(rng.choice(values)), dt=float(rng.choice(values)),
+                kstep=kw["kstep"], klayer=kw["layer"], ksecpt=kw["kspt"], kintpt=kw["npt"])

@@ -177,8 +177,8 @@ void shell_transverse_stresses(const TransverseTables& t, int elemid, int gpid, 
             for (std::ptrdiff_t k = 0; k < nplies; ++k) counts[k] = spt;
             const CVec zm = z.sub(0, 2 * m + 1);
             for (int p = 0; p < 4; ++p) {
-                const CMat sp(t.sestress.data + t.sestress.ld * (nintpoint * (t.sestress_points * e + p)), 6, nplies * spt,
-                              t.sestress.ld);
+                const std::ptrdiff_t col = nintpoint * (t.sestress_points * e + p);
+                const CMat sp(t.sestress.data + t.sestress.ld * col, 6, nplies * spt, t.sestress.ld);
                 laminate::ply_bottom_top_stress(Mat(sbt.data(), 6, 2 * nplies), sp,
                                                 VecView<const int>(counts.data(), nplies));
                 for (int c = 0; c < 2; ++c) {

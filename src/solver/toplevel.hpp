@@ -80,7 +80,8 @@ void hypela_lamina_(double* d, double* g, const double* e, const double* de, dou
 // nothing is recorded); a ply, section, element slot, point or count that
 // does not fit an allocated table records -3 naming gen_damage and the value,
 // and the steps that need it are skipped.  No heap work per call once the
-// point's ply and section are known.
+// point's ply and section are known, apart from the once-per-element shell
+// stress recovery of large sections.
 #include <string_view>
 
 namespace zk::toplevel {

@@ -322,7 +322,8 @@ void recover_transverse(const State& st, const PlyColumns& c) {
     const double* elastic = pe.data();
     if (pe.extent(0) != 9) {
         for (extent_t s = 1; s <= ns; ++s)
-            for (extent_t k = 1; k <= np; ++k) std::copy_n(&pe(1, k, s), 9, compact.data() + 9 * ((k - 1) + np * (s - 1)));
+            for (extent_t k = 1; k <= np; ++k)
+                std::copy_n(&pe(1, k, s), 9, compact.data() + 9 * ((k - 1) + np * (s - 1)));
         elastic = compact.data();
     }
     elementhandling::TransverseTables t;
@@ -330,7 +331,8 @@ void recover_transverse(const State& st, const PlyColumns& c) {
     t.tshearstress = Mat(tshearstress.data(), tshearstress.extent(0), 8 * tshearstress.extent(3));
     t.nodalcoords = CMat(nc.data(), nc.extent(0), nc.extent(1) * nc.extent(2));
     t.nodesmotion = CMat(nm.data(), nm.extent(0), nm.extent(1) * nm.extent(2));
-    t.sestress = CMat(sestress.data(), sestress.extent(0), sestress.extent(1) * sestress.extent(2) * sestress.extent(3));
+    t.sestress =
+        CMat(sestress.data(), sestress.extent(0), sestress.extent(1) * sestress.extent(2) * sestress.extent(3));
     t.sestress_points = sestress.extent(2);
     t.sehmatrix = CMat(sehmatrix.data(), 2, 2 * sehmatrix.extent(2));
     t.sefmatrix = CMat(sefmatrix.data(), sefmatrix.extent(0), 4 * sefmatrix.extent(2));
@@ -371,7 +373,8 @@ Interface stored_stresses(State& st, const PlyColumns& c) {
     const int e = st.ielem, ply = st.ply, npt = p.npt;
     const long long n = nsectionpoints(e);
     const int kind = ek.allocated() ? ek(e) : elementdata::kind_other;
-    const bool shell = (kind >= elementdata::kind_s4 && kind <= elementdata::kind_s8r5) || kind == elementdata::kind_stri;
+    const bool shell =
+        (kind >= elementdata::kind_s4 && kind <= elementdata::kind_s8r5) || kind == elementdata::kind_stri;
     if (shell && tnormalstress.allocated() && c.seflags) recover_transverse(st, c);
 
     // the point's place in its ply: top, bottom or middle

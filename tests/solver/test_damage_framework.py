@@ -145,7 +145,9 @@ def test_ply_and_section_at_the_first_call(zk, record, job, layer, cmname, ply, 
     _, sv = gen_damage(zk, first_state(), kstep=1, kinc=1, layer=layer, cmname=cmname)
     assert (slots(sv)(21), slots(sv)(22)) == (ply, section)
     # the element reference record of ply 1 needs the section
-    assert record() == ((0, "") if section > 0 else (-3, "gen_damage: section outside the sections, slot 22 = -1"))
+    status, message = record()
+    assert status == 0 if section > 0 else (status, message) == (-3, "gen_damage: section outside the sections, "
+                                                                     "slot 22 = -1")
 
 
 @pytest.mark.parametrize("cmname, slot, value", [("PLY_l@5@", 21, 5), ("A_s@9@", 22, -1)])
@@ -426,11 +428,15 @@ def test_stored_and_recovered_stresses_replace_the_slots(zk, record, job, n, ksp
     assert record()[0] == 0
 
 
-def test_recovered_stresses_of_a_bent_shell(zk, record, job):
+SHELL_T, SHELL_H, SHELL_B = 0.2, (3.0, 5.0), 0.01
+
+
+def bent_shell(zk, job, points=4, curvatures=(0.0, 0.0), stored=None):
     """One ply, one section: the point's element (an S8R5) is bent by w = B
-    x^2 / 2, so the recovery gives s33 = -H22 B / 2 and s13 = 1.5 H22 B x / T
-    at the middle of the ply (closed form of the equilibrium)."""
-    t, h, b = 0.2, (3.0, 5.0), 0.01
+    x^2 / 2; sestress has `points` integration-point slots, the first four
+    holding `stored` (6 x 3 x 4) when given.  Returns the state after a call
+    at the middle section point of the second integration point."""
+    t = SHELL_T
     sd = zk.sectiondata
     job(types=(1, 1), codes=(1, 0, 0, 0, 0), element=5)
     sd.nplies, sd.nsec = 1, 1
@@ -438,7 +444,7 @@ def test_recovered_stresses_of_a_bent_shell(zk, record, job):
     sd.plyorientation, sd.plythickness = fortran((1, 1)), fortran((1, 1), t)
     sd.plyzcoord = np.array([[-t / 2], [0.0], [t / 2]])
     sd.seflags = np.ones((2, 1), np.int32, order="F")
-    sd.sehmatrix = np.diag(h).reshape(2, 2, 1).copy(order="F")
+    sd.sehmatrix = np.diag(SHELL_H).reshape(2, 2, 1).copy(order="F")
     f = fortran((3, 4, 1))
     f[1, :, 0] = 1.5 / t, 0, 0, 1.5 / t
     sd.sefmatrix = f
@@ -452,21 +458,42 @@ def test_recovered_stresses_of_a_bent_shell(zk, record, job):
     sd.nsectionpoints = np.array([3], np.int32)
     sd.tnormalstress = fortran((3, 1))
     sd.tshearstress = fortran((3, 2, 4, 1))
-    sd.sestress = fortran((6, 3, 4, 1))
-    zk.elementdata.elemcurvatures = fortran((2, 1))
-    g = 1 / math.sqrt(3)
+    st = fortran((6, 3, points, 1))
+    if stored is not None:
+        st[:, :, :4, 0] = stored
+    sd.sestress = st
+    zk.elementdata.elemcurvatures = np.array(curvatures, float).reshape(2, 1)
     nodes = np.array([[-1, -1], [1, -1], [1, 1], [-1, 1], [0, -1], [1, 0], [0, 1], [-1, 0]], float) + [2, 0]
     coords, motion = fortran((3, 8, 1)), fortran((6, 8, 1))
     for k, (x, y) in enumerate(nodes):
         coords[:2, k, 0] = x, y
-        motion[2, k, 0] = b * x * x / 2
+        motion[2, k, 0] = SHELL_B * x * x / 2
     zk.nodaldata.nodalcoords, zk.nodaldata.nodesmotion = coords, motion
-    npt = 2
-    _, sv = gen_damage(zk, first_state(), layer=1, kspt=2, npt=npt)
-    np.testing.assert_allclose(sd.tnormalstress[:, 0], [0.0, -h[1] * b / 2, -h[1] * b], atol=1e-12)
-    x = 2 + g  # the second Gauss point
+    _, sv = gen_damage(zk, first_state(), layer=1, kspt=2, npt=2)
+    return sv
+
+
+def test_recovered_stresses_of_a_bent_shell(zk, record, job):
+    """The recovery gives s33 = -H22 B / 2 and s13 = 1.5 H22 B x / T at the
+    middle of the ply (closed form of the equilibrium)."""
+    sv = bent_shell(zk, job)
+    h, b, t = SHELL_H, SHELL_B, SHELL_T
+    np.testing.assert_allclose(zk.sectiondata.tnormalstress[:, 0], [0.0, -h[1] * b / 2, -h[1] * b], atol=1e-12)
+    x = 2 + 1 / math.sqrt(3)  # the second Gauss point
     np.testing.assert_allclose(sv[:6], [0, 0, -h[1] * b / 2, 0, 1.5 * h[1] * b * x / t, 0], atol=1e-12)
     assert slots(sv)(13) == 0.0  # s11 is 0: max-stress index 0
+    assert record()[0] == 0
+
+
+def test_curved_recovery_reads_the_storage_of_27_points(zk, record, job):
+    # the same stored ply stresses in a table of 4 and of 27 points per element
+    stored = np.random.default_rng(3).normal(scale=50.0, size=(6, 3, 4))
+    results = []
+    for points in (4, 27):
+        bent_shell(zk, job, points=points, curvatures=(0.05, 0.02), stored=stored)
+        results.append(zk.sectiondata.tnormalstress[:, 0].copy())
+    assert np.abs(results[0]).max() > 0.0
+    np.testing.assert_array_equal(results[1], results[0])
     assert record()[0] == 0
 
 

@@ -207,6 +207,12 @@ bool traction_on_rotated_face(Vec3& tv, double theta_r, const Vec3& nrot, const 
 // normal is turned by theta_r from axis 3 towards axis 2.
 Vec3 traction_on_rotated_xy_plane(double theta_r, double s22, double s33, double s12, double s13,
                                   double s23) noexcept;
+// The same from c = cos(theta_r) and s = sin(theta_r).
+inline Vec3 traction_on_rotated_xy_plane_cs(double c, double s, double s22, double s33, double s12, double s13,
+                                            double s23) noexcept {
+    return {{s33 * c * c + s22 * s * s - 2.0 * s23 * s * c, s13 * c - s12 * s,
+             (c * c - s * s) * s23 + (s33 - s22) * s * c}};
+}
 // The fracture-plane angle phixy measured from the x-z plane instead.
 double phi_measured_from_xz_plane(double phixy, bool clockwise) noexcept;
 

@@ -572,7 +572,9 @@ double plane_damage(Bogenfeld& g, SVec<4>& sdv, double phi, const Vec6& stress_c
                                   to_notation(eps_cyc, Notation::cyclic, Notation::voigt), cl, CVec(g.plane, 5));
 }
 
-void bogenfeld_point(Bogenfeld& g, const ElasticForm& f, const VumatBlock& b, std::ptrdiff_t k) noexcept {
+// iff: Wiegand's fracture-plane criterion of the ply (golden search, 5 degrees).
+void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const ElasticForm& f, const VumatBlock& b,
+                     std::ptrdiff_t k) noexcept {
     constexpr double wmax[4] = {0.999, 0.97, 0.99, 0.0};
     Vec6 st{}, el{};
     for (int i = 0; i < 6; ++i) {
@@ -654,8 +656,7 @@ void bogenfeld_point(Bogenfeld& g, const ElasticForm& f, const VumatBlock& b, st
         sdf = secant(cd);
         phi = 0.0;
         double phi_frac = -1.0;
-        const auto r = mccollection::wiegand(gpcollection::PlyStress{0.0, sdf[1], sdf[2], sdf[3], sdf[5], sdf[4]},
-                                             g.x22t, g.x22c, g.x12, 53.0, mccollection::Search{5.0, 1});
+        const auto r = iff(gpcollection::PlyStress{0.0, sdf[1], sdf[2], sdf[3], sdf[5], sdf[4]});
         if (r.searched && r.index >= 1.0) phi_frac = r.angle;
         f_iff = std::max(f_old, r.index);
         if (f_iff >= 1.0) {
@@ -712,18 +713,17 @@ void vumat_bogenfeld(const VumatBlock& b) noexcept {
     const bool full = p.size() > 9 && p.size() != 21;
     const bool zero = std::all_of(p.begin(), p.end(), [](double v) { return v == 0.0; });
     const bool damage = full && !zero && b.totaltime != 0.0 && b.ndir + b.nshr == 6;
+    if (!damage) {
+        for (std::ptrdiff_t k = 0; k < b.nblock; ++k) elastic_point(b, f, k);
+        return;
+    }
     Bogenfeld g{};
-    if (damage) {
-        g.x11t = p[9], g.x22t = p[10], g.x11c = std::abs(p[12]), g.x22c = std::abs(p[13]);
-        g.x12 = p[15], g.x13 = p[16], g.gc_ft = p[24], g.gc_fc = p[25];
-        g.plane[1] = p[26], g.plane[2] = p[27], g.plane[3] = g.plane[4] = p[28];
-    }
-    for (std::ptrdiff_t k = 0; k < b.nblock; ++k) {
-        if (damage)
-            bogenfeld_point(g, f, b, k);  // a solid point: its trial stress is not used
-        else
-            elastic_point(b, f, k);
-    }
+    g.x11t = p[9], g.x22t = p[10], g.x11c = std::abs(p[12]), g.x22c = std::abs(p[13]);
+    g.x12 = p[15], g.x13 = p[16], g.gc_ft = p[24], g.gc_fc = p[25];
+    g.plane[1] = p[26], g.plane[2] = p[27], g.plane[3] = g.plane[4] = p[28];
+    const mccollection::WiegandSearch iff(g.x22t, g.x22c, g.x12, 53.0, mccollection::Search{5.0, 1});
+    for (std::ptrdiff_t k = 0; k < b.nblock; ++k)
+        bogenfeld_point(g, iff, f, b, k);  // a solid point: its trial stress is not used
 }
 
 }  // namespace zk::toplevel

@@ -447,22 +447,41 @@ struct Axis {
     double l0 = least_length;
 };
 
-Axis block_axis(const VuelCall& c, std::ptrdiff_t k) noexcept {
-    Axis ax;
+// Squared distance between the two nodes of bar k (node 2 - node 1 in d).
+double block_span(const VuelCall& c, std::ptrdiff_t k, double (&d)[3]) noexcept {
     const std::ptrdiff_t node2 = c.nblock, coord = c.nblock * c.nnode;
-    double d[3], dd = 0.0;
+    double dd = 0.0;
     for (int i = 0; i < 3; ++i) {
         d[i] = c.coords[k + node2 + coord * i] - c.coords[k + coord * i];
         dd += d[i] * d[i];
     }
-    const double l0 = std::sqrt(dd);
+    return dd;
+}
+
+void note_coincident_nodes() noexcept {
+    errorhandling::report_error(-2, "GetTruss3TransformationMatrix: the two nodes coincide");
+}
+
+Axis block_axis(const VuelCall& c, std::ptrdiff_t k) noexcept {
+    Axis ax;
+    double d[3];
+    const double l0 = std::sqrt(block_span(c, k, d));
     if (!(l0 > 0.0)) {
-        errorhandling::report_error(-2, "GetTruss3TransformationMatrix: the two nodes coincide");
+        note_coincident_nodes();
         return ax;
     }
     ax.l0 = l0;
     for (int i = 0; i < 3; ++i) ax.c[i] = d[i] / l0;
     return ax;
+}
+
+// Reference length of bar k alone (coincident nodes recorded as above).
+double block_length(const VuelCall& c, std::ptrdiff_t k) noexcept {
+    double d[3];
+    const double l0 = std::sqrt(block_span(c, k, d));
+    if (l0 > 0.0) return l0;
+    note_coincident_nodes();
+    return least_length;
 }
 
 // Elongation of bar k: the axial displacement of node 2 less that of node 1.
@@ -479,22 +498,31 @@ void vuel_truss(const VuelCall& c, const TrussProps& p) noexcept {
     const std::ptrdiff_t nb = c.nblock;
     constexpr double factorstable = 0.99;
     switch (c.lflags[2]) {
-    case 1: {  // lumped mass: the first diagonal, copied to the others
-        std::fill_n(c.amass, nb * 36, 0.0);
-        for (std::ptrdiff_t k = 0; k < nb; ++k) c.amass[k] = 0.5 * p.rho * p.area * block_axis(c, k).l0;
-        for (int i = 1; i < 6; ++i) std::copy_n(c.amass, nb, c.amass + nb * 7 * i);
+    case 1: {  // lumped mass: 0.5 rho A L0 on the diagonal, 0 elsewhere
+        double* const diag = c.amass;  // amass(:, 1, 1)
+        const double half = 0.5 * p.rho * p.area;
+        for (std::ptrdiff_t k = 0; k < nb; ++k) diag[k] = half * block_length(c, k);
+        // the other 35 columns of nblock values, each written once: a copy
+        // of the first on the diagonal, else zero
+        for (int j = 1; j < 36; ++j) {
+            double* const col = c.amass + nb * j;
+            if (j % 7 == 0)
+                std::copy_n(diag, nb, col);
+            else
+                std::fill_n(col, nb, 0.0);
+        }
         break;
     }
-    case 2:
+    case 2: {
+        // m / kc = rho A L0 / (E (A L0 / L) / L) = (rho A / (E A)) L^2, and
+        // no damping (xi 0): dt = 0.99 (sqrt(xi^2 + 1) - xi) sqrt(m / kc)
+        const double dt_per_length = factorstable * std::sqrt((p.rho * p.area) / (p.e * p.area));
         for (std::ptrdiff_t k = 0; k < nb; ++k) {
             const Axis ax = block_axis(c, k);
             double len = ax.l0 + block_elongation(c, ax, k);
             if (!(len > 0.0)) len = least_length;
             const double area = p.area * ax.l0 / len;
-            const double kc = p.e * area / len;
-            const double m = p.rho * p.area * ax.l0;
-            const double xi = 0.0;  // no damping
-            c.dtimestable[k] = factorstable * (std::sqrt(xi * xi + 1.0) - xi) * std::sqrt(m / kc);
+            c.dtimestable[k] = dt_per_length * len;
             const double f = std::log(len / ax.l0) * p.e * area;
             for (int i = 0; i < 3; ++i) {
                 c.rhs(k, i) = -f * ax.c[i];
@@ -505,6 +533,7 @@ void vuel_truss(const VuelCall& c, const TrussProps& p) noexcept {
             c.svars(k, 1) = f;
         }
         break;
+    }
     case 3:
         if (c.jdltyp != explicit_axial_load) break;
         for (std::ptrdiff_t k = 0; k < nb; ++k) {

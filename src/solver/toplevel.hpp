@@ -32,6 +32,16 @@ bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, 
 // to 12, residual factor 18; statev holds at least 18 values).
 degradation::Factors dic_discount(CVec statev) noexcept;
 
+// The nine constants from materialdata::peprops at the ply and section held
+// (truncated) in state variables 21 and 22; false, recorded -3 naming
+// `routine`, when the table is absent, statev is shorter than 22 or an index
+// lies outside the table.
+bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept;
+
+// ndi, nshr not negative and ndi + nshr <= ntens, else recorded -3 naming
+// `routine` and the value.
+bool component_split(int ndi, int nshr, int ntens, const char* routine) noexcept;
+
 }  // namespace zk::toplevel
 
 extern "C" {
@@ -63,4 +73,98 @@ void hypela_lamina_(double* d, double* g, const double* e, const double* de, dou
                     const int* nstats, const int* isunit, const int* idata, const double* rdata, const char* cdata,
                     const int* len_idata, const int* len_rdata, const int* len_cdata, int* error_code,
                     std::size_t cdata_len) noexcept;
+}
+
+// ---- fibre, plasticity, hyperelastic, porosity and endochronic points --------
+//
+// umat_fiber: orthotropic ply from the property vector with a fibre
+// maximum-stress index in state variable 3 (never decreasing, capped at 1),
+// a stiffness knock-down once it reached 1 and optional temperature
+// dependence between two property sets; state variable 12 receives the
+// largest double.  usermat_fiber: the elastic ply in the ANSYS USERMAT list
+// (cyclic order for six components), incremental.  umat_hail: isotropic von
+// Mises plasticity with a tabulated isotropic hardening (radial return,
+// consistent tangent) and a tensile hydrostatic cut-off.  umat_hyper: linear
+// anisotropic law from the elastic table, the constants or a packed triangle,
+// complex-step tangent.  umat_porosity: orthotropic incremental law, stiffness
+// times 0.001 (single precision) when state variable 1 is 1.  umat_krause:
+// the endochronic resin law with a central-difference tangent.
+//
+// Counts that would take a routine outside its arrays are recorded (-3,
+// naming the routine and the value) and leave a neutral result: a zero
+// tangent, the state variables as they came, and the stress a zero stiffness
+// gives (zero for the total-strain laws umat_fiber, umat_hyper, umat_krause;
+// unchanged for the incremental ones).  No heap work per call for ntens up
+// to 6 and hardening tables up to 64 rows.
+namespace zk::toplevel {
+
+// The eleven working properties of umat_fiber at the temperature t (the two
+// property sets of a vector of 24 or more values ordered by temperature and
+// interpolated linearly; a shorter vector gives its first eleven values,
+// missing ones 0).
+SVec<11> fiber_properties(CVec props, double t) noexcept;
+
+// umat_hail's hydrostatic cut-off switch: one value for the process (atomic),
+// set by the first point whose mean stress exceeds its props(4); a job start
+// clears it.
+bool hail_cutoff_active() noexcept;
+void reset_hail_cutoff() noexcept;
+
+}  // namespace zk::toplevel
+
+extern "C" {
+void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                const double* stran, const double* dstran, const double* time, const double* dtime,
+                const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+                const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+                const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+                std::size_t materl_len) noexcept;
+void umat_hail_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+               const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+               const double* stran, const double* dstran, const double* time, const double* dtime,
+               const double* temp, const double* dtemp, const double* predef, const double* dpred,
+               const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+               const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+               const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+               const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+               std::size_t materl_len) noexcept;
+void umat_hyper_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                const double* stran, const double* dstran, const double* time, const double* dtime,
+                const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+                const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+                const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+                std::size_t materl_len) noexcept;
+void umat_krause_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                 const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                 const double* stran, const double* dstran, const double* time, const double* dtime,
+                 const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                 const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                 const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+                 const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+                 const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+                 std::size_t materl_len) noexcept;
+void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                   const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                   const double* stran, const double* dstran, const double* time, const double* dtime,
+                   const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                   const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                   const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+                   const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+                   const int* npt, const int* kslay, const int* kspt, const int* kinc,
+                   std::size_t materl_len) noexcept;
+void usermat_fiber_(const int* matid, const int* elemid, const int* kdomintpt, const int* klayer, const int* ksectpt,
+                    const int* ldstep, const int* isubst, int* keycut, const int* ndirect, const int* nshear,
+                    const int* ncomp, const int* nstatev, const int* nprop, const double* time, const double* dtime,
+                    const double* temp, const double* dtemp, double* stress, double* ustatev, double* dsdepl,
+                    double* sedel, double* sedpl, double* epseq, const double* strain, const double* dstrain,
+                    const double* epspl, const double* prop, const double* coords, double* var0,
+                    const double* defgrad_t, const double* defgrad, double* tsstif, double* epszz, double* var1,
+                    double* var2, double* var3, double* var4, double* var5, double* var6, double* var7,
+                    double* var8) noexcept;
 }

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "core/entry.hpp"
+#include "core/error_report.hpp"
 #include "core/errorhandling.hpp"
 #include "core/jobdata.hpp"
 #include "core/materialdata.hpp"
@@ -16,37 +18,11 @@ namespace {
 
 bool supported(int ntens) noexcept { return ntens == 3 || ntens == 4 || ntens == 6; }
 
-// A -3 report naming the routine and a real value (a state variable).
-void report_real(const char* text, double value) noexcept {
+// A -3 report naming a real value (a state variable).
+void report_real(std::string_view text, double value) noexcept {
     char msg[errorhandling::message_length + 1];
-    std::snprintf(msg, sizeof msg, "%s %g", text, value);
+    std::snprintf(msg, sizeof msg, "%.*s %g", static_cast<int>(text.size()), text.data(), value);
     errorhandling::report_error(-3, msg);
-}
-
-// The nine constants from the shared elastic table at the ply and section of
-// state variables 21 and 22; false (recorded) when they are unusable.
-bool constants_from_table(lamina::Props9& p, CVec statev) noexcept {
-    const auto& pe = materialdata::peprops;
-    if (!pe.allocated() || pe.extent(0) < 9) {
-        errorhandling::report_error_value(-3, "No elastic table for umat_lamina: nprops =", 1);
-        return false;
-    }
-    if (statev.size() < 22) {
-        errorhandling::report_error_value(-3, "Too few state variables in umat_lamina: nstatv =",
-                                          static_cast<long>(statev.size()));
-        return false;
-    }
-    const double sv21 = statev[20], sv22 = statev[21];
-    if (!std::isfinite(sv21) || std::trunc(sv21) < 1 || std::trunc(sv21) > static_cast<double>(pe.extent(1))) {
-        report_real("Ply index out of range in umat_lamina: statev(21) =", sv21);
-        return false;
-    }
-    if (!std::isfinite(sv22) || std::trunc(sv22) < 1 || std::trunc(sv22) > static_cast<double>(pe.extent(2))) {
-        report_real("Section index out of range in umat_lamina: statev(22) =", sv22);
-        return false;
-    }
-    const auto ply = static_cast<extent_t>(sv21), sec = static_cast<extent_t>(sv22);
-    return lamina::get_nye_properties(p, CVec(&pe(1, ply, sec), 9));
 }
 
 // The step type of step jstep1 is the DIC type; an unknown step number is
@@ -62,6 +38,48 @@ bool dic_step(int jstep1) noexcept {
 }
 
 }  // namespace
+
+bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept {
+    using errorhandling::ErrorText;
+    const auto& pe = materialdata::peprops;
+    if (!pe.allocated() || pe.extent(0) < 9) {
+        errorhandling::report_error_value(-3, ErrorText("No elastic table for %s: nprops =", routine), 1);
+        return false;
+    }
+    if (statev.size() < 22) {
+        errorhandling::report_error_value(-3, ErrorText("Too few state variables in %s: nstatv =", routine),
+                                          static_cast<long>(statev.size()));
+        return false;
+    }
+    const double sv21 = statev[20], sv22 = statev[21];
+    if (!std::isfinite(sv21) || std::trunc(sv21) < 1 || std::trunc(sv21) > static_cast<double>(pe.extent(1))) {
+        report_real(ErrorText("Ply index out of range in %s: statev(21) =", routine), sv21);
+        return false;
+    }
+    if (!std::isfinite(sv22) || std::trunc(sv22) < 1 || std::trunc(sv22) > static_cast<double>(pe.extent(2))) {
+        report_real(ErrorText("Section index out of range in %s: statev(22) =", routine), sv22);
+        return false;
+    }
+    const auto ply = static_cast<extent_t>(sv21), sec = static_cast<extent_t>(sv22);
+    return lamina::get_nye_properties(p, CVec(&pe(1, ply, sec), 9));
+}
+
+bool component_split(int ndi, int nshr, int ntens, const char* routine) noexcept {
+    using errorhandling::ErrorText;
+    if (ndi < 0) {
+        errorhandling::report_error_value(-3, ErrorText("Negative ndi in %s:", routine), ndi);
+        return false;
+    }
+    if (nshr < 0) {
+        errorhandling::report_error_value(-3, ErrorText("Negative nshr in %s:", routine), nshr);
+        return false;
+    }
+    if (ndi + nshr > ntens) {
+        errorhandling::report_error_value(-3, ErrorText("ndi + nshr larger than ntens in %s:", routine), ndi + nshr);
+        return false;
+    }
+    return true;
+}
 
 degradation::Factors dic_discount(CVec sv) noexcept {
     degradation::Flags dds{};
@@ -108,18 +126,7 @@ namespace {
 // within ntens, and, when the stress is copied into the state variables,
 // within nstatv as well.
 bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
-    if (ndi < 0) {
-        errorhandling::report_error_value(-3, "Negative ndi in umat_lamina:", ndi);
-        return false;
-    }
-    if (nshr < 0) {
-        errorhandling::report_error_value(-3, "Negative nshr in umat_lamina:", nshr);
-        return false;
-    }
-    if (ndi + nshr > ntens) {
-        errorhandling::report_error_value(-3, "ndi + nshr larger than ntens in umat_lamina:", ndi + nshr);
-        return false;
-    }
+    if (!toplevel::component_split(ndi, nshr, ntens, "umat_lamina")) return false;
     if (nstatv > 5 && (ndi > nstatv || 3 + nshr > nstatv)) {
         errorhandling::report_error_value(-3, "Too few state variables for the stress in umat_lamina:", nstatv);
         return false;
@@ -150,7 +157,7 @@ void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, d
         if (!split_usable(*ndi, *nshr, n, *nstatv)) return;
         const CVec sv(statev, *nstatv);
         lamina::Props9 p{};
-        const bool constants = *nprops == 1 ? toplevel::constants_from_table(p, sv)
+        const bool constants = *nprops == 1 ? toplevel::constants_from_table(p, sv, "umat_lamina")
                                             : lamina::get_nye_properties(p, CVec(props, *nprops));
         if (*nprops == 1 && !constants) return;
         degradation::Factors discount{};

@@ -24,7 +24,7 @@ constexpr std::ptrdiff_t set_size = 11;  // nine constants, Xt, Xc
 SVec<11> fiber_properties(CVec props, double t) noexcept {
     SVec<11> tp{};
     if (props.size() <= 23) {
-        std::copy_n(props.data, std::min(props.size(), set_size), tp.data());
+        for (std::ptrdiff_t i = 0; i < set_size; ++i) tp[i] = i < props.size() ? props[i] : 0.0;
         return tp;
     }
     // set 1 belongs to the lower temperature; with equal temperatures the
@@ -67,22 +67,20 @@ void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, do
         const int n = *ntens, np = *nprops;
         *spd = 0.0;
         *scd = 0.0;
-        *sse = 0.0;
-        const std::ptrdiff_t nn = extent(n);
-        std::fill_n(ddsdde, nn * nn, 0.0);
-        Vec s(stress, n);
-        std::fill(s.begin(), s.end(), 0.0);
+        const Vec s(stress, n);
+        const Mat c(ddsdde, n, n);
+        // a refused call: zero stress, tangent and energy
+        auto refuse = [&](const char* text, int value) {
+            errorhandling::report_error_value(-3, text, value);
+            std::fill(s.begin(), s.end(), 0.0);
+            std::fill_n(ddsdde, c.size(), 0.0);
+            *sse = 0.0;
+        };
         if (*kinc <= 1 && *nstatv < toplevel::mynstatv)
             trace_line("****WARNING: To less nstatev allocated for material ",
                        std::string_view(materl, std::min<std::size_t>(materl_len, 80)));
-        if (*nstatv < toplevel::mynstatv) {
-            errorhandling::report_error_value(-3, "Too few state variables in umat_fiber: nstatv =", *nstatv);
-            return;
-        }
-        if (np < 9) {
-            errorhandling::report_error_value(-3, "Too few properties in umat_fiber: nprops =", np);
-            return;
-        }
+        if (*nstatv < toplevel::mynstatv) return refuse("Too few state variables in umat_fiber: nstatv =", *nstatv);
+        if (np < 9) return refuse("Too few properties in umat_fiber: nprops =", np);
         double& marker = statev[*nstatv - 1];
         if (*kinc <= 1 && marker >= toplevel::abqinputmax) marker = 0.0;
 
@@ -93,9 +91,10 @@ void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, do
         // knock-down after fibre failure; only 12 and 25 values carry a factor
         if (np >= 12 && statev[2] >= 1.0) {
             const double f = np == 12 ? pv[11] : np == 25 ? pv[24] : 1.0;
-            for (double& c : p) c *= f;
+            for (double& v : p) v *= f;
         }
-        toplevel::lamina_point(s, Mat(ddsdde, n, n), *sse, CVec(stran, n), CVec(dstran, n), p);
+        if (!toplevel::lamina_point(s, c, *sse, CVec(stran, n), CVec(dstran, n), p))
+            std::fill_n(ddsdde, c.size(), 0.0);  // an unsupported ntens, recorded
         if (np > 9) {
             // without Xc (ten values) a compressive stress gives no index
             const double s11 = n > 0 ? stress[0] : 0.0;

@@ -7,7 +7,6 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "numerics/small_buffer.hpp"
 #include "solver/toplevel.hpp"
 
 namespace zk::toplevel {
@@ -36,7 +35,7 @@ void warn_not_converged() noexcept {
 // the yield stress syiel0 at the equivalent plastic strain eqplas: updates s,
 // the elastic and plastic strains, eqplas, spd and the tangent dd.
 void radial_return(Vec s, Vec eelas, Vec eplas, double& eqplas, double& spd, Mat dd, int ndi, double smises,
-                   double shydro, lamina::Hardening h0, CMat table, double ebulk3, double eg) {
+                   double shydro, lamina::Hardening h0, const lamina::HardeningCurve& curve, double ebulk3, double eg) {
     const std::ptrdiff_t n = s.size();
     const double eg3 = 3.0 * eg;
     double deqpl = 0.0, syield = h0.yield, hard = h0.gradient;
@@ -44,7 +43,7 @@ void radial_return(Vec s, Vec eelas, Vec eplas, double& eqplas, double& spd, Mat
     for (int k = 0; k < newton && !converged; ++k) {
         const double rhs = smises - eg3 * deqpl - syield;
         deqpl += rhs / (eg3 + hard);
-        const auto h = lamina::hardening_from_table(table, eqplas + deqpl);
+        const auto h = curve.at(eqplas + deqpl);
         syield = h.yield;
         hard = h.gradient;
         converged = std::abs(rhs) < toler * h0.yield;
@@ -95,19 +94,15 @@ extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, doubl
     guarded_entry([&] {
         const int n = *ntens, np = *nprops;
         const std::ptrdiff_t nn = extent(n);
-        std::fill_n(ddsdde, nn * nn, 0.0);
-        if (*ndi < 0 || *ndi > n) {
-            errorhandling::report_error_value(-3, "ndi outside 0 .. ntens in umat_hail: ndi =", *ndi);
-            return;
-        }
-        if (*nstatv < 2 * nn + 1) {
-            errorhandling::report_error_value(-3, "Too few state variables in umat_hail: nstatv =", *nstatv);
-            return;
-        }
-        if (np < 2) {
-            errorhandling::report_error_value(-3, "Too few properties in umat_hail: nprops =", np);
-            return;
-        }
+        const Mat dd(ddsdde, n, n);
+        // a refused call: zero tangent, stress and state as they came
+        auto refuse = [&](const char* text, int value) {
+            errorhandling::report_error_value(-3, text, value);
+            std::fill_n(ddsdde, dd.size(), 0.0);
+        };
+        if (*ndi < 0 || *ndi > n) return refuse("ndi outside 0 .. ntens in umat_hail: ndi =", *ndi);
+        if (*nstatv < 2 * nn + 1) return refuse("Too few state variables in umat_hail: nstatv =", *nstatv);
+        if (np < 2) return refuse("Too few properties in umat_hail: nprops =", np);
         const double e = props[0], nu = props[1];
         double m1 = 1.0 - 2.0 * nu, m2 = 1.0 + nu;
         if (nu > toplevel::nu_low && nu < toplevel::nu_high) {
@@ -118,8 +113,7 @@ extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, doubl
 
         lamina::Props9 p{};
         lamina::get_nye_properties(p, CVec(props, 2));
-        const Mat dd(ddsdde, n, n);
-        if (!lamina::nye_stiffness(dd, p, n)) return;  // recorded; stress and state as they came
+        if (!lamina::nye_stiffness(dd, p, n)) return;  // recorded, dd cleared; stress and state as they came
         const Vec s(stress, n);
         const CVec de(dstran, n);
         lamina::stress_vector(s, dd, de, de, *ndi, false, false);
@@ -136,17 +130,14 @@ extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, doubl
             if (rows < 1) {
                 errorhandling::report_error_value(-3, "No hardening table in umat_hail: nprops =", np);
             } else {
-                ScratchMat<128> table(rows, 2);  // rows (yield stress, equivalent plastic strain)
-                for (int r = 0; r < rows; ++r) {
-                    table(r, 0) = props[3 + 2 * r];
-                    table(r, 1) = props[4 + 2 * r];
-                }
+                // rows (yield stress, equivalent plastic strain), pairwise from props(4)
+                const lamina::HardeningCurve curve(props + 3, props + 4, rows, 2);
                 const double smises = lamina::mises_stress(s);
                 const double shydro = lamina::trace(s) / 3.0;
-                const auto h0 = lamina::hardening_from_table(table, eqplas);
+                const auto h0 = curve.at(eqplas);
                 if (smises > toplevel::yield_test * h0.yield)
                     toplevel::radial_return(s, Vec(eelas.data(), n), Vec(eplas.data(), n), eqplas, *spd, dd, *ndi,
-                                            smises, shydro, h0, table, ebulk3, eg);
+                                            smises, shydro, h0, curve, ebulk3, eg);
                 if (shydro > props[3]) toplevel::cutoff.store(true);
                 if (toplevel::cutoff.load()) {
                     // kept: with three components the third, the 12 shear, is set as well

@@ -130,6 +130,64 @@ def record(zk):
     eh.rsxerr(1)
 
 
+@pytest.fixture
+def debug_element(zk):
+    """debug_element(noel): makes noel the element whose trace lines are
+    written (debugdata.edebug); edebug is 0 again after the test."""
+    def set_element(noel):
+        zk.debugdata.edebug = noel
+    yield set_element
+    zk.debugdata.edebug = 0
+
+
+@pytest.fixture
+def fatigue_tables(zk):
+    """The fatigue tables as a job without fatigue data has them (no cycle
+    parameters or cycle table, no r_crit, dnf and dnfshok 0, nsteps 0, edebug
+    0), before and after the test; tests assign what they need through the
+    attributes of zk (returned)."""
+    def reset():
+        zk.shokriehdata.cycleprops = None
+        zk.shokriehdata.cycles = None
+        zk.shokriehdata.dnf = 0.0
+        zk.shokriehdata.dnfshok = 0.0
+        zk.materialdata.r_crit = None
+        zk.jobdata.nsteps = 0
+        zk.debugdata.edebug = 0
+    reset()
+    yield zk
+    reset()
+
+
+def trace_items(text):
+    """The lines of a list-directed trace as (label, value) pairs: the value
+    is the trailing field parsed as int, float or logical (True/False), a
+    list when the line ends with several, or None for a line of text alone;
+    the label is the text before the values."""
+    def parse(field):
+        if field in ("T", "F"):
+            return field == "T"
+        for kind in (int, float):
+            try:
+                return kind(field)
+            except ValueError:
+                pass
+        return None
+
+    items = []
+    for line in text.splitlines():
+        head, values = line.strip(), []
+        while True:
+            rest, _, last = head.rpartition(" ")
+            value = parse(last)
+            if value is None or not rest.strip():
+                break
+            values.insert(0, value)
+            head = rest.rstrip()
+        items.append((head, None if not values else values[0] if len(values) == 1 else values))
+    return items
+
+
 ELEMENT_TABLES = ("elemlist", "elemkind", "elemnodes")
 ELEMENT_REFERENCE_TABLES = ("elemcurvatures", "elemreforientation", "elemindices")
 NODAL_TABLES = ("nodalcoords", "nodesmotion", "tnodalmatrices", "tcurvmatrices")

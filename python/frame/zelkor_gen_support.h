@@ -41,6 +41,10 @@ static inline npy_intp zk_list_pos(npy_intp k, npy_intp count)
     (((const T[]){__VA_ARGS__})[zk_list_pos(zk_forcomb_linear(_i, (ARR)),    \
                                             (npy_intp)(sizeof((const T[]){__VA_ARGS__}) / sizeof(T)))])
 
+/* Value of element _i of a hidden result array filled as a copy of the
+   input array SRC, which has the same extents. */
+#define ZK_COPY_OF(SRC, ARR) ((SRC)[zk_forcomb_linear(_i, (ARR))])
+
 /* True when every entry of idx(1..count) lies within 1 .. hi (the index
    arrays of the masked copies must not reach outside either array). */
 static inline int zk_indices_within(const int *idx, npy_intp count, npy_intp hi)
@@ -76,6 +80,15 @@ static inline int zk_heights_fit(const int *count, npy_intp n, npy_intp nzcrd)
     for (npy_intp i = 0; i < n; ++i)
         if (count[i] > 0) need += count[i];
     return need <= nzcrd;
+}
+
+/* True when a block of nnode nodes of ndim coordinates holds what the
+   element type jeltype(1) reads: nodes 1 to 4 (type 3, four-node shell) or
+   1 to 8 (type 6, eight-node brick), three coordinates each. */
+static inline int zk_element_nodes_fit(const int *jeltype, npy_intp nnode, npy_intp ndim)
+{
+    const npy_intp need = jeltype[0] == 3 ? 4 : jeltype[0] == 6 ? 8 : 0;
+    return need == 0 || (nnode >= need && ndim >= 3);
 }
 
 #endif

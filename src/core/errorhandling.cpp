@@ -58,6 +58,13 @@ void report_error(int lop, std::string_view message) noexcept {
     xerr(lop, message, ints, reals, ErrorNames{codes, 8, 2, 1, 8});
 }
 
+void report_error_single(int lop, std::string_view message) noexcept {
+    static constexpr int ints[1] = {0};
+    static constexpr double reals[1] = {0.0};
+    static constexpr int codes[8] = {};
+    xerr(lop, message, VecView<const int>(ints, 1), CVec(reals, 1), ErrorNames{codes, 8, 1, 1, 8});
+}
+
 void report_error_value(int lop, std::string_view text, long value) noexcept {
     char number[24];
     std::snprintf(number, sizeof number, " %ld", value);

@@ -46,6 +46,10 @@ void xerr(int lop, std::string_view message, VecView<const int> intv, CVec realv
 // all 0.
 void report_error(int lop, std::string_view message) noexcept;
 
+// The same with the smaller context of one integer, one real and one
+// eight-character name, all 0.
+void report_error_single(int lop, std::string_view message) noexcept;
+
 // report_error with the message "<text> <value>", for messages that name the
 // value a caller passed.
 void report_error_value(int lop, std::string_view text, long value) noexcept;

@@ -47,4 +47,10 @@ TraceLine& TraceLine::operator<<(double value) noexcept {
     return *this;
 }
 
+void trace_values(std::string_view label, std::span<const double> values) noexcept {
+    TraceLine line;
+    line << label;
+    for (double v : values) line << v;
+}
+
 }  // namespace zk

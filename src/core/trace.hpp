@@ -1,6 +1,7 @@
 // Trace lines on standard output in the layout of a Fortran list-directed
 // write: the line starts with a blank, texts stand as they are, an integer
-// takes 12 columns and a real 25 (17 significant digits; "Infinity", "NaN").
+// takes 12 columns, a real 25 (17 significant digits; "Infinity", "NaN")
+// and a logical (trace_logical) 2 (" T", " F").
 // A line is assembled in a fixed buffer and written whole (no heap work);
 // a line longer than the buffer is cut.
 //
@@ -9,9 +10,16 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace zk {
+
+// A logical item of a trace line.
+struct TraceLogical {
+    bool value;
+};
+constexpr TraceLogical trace_logical(bool value) noexcept { return {value}; }
 
 class TraceLine {
 public:
@@ -24,6 +32,7 @@ public:
     TraceLine& operator<<(const char* text) noexcept { return *this << std::string_view(text); }
     TraceLine& operator<<(int value) noexcept;
     TraceLine& operator<<(double value) noexcept;
+    TraceLine& operator<<(TraceLogical value) noexcept { return *this << (value.value ? " T" : " F"); }
 
 private:
     void append(const char* text, std::size_t n) noexcept;
@@ -32,6 +41,9 @@ private:
     char text_[capacity];
     std::size_t size_ = 0;
 };
+
+// One line: the label, then every value.
+void trace_values(std::string_view label, std::span<const double> values) noexcept;
 
 template <class... Items>
 void trace_line(const Items&... items) noexcept {

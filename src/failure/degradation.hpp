@@ -8,10 +8,19 @@
 //    coupling of failure-mode damages onto property damages, the fracture-
 //    plane damage models after Bogenfeld and Falzon and the degradation of a
 //    stiffness as a fourth-order tensor in the frame of a fracture plane.
+//  * Property degradation: the sudden ply discount of elastic and strength
+//    vectors (also with a viscously regularised factor), the degradation of
+//    an isotropic modulus and Poisson ratio, and the gradual fatigue
+//    degradation of one stress component after the normalised residual-
+//    strength and residual-stiffness laws of Shokrieh and Lessard, with the
+//    accumulated damage of a ply stack.
 //
 // The routines work on fixed-size values only and never allocate, so they
 // can run at every material point.
 #pragma once
+
+#include <limits>
+#include <span>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
@@ -78,6 +87,108 @@ void falzon(const Vec6& stressela, const Vec6& strain, double phirad, Vec6& dsix
 // take the E-th root of (1 - d)^E; nn -1 keeps the components C_iikk.
 Mat6 tensor_degradation(const Mat6& csix, double angle_r, double d, int baseid, int nn) noexcept;
 
+// ---- property degradation ------------------------------------------------
+
+// dt/(dt + eta) dnew + eta/(dt + eta) dold: one viscous step from dold
+// towards dnew (eta the viscosity, dt the time increment; unguarded, so
+// dt + eta = 0 gives a non-finite value).
+double viscous_regularisation(double dold, double dnew, double eta, double dt) noexcept;
+
+// Modulus and Poisson ratio of an isotropic material (a resin).
+struct Isotropic {
+    double e = 0.0, nu = 0.0;
+};
+// k = floor(max(d, life)), taken in floating point (no integer overflow):
+// E' = (1 - (1 - degr) k) E; nu' = (1 - k) nu when degr < 1, else nu.
+// k >= 2 gives a negative modulus (kept: the law as it stands).
+Isotropic isotropic_degradation(Isotropic intact, double d, double life, double degr) noexcept;
+// The same with the factor regularised against degr_old (in/out): the
+// damage 1 - degr is regularised against 1 - degr_old, degr_old becomes the
+// regularised factor, which scales the modulus; the Poisson test keeps the
+// given degr.
+Isotropic isotropic_degradation_viscous(Isotropic intact, double d, double life, double degr, double& degr_old,
+                                        double eta, double dt) noexcept;
+
+// Sudden ply discount.  Elastic vectors: six moduli (the first the fibre
+// direction), then nu12, nu13, nu23; strength vectors: nine strengths (the
+// first two of the fibre direction), signs kept.  de(6), df(9): the smallest
+// ratios current/intact so far (start at 1); g_f, g_m: the fibre and
+// inter-fibre indicators, set to 1 on failure.  ttol: the level of g_f and
+// g_m, then the level of the mode values nm (nullptr: six zeros; six values
+// of -1 count as six zeros too).  Properties never rise.
+struct PlyDiscount {
+    std::span<double, 9> degpeprops;
+    std::span<double, 9> degpsprops;
+    std::span<double, 6> de;
+    std::span<double, 9> df;
+    double& g_f;
+    double& g_m;
+};
+void sudden_degradation(const PlyDiscount& ply, std::span<const double, 9> peprops,
+                        std::span<const double, 9> psprops, std::span<const double, 2> ttol, double degrfac,
+                        const double* nm = nullptr) noexcept;
+// The same with the fibre factor regularised against degr_old (in/out) and
+// the inter-fibre factor against the smallest of de(2..6), which take the
+// new factors on every call; writes its three trace lines on every call.
+void sudden_degradation_viscous(const PlyDiscount& ply, std::span<const double, 9> peprops,
+                                std::span<const double, 9> psprops, std::span<const double, 2> ttol,
+                                double degrfac, const double* nm, double& degr_old, double eta, double dt) noexcept;
+
+// ---- gradual fatigue degradation -------------------------------------------
+
+inline constexpr double huge = std::numeric_limits<double>::max();  // no limit
+inline constexpr double lg4 = 0.6020599913279624;  // lg 4: the quarter-cycle shift of the normalised laws
+
+// Constants of one stress component: strength ratio (its magnitude enters
+// the constant-life relation), fatigue-life curve f = a Nf^b, exponents u, v
+// of the constant-life relation, residual-strength exponents per side and
+// residual-stiffness exponents.
+struct FatigueLaw {
+    double xctratio = 1.0, a = 1.0, b = -0.1, u = 1.0, v = 1.0;
+    double alpha_t = 1.0, alpha_c = 1.0, beta_t = 1.0, beta_c = 1.0, gamma = 1.0, lambda = 1.0;
+};
+
+// What the cycle changes of one component; the fatigue routine passes one
+// and the same variable as df_t and df_c for a shear component.  The
+// updates run in a fixed order so that such aliasing is well defined: at a
+// cycle jump the new governing factor is formed from its old value, the
+// other side's factor is lowered, then the governing one is written (the
+// value a shared variable ends with), and the stiffness reads both
+// afterwards.
+struct FatigueState {
+    double& speak_t;
+    double& sbottom_t;
+    double& speak_c;
+    double& sbottom_c;
+    double& nm;        // consumed fraction of the fatigue life
+    double& de;        // residual stiffness factor
+    double& df_t;      // residual strength factors
+    double& df_c;
+    double& cjump_nf;  // cycles that may be jumped (dmgflag 2)
+};
+
+struct FatigueStep {
+    double n = 0.0;      // current cycle number
+    double cjimp = 0.0;  // jump of this increment
+    double degr_fac = 0.0;
+    int dmgflag = 2;     // 1 within the cycle, 2 at a cycle jump
+    bool isshear = false;
+    int noel = 0;        // traces when equal to debugdata::edebug
+    double lim = 0.1;    // allowed drop of the governing strength over a jump
+};
+
+// A zero peak or bottom stress becomes 1e-8 in the caller's variable.  A
+// dmgflag other than 1 and 2 records -2 and changes nothing else; a cycle
+// jump whose stresses select no side (a stress that is not a number) sets
+// cjump_nf to the largest double and records -3.
+void gradual_degradation(const FatigueState& st, const FatigueLaw& law, const FatigueStep& step) noexcept;
+
+// The accumulated damage of a ply stack (columns of degr: the reduction
+// factors of one ply): the mean over plies of sum(lg max(t, 1e-20)) / (-20
+// ndegr), t = degr / nodmg, or 1 - degr when nodmg <= 1e-20.  0 intact, 1
+// all lost; no plies give NaN (0/0).
+double accumulated_damage(CMat degr, double nodmg) noexcept;
+
 }  // namespace zk::degradation
 
 extern "C" {
@@ -98,4 +209,29 @@ void falzondegradationparameters_(const double* stressela, const double* strain,
                                   const double* gc, const double* charelemlength) noexcept;
 void tensordegradation_(const double* csix, double* cdeg, const double* angle_r, const double* d,
                         const int* baseid, const int* nn) noexcept;
+
+double getaccumulateddamage_(const double* degr, const double* nodmg, const int* ndegr, const int* nply) noexcept;
+void isotropicdegradation_(const double* peprops, const double* d, const double* life, const double* degr,
+                           double* degpeprops) noexcept;
+// nm may be null (absent: six zeros).
+void suddendegradation_(double* degpeprops, double* degpsprops, const double* peprops, const double* psprops,
+                        double* de, double* df, double* g_f, double* g_m, const double* ttol, const double* degrfac,
+                        const double* nm) noexcept;
+void isotropicdegradation_viscouse_(const double* peprops, const double* d, const double* life, const double* degr,
+                                    double* degpeprops, double* degr_old, const double* eta,
+                                    const double* dt) noexcept;
+void suddendegradation_viscouse_(double* degpeprops, double* degpsprops, const double* peprops,
+                                 const double* psprops, double* de, double* df, double* g_f, double* g_m,
+                                 const double* ttol, const double* degrfac, const double* nm, double* degr_old,
+                                 const double* eta, const double* dt) noexcept;
+void viscouseregularisation_(const double* dold, const double* dnew, double* dviscouse, const double* eta,
+                             const double* dt) noexcept;
+// df_t and df_c may be one variable (a shear component).
+void gradualdegradation_(double* speak_t, double* sbottom_t, double* speak_c, double* sbottom_c,
+                         const double* xctratio, const double* a, const double* b, const double* u, const double* v,
+                         double* nm, const double* n, const double* cjimp, const double* alpha_t,
+                         const double* alpha_c, const double* beta_t, const double* beta_c, const double* gamma,
+                         const double* lambda, double* de, double* df_t, double* df_c, const double* degr_fac,
+                         const int* dmgflag, const zk::lgl* isshear, const int* noel, double* cjump_nf,
+                         const double* lim) noexcept;
 }

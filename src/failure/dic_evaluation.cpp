@@ -36,11 +36,8 @@ std::ptrdiff_t first_largest(const std::vector<double>& s, std::ptrdiff_t skip =
 // The note when neither valley walk stops inside the curve; its context is
 // one integer, one real and one name, all zero.
 void note_no_extreme_point() noexcept {
-    const int ints[1] = {0};
-    const double reals[1] = {0.0};
-    const int codes[8] = {};
-    errorhandling::xerr(-1, "The extreme value point of weighted stressdistribution curve can not be found",
-                        VecView<const int>(ints, 1), CVec(reals, 1), errorhandling::ErrorNames{codes, 8, 1, 1, 8});
+    errorhandling::report_error_single(
+        -1, "The extreme value point of weighted stressdistribution curve can not be found");
 }
 
 }  // namespace

@@ -73,13 +73,6 @@ double dot(const Vec6& a, const Vec6& b) noexcept {
 
 double norm(const Vec6& a) noexcept { return std::sqrt(dot(a, a)); }
 
-template <class Values>
-void trace_values(const char* text, const Values& v) noexcept {
-    TraceLine line;
-    line << text;
-    for (double x : v) line << x;
-}
-
 }  // namespace
 
 Vec6 yield_gradient(CVec s, double a1) noexcept { return deviatoric_gradient(six_stress(s), -a1 / 3.0); }

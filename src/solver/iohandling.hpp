@@ -198,6 +198,18 @@ void get_section_data_from_file(std::string_view filepath, std::string_view work
 // Damage card: ndmg and the damage data sets.
 void get_damage_data_from_file(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
 
+// ---- the integration-point report (iohandling_report.cpp) -------------------
+//
+// A text file of one record per point: element and point number in 8
+// columns each (I8), then x, y, z in 25 columns each (F25.8).  A file that
+// does not exist yet is created with the header record "NOEL", "NPT", "x",
+// "y", "z" right-aligned in the same columns.  Records are only appended; the
+// file is never truncated.  The path is used with its trailing blanks and
+// one trailing NUL removed; nothing is written when no unit is free, when
+// the path is empty, holds a NUL, names no regular file or cannot be opened
+// or created.  Errors are not recorded.
+void get_gauss_point_report(std::string_view filepath, const Vec3& coord, int noel, int npt) noexcept;
+
 }  // namespace zk::iohandling
 
 extern "C" {
@@ -226,4 +238,7 @@ void getsectiondatafromfile_(const char* filepath, const char* workspace, std::s
                              std::size_t workspace_len) noexcept;
 void getdamagedatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
                             std::size_t filepath_len, std::size_t workspace_len) noexcept;
+// coord(3); the path at its own length
+void getgausspointreport_(const char* filepath, const double* coord, const int* noel, const int* npt,
+                          std::size_t filepath_len) noexcept;
 }

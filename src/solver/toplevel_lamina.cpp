@@ -28,13 +28,8 @@ void report_real(std::string_view text, double value) noexcept {
 // The step type of step jstep1 is the DIC type; an unknown step number is
 // recorded (no table: no step of that type).
 bool dic_step(int jstep1) noexcept {
-    const auto& st = jobdata::stepid;
-    if (!st.allocated()) return false;
-    if (!st.contains(jstep1)) {
-        errorhandling::report_error_value(-3, "Step number outside the step table in umat_lamina:", jstep1);
-        return false;
-    }
-    return st(jstep1) == jobdata::step_dic;
+    int type = 0;
+    return step_type(jstep1, "umat_lamina", type) && type == jobdata::step_dic;
 }
 
 }  // namespace

@@ -15,10 +15,13 @@ def flags(*slots, value=1.0):
     return dds
 
 
-def test_module_table(zk):
-    names = ("getnyedegradationmatrix tensordegradation falcomdegradation bogenfelddegradation "
+def test_module_table(zk, listed_routines):
+    names = ("getnyedegradationmatrix getaccumulateddamage isotropicdegradation suddendegradation "
+             "isotropicdegradation_viscouse suddendegradation_viscouse viscouseregularisation gradualdegradation "
+             "tensordegradation falcomdegradation bogenfelddegradation "
              "degradationfrommodes matzenmillerdegradation falzondegradationparameters").split()
     assert [n for n in dir(zk.degradation) if not n.startswith("_")] == sorted(names)
+    assert listed_routines("degradation") == names
     assert zk.degradation.degradationfrommodes.__doc__.startswith(
         "w_stat,c_deg = degradationfrommodes(accumulation,[d_modes,moduli,vnu,effort])")
 

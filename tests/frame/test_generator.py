@@ -34,6 +34,12 @@ module utility
         integer(kind=4), intent(in) :: k
         real(kind=8), dimension(n/k), intent(out), depend(n,k) :: y
     end subroutine split
+    subroutine copied(q,lambda,p)
+        !zk copy of: q = p
+        real(kind=8), dimension(3), intent(out) :: q
+        real(kind=8), intent(in) :: lambda
+        real(kind=8), dimension(3), intent(in) :: p
+    end subroutine copied
 end module utility
 """
 
@@ -104,6 +110,43 @@ def test_list_default_may_name_arguments(generated):
     # n is converted before the default that reads it is filled
     assert c.index("int_from_pyobj(&n,") < fill
     assert "Default: (n, -0.5)" in c
+
+
+def _wrapper_of(c, routine):
+    start = c.index("f2py_rout__zelkor_utility_%s(" % routine)
+    return c[start:c.index("\n}\n", start)]
+
+
+def test_copy_of_fills_hidden_result_from_its_argument(generated):
+    c, cpp = generated
+    body = _wrapper_of(c, "copied")
+    fill = body.index("q[capi_i++] = ZK_COPY_OF(p, capi_q_as_array);")
+    # p is converted first although q stands before it, and q is no parameter
+    assert body.index("capi_p_as_array = ndarray_from_pyobj(") < fill
+    assert '{"lambda","p",NULL}' in body.replace(" ", "")
+    assert ("static_assert(std::is_same_v<decltype(&copied_), "
+            "void (*)(double*, const double*, const double*) noexcept>" in cpp)
+
+
+def test_python_keyword_is_a_parameter_name(generated):
+    c, _ = generated
+    body = _wrapper_of(c, "copied")
+    assert "double lambda = 0;" in body and "(*f2py_func)(q,&lambda,p)" in body.replace(" ", "")
+    assert "q = copied(lambda,p)" in c
+
+
+@pytest.mark.parametrize("directive", ["!zk copy of: p = q", "!zk copy of: q = lambda", "!zk copy of: q = r"])
+def test_copy_directive_needs_hidden_result_and_matching_input(tmp_path, directive):
+    src = tmp_path / "python"
+    src.mkdir()
+    (src / "modules.txt").write_text("utility\n")
+    (src / "utility.pyf").write_text(FIXTURE.replace("!zk copy of: q = p", directive))
+    (tmp_path / "src" / "core").mkdir(parents=True)
+    (tmp_path / "src" / "core" / "utility.hpp").write_text("")
+    r = subprocess.run([sys.executable, DRIVER, str(src), str(tmp_path / "gen"), str(tmp_path / "src")],
+                       capture_output=True, text=True)
+    assert r.returncode != 0
+    assert "copy directive" in r.stderr + r.stdout
 
 
 def test_zero_divisor_refused(generated):

@@ -19,6 +19,8 @@ other NumPy is refused, since a changed rule could silently drop one.
     the values may name other arguments, which a depend() converts first;
   * a "!zk shown default:" directive replaces the default that the routine
     documentation shows (the argument still receives its declared default);
+  * a "!zk copy of: r = a" directive fills the hidden result array r with
+    a copy of the input array a (same declared extents) before the call;
   * callbacks: a failing Python callback makes the library routine abandon
     its work and return (f2py would longjmp across the library's frames),
     and a capsule given as callback must hold a routine of the system with
@@ -310,6 +312,7 @@ def _text_length_expr(var):
 
 _squares = {}
 _shown = {}
+_copies = {}
 
 
 # A binary operator between two operands (not the sign of an exponent).
@@ -331,6 +334,22 @@ def fix_routine(rout, modname=None):
             raise SystemExit("%s.%s: shown default: %s is not an optional argument with a default"
                              % (modname, rout["name"], a))
         vars_[a]["zk_shown_default"] = text
+    for r, a in _copies.get((modname, rout["name"].lower()), {}).items():
+        rvar, avar = vars_.get(r), vars_.get(a)
+        if (r not in args or a not in args or rvar is None or avar is None
+                or not auxfuncs.isarray(rvar) or not auxfuncs.isarray(avar)
+                or not auxfuncs.isintent_out(rvar) or not auxfuncs.isintent_hide(rvar) or "=" in rvar
+                or not auxfuncs.isintent_in(avar) or auxfuncs.isintent_out(avar) or auxfuncs.isintent_hide(avar)
+                or capi_maps.getctype(rvar) != capi_maps.getctype(avar)
+                or [d.replace(" ", "") for d in rvar.get("dimension", [])]
+                != [d.replace(" ", "") for d in avar.get("dimension", [])]):
+            raise SystemExit("%s.%s: copy directive: %s is not a hidden result array of the type and declared"
+                             " extents of the input array %s" % (modname, rout["name"], r, a))
+        # element k of the copy is element k of the argument (same extents)
+        rvar["="] = "ZK_COPY_OF(%s, capi_%s_as_array)" % (a, r)
+        if a not in rvar.setdefault("depend", []):
+            rvar["depend"].append(a)
+            rout["sortvars"] = crackfortran.sortvarnames(vars_)
     square = _squares.get((modname, rout["name"].lower()), [])
     for a in square:
         dims = [d.replace(" ", "") for d in (vars_.get(a, {}).get("dimension") or [])]
@@ -540,17 +559,20 @@ def _add_real_twins(cfile, twins):
         f.write(text)
 
 
-def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None, twins=None):
+def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None, twins=None, copies=None):
     """Runs the corrected f2py on pyf; returns the parsed signature blocks.
     squares: {(module, routine): [argument, ...]} of the square directives;
     notes: {trampoline: [line, ...]} of the callback notes;
     shown: {(module, routine): {argument: text}} of the shown defaults;
-    twins: {trampoline: condition} of the real twins."""
+    twins: {trampoline: condition} of the real twins;
+    copies: {(module, routine): {result: argument}} of the copy directives."""
     install()
     _squares.clear()
     _squares.update(squares or {})
     _shown.clear()
     _shown.update(shown or {})
+    _copies.clear()
+    _copies.update(copies or {})
     _notes.clear()
     _notes.update(notes or {})
     del _parsed[:]

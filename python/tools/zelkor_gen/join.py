@@ -39,7 +39,26 @@ its second extent must be at least n (wider arrays are accepted); and
 
 makes the routine documentation show <text> as the default of an optional
 argument whose declared default (the value an omitted argument receives)
-differs from what its documentation says.
+differs from what its documentation says; and
+
+    !zk copy of: <result> = <argument>
+
+creates the hidden result array <result> (intent(out), not a Python
+parameter) as an element-by-element copy of the input array <argument> of
+the same declared extents before the library is called; the library then
+replaces what it computes and the rest comes back as the argument gave it.
+
+Between the routine blocks of a module, the comment directive
+
+    !zk family <routine>: <member>
+
+declares the subroutine <member> with the block of <routine> (a subroutine
+block of the same module, written out in full): its arguments, attributes,
+check clauses and directives, its calling sequence and the type of its
+library entry (<member>_) are those of <routine>; only the routine name in
+the parse format, messages and documentation differs.  The member stands at
+the place of the directive.  A member that differs in anything else is
+written out as a block of its own.
 """
 
 import os
@@ -69,8 +88,82 @@ _SUB_END = re.compile(r"^\s*end\s+subroutine\b", re.I)
 _QUALIFIED = re.compile(r"^\w+\.\w+$")
 _SQUARE = re.compile(r"^\s*!\s*zk\s+square\s*:\s*(.*?)\s*$", re.I)
 _SHOWN = re.compile(r"^\s*!\s*zk\s+shown\s+default\s*:\s*(\w+)\s*=\s*(.*?)\s*$", re.I)
+_COPY = re.compile(r"^\s*!\s*zk\s+copy\s+of\s*:\s*(\w+)\s*=\s*(\w+)\s*$", re.I)
 _ROUTINE_START = re.compile(r"^\s*(?:[\w()=*]+\s+)*?(?:subroutine|function)\s+(\w+)", re.I)
 _ROUTINE_END = re.compile(r"^\s*end\s+(?:subroutine|function)\b", re.I)
+_FAMILY = re.compile(r"^\s*!\s*zk\s+family\b\s*(.*?)\s*$", re.I)
+_FAMILY_FORM = re.compile(r"^(\w+)\s*:\s*(\w+)$")
+_SUBROUTINE_LINE = re.compile(r"^(\s*subroutine\s+)(\w+)", re.I)
+_END_SUBROUTINE_LINE = re.compile(r"^(\s*end\s+subroutine\s+)(\w+)", re.I)
+_FORTRANNAME_LINE = re.compile(r"^(\s*fortranname\s+)(\w+)", re.I)
+_USE_LINE = re.compile(r"^\s*use\s+\w+", re.I)
+
+
+def expand_families(path, text):
+    """text with every family directive replaced by its member's block."""
+    lines = text.splitlines(keepends=True)
+    blocks, declared = {}, set()
+    routine = None
+    for line in lines:
+        if routine is None and _ROUTINE_START.match(line) and not line.lstrip().startswith("!"):
+            routine = _ROUTINE_START.match(line).group(1).lower()
+            if routine in blocks:
+                raise SystemExit("%s: routine %s is declared twice" % (path, routine))
+            blocks[routine] = []
+        if routine is not None:
+            blocks[routine].append(line)
+            if _ROUTINE_END.match(line):
+                routine = None
+    declared.update(blocks)
+    out = []
+    inside = False
+    for line in lines:
+        if not inside and _ROUTINE_START.match(line) and not line.lstrip().startswith("!"):
+            inside = True
+        elif inside and _ROUTINE_END.match(line):
+            inside = False
+            out.append(line)
+            continue
+        m = _FAMILY.match(line)
+        if not m:
+            out.append(line)
+            continue
+        if inside:
+            raise SystemExit("%s: a family directive must stand between routine blocks" % path)
+        form = _FAMILY_FORM.match(m.group(1))
+        if not form:
+            raise SystemExit("%s: family directive %r: expected '!zk family <routine>: <member>'"
+                             % (path, m.group(1)))
+        model, member = form.group(1).lower(), form.group(2).lower()
+        if member in declared:
+            raise SystemExit("%s: family member %s is already declared" % (path, member))
+        out.extend(_family_member(path, model, member, blocks.get(model)))
+        declared.add(member)
+    return "".join(out)
+
+
+def _family_member(path, model, member, block):
+    """The lines of member's block, cloned from model's block."""
+    if block is None:
+        raise SystemExit("%s: family member %s: %s is no routine block of this module"
+                         % (path, member, model))
+    if not _SUBROUTINE_LINE.match(block[0]):
+        raise SystemExit("%s: family member %s: %s is no subroutine" % (path, member, model))
+    lines = []
+    for line in block:
+        for pattern in (_SUBROUTINE_LINE, _END_SUBROUTINE_LINE, _FORTRANNAME_LINE):
+            m = pattern.match(line)
+            if m:
+                if m.group(2).lower() != model:
+                    raise SystemExit("%s: family member %s: %s calls the library routine %s"
+                                     % (path, member, model, m.group(2)))
+                line = m.group(1) + member + line[m.end():]
+                break
+        if _USE_LINE.match(line):
+            raise SystemExit("%s: family member %s: %s takes a callback; write the member out"
+                             % (path, member, model))
+        lines.append(line)
+    return lines
 
 
 def routine_directives(path, text, pattern, what):
@@ -107,6 +200,14 @@ def shown_defaults(path, modname, text):
     found = {}
     for routine, m in routine_directives(path, text, _SHOWN, "shown default"):
         found.setdefault((modname, routine), {})[m.group(1).lower()] = m.group(2)
+    return found
+
+
+def copy_directives(path, modname, text):
+    """{(module, routine): {result: argument}} of the copy directives of a module block."""
+    found = {}
+    for routine, m in routine_directives(path, text, _COPY, "copy"):
+        found.setdefault((modname, routine), {})[m.group(1).lower()] = m.group(2).lower()
     return found
 
 
@@ -179,6 +280,7 @@ class Joined:
         self.capsules = {}   # trampoline: [module.routine, ...]
         self.squares = {}    # (module, routine): [argument, ...]
         self.shown = {}      # (module, routine): {argument: documented default}
+        self.copies = {}     # (module, routine): {hidden result: argument it copies}
         self.notes = {}      # trampoline: [documentation line, ...]
         self.twins = {}      # trampoline: C condition of its real twin
 
@@ -195,10 +297,12 @@ def join_signatures(pydir):
         with open(path) as f:
             text = f.read()
         text, blocks, caps = split_user_routines(path, text, joined.notes, joined.twins)
+        text = expand_families(path, text)
         if not re.search(r"^\s*module\s+%s\b" % name, text, re.M | re.I):
             raise SystemExit("%s: expected a 'module %s' block" % (path, name))
         squares.update(square_directives(path, name, text))
         joined.shown.update(shown_defaults(path, name, text))
+        joined.copies.update(copy_directives(path, name, text))
         parts.append(text)
         callbacks += blocks
         for cb, routines in caps.items():

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
 #include <string>
 
 #include "../mechanics/error_record.hpp"
@@ -97,6 +101,81 @@ TEST(Degradation, DegradeStiffnessEqualsHadamardWithNyeMatrix) {
             zk::degradation::degrade_stiffness(zk::Mat(c, ntens, ntens), f, ntens, psflag);
             for (int k = 0; k < ntens * ntens; ++k) EXPECT_EQ(c[k], expected[k]) << ntens << " " << psflag;
         }
+}
+
+}  // namespace
+
+// ---- property degradation and gradual fatigue degradation -------------------
+
+namespace {
+
+namespace dg = zk::degradation;
+
+TEST(PropertyDegradation, ViscousIsotropicFromIntactFactor) {
+    double degr_old = 1.0;
+    const auto r = dg::isotropic_degradation_viscous({3500.0, 0.35}, 1.0, 0.0, 0.1, degr_old, 0.2, 0.1);
+    EXPECT_DOUBLE_EQ(degr_old, 0.7);
+    EXPECT_DOUBLE_EQ(r.e, 0.7 * 3500.0);
+    EXPECT_EQ(r.nu, 0.0);
+}
+
+TEST(PropertyDegradation, AbsentModesAreZeros) {
+    const double pe[9] = {140e3, 9e3, 9e3, 4e3, 4e3, 3e3, 0.3, 0.3, 0.4};
+    const double ps[9] = {2000, -1200, 50, -200, 50, -200, 80, 80, 60};
+    const double ttol[2] = {1.0, -0.5};  // zeros exceed the mode level
+    std::array<double, 9> dpe{}, dps{}, df{};
+    std::array<double, 6> de{};
+    std::copy_n(pe, 9, dpe.begin());
+    std::copy_n(ps, 9, dps.begin());
+    de.fill(1.0);
+    df.fill(1.0);
+    double g_f = 0.0, g_m = 0.0;
+    dg::sudden_degradation({dpe, dps, de, df, g_f, g_m}, std::span<const double, 9>(pe, 9),
+                           std::span<const double, 9>(ps, 9), std::span<const double, 2>(ttol, 2), 0.1);
+    EXPECT_EQ(g_f, 1.0);
+    EXPECT_EQ(g_m, 1.0);
+    for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(dps[i], 0.1 * ps[i]);
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(de[i], 0.1);
+}
+
+// The residual strength after 10^lg_n cycles (independent transcription).
+double strength_after(double lg_n, double lg_nf, double s, double alpha, double beta) {
+    const double x = (lg_n + std::log10(4.0)) / (lg_nf + std::log10(4.0));
+    return std::pow(1.0 - std::pow(x, beta), 1.0 / alpha) * (1.0 - s) + s;
+}
+
+// A shear component shares one strength factor for both sides: at a cycle
+// jump on the tension side the compression law lowers it, but the tension
+// side's value, formed before, is written last and stays.
+TEST(GradualDegradation, ShearSharesOneStrengthFactor) {
+    const dg::FatigueLaw law{1.0, 1.0, -0.1, 1.0, 1.0, 2.0, 2.0, 1.2, 1.2, 1.7, 0.9};
+    const double speak = 0.6, sbottom = 0.06, cpeak = 0.3, cbottom = 0.03, n = 1000.0, cjimp = 100.0;
+    double st[4] = {speak, sbottom, cpeak, cbottom};
+    double nm = 0.0, de = 1.0, df = 1.0, jump = 0.0;
+    dg::gradual_degradation({st[0], st[1], st[2], st[3], nm, de, df, df, jump}, law,
+                            {n, cjimp, 0.01, 2, true, -1, 0.1});
+
+    // Fatigue life, equivalent cycles of the intact strength and the laws.
+    const double q = (speak + sbottom) / 2.0, sa = (speak - sbottom) / 2.0;
+    const double lg_nf = std::log10(sa / ((1.0 - q) * (1.0 + q))) / law.b;
+    const double nf = std::pow(10.0, lg_nf);
+    const double n_eq = std::pow(10.0, -std::log10(4.0));  // intact: x = 0
+    const double lg_n = std::log10((n_eq + cjimp) / nf * nf);
+    const double r_c = strength_after(lg_n, lg_nf, cbottom, law.alpha_c, law.beta_c);
+    const double r_t = strength_after(lg_n, lg_nf, speak, law.alpha_t, law.beta_t);
+    EXPECT_NEAR(nm, (n_eq + cjimp) / nf, 1e-15);
+    EXPECT_LT(r_c, r_t);
+    EXPECT_NEAR(df, r_t, 1e-13);
+    EXPECT_GT(jump, 0.0);
+
+    // Apart, the two factors take their own laws.
+    double df_t = 1.0, df_c = 1.0, nm2 = 0.0, de2 = 1.0, jump2 = 0.0;
+    double st2[4] = {speak, sbottom, cpeak, cbottom};
+    dg::gradual_degradation({st2[0], st2[1], st2[2], st2[3], nm2, de2, df_t, df_c, jump2}, law,
+                            {n, cjimp, 0.01, 2, true, -1, 0.1});
+    EXPECT_NEAR(df_t, r_t, 1e-13);
+    EXPECT_NEAR(df_c, r_c, 1e-13);
+    EXPECT_EQ(df, df_t);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <limits>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "../mechanics/error_record.hpp"
+#include "core/jobdata.hpp"
 #include "solver/toplevel.hpp"
 
 namespace {
@@ -365,6 +367,90 @@ TEST(Toplevel, UsermatFiberZeroIncrementAndUnsupportedInput) {
         EXPECT_EQ(v.sedel, 0.0);
         EXPECT_EQ(v.tsstif[0], -1.0);
     }
+}
+
+// ---- the small solver hooks
+
+// A VUCHARLENGTH call on a block of two elements of the given node and
+// coordinate counts (nodes of the unit cube where they exist).
+struct CharLength {
+    std::vector<double> coordnode, tdirect = std::vector<double>(18, 0.0), charlength;
+    int nblock = 2, nnode, ndim, ncomp, jeltype[3] = {0, 0, 0}, zero = 0;
+    double x = 0;
+    CharLength(int type, int nn, int nd, int nc) : nnode(nn), ndim(nd), ncomp(nc) {
+        jeltype[0] = type;
+        static constexpr double cube[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                              {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        coordnode.assign(static_cast<std::size_t>(nblock * nnode * ndim), 0.0);
+        for (int k = 0; k < nblock; ++k)
+            for (int j = 0; j < std::min(nnode, 8); ++j)
+                for (int r = 0; r < ndim && r < 3; ++r) coordnode[k + nblock * (j + nnode * r)] = cube[j][r];
+        for (int k = 0; k < nblock; ++k)
+            for (int r = 0; r < 3; ++r) tdirect[k + nblock * (r + 3 * r)] = 1.0;
+        charlength.assign(static_cast<std::size_t>(nblock * std::max(ncomp, 0)) + 1, 9.0);
+        vucharlength_cel_(&nblock, &zero, &zero, &ncomp, &ndim, &nnode, &zero, &zero, &zero, &zero, jeltype,
+                          jeltype, &x, &x, &x, "MAT", &x, coordnode.data(), tdirect.data(), tdirect.data(), &x, &x,
+                          &x, charlength.data(), 3);
+    }
+};
+
+TEST(ToplevelHooks, CharLengthRefusesTooSmallElements) {
+    struct Case {
+        int type, nnode, ndim;
+        std::string text;
+    };
+    for (const Case& c : {Case{3, 3, 3, "Too few nodes for the element type in vucharlength_cel: 3"},
+                          Case{6, 7, 3, "Too few nodes for the element type in vucharlength_cel: 7"},
+                          Case{6, 8, 2, "Fewer than 3 coordinates per node in vucharlength_cel: 2"}}) {
+        ErrorRecord rec;
+        const CharLength cl(c.type, c.nnode, c.ndim, 3);
+        EXPECT_EQ(rec.status(), -3);
+        EXPECT_EQ(rec.text(), c.text);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(cl.charlength[k], 0.0);
+        EXPECT_EQ(cl.charlength[6], 9.0);
+    }
+}
+
+TEST(ToplevelHooks, CharLengthFillsTheColumnsThatExist) {
+    ErrorRecord rec;
+    const CharLength two(6, 8, 3, 2), none(6, 8, 3, -1);
+    for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(two.charlength[k], 1.0);
+    EXPECT_EQ(two.charlength[4], 9.0);
+    EXPECT_EQ(none.charlength[0], 9.0);
+    EXPECT_EQ(rec.status(), 0);
+}
+
+TEST(ToplevelHooks, UvarmReadsCoordOnlyToWriteIt) {
+    ErrorRecord rec;
+    double uvar[1] = {4.0}, m9[9] = {}, t2[2] = {};
+    const int one = 1, two = 2, idx[1] = {0};
+    // no step table, then a later increment: coord is not read (null here)
+    for (const int* kinc : {&one, &two}) {
+        uvarm_report_(uvar, m9, m9, t2, t2, "M", "O", &one, &one, &one, &one, &one, &one, kinc, &one, &one, nullptr,
+                      idx, idx, &one, &one, 1, 1);
+        zk::jobdata::stepid.allocate(1);
+    }
+    EXPECT_EQ(uvar[0], 4.0);
+    EXPECT_EQ(rec.status(), 0);
+    const double c2[2] = {1.0, 2.0};
+    zk::toplevel::uvarm_report(1, 1, 1, 1, zk::CVec(c2, 2));
+    EXPECT_EQ(rec.text(), "Fewer than 3 coordinates in uvarm_report: 2");
+    zk::jobdata::stepid.release();
+}
+
+TEST(ToplevelHooks, MpcZerosExactlyItsArrays) {
+    std::vector<double> a(13, 9.0), ue{1.0, 2.0};
+    std::vector<int> jdof(7, 9);
+    int mdof = 2, n = 3, lmpc = 5, z = 0;
+    double x = 0;
+    mpc_nullify_(ue.data(), a.data(), jdof.data(), &mdof, &n, &z, &x, &x, &x, &z, &lmpc, &z, &z, &x, &z, &z, &x, &x,
+                 &z, &x);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(a[k], 0.0);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(jdof[k], 0);
+    EXPECT_EQ(a[12], 9.0);
+    EXPECT_EQ(jdof[6], 9);
+    EXPECT_EQ(lmpc, 0);
+    EXPECT_EQ(ue[1], 2.0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 from conftest import run_python
+from test_bridges import CYC, peridigm_args, usermat_args
 from test_lamina_material import PROPS, compliance6, stiffness
 
 Result = collections.namedtuple("Result", "stress statev ddsdde sse spd scd pnewdt")
@@ -189,16 +190,19 @@ hail([200000.0, 0.3, 1.0, 250.0, 0.0], [0.0001, 0, 0, 0, 0, 0])
 hail([200000.0, 0.3, 1.0, 250.0, 0.0], hydro)      # mean stress above props(4)
 hail([200000.0, 0.3, 1.0, 300.0, 0.0], [0.0001, 0, 0, 0, 0, 0])
 hail([200000.0, 0.3, 1.0, 300.0, 0.0], [0.0, 0.0, 0.0], ntens=3)
+_zelkor.toplevel.uexternaldb_iocontrol(0, 0, [0.0, 0.0], 0.0, 1, 1)  # a job start clears it
+hail([200000.0, 0.3, 1.0, 300.0, 0.0], [0.0001, 0, 0, 0, 0, 0])
 """
 
 
-def test_hail_hydrostatic_cutoff_switches_every_later_call(zk):
+def test_hail_hydrostatic_cutoff_switches_every_later_call_until_a_job_start(zk):
     r = run_python(CUTOFF)
     assert r.returncode == 0, r.stderr
     lines = r.stdout.split("\n")
     assert lines[0] == " ".join(["1000"] * 3 + ["0"] * 3)
     assert lines[1].split()[0] == "26.9231" and lines[2] == "250 250 250 0 0 0"
     assert lines[3] == "300 300 300 0 0 0" and lines[4] == "300 300 300"
+    assert lines[5] == lines[1]
 
 
 def test_hail_table_whose_strains_do_not_increase_ends_the_process(zk):
@@ -433,3 +437,76 @@ def test_counts_outside_the_arrays_are_refused(zk, zerror, name, changes):
     args.update(changes)
     with pytest.raises(zerror, match="failed for hidden ddsdde"):
         getattr(zk.toplevel, name)(**args)
+
+
+# ---------------------------------------------------------------- usermat_fiber
+
+@pytest.mark.parametrize("ncomp, ndirect", [(6, 3), (3, 2), (4, 3)])
+def test_usermat_fiber_incremental_point(zk, record, ncomp, ndirect):
+    args = usermat_args(ncomp, ndirect=ndirect)
+    stress0 = args["stress"].copy()
+    keycut, dsdepl, epszz = zk.toplevel.usermat_fiber(**args)
+    d = stiffness(6)[np.ix_(CYC, CYC)] if ncomp == 6 else stiffness(ncomp)
+    np.testing.assert_allclose(dsdepl, d, rtol=1e-12, atol=1e-9)
+    de = args["dstrain"]
+    np.testing.assert_allclose(args["stress"], stress0 + d @ de, rtol=1e-12)
+    assert args["sedel"][0] == pytest.approx(0.5 * (args["stress"] + stress0) @ de, rel=1e-12)
+    assert (keycut, args["sedpl"][0], args["epseq"][0]) == (0, 0.0, 0.0)
+    e1, e2, _, _, nu13, nu23, _, g13, g23 = PROPS
+    s = args["stress"]
+    assert epszz == (pytest.approx(-nu13 / e1 * s[0] - nu23 / e2 * s[1], rel=1e-12) if ncomp == 3 else 0.0)
+    np.testing.assert_array_equal(args["tsstif"], [g13, 0.0 if ncomp == 6 else g23])
+    assert record()[0] == 0
+
+
+def test_usermat_fiber_zero_increment(zk):
+    args = usermat_args(6, dstrain=np.zeros(6))
+    args["sedel"][0] = 5.0
+    zk.toplevel.usermat_fiber(**args)
+    np.testing.assert_array_equal(args["stress"], 99.0)
+    assert args["sedel"][0] == 0.0
+
+
+def test_usermat_fiber_against_umat_fiber_through_the_ansys_bridge(zk):
+    # the bridge turns umat_fiber's secant law into the USERMAT convention
+    a, b = usermat_args(6, nstatev=12), usermat_args(6, nstatev=12)
+    d = stiffness(6)[np.ix_(CYC, CYC)]
+    a["stress"][:] = b["stress"][:] = d @ a["strain"]
+    ra = zk.toplevel.usermat_fiber(**a)
+    rb = zk.wrapper.abq_umat_to_ansys_usermat(zk.toplevel.umat_fiber._cpointer, **b)
+    np.testing.assert_allclose(ra[1], rb[1], rtol=1e-12, atol=1e-9)
+    np.testing.assert_allclose(a["stress"], b["stress"], rtol=1e-12)
+
+
+def test_usermat_fiber_texts(zk):
+    f = zk.toplevel.usermat_fiber
+    assert f.__doc__.split("\n")[0] == (
+        "keycut,dsdepl,epszz = usermat_fiber(matid,elemid,kdomintpt,klayer,ksectpt,ldstep,isubst,ndirect,nshear,"
+        "time,dtime,temp,dtemp,stress,ustatev,sedel,sedpl,epseq,strain,dstrain,epspl,prop,coords,var0,defgrad_t,"
+        "defgrad,tsstif,var1,var2,var3,var4,var5,var6,var7,var8,[ncomp,nstatev,nprop])")
+    with pytest.raises(ValueError, match=r"^_zelkor\.toplevel\.usermat_fiber\(\) 1st argument \(matid\) can't be "
+                                         r"converted to int"):
+        f(**dict(usermat_args(6), matid="x"))
+
+
+# ---------------------------------------------------------------- the bridges' capsules
+
+@pytest.mark.parametrize("name, props, nstatev", [
+    ("umat_fiber", PROPS, 12), ("umat_hail", [E, NU, 1.0, 1e6, 0.0], 13), ("umat_hyper", PROPS, 8),
+    ("umat_krause", KRAUSE, 42),
+])
+def test_umat_capsules_drive_both_umat_bridges(zk, record, name, props, nstatev):
+    capsule = getattr(zk.toplevel, name)._cpointer
+    args = dict(peridigm_args(npoint=2, nstatev=nstatev), props=np.asarray(props, float))
+    stressnew, statenew = zk.wrapper.abq_umat_to_peridigm_upermat(capsule, **args)
+    assert np.isfinite(stressnew).all() and stressnew.any()
+    args = dict(usermat_args(6, nstatev=nstatev), prop=np.asarray(props, float))
+    zk.wrapper.abq_umat_to_ansys_usermat(capsule, **args)
+    assert np.isfinite(args["stress"]).all()
+    assert record()[0] == 0
+
+
+def test_umat_porosity_capsule_is_refused(zk, zerror):
+    # its argument list lacks jstep
+    with pytest.raises(zerror, match="capsule given for call-back dfunc does not hold a routine"):
+        zk.wrapper.abq_umat_to_peridigm_upermat(zk.toplevel.umat_porosity._cpointer, **peridigm_args())

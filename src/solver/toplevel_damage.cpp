@@ -1,729 +1,647 @@
-// The explicit continuum-damage laminae: vumat_cartesian (damaging
-// orthotropic continuum in the ply axes) and vumat_bogenfeld (fibre
-// softening and inter-fibre damage on a fracture plane).
+// The damage framework at a ply point: gen_damage with its solver entries
+// usdfld_dmg (implicit) and vusdfld_dmg (explicit, a block of points), and the
+// state initialisation gen_sdvini.
 #include <algorithm>
-#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
+#include <optional>
 
+#include "core/damagedata.hpp"
+#include "core/elementdata.hpp"
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "core/utility_arrays.hpp"
+#include "core/jobdata.hpp"
+#include "core/loaddata.hpp"
+#include "core/materialdata.hpp"
+#include "core/nodaldata.hpp"
+#include "core/sectiondata.hpp"
+#include "failure/damage.hpp"
 #include "failure/degradation.hpp"
-#include "failure/fbcollection.hpp"
-#include "failure/mccollection.hpp"
+#include "mechanics/elementhandling.hpp"
+#include "mechanics/interaction.hpp"
 #include "mechanics/lamina.hpp"
+#include "numerics/signalprocessing.hpp"
+#include "numerics/small_buffer.hpp"
+#include "solver/iohandling.hpp"
 #include "solver/toplevel.hpp"
 
 namespace zk::toplevel {
 
 namespace {
 
-using Nine = std::array<double, 9>;
-constexpr double deg = 180.0 / std::numbers::pi;
+using jobdata::step_dic;
+using jobdata::step_fatigue;
+using jobdata::step_impact;
+using jobdata::step_initialization;
+using jobdata::step_relaxation;
+using jobdata::step_structresponse;
 
-// A flag stored as a real: its truncated integer (0 for a value no int holds).
-int flag_of(double v) noexcept { return std::abs(v) < 1e9 ? static_cast<int>(std::trunc(v)) : 0; }
+constexpr double fresh_marker = std::numeric_limits<double>::max();
 
-// d scaled: shear components (from ndir on) doubled to engineering shears.
-double engineering(const VumatBlock& b, std::ptrdiff_t k, int i) noexcept {
-    return b.straininc(k, i) * (i >= b.ndir ? 2.0 : 1.0);
+// -3 "gen_damage: <what> <value>".
+void refuse(std::string_view what, double value) noexcept {
+    char msg[128];  // cut to the message length by the record
+    std::snprintf(msg, sizeof msg, "gen_damage: %.*s %.15g", static_cast<int>(what.size()), what.data(), value);
+    errorhandling::report_error(-3, msg);
+}
+// -3 "gen_damage: <table> <what> <value>".
+void refuse_table(std::string_view table, std::string_view what, double value) noexcept {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*s %.*s", static_cast<int>(table.size()), table.data(),
+                  static_cast<int>(what.size()), what.data());
+    refuse(text, value);
 }
 
-// Energies of point k: the stress power of the increment and the stored
-// energy sse (tensor shears doubled), both per unit mass and multiplied by the
-// point status of slot 19.
-void store_energies(const VumatBlock& b, std::ptrdiff_t k, double sse) noexcept {
-    const int ntens = b.ndir + b.nshr;
-    double pse = 0.0;
-    for (int i = 0; i < ntens; ++i) pse += 0.5 * (b.stressnew(k, i) + b.stressold(k, i)) * engineering(b, k, i);
-    const double status = b.statenew(k, 18), rho = b.density[k];
-    b.enerinternnew[k] = b.enerinternold[k] + pse * status / rho;
-    b.enerinelasnew[k] = b.enerinternnew[k] - sse * status / rho;
+// A slot read as an index: its truncation, or INT_MIN (never an index) when
+// it is not finite or lies beyond the 4-byte integers.
+int slot_index(double v) noexcept {
+    return std::isfinite(v) && std::abs(v) < 2147483648.0 ? static_cast<int>(v) : INT_MIN;
 }
 
-// The elastic branch of point k: stressold + C d (C cyclic, engineering
-// shears), the thickness strain of a plane-stress point written back when the
-// constants are known, the state as copied, no stored energy.
-void elastic_point(const VumatBlock& b, const ElasticForm& f, std::ptrdiff_t k) noexcept {
-    const int ntens = b.ndir + b.nshr;
-    Vec6 ds{};
-    for (int i = 0; i < ntens; ++i)
-        for (int j = 0; j < ntens; ++j) ds[i] += f.c(i, j) * engineering(b, k, j);
-    if (b.ndir == 3 && b.nshr == 1 && f.constants)
-        b.straininc(k, 2) = -(f.p[4] / f.p[0]) * ds[0] - (f.p[5] / f.p[1]) * ds[1];
-    for (int i = 0; i < ntens; ++i) b.stressnew(k, i) = b.stressold(k, i) + ds[i];
-    store_energies(b, k, 0.0);
+// Position (1-based) of value among the first count entries of list, -1
+// when it is not there or the list is absent.
+int find_location(const Table<int, 1>& list, long count, int value) noexcept {
+    if (!list.allocated()) return -1;
+    const long n = std::min<long>(count, static_cast<long>(list.extent(0)));
+    for (long k = 1; k <= n; ++k)
+        if (list(k) == value) return static_cast<int>(k);
+    return -1;
 }
 
-}  // namespace
+bool any_nonzero(const double* p, std::ptrdiff_t n) noexcept {
+    return std::any_of(p, p + n, [](double v) { return v != 0.0; });
+}
 
-// ---- property forms and the frame of a call ------------------------------------
+Vec6 six(const double* p) noexcept { return load<Vec6>(p); }
 
-bool elastic_form(ElasticForm& f, const VumatBlock& b, const char* routine) noexcept {
-    const int ntens = b.ndir + b.nshr;
-    const std::ptrdiff_t n = b.props.size();
-    f.constants = true;
-    Mat6 nye{};
-    bool packed = false;
-    if (n == 1) {
-        // the ply and section of point 1
-        SVec<22> sv{};
-        for (std::ptrdiff_t i = 0; i < std::min<std::ptrdiff_t>(22, b.stateold.cols); ++i) sv[i] = b.stateold(0, i);
-        if (!constants_from_table(f.p, CVec(sv.data(), std::min<std::ptrdiff_t>(22, b.stateold.cols)), routine))
-            return false;
-    } else if (n <= 9) {
-        if (!lamina::get_nye_properties(f.p, b.props)) return false;
-    } else if (n == 21) {
-        Mat6 lu{};
-        utility::unpacked_triangle(lu, b.props, 'F', false);
-        utility::symmetrize(nye, lu);
-        packed = true;
-        f.constants = false;
-    } else {  // E11, E22, E33, G12, G13, G23, nu12, nu13, nu23 of the full form
-        const CVec p = b.props;
-        f.p = {p[0], p[1], p[2], p[6], p[7], p[8], p[3], p[4], p[5]};
+// The type of step kstep; none while the step table is absent (no job), none
+// and -3 when kstep lies outside it.
+std::optional<int> step_type(int kstep) noexcept {
+    const auto& st = jobdata::stepid;
+    if (!st.allocated()) return std::nullopt;
+    if (!st.contains(kstep)) {
+        refuse("step outside the step table, kstep =", kstep);
+        return std::nullopt;
     }
-    f.c = {};
-    if (std::all_of(b.props.begin(), b.props.end(), [](double v) { return v == 0.0; })) {
-        f.constants = false;  // no material: no stiffness (the constants would give no number)
-        return true;
-    }
-    if (ntens == 6) {
-        if (!packed) lamina::nye_stiffness(nye, f.p, 6);
-        f.c = to_notation(nye, Notation::nye, Notation::cyclic);
-    } else if (packed) {
-        char msg[errorhandling::message_length + 1];
-        std::snprintf(msg, sizeof msg, "Unsupported point in %s: a packed stiffness needs six components, ntens =",
-                      routine);
-        errorhandling::report_error_value(-3, msg, ntens);
+    return st(kstep);
+}
+
+// The point and what the steps share.
+struct State {
+    DamageBlock& b;
+    const DamagePoint& p;
+    Mat field;
+    bool table = false;  // the explicit table is present
+    int ply = 0, sec = 0, ielem = 0, ispt = 1;
+    double& s(int k) noexcept { return b[k - 1]; }
+    double s(int k) const noexcept { return b[k - 1]; }
+    Vec6 table_stress() const noexcept { return to_notation(six(p.table->data() + 1), Notation::voigt, Notation::nye); }
+};
+
+// Ply and section of the point within the section counts; -3 otherwise.
+bool ply_section_ok(State& st) noexcept {
+    if (st.ply < 1 || st.ply > sectiondata::nplies) {
+        refuse("ply outside the sections, slot 21 =", st.s(21));
         return false;
-    } else {
-        lamina::nye_stiffness(Mat(f.c.data(), ntens, ntens, 6), f.p, ntens, 0);
+    }
+    if (st.sec < 1 || st.sec > sectiondata::nsec) {
+        refuse("section outside the sections, slot 22 =", st.s(22));
+        return false;
     }
     return true;
 }
 
-void carry_block(const VumatBlock& b) noexcept {
-    for (std::ptrdiff_t j = 0; j < b.stressnew.cols; ++j)
-        for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.stressnew(k, j) = b.stressold(k, j);
-    for (std::ptrdiff_t j = 0; j < b.statenew.cols; ++j)
-        for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.statenew(k, j) = b.stateold(k, j);
-    for (std::ptrdiff_t k = 0; k < b.nblock; ++k) {
-        b.enerinternnew[k] = b.enerinternold[k];
-        b.enerinelasnew[k] = b.enerinelasold[k];
+// Column (ply, sec) of a per-ply table of at least `rows` rows: null when
+// the table is absent, null and -3 (ok = false) when it does not cover it.
+template <class T>
+const T* ply_column(const Table<T, 3>& t, std::string_view name, extent_t rows, int ply, int sec, bool& ok) noexcept {
+    if (!t.allocated()) return nullptr;
+    if (t.extent(0) < rows) {
+        refuse_table(name, "has too few rows, rows =", static_cast<double>(t.extent(0)));
+    } else if (ply > t.extent(1)) {
+        refuse_table(name, "does not cover the ply, ply =", ply);
+    } else if (sec > t.extent(2)) {
+        refuse_table(name, "does not cover the section, section =", sec);
+    } else {
+        return &t(1, ply, sec);
+    }
+    ok = false;
+    return nullptr;
+}
+// The same for a per-section table of plies (nplies, nsec).
+const double* section_column(const Table<double, 2>& t, std::string_view name, int last_ply, int sec,
+                             bool& ok) noexcept {
+    if (!t.allocated()) return nullptr;
+    if (last_ply > t.extent(0)) {
+        refuse_table(name, "does not cover the ply, ply =", last_ply);
+    } else if (sec > t.extent(1)) {
+        refuse_table(name, "does not cover the section, section =", sec);
+    } else {
+        return &t(1, sec);
+    }
+    ok = false;
+    return nullptr;
+}
+
+// The columns of the point's ply that the failure evaluation reads.
+struct PlyColumns {
+    const int* pfflags = nullptr;                // 5 criterion codes
+    const double* psprops = nullptr;             // strengths (10)
+    const double* peprops = nullptr;             // elastic constants (9)
+    const double* upper_psprops = nullptr;       // of ply + 1 (below the top ply)
+    const double* upper_peprops = nullptr;
+    CVec pdprops;                                // criterion parameters, empty when absent
+    std::array<double, 12> dmax = builtin_dmax;  // maximum damages
+    const int* peflags = nullptr;                // 5 evolution flags, null: all 0
+    const double* pfprops = nullptr;             // fracture toughnesses (rows 1-5), null: none
+    const double* orientation = nullptr;         // plies 1.. of the section, null: none
+    const double* thickness = nullptr;
+    int itns = 0, itshr = 0;  // recovery switches of the section
+    bool seflags = false;     // the switches are given
+};
+
+// False when the evaluation cannot run: a required table absent (nothing
+// recorded) or a table that does not cover the point (recorded).
+bool evaluation_columns(PlyColumns& c, int ply, int sec) noexcept {
+    using namespace materialdata;
+    bool ok = true;
+    c.pfflags = ply_column(pfflags, "pfflags", 5, ply, sec, ok);
+    c.psprops = ply_column(psprops, "psprops", 10, ply, sec, ok);
+    c.peprops = ply_column(peprops, "peprops", 9, ply, sec, ok);
+    const bool below_top = ply < sectiondata::nplies;
+    if (below_top) {
+        c.upper_psprops = ply_column(psprops, "psprops", 10, ply + 1, sec, ok);
+        c.upper_peprops = ply_column(peprops, "peprops", 9, ply + 1, sec, ok);
+    }
+    if (const double* pd = ply_column(pdprops, "pdprops", 0, ply, sec, ok)) c.pdprops = CVec(pd, pdprops.extent(0));
+    const double* limits = ply_column(pelimits, "pelimits", 12, ply, sec, ok);
+    c.peflags = ply_column(peflags, "peflags", 5, ply, sec, ok);
+    c.pfprops = ply_column(pfprops, "pfprops", 5, ply, sec, ok);
+    const int top = below_top ? ply + 1 : ply;
+    c.orientation = section_column(sectiondata::plyorientation, "plyorientation", top, sec, ok);
+    c.thickness = section_column(sectiondata::plythickness, "plythickness", top, sec, ok);
+    const auto& sf = sectiondata::seflags;
+    if (sf.allocated()) {
+        if (sf.extent(0) < 2 || sec > sf.extent(1)) {
+            refuse_table("seflags", "does not cover the section, section =", sec);
+            ok = false;
+        } else {
+            c.itns = sf(1, sec);
+            c.itshr = sf(2, sec);
+            c.seflags = true;
+        }
+    }
+    if (!ok || !c.pfflags || !c.psprops || !c.peprops) return false;
+    if (limits && std::none_of(limits, limits + 12, [](double v) { return v == -1.0; }))
+        std::copy_n(limits, 12, c.dmax.begin());
+    return true;
+}
+
+// ---- first increment --------------------------------------------------------------
+
+void first_step_bookkeeping(State& st, std::optional<int> type) {
+    const DamagePoint& p = st.p;
+    // the impactors' nearest point of the structure, once per point
+    const auto& dp = loaddata::dprops;
+    if (st.ply == 1 && dp.allocated()) {
+        const int nimp = loaddata::nimp;
+        if (nimp < 0 || nimp > dp.extent(1)) {
+            refuse("impactor count outside dprops, nimp =", nimp);
+        } else {
+            const Vec3 lengths = st.table ? load<Vec3>(p.table->data() + 13) : Vec3{};
+            interaction::contact_area(Mat(loaddata::dprops.data(), dp.extent(0), nimp), p.coord, p.noel,
+                                      st.table ? &lengths : nullptr);
+        }
+    }
+    // the element reference data of the initialisation step
+    const auto& po = sectiondata::plyorientation;
+    if (p.npt == 1 && type && po.allocated() && (elementdata::nelem == 0 || *type == step_initialization)) {
+        // the reference record of ply 1 reads the section's orientation
+        if (st.ply == 1 && (st.sec < 1 || st.sec > sectiondata::nsec || st.sec > po.extent(1))) {
+            refuse("section outside the sections, slot 22 =", st.s(22));
+            return;
+        }
+        const auto& st_table = jobdata::stepid;
+        const int next = st_table.contains(2) ? st_table(2) : step_fatigue;  // a one-step job: the default type
+        elementhandling::element_ref_orientation(1, p.tdirect, CMat(po.data(), po.extent(0), po.extent(1)), p.noel,
+                                                 st.ispt, st.ply, st.sec, next);
     }
 }
 
-bool damage_usable(const char* routine, int ndir, int nshr, int nstatev, int nprops, bool cartesian) noexcept {
-    const int full = cartesian ? 39 : 29;
-    const int need_state = cartesian ? 82 : 47;
-    const int ntens = ndir + nshr;
-    const char* what = nullptr;
-    int value = 0;
-    if (cartesian ? (ndir != 3 || nshr != 3) : (ndir < 0 || nshr < 0 || (ntens != 3 && ntens != 4 && ntens != 6))) {
-        what = "ndir + nshr =";
-        value = ntens;
-    } else if (nstatev < need_state) {
-        what = "nstatev =";
-        value = nstatev;
-    } else if (!((nprops >= 1 && nprops <= 9) || nprops == 21 || nprops >= full)) {
-        what = "nprops =";
-        value = nprops;
+// Largest section-point number of the point's element.
+void count_section_points(const State& st) noexcept {
+    if (elementdata::nelem <= 0) return;
+    const int e = find_location(elementdata::elemlist, elementdata::nelem, st.p.noel);
+    auto& nsp = sectiondata::nsectionpoints;
+    if (e < 1 || !nsp.allocated()) return;
+    if (e > nsp.extent(0)) {
+        refuse("element slot outside nsectionpoints, slot =", e);
+        return;
     }
-    if (what == nullptr) return true;
-    char msg[errorhandling::message_length + 1];
-    std::snprintf(msg, sizeof msg, "Unsupported call of %s: %s", routine, what);
-    errorhandling::report_error_value(-3, msg, value);
+    nsp(e) = std::max(nsp(e), st.ispt);
+}
+
+// ---- stored ply stresses ----------------------------------------------------------
+
+// Whether sestress-like storage t holds (ply point ipp, point npt, element e).
+bool holds(const Table<double, 4>& t, std::string_view name, long long ipp, int npt, int e) noexcept {
+    if (t.extent(0) < 6) {
+        refuse_table(name, "has too few rows, rows =", static_cast<double>(t.extent(0)));
+    } else if (ipp < 1 || ipp > t.extent(1)) {
+        refuse_table(name, "does not hold the ply point, ipp =", static_cast<double>(ipp));
+    } else if (npt < 1 || npt > t.extent(2)) {
+        refuse_table(name, "does not hold the integration point, npt =", npt);
+    } else if (e > t.extent(3)) {
+        refuse_table(name, "does not hold the element slot, slot =", e);
+    } else {
+        return true;
+    }
     return false;
 }
 
-// ---- vumat_cartesian ------------------------------------------------------------
-
-namespace {
-
-// Modes 1 to 9: 11 tension, 11 compression, 22 tension, 22 compression, 33
-// tension, 33 compression, 12, 23, 13 (0-based below).  Normal direction and
-// the two interacting shear modes of modes 1 to 6.
-constexpr int normal_of[6] = {0, 0, 1, 1, 2, 2};
-constexpr int shear1_of[6] = {6, 6, 7, 7, 8, 8};
-constexpr int shear2_of[6] = {8, 8, 6, 6, 7, 7};
-constexpr double a_shear[6] = {0.0, 0.25, 1.0, 0.0, 1.0, 0.0};
-// Shear components in cyclic order (12, 23, 13) and their modes (7, 8, 9).
-constexpr double fracture_angle = 53.0, angle_step = 4.0;
-
-struct Cartesian {
-    double e11t, e22t, e33, g12, g13, g23, v12, v13, v23;
-    double x11t, x22t, x33t, x11c, x22c, x33c, x12, x13, x23, e11c, e22c;
-    double alpha_sh, g_ini, damp[3];
-    int nls, es, criterion, perm, comp, dmgacc, stiff_deg;
-    Nine gc{}, wmax{}, strainx0{}, xi{};
-    double shearfactor[3] = {1.0, 1.0, 1.0};  // 12, 23, 13
-    double sigc_end[3];
-};
-
-Cartesian cartesian_props(CVec p) noexcept {
-    Cartesian c{};
-    c.e11t = p[0], c.e22t = p[1], c.e33 = p[2], c.g12 = p[3], c.g13 = p[4], c.g23 = p[5];
-    c.v12 = p[6], c.v13 = p[7], c.v23 = p[8];
-    c.x11t = p[9], c.x22t = p[10], c.x33t = p[11];
-    c.x11c = std::abs(p[12]), c.x22c = std::abs(p[13]), c.x33c = std::abs(p[14]);
-    c.x12 = p[15], c.x13 = p[16], c.x23 = p[17], c.e11c = p[18], c.e22c = p[19];
-    c.alpha_sh = p[20], c.g_ini = p[21], c.nls = flag_of(p[22]);
-    c.gc = {p[24], p[25], p[26], p[27], p[28], p[28], 0.0, 0.0, 0.0};  // no energies of the shear modes
-    c.damp[0] = p[29], c.damp[1] = p[30], c.damp[2] = p[31];
-    c.es = flag_of(p[32]), c.criterion = flag_of(p[33]), c.perm = flag_of(p[34]), c.comp = flag_of(p[35]);
-    c.dmgacc = flag_of(p[36]), c.stiff_deg = flag_of(p[37]);
-    // p[38], strength_deg_flag: the strength coupling table is empty, nothing is reduced
-    if (c.nls == 1 || c.nls == 6) {
-        for (double& f : c.shearfactor) f = c.g_ini / c.g12;
-    } else if (c.nls == 2 || c.nls == 11) {
-        c.shearfactor[0] = c.g_ini / c.g12;
-        c.shearfactor[1] = c.g_ini / c.g23;
-        c.shearfactor[2] = c.g_ini / c.g13;
+// Section points per ply of element slot e (1 while nsectionpoints is absent).
+std::optional<long long> points_per_ply(int e) noexcept {
+    const auto& nsp = sectiondata::nsectionpoints;
+    if (!nsp.allocated()) return 1;
+    if (e < 1 || e > nsp.extent(0)) {
+        refuse("element slot outside nsectionpoints, slot =", e);
+        return std::nullopt;
     }
-    c.wmax = {0.999, 0.99, 0.9999, 0.9, 0.0, 0.7, 0.99, 0.999, 0.99};
-    if (c.comp == 1) c.wmax[3] = 0.99, c.wmax[5] = 0.8;
-    c.sigc_end[0] = 0.25 * c.x11c, c.sigc_end[1] = 0.25 * c.x22c, c.sigc_end[2] = 0.25 * c.x33c;
-    c.strainx0 = {c.x11t / c.e11t, c.x11c / c.e11c, c.x22t / c.e22t, c.x22c / c.e22c, c.x33t / c.e33,
-                  c.x33c / c.e33,  c.x12 / (2 * c.g12), c.x23 / (2 * c.g23), c.x13 / (2 * c.g13)};
-    if (c.es == 1)
-        c.xi = c.strainx0;
-    else if (c.es == 2)
-        c.xi = {c.x11t, c.x11c, c.x22t, c.x22c, c.x33t, c.x33c, c.x12, c.x23, c.x13};
-    return c;
+    return nsp(e);
 }
 
-// The orthotropic stiffness (cyclic order, tensor shears) of the moduli.
-Mat6 cartesian_stiffness(const Cartesian& c, double e11, double e22) noexcept {
-    const double e33 = c.e33, v12 = c.v12, v13 = c.v13, v23 = c.v23;
-    const double v21 = v12 * e22 / e11, v32 = v23 * e33 / e22, v31 = v13 * e33 / e11;
-    const double d = (1.0 - v12 * v21 - v23 * v32 - v13 * v31 - 2.0 * v12 * v23 * v31) / (e11 * e22 * e33);
-    Mat6 s{};
-    s(0, 0) = (1.0 - v23 * v32) / (d * e22 * e33);
-    s(1, 1) = (1.0 - v13 * v31) / (d * e11 * e33);
-    s(2, 2) = (1.0 - v12 * v21) / (d * e11 * e22);
-    s(0, 1) = s(1, 0) = (v21 + v31 * v23) / (d * e22 * e33);
-    s(0, 2) = s(2, 0) = (v31 + v21 * v32) / (d * e22 * e33);
-    s(1, 2) = s(2, 1) = (v32 + v12 * v31) / (d * e11 * e33);
-    s(3, 3) = 2.0 * c.g12 * c.shearfactor[0];
-    s(4, 4) = 2.0 * c.g23 * c.shearfactor[1];
-    s(5, 5) = 2.0 * c.g13 * c.shearfactor[2];
+long long ply_point(const State& st, long long n) noexcept {
+    return (std::max(st.p.layer, 1) - 1LL) * n + st.ispt;
+}
+
+// The shell stress recovery of the point's element from the shared tables.
+void recover_transverse(const State& st, const PlyColumns& c) {
+    using namespace sectiondata;
+    const auto& nc = nodaldata::nodalcoords;
+    const auto& nm = nodaldata::nodesmotion;
+    const auto& pe = materialdata::peprops;
+    const auto& ml = materialdata::matidlist;
+    const auto& ec = elementdata::elemcurvatures;
+    const auto& ek = elementdata::elemkind;
+    struct Need {
+        bool allocated;
+        std::string_view name;
+    };
+    const Need needs[] = {{tshearstress.allocated(), "tshearstress"}, {nc.allocated(), "nodalcoords"},
+                          {nm.allocated(), "nodesmotion"},           {sestress.allocated(), "sestress"},
+                          {sehmatrix.allocated(), "sehmatrix"},      {sefmatrix.allocated(), "sefmatrix"},
+                          {plyzcoord.allocated(), "plyzcoord"},      {plyorientation.allocated(), "plyorientation"},
+                          {plythickness.allocated(), "plythickness"}, {pe.allocated(), "peprops"},
+                          {ml.allocated(), "matidlist"},             {ec.allocated(), "elemcurvatures"}};
+    for (const Need& n : needs) {
+        if (n.allocated) continue;
+        char text[errorhandling::message_length + 1];
+        std::snprintf(text, sizeof text, "gen_damage: shell stress recovery without %.*s",
+                      static_cast<int>(n.name.size()), n.name.data());
+        errorhandling::report_error(-3, text);
+        return;
+    }
+    const extent_t np = ml.extent(0), ns = ml.extent(1);
+    // the layouts the recovery reads the tables in
+    const bool fits = tshearstress.extent(1) == 2 && tshearstress.extent(2) == 4 && sestress.extent(2) >= 4 &&
+                      sestress.extent(1) == tshearstress.extent(0) && sehmatrix.extent(0) == 2 &&
+                      sehmatrix.extent(1) == 2 && sefmatrix.extent(1) == 4 && nm.extent(1) == nc.extent(1) &&
+                      plyorientation.extent(0) >= np &&
+                      plyorientation.extent(1) >= ns && plythickness.extent(0) >= np &&
+                      plythickness.extent(1) >= ns && pe.extent(0) >= 9 && pe.extent(1) >= np && pe.extent(2) >= ns;
+    if (!fits) {
+        errorhandling::report_error(-3, "gen_damage: tables of the shell stress recovery do not fit together");
+        return;
+    }
+    // the first nine rows of every elastic column, compact when the table
+    // holds further temperature blocks
+    SmallBuffer<double, 9 * 32> compact(pe.extent(0) == 9 ? 1 : 9 * np * ns);
+    const double* elastic = pe.data();
+    if (pe.extent(0) != 9) {
+        for (extent_t s = 1; s <= ns; ++s)
+            for (extent_t k = 1; k <= np; ++k)
+                std::copy_n(&pe(1, k, s), 9, compact.data() + 9 * ((k - 1) + np * (s - 1)));
+        elastic = compact.data();
+    }
+    elementhandling::TransverseTables t;
+    t.tnormalstress = Mat(tnormalstress.data(), tnormalstress.extent(0), tnormalstress.extent(1));
+    t.tshearstress = Mat(tshearstress.data(), tshearstress.extent(0), 8 * tshearstress.extent(3));
+    t.nodalcoords = CMat(nc.data(), nc.extent(0), nc.extent(1) * nc.extent(2));
+    t.nodesmotion = CMat(nm.data(), nm.extent(0), nm.extent(1) * nm.extent(2));
+    t.sestress =
+        CMat(sestress.data(), sestress.extent(0), sestress.extent(1) * sestress.extent(2) * sestress.extent(3));
+    t.sestress_points = sestress.extent(2);
+    t.sehmatrix = CMat(sehmatrix.data(), 2, 2 * sehmatrix.extent(2));
+    t.sefmatrix = CMat(sefmatrix.data(), sefmatrix.extent(0), 4 * sefmatrix.extent(2));
+    t.plyzcoord = CMat(plyzcoord.data(), plyzcoord.extent(0), plyzcoord.extent(1));
+    t.sections = {MatView<const int>(ml.data(), np, ns),
+                  CMat(plyorientation.data(), np, ns, plyorientation.extent(0)),
+                  CMat(plythickness.data(), np, ns, plythickness.extent(0)), elastic};
+    t.elemsectionpoints = VecView<const int>(nsectionpoints.data(), nsectionpoints.extent(0));
+    t.elemcurvatures = CMat(ec.data(), ec.extent(0), ec.extent(1));
+    t.elemkind = VecView<const int>(ek.data(), ek.extent(0));
+    t.nnodes = nc.extent(1);
+    elementhandling::shell_transverse_stresses(t, st.ielem, st.p.npt, st.sec, c.itns, c.itshr);
+}
+
+// The stresses of an interface point's neighbours.
+struct Interface {
+    bool present = false;
+    Vec6 lower{}, upper{};
+};
+
+// Step 6: the stored ply stress of the point replaces slots 1-6 when it is
+// not all zero; at the top point of a ply below the top ply the stresses of
+// the two plies' middle points are returned.
+Interface stored_stresses(State& st, const PlyColumns& c) {
+    using namespace sectiondata;
+    Interface out;
+    if (!nsectionpoints.allocated()) return out;
+    const DamagePoint& p = st.p;
+    if (!(st.s(23) > 0.0))
+        st.s(23) = elementdata::nelem > 0 ? find_location(elementdata::elemlist, elementdata::nelem, p.noel) : -1;
+    st.ielem = slot_index(st.s(23));
+    if (st.ielem < 0 && st.ielem != INT_MIN) return out;  // not an element of the list
+    const auto& ek = elementdata::elemkind;
+    if (st.ielem < 1 || st.ielem > nsectionpoints.extent(0) || (ek.allocated() && st.ielem > ek.extent(0))) {
+        refuse("element slot outside the element tables, slot 23 =", st.s(23));
+        return out;
+    }
+    const int e = st.ielem, ply = st.ply, npt = p.npt;
+    const long long n = nsectionpoints(e);
+    const int kind = ek.allocated() ? ek(e) : elementdata::kind_other;
+    const bool shell =
+        (kind >= elementdata::kind_s4 && kind <= elementdata::kind_s8r5) || kind == elementdata::kind_stri;
+    if (shell && tnormalstress.allocated() && c.seflags) recover_transverse(st, c);
+
+    // the point's place in its ply: top, bottom or middle
+    long long z;
+    if (st.ispt == n) {
+        z = 2LL * ply + 1;
+        out.present = ply != nplies;
+    } else if (st.ispt == 1 || n == 0) {
+        z = 2LL * ply - 1;
+    } else {
+        z = 2LL * ply;
+    }
+    const long long ipp = ply_point(st, n);
+    const long long mid_lower = ply * n - n / 2, mid_upper = (ply + 1) * n - n / 2;
+    Vec6 own{};
+    if (sestress.allocated()) {
+        if (!holds(sestress, "sestress", ipp, npt, e)) return {};
+        own = six(&sestress(1, ipp, npt, e));
+        if (out.present) {
+            if (!holds(sestress, "sestress", mid_lower, npt, e) || !holds(sestress, "sestress", mid_upper, npt, e))
+                return {};
+            out.lower = six(&sestress(1, mid_lower, npt, e));
+            out.upper = six(&sestress(1, mid_upper, npt, e));
+        }
+    }
+    // the transverse stresses of the shell stress recovery
+    if (kind <= elementdata::kind_stri) {
+        const auto& tn = tnormalstress;
+        if (tn.allocated() && e <= tn.extent(1) && any_nonzero(&tn(1, e), tn.extent(0))) {
+            const long long top = out.present ? 2LL * ply + 2 : z;
+            if (std::max(z, top) > tn.extent(0)) {
+                refuse_table("tnormalstress", "does not hold the point, z =", static_cast<double>(std::max(z, top)));
+            } else {
+                own[2] = tn(z, e);
+                if (out.present) {
+                    out.lower[2] = tn(2LL * ply, e);
+                    out.upper[2] = tn(2LL * ply + 2, e);
+                }
+            }
+        }
+        const auto& ts = tshearstress;
+        if (ts.allocated() && ts.extent(1) >= 2 && npt >= 1 && npt <= ts.extent(2) && e <= ts.extent(3)) {
+            const long long last = out.present ? std::max({ipp, mid_lower, mid_upper}) : ipp;
+            const long long first = out.present ? std::min({ipp, mid_lower, mid_upper}) : ipp;
+            // column 1 holds the 23, column 2 the 13 component
+            for (int col = 2; col >= 1; --col) {
+                if (!any_nonzero(&ts(1, col, npt, e), ts.extent(0))) continue;
+                if (first < 1 || last > ts.extent(0)) {
+                    refuse_table("tshearstress", "does not hold the ply point, ipp =", static_cast<double>(ipp));
+                    break;
+                }
+                const int slot = col == 2 ? 4 : 5;
+                own[slot] = ts(ipp, col, npt, e);
+                if (out.present) {
+                    out.lower[slot] = ts(mid_lower, col, npt, e);
+                    out.upper[slot] = ts(mid_upper, col, npt, e);
+                }
+            }
+        }
+    }
+    if (any_nonzero(own.data(), 6)) std::copy(own.begin(), own.end(), &st.s(1));
+    return out;
+}
+
+// ---- failure evaluation -----------------------------------------------------------
+
+// Characteristic lengths of a brick element along the material directions.
+void brick_lengths(const State& st) noexcept {
+    const auto& ek = elementdata::elemkind;
+    auto& el = elementdata::elemlength;
+    const auto& nc = nodaldata::nodalcoords;
+    const int e = st.ielem;
+    if (e < 1 || !ek.allocated() || !el.allocated() || !nc.allocated() || e > ek.extent(0)) return;
+    if (ek(e) != elementdata::kind_sc8 && ek(e) != elementdata::kind_c3d) return;
+    if (el.extent(0) < 3 || e > el.extent(1)) {
+        refuse("element slot outside elemlength, slot =", e);
+        return;
+    }
+    if (nc.extent(0) < 3 || nc.extent(1) < 8 || e > nc.extent(2)) {
+        refuse("element slot outside nodalcoords, slot =", e);
+        return;
+    }
+    const bool unset = el(1, e) == -1.0 && el(2, e) == -1.0 && el(3, e) == -1.0;
+    if (!unset && st.s(35) == st.p.celent) return;
+    const Vec3 len = elementhandling::hex8_lengths(st.p.tdirect, CMat(&nc(1, 1, e), 3, 8, nc.extent(0)));
+    std::copy(len.begin(), len.end(), &el(1, e));
+}
+
+// Step 12b: the matrix damage of the Bogenfeld fracture-plane degradation.
+double bogenfeld_damage(State& st, const PlyColumns& c) noexcept {
+    const double props_[5] = {st.s(25), c.pfprops[1], c.pfprops[2], c.pfprops[3], c.pfprops[4]};
+    const CVec props(props_, 5);
+    const Vec sdv(&st.s(27), 4);
+    const auto& ss = sectiondata::sestress;
+    const auto& se = sectiondata::sestrain;
+    const auto& el = elementdata::elemlength;
+    if (ss.allocated() && se.allocated() && el.allocated()) {
+        const int e = st.ielem;
+        const auto n = points_per_ply(e);
+        if (!n) return 0.0;
+        const long long ipp = ply_point(st, *n);
+        if (e < 1 || e > el.extent(1) || el.extent(0) < 3) {
+            refuse("element slot outside elemlength, slot =", e);
+            return 0.0;
+        }
+        if (!holds(ss, "sestress", ipp, st.p.npt, e) || !holds(se, "sestrain", ipp, st.p.npt, e)) return 0.0;
+        const Vec6 s = to_notation(six(&ss(1, ipp, st.p.npt, e)), Notation::nye, Notation::voigt);
+        const Vec6 eps = to_notation(six(&se(1, ipp, st.p.npt, e)), Notation::nye, Notation::voigt);
+        return degradation::bogenfeld(sdv, s, eps, load<Vec3>(&el(1, e)), props);
+    }
+    if (!st.table) return 0.0;
+    const double* tb = st.p.table->data();
+    return degradation::bogenfeld(sdv, six(tb + 1), six(tb + 7), load<Vec3>(tb + 13), props);
+}
+
+// Steps 6 to 13.
+void failure_evaluation(State& st) {
+    if (!ply_section_ok(st)) return;
+    PlyColumns c;
+    if (!evaluation_columns(c, st.ply, st.sec)) return;
+    const Interface itf = stored_stresses(st, c);
+
+    // the criteria on slots 1-6
+    const Vec6 s = six(&st.s(1));
+    const damage::Strengths x = damage::strengths_of(c.psprops);
+    const damage::Props9 e = damage::elastic_of(c.peprops);
+    const damage::Outcome gp = damage::general_failure(s, x, c.pfflags[0]);
+    const damage::Outcome fb = damage::fiber_breakage(s, e, x, c.pfflags[1]);
+    const damage::MatrixOutcome mc = damage::matrix_cracking(s, e, x, c.pdprops, c.pfflags[2]);
+    const double angle = mc.index >= 1.0 ? mc.angle : -1.0;  // the angle of a failing plane
+    const damage::Outcome cc = damage::core_crushing(c.pfflags[4]);
+    damage::Outcome del;
+    if (itf.present && c.orientation && c.thickness) {
+        const int k = st.ply - 1;
+        const damage::InterfacePly lower{itf.lower, e, x, c.orientation[k], c.thickness[k]};
+        const damage::InterfacePly upper{itf.upper, damage::elastic_of(c.upper_peprops),
+                                         damage::strengths_of(c.upper_psprops), c.orientation[k + 1],
+                                         c.thickness[k + 1]};
+        del = damage::delamination(s[2], lower, upper, c.pfflags[3]);
+    }
+
+    // flags (never decreasing) and the indices of this evaluation
+    const double flags[5] = {gp.flag, fb.flag, mc.flag, del.flag, cc.flag};
+    const double indices[5] = {gp.index, fb.index, mc.index, del.index, cc.index};
+    for (int k = 0; k < 5; ++k) {
+        st.s(7 + k) = std::max(st.s(7 + k), flags[k]);
+        st.s(13 + k) = indices[k];
+    }
+    st.s(12) = std::max(st.s(12), 0.0);
+    // the fracture plane of the first matrix failure
+    if (st.s(24) == -1.0 && st.s(25) == -1.0 && st.s(9) == 1.0 && angle != -1.0) {
+        st.s(24) = angle;
+        st.s(25) = lamina::phi_measured_from_xz_plane(angle, true);
+    }
+    st.s(26) = 400.0 * st.s(8) + 40.0 * st.s(9) + 4.0 * st.s(10);
+    brick_lengths(st);
+
+    double dmc = 0.0;
+    const std::ptrdiff_t nfield = st.field.cols;
+    if (nfield > 4) {
+        for (int k = 0; k < 5; ++k) st.field(0, k) = c.peflags && c.peflags[k] != 0 ? st.s(7 + k) : 0.0;
+        if (nfield > 6 && c.peflags && c.peflags[2] == 2 && c.pfprops && st.s(25) != -1.0) {
+            dmc = bogenfeld_damage(st, c);
+            st.field(0, 5) = st.s(25) / std::numbers::pi;
+            st.field(0, 6) = std::max(st.field(0, 6), signalprocessing::limit(dmc, 0.0, c.dmax[2]));
+        }
+    }
+    // stiffness factors (only ever decreasing)
+    st.s(18) = std::min(st.s(18), 1.0);
+    st.s(19) = std::min(st.s(19), 1.0 - signalprocessing::limit(0.0, 0.0, c.dmax[1]));
+    st.s(20) = std::min(st.s(20), 1.0 - signalprocessing::limit(dmc, 0.0, c.dmax[2]));
+}
+
+// Step 14: damage 1 of the point's ply grows to cover a failed point.
+void grow_damage(State& st) noexcept {
+    if (std::none_of(&st.s(7), &st.s(7) + 5, [](double v) { return v >= 1.0; })) return;
+    if (damagedata::ndmg < 1) return;  // no damage to grow
+    if (!ply_section_ok(st)) return;
+    static constexpr double origin[3] = {0.0, 0.0, 0.0};
+    damage::update_dds(&st.s(7), st.p.coord.data(), origin, st.p.tdirect.data(), st.ply, st.sec, 1);
+}
+
+// Step 16: the explicit ply stress into the storage of the point.
+void store_explicit_stress(const State& st) noexcept {
+    auto& ss = sectiondata::sestress;
+    const int e = st.ielem;
+    if (!ss.allocated() || e <= 0) return;
+    const auto n = points_per_ply(e);
+    if (!n) return;
+    const long long ipp = ply_point(st, *n);
+    if (!holds(ss, "sestress", ipp, st.p.npt, e)) return;
+    const Vec6 s = st.table_stress();
+    std::copy(s.begin(), s.end(), &ss(1, ipp, st.p.npt, e));
+}
+
+std::string_view trimmed(std::string_view s) noexcept {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
     return s;
 }
 
-// The damages the stiffness uses (11, 22, 33, 12, 23, 13) from the nine
-// property damages, tension or compression members by the sign of the total
-// strain (0 counts as compression).
-std::array<double, 6> stiffness_damages(const Nine& w, const Vec6& st) noexcept {
-    return {st[0] > 0.0 ? w[0] : w[1], st[1] > 0.0 ? w[2] : w[3], st[2] > 0.0 ? w[4] : w[5], w[6], w[7], w[8]};
-}
-
-// Matzenmiller's degraded stiffness in cyclic order.
-Mat6 degraded(const degradation::Matzenmiller& pv, const std::array<double, 6>& wd) noexcept {
-    const Mat6 voigt = degradation::matzenmiller(pv, Vec3{wd[0], wd[1], wd[2]}, wd[4], wd[5], wd[3]);
-    return to_notation(voigt, Notation::voigt, Notation::cyclic);
-}
-
-// The bilinear softening of a mode: the damage never decreases (a value that
-// is not a number keeps the old one).
-double evolve(double old, double eps, double r0, double r1) noexcept {
-    const double d = r1 * (eps - r0) / (eps * (r1 - r0));
-    return std::min(std::fmax(std::fmax(old, 0.0), d), 1.0);
-}
-
-// Working values of one point (fixed arrays).
-struct CartesianPoint {
-    Nine effort{}, deg_ctrl{}, s_ctrl{}, fail{}, strainr0{}, strainr1{}, stress_eff{}, dlim{}, rs{}, rs_old{};
-    Nine strainx1{};
-    Vec6 effort6{};
-};
-
-// The fracture-plane criteria of families 3, 4 and 6.  phi: the plane angle
-// output (set to -1 before, the angle when the index reaches 1).
-double plane_index(const Cartesian& c, const CartesianPoint& w, int family, int z, double& phi) noexcept {
-    const Vec6& e6 = w.effort6;
-    const Nine& xi = c.xi;
-    auto ply = [&](double s11, double s22) {
-        return gpcollection::PlyStress{s11, s22, e6[2], e6[3], e6[5], e6[4]};
-    };
-    const mccollection::Search search{angle_step, 1};
-    auto with_angle = [&](const mccollection::PlaneResult& r) {
-        if (r.searched && r.index >= 1.0) phi = r.angle;
-        return r.index;
-    };
-    if (z <= 1) {
-        const fbcollection::PlaneSearch ps{fracture_angle, angle_step, 1, 0};
-        const std::array<double, 9> x_is{xi[0], xi[2], xi[4], xi[1], xi[3], xi[5], xi[6], xi[8], xi[7]};
-        const double r = fbcollection::larc05_is(ply(w.effort[z], e6[1]), xi[0], xi[1], xi[2], 70.0, 70.0, c.g12,
-                                                 ps, x_is);
-        if (z == 0) return r;
-        const double ratio = std::abs(w.effort[1] / xi[1]);  // compression rule of mode 2
-        return ratio < 0.5 ? ratio : std::max(ratio, r);
-    }
-    if (z == 2 && family == 3)
-        return with_angle(mccollection::larc05(ply(0.0, e6[1]), xi[2], xi[3], xi[6], fracture_angle, search));
-    if (z == 2 && family == 4)
-        return with_angle(mccollection::camanho(ply(0.0, w.effort[2]), xi[2], xi[6], xi[7], fracture_angle, search));
-    if ((z == 2 || z == 3) && family == 6)
-        return with_angle(mccollection::puck(ply(0.0, w.effort[z]), xi[2], xi[3], xi[6],
-                                             mccollection::puck_inclinations, search));
-    return 0.0;
-}
-
-// Failure evaluation and mode-damage evolution of point k (steps of the
-// criterion families); state slots 45 to 82 as the families write them.
-void evaluate_modes(const Cartesian& c, CartesianPoint& w, const VumatBlock& b, std::ptrdiff_t k,
-                    const Mat6& cstiff) noexcept {
-    const int family = c.criterion;
-    const bool fam15 = family == 1 || family == 5, fam2 = family == 2, plane = family == 3 || family == 4 ||
-                                                                             family == 6;
-    if (!fam15 && !fam2 && !plane) return;  // no criterion: no damage
-    const int nmodes = fam2 ? 9 : 6;
-    auto length = [&](int dir) { return b.charlength(k, dir); };
-    for (int z = 0; z < nmodes; ++z) {
-        const bool damaged = w.rs_old[z] > 0.0;
-        const double a = fam15 ? a_shear[z] : 1.0;
-        const int s1 = z < 6 ? shear1_of[z] : 0, s2 = z < 6 ? shear2_of[z] : 0;
-        double eps;
-        if (fam2)
-            eps = std::abs(w.deg_ctrl[z]);
-        else
-            eps = std::sqrt(w.deg_ctrl[z] * w.deg_ctrl[z] + a * w.deg_ctrl[s1] * w.deg_ctrl[s1] +
-                            a * w.deg_ctrl[s2] * w.deg_ctrl[s2]);
-        bool onset = false;
-        if (fam15) {
-            // no effort, no share (also against a zero allowable)
-            const auto ratio = [&](int m) { return w.effort[m] == 0.0 ? 0.0 : w.effort[m] / c.xi[m]; };
-            w.fail[z] = std::sqrt(ratio(z) * ratio(z) + a * ratio(s1) * ratio(s1) + a * ratio(s2) * ratio(s2));
-            b.statenew(k, 71 + z) = w.fail[z];
-            onset = !damaged && w.fail[z] >= 1.0;
-        } else if (!damaged && w.effort[z] != 0.0 && (fam2 || z < 3 || family == 6)) {
-            if (fam2) {
-                w.fail[z] = std::abs(w.effort[z] / c.xi[z]);
-            } else {
-                double phi = -1.0;
-                w.fail[z] = plane_index(c, w, family, z, phi);
-                b.statenew(k, 71 + z) = w.fail[z];
-                if (z == 2 || (z == 3 && family == 6)) b.statenew(k, z == 2 ? 80 : 81) = phi;
-            }
-            onset = w.fail[z] >= 1.0;
-        }
-        if (!damaged && !onset) {
-            w.rs[z] = 0.0;
-            continue;
-        }
-        if (onset) {
-            const double r0 = eps / std::pow(w.fail[z], 0.25);
-            double r1;
-            if (fam2) {
-                r1 = std::max(w.strainx1[z] * c.strainx0[z] / r0, 1.1 * r0);
-            } else {
-                const auto term = [&](int m, double weight) {
-                    const double v = weight * w.deg_ctrl[m] * w.s_ctrl[m];
-                    return fam15 ? std::abs(v) : v;
-                };
-                const double seff = (w.deg_ctrl[z] * w.s_ctrl[z] + term(s1, a) + term(s2, a)) / r0;
-                const double gmix = (c.gc[z] * w.s_ctrl[z] * w.s_ctrl[z] + a * c.gc[s1] * w.s_ctrl[s1] * w.s_ctrl[s1] +
-                                     a * c.gc[s2] * w.s_ctrl[s2] * w.s_ctrl[s2]) /
-                                    (seff * seff);
-                r1 = std::max(2.0 * gmix / (std::abs(seff) * length(normal_of[z])), 1.1 * r0);
-                w.stress_eff[z] = seff;
-                b.statenew(k, 62 + z) = seff;
-            }
-            w.strainr0[z] = r0;
-            w.strainr1[z] = r1;
-            b.statenew(k, 44 + z) = r0;
-            b.statenew(k, 53 + z) = r1;
-        } else {
-            w.strainr0[z] = b.stateold(k, 44 + z);
-            w.strainr1[z] = b.stateold(k, 53 + z);
-        }
-        const double r0 = w.strainr0[z], r1 = w.strainr1[z];
-        if (fam15) {
-            const int n = normal_of[z];
-            const double q = r0 * r1 * cstiff(n, n) / (std::abs(c.sigc_end[n]) * (r1 - r0));
-            w.dlim[z] = (r1 / (r1 - r0) - q) / (1.0 - q);
-        }
-        w.rs[z] = evolve(w.rs_old[z], eps, r0, r1);
-    }
-}
-
-void cartesian_point(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k) noexcept {
-    CartesianPoint w;
-    w.dlim.fill(1.0);
-    Vec6 st{}, ela{}, in{}, maxtau{};
-    if (b.totaltime == 0.0) {
-        const Mat6 cs = cartesian_stiffness(c, 0.5 * (c.e11t + c.e11c), 0.5 * (c.e22t + c.e22c));
-        for (int i = 0; i < 6; ++i) st[i] = b.straininc(k, i);
-        for (int i = 0; i < 6; ++i) {
-            double s = 0.0;
-            for (int j = 0; j < 6; ++j) s += cs(i, j) * st[j];
-            b.stressnew(k, i) = s;
-        }
-        for (int i = 0; i < 18; ++i) b.statenew(k, i) = 0.0;
-        for (int i = 26; i < 38; ++i) b.statenew(k, i) = 0.0;
-        for (int i = 0; i < 6; ++i) b.statenew(k, 20 + i) = b.statenew(k, 38 + i) = st[i];
-        ela = st;
-    } else {
-        Nine w_stat{};
-        for (int i = 0; i < 6; ++i) {
-            in[i] = b.stateold(k, 26 + i);
-            maxtau[i] = b.stateold(k, 38 + i);
-            st[i] = b.stateold(k, 20 + i) + b.straininc(k, i);
-            ela[i] = st[i] - in[i];
-        }
-        for (int i = 0; i < 9; ++i) {
-            w_stat[i] = b.stateold(k, i);
-            w.rs_old[i] = b.stateold(k, 9 + i);
-        }
-        const double e11 = st[0] > 0.0 ? c.e11t : c.e11c, e22 = st[1] > 0.0 ? c.e22t : c.e22c;
-        auto wd = stiffness_damages(w_stat, st);
-        const degradation::Matzenmiller pv{e11, e22, c.e33, c.g23 * c.shearfactor[1], c.g13 * c.shearfactor[2],
-                                           c.g12 * c.shearfactor[0], c.v23, c.v13, c.v12};
-        const Mat6 cs = cartesian_stiffness(c, e11, e22);
-        // final strains of the smeared crack
-        const double allow[9] = {c.x11t, c.x11c, c.x22t, c.x22c, c.x33t, c.x33c, c.x12, c.x23, c.x13};
-        constexpr int len_of[9] = {0, 0, 1, 1, 2, 2, 1, 2, 1};
-        for (int i = 0; i < 9; ++i)
-            w.strainx1[i] = std::max(2.0 * c.gc[i] / (allow[i] * b.charlength(k, len_of[i])), 1.1 * c.strainx0[i]);
-        // nonlinear shear laws
-        for (int i = 3; i < 6; ++i) {
-            const double eps = st[i], e = ela[i], sgn = e >= 0.0 ? 1.0 : -1.0;
-            const double tau_old = b.stateold(k, 32 + i);
-            double shear;
-            if (c.nls == 1 || c.nls == 11) {
-                const double g2 = 2.0 * c.g_ini;
-                const double tau_lin = std::abs(g2 * e);
-                const double e0 = sgn * tau_old / g2 + in[i] - sgn * maxtau[i];
-                const double e_eff = eps - e0;
-                const double tau = g2 * e_eff * std::exp(-2.0 * c.alpha_sh * std::abs(e_eff));
-                if (!(std::abs(tau_old) > std::abs(tau))) maxtau[i] = std::abs(e_eff);
-                b.statenew(k, 32 + i) = std::max(std::abs(tau_old), std::abs(tau));
-                shear = sgn * std::min(tau_lin, std::abs(tau));
-                ela[i] = shear / g2;
-            } else if (c.nls == 2 && !(w_stat[i + 3] > 0.0)) {
-                const double cc = cs(i, i), c0 = cc / c.shearfactor[i - 3];
-                const double tau_lin = std::abs(cc * e);
-                const double e0 = in[i] + sgn * tau_old / cc - sgn * tau_old / c0;
-                const double tau = (eps - e0) * c0;
-                b.statenew(k, 32 + i) = std::max(std::abs(tau_old), std::abs(tau));
-                shear = sgn * std::min(tau_lin, std::abs(tau));
-                ela[i] = shear / cc;
-            } else {
-                continue;
-            }
-            in[i] = eps - ela[i];
-        }
-        // trial stress with the old damages, efforts and the modes
-        Mat6 cdeg = degraded(pv, wd);
-        Vec6 trial{};
-        for (int i = 0; i < 6; ++i)
-            for (int j = 0; j < 6; ++j) trial[i] += cdeg(i, j) * ela[j];
-        for (int d = 0; d < 3; ++d) {
-            const double ep = std::max(ela[d], 0.0), en = std::min(ela[d], 0.0);
-            const double sp = std::max(trial[d], 0.0), sn = std::min(trial[d], 0.0);
-            w.deg_ctrl[2 * d] = ep, w.deg_ctrl[2 * d + 1] = en;
-            w.s_ctrl[2 * d] = sp, w.s_ctrl[2 * d + 1] = sn;
-            if (c.es == 1) w.effort[2 * d] = ep, w.effort[2 * d + 1] = en;
-            if (c.es == 2) w.effort[2 * d] = sp, w.effort[2 * d + 1] = sn;
-        }
-        for (int m = 6; m < 9; ++m) {
-            const int i = m - 3;  // cyclic 12, 23, 13
-            w.deg_ctrl[m] = ela[i];
-            w.s_ctrl[m] = trial[i];
-            if (c.es == 1) w.effort[m] = std::min(std::abs(c.xi[m]), std::abs(ela[i]));
-            if (c.es == 2) w.effort[m] = trial[i];
-        }
-        if (c.es == 1) w.effort6 = ela;
-        if (c.es == 2) w.effort6 = trial;
-        evaluate_modes(c, w, b, k, cs);
-        // property damages and their ceilings
-        if (c.stiff_deg == 1) {
-            degradation::Factors rs{};
-            for (int i = 0; i < 9; ++i) rs[i] = w.rs[i];
-            const degradation::Factors p = degradation::property_damages(rs, c.dmgacc == 1);
-            for (int i = 0; i < 9; ++i) w_stat[i] = p[i];
-        } else {
-            w_stat.fill(0.0);
-        }
-        for (int i = 0; i < 9; ++i) w_stat[i] = std::min(std::max(w_stat[i], 0.0), c.wmax[i]);
-        wd = stiffness_damages(w_stat, st);
-        // post-failure rules
-        if (c.comp == 1 && w.rs[1] > 0.0 && w.rs[1] >= w.dlim[1] && st[0] < 0.0) {
-            maxtau[0] = std::min(maxtau[0], st[0]);
-            const double c11 = cs(0, 0);
-            const double wc = 1.0 - (c.sigc_end[0] - (maxtau[0] - st[0]) * c11 / 10.0) / (c11 * ela[0]);
-            wd[0] = std::min(wc, 0.99);
-        } else if (c.comp == 2) {
-            for (int j = 0; j < 3; ++j) {
-                const int m = 2 * j + 1;
-                if (!(w.rs[m] > 0.0 && w.rs[m] >= w.dlim[m] && st[j] < 0.0)) continue;
-                const double lim = c.sigc_end[j] / (cs(j, j) * (1.0 - w.dlim[m]));
-                in[j] = std::max(std::min(st[j] - lim, in[j]), -10.0 * c.strainx0[m]);
-                ela[j] = st[j] - in[j];
-            }
-        }
-        if (c.perm == 1) {
-            if (w.rs[0] >= 1.0) {
-                in[0] = std::min(std::max(in[0], 0.9 * st[0]), 30.0 * c.strainx0[0]);
-                const double x = st[0] - in[0];
-                ela[0] = std::max(x, 0.0) + std::min(0.5 * std::max(x, -c.strainx0[1]), 0.0);
-                if (ela[0] < 0.0) wd[0] = 0.2;  // the crack closes
-            }
-            if (w.rs[2] >= 1.0) {
-                in[1] = std::min(std::max({in[1], 0.0, 0.8 * st[1]}), 50.0 * c.strainx0[2]);
-                const double x = st[1] - in[1];
-                ela[1] = std::max(x, 0.0) + std::min(std::max(x, -0.75 * c.strainx0[3]), 0.0);
-            }
-        }
-        cdeg = degraded(pv, wd);
-        // stress with the strain-rate terms
-        Vec6 rate{};
-        for (int j = 0; j < 6; ++j) {
-            const double r1 = b.straininc(k, j) / b.dt;
-            const double m = std::min(std::max(std::abs(r1) - 500.0, 0.0), 5000.0);
-            const double r2 = (r1 > 0.0 ? 1.0 : r1 < 0.0 ? -1.0 : 0.0) * m * m;
-            rate[j] = ela[j] + c.damp[0] * r1 + c.damp[1] * r2 + c.damp[2] * std::abs(r2) * r1;
-        }
-        for (int i = 0; i < 6; ++i) {
-            double s = 0.0;
-            for (int j = 0; j < 6; ++j) s += cdeg(i, j) * rate[j];
-            b.stressnew(k, i) = s;
-        }
-        if (c.perm == 4) {
-            // permanent shear strain of a component whose damage reached its
-            // ceiling: the crack-closure sign (slots 33 to 35, 0 = not set)
-            // is taken from the elastic shear strain when first needed
-            for (int i = 3; i < 6; ++i) {
-                const int m = i + 3;
-                if (c.nls != 2 || !(w_stat[m] >= c.wmax[m]) || c.wmax[m] <= 0.0) continue;
-                double& sign = b.statenew(k, 29 + i);
-                if (sign == 0.0) sign = ela[i] >= 0.0 ? 1.0 : -1.0;
-                const double cap = 0.9 * w.strainx1[m];
-                in[i] = sign > 0.0 ? std::min(std::max(in[i], 0.9 * st[i]), cap)
-                                   : std::max(std::min(in[i], 0.9 * st[i]), -cap);
-                ela[i] = st[i] - in[i];
-                // an open crack carries the retained stiffness, a closed one
-                // the intact stiffness up to the onset stress
-                const double open = cs(i, i) * (1.0 - w_stat[m]) * ela[i];
-                const double closed = std::clamp(cs(i, i) * ela[i], -cs(i, i) * c.strainx0[m], cs(i, i) * c.strainx0[m]);
-                b.stressnew(k, i) = sign * ela[i] >= 0.0 ? open : closed;
-            }
-        }
-        // deletion and storage
-        if (b.stateold(k, 18) != 0.0 && w_stat[0] + w_stat[1] >= 1.7901) b.statenew(k, 18) = 0.0;
-        for (int i = 0; i < 9; ++i) {
-            b.statenew(k, i) = w_stat[i];
-            b.statenew(k, 9 + i) = w.rs[i];
-        }
-        for (int i = 0; i < 6; ++i) {
-            b.statenew(k, 20 + i) = st[i];
-            b.statenew(k, 26 + i) = in[i];
-            b.statenew(k, 38 + i) = maxtau[i];
-        }
-    }
-    // energies
-    const double rho = b.density[k], status = b.statenew(k, 18);
-    double ela_energy = 0.0, power = 0.0;
-    for (int i = 0; i < 6; ++i) {
-        const double s = b.stressnew(k, i), mid = 0.5 * (b.stressold(k, i) + s), f = i < 3 ? 1.0 : 2.0;
-        ela_energy += (i < 3 ? 0.5 : 1.0) * s * ela[i];
-        power += f * mid * b.straininc(k, i);
-    }
-    b.enerinternnew[k] = b.enerinternold[k] + power / rho * status;
-    b.enerinelasnew[k] = b.enerinternnew[k] - ela_energy / rho * status;
-}
-
 }  // namespace
 
-void vumat_cartesian(const VumatBlock& b) noexcept {
-    carry_block(b);
-    if (b.nblock == 0) return;
-    for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.enerinternnew[k] = b.enerinelasnew[k] = 0.0;
-    for (std::ptrdiff_t j = 0; j < b.stressnew.cols; ++j)
-        for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.stressnew(k, j) = 0.0;
-    if (b.props.size() >= 39) {
-        const Cartesian c = cartesian_props(b.props);
-        for (std::ptrdiff_t k = 0; k < b.nblock; ++k) cartesian_point(c, b, k);
+bool table_present(const double* table) noexcept {
+    return table != nullptr && std::any_of(table, table + 16, [](double v) { return v != -1.0; });
+}
+
+int explicit_increment(double steptime, double dt) noexcept {
+    if (dt == 0.0) return 0;
+    const double q = std::ceil(steptime / dt - 2.220446049250313e-16);
+    return std::isfinite(q) && q > -2147483649.0 && q < 2147483648.0 ? static_cast<int>(q) : 0;
+}
+
+bool mark_fresh_state(Vec statev) noexcept {
+    if (statev.empty() || any_nonzero(statev.data, statev.size())) return false;
+    statev[statev.size() - 1] = fresh_marker;
+    return true;
+}
+
+void damage_point(DamageBlock& block, Mat field, const DamagePoint& p) {
+    State st{block, p, field};
+    st.table = p.table != nullptr && table_present(p.table->data());
+    if (st.table) {
+        const Vec6 s = st.table_stress();
+        std::copy(s.begin(), s.end(), &st.s(1));
+    }
+    // ply and section at the first call
+    if (st.s(21) == 0.0 || st.s(22) == 0.0) {
+        st.s(21) = std::max(1, std::min(p.layer, sectiondata::nplies));
+        st.s(22) = 1.0;
+        const std::string_view name = trimmed(p.cmname);
+        const int ltag = iohandling::get_xid_from_string(name, 'l');
+        if (ltag > 0) st.s(21) = std::max(st.s(21), static_cast<double>(ltag));
+        const int stag = iohandling::get_xid_from_string(name, 's');
+        if (stag > 0) st.s(22) = find_location(sectiondata::secidlist, sectiondata::nsec, stag);
+    }
+    if (field.cols > 4) {
+        for (std::ptrdiff_t k = 0; k < field.cols; ++k) field(0, k) = 0.0;
+        if (field.cols > 6 && std::any_of(&st.s(27), &st.s(27) + 4, [](double v) { return v == 0.0; }))
+            std::fill_n(&st.s(27), 4, -1.0);
+    }
+    if (st.s(24) == 0.0 && st.s(25) == 0.0) st.s(24) = st.s(25) = -1.0;
+    if (st.s(35) == 0.0) st.s(35) = p.celent;
+    if (st.s(18) == 0.0 && st.s(19) == 0.0 && st.s(20) == 0.0) st.s(18) = st.s(19) = st.s(20) = 1.0;
+    st.ispt = std::max(p.kspt, 1);
+    st.ply = slot_index(st.s(21));
+    st.sec = slot_index(st.s(22));
+    st.ielem = slot_index(st.s(23));
+
+    const std::optional<int> type = step_type(p.kstep);
+    const bool later = p.kstep > 1;
+    if (p.kstep == 1 && p.kinc == 1) first_step_bookkeeping(st, type);
+    if (!type) {
+        if (st.table) store_explicit_stress(st);
         return;
     }
-    ElasticForm f;
-    if (!elastic_form(f, b, "vumat_cartesian")) return carry_block(b);
-    for (std::ptrdiff_t k = 0; k < b.nblock; ++k) elastic_point(b, f, k);
-}
-
-// ---- vumat_bogenfeld ------------------------------------------------------------
-
-namespace {
-
-struct Bogenfeld {
-    double x11t, x22t, x11c, x22c, x12, x13, gc_ft, gc_fc;
-    double plane[5];  // angle (set per point), the toughnesses of the plane
-};
-
-// Damage of the fracture plane (Bogenfeld's law on the plane values sdv).
-double plane_damage(Bogenfeld& g, SVec<4>& sdv, double phi, const Vec6& stress_cyc, const Vec6& eps_cyc,
-                    const VumatBlock& b, std::ptrdiff_t k) noexcept {
-    g.plane[0] = phi;
-    const Vec3 cl{b.charlength(k, 0), b.charlength(k, 1), b.charlength(k, 2)};
-    return degradation::bogenfeld(sdv, to_notation(stress_cyc, Notation::cyclic, Notation::voigt),
-                                  to_notation(eps_cyc, Notation::cyclic, Notation::voigt), cl, CVec(g.plane, 5));
-}
-
-void bogenfeld_point(Bogenfeld& g, const ElasticForm& f, const VumatBlock& b, std::ptrdiff_t k) noexcept {
-    constexpr double wmax[4] = {0.999, 0.97, 0.99, 0.0};
-    Vec6 st{}, el{};
-    for (int i = 0; i < 6; ++i) {
-        st[i] = b.stateold(k, 20 + i) + b.straininc(k, i);
-        el[i] = st[i] - b.stateold(k, 26 + i);
+    const int ty = *type;
+    if ((ty == -1 || ty == step_structresponse) && p.kinc == 1 && p.npt == 1) count_section_points(st);
+    if (ty == step_initialization || ty == step_dic) {
+        if (damagedata::ndmg > 0 && ply_section_ok(st))
+            damage::damage_from_dds(Vec(&st.s(7), 12), p.coord.data(), p.tdirect.data(), st.ply, st.sec);
     }
-    Mat6 cd = f.c;
-    double wd[4] = {b.stateold(k, 0), b.stateold(k, 1), b.stateold(k, 2), b.stateold(k, 3)};
-    double phi = b.stateold(k, 11) / deg;
-    const double f_old = b.stateold(k, 9);
-    // the fibre checks see the stress at the start of the increment
-    Vec6 s{};
-    for (int i = 0; i < 6; ++i) b.stressnew(k, i) = s[i] = b.stressold(k, i);
-    double w1 = s[0] > 0.0 ? wd[0] : wd[1];
-    const double l1 = b.charlength(k, 0);
-    if (s[0] > 0.0) {
-        const double eps = std::sqrt(el[0] * el[0] + el[3] * el[3] + el[5] * el[5]);
-        double x0 = b.stateold(k, 12), x1 = b.stateold(k, 13);
-        bool evolve_now = wd[0] > 0.0;
-        if (!evolve_now) {
-            const double ff = std::abs(s[0] / g.x11t);
-            b.statenew(k, 17) = std::max(b.stateold(k, 17), ff);
-            if (ff >= 1.0) {
-                const double stress_ft = std::abs(s[0]);
-                x0 = eps / (ff * ff);
-                // a length below 0.001 takes the least final strain
-                x1 = std::abs(l1) >= 0.001 ? std::max(2.0 * g.gc_ft / (l1 * stress_ft), 1.2 * x0) : 1.2 * x0;
-                b.statenew(k, 12) = x0, b.statenew(k, 13) = x1, b.statenew(k, 14) = g.gc_ft;
-                b.statenew(k, 44) = stress_ft;
-                evolve_now = true;
-            }
-        }
-        if (evolve_now) {
-            const double d = x1 * (1.0 - x0 / eps) / (x1 - x0);
-            wd[0] = std::min(std::fmax(std::fmax(b.stateold(k, 0), 0.0), d), 0.999);
-            w1 = 1.0 - (1.0 - wd[0]) * (1.0 - wd[1]);
-        }
-    } else if (s[0] < 0.0) {
-        double x0 = b.stateold(k, 15), x1 = b.stateold(k, 16);
-        bool evolve_now = wd[1] > 0.0;
-        if (!evolve_now) {
-            const double ff = std::abs(s[0] / g.x11c);
-            b.statenew(k, 19) = std::max(b.stateold(k, 19), ff);
-            if (ff >= 1.0) {
-                const double neg = std::max(-el[0], 0.0);
-                const double eps0 = std::sqrt(neg * neg + el[3] * el[3] + el[5] * el[5]);
-                const double stress_fc = std::abs(s[0]);
-                x0 = eps0 / std::pow(ff, 0.25);
-                x1 = std::max(2.0 * g.gc_fc / (l1 * stress_fc), 1.5 * x0);
-                b.statenew(k, 15) = x0, b.statenew(k, 16) = x1, b.statenew(k, 45) = stress_fc;
-                evolve_now = true;
-            }
-        }
-        if (evolve_now) {
-            const double neg = std::min(el[0], 0.0);
-            const double eps = std::sqrt(neg * neg + el[3] * el[3] + el[5] * el[5]);
-            const double d = x1 * (1.0 - x0 / eps) / (x1 - x0);
-            wd[1] = std::min(std::fmax(std::fmax(b.stateold(k, 1), 0.0), d), 0.97);
-            w1 = 1.0 - (1.0 - wd[1]) * (1.0 - wd[0]);
-        }
-    }
-    if (w1 != 0.0) {  // fibre degradation of the stiffness
-        const double r = 1.0 - w1, rs = 1.0 - 2.0 * w1 / 3.0;
-        cd(0, 0) *= r, cd(0, 1) *= r, cd(0, 2) *= r, cd(1, 0) *= r, cd(2, 0) *= r;
-        cd(3, 3) *= rs, cd(5, 5) *= rs;
-    }
-    const Vec6 eng{el[0], el[1], el[2], 2.0 * el[3], 2.0 * el[4], 2.0 * el[5]};
-    auto secant = [&](const Mat6& c) {  // c el with the shear strains doubled
-        Vec6 out{};
-        for (int j = 0; j < 6; ++j)
-            for (int i = 0; i < 6; ++i) out[i] += c(i, j) * eng[j];
-        return out;
-    };
-    double f_iff = f_old;
-    bool onset = false;
-    SVec<4> sdv{};
-    Vec6 sdf{};
-    if (f_old < 1.0) {
-        sdf = secant(cd);
-        phi = 0.0;
-        double phi_frac = -1.0;
-        const auto r = mccollection::wiegand(gpcollection::PlyStress{0.0, sdf[1], sdf[2], sdf[3], sdf[5], sdf[4]},
-                                             g.x22t, g.x22c, g.x12, 53.0, mccollection::Search{5.0, 1});
-        if (r.searched && r.index >= 1.0) phi_frac = r.angle;
-        f_iff = std::max(f_old, r.index);
-        if (f_iff >= 1.0) {
-            phi = lamina::phi_measured_from_xz_plane(phi_frac, true);
-            sdv = {-1.0, -1.0, -1.0, -1.0};
-            wd[2] = plane_damage(g, sdv, phi, sdf, el, b, k);
-            b.statenew(k, 6) = sdv[0], b.statenew(k, 7) = sdv[1], b.statenew(k, 8) = sdv[2];
-            b.statenew(k, 10) = sdv[3];
-            onset = true;
-        }
-    } else {
-        sdv = {b.stateold(k, 6), b.stateold(k, 7), b.stateold(k, 8), b.stateold(k, 10)};
-        wd[2] = plane_damage(g, sdv, phi, Vec6{}, el, b, k);
-    }
-    if (onset || f_old >= 1.0) {
-        wd[2] = std::max(std::min(std::max(wd[2], 0.0), 0.99), b.stateold(k, 2));
-        if (wd[2] != 0.0) {
-            // open or closed crack by the normal traction of the old stress
-            Vec3 tv{};
-            const lamina::StressComponents sc{s[0], s[1], s[2], s[3], s[5], s[4]};
-            lamina::traction_on_rotated_face(tv, phi, Vec3{1.0, 0.0, 0.0}, sc, 2);
-            const int nn = tv[0] < 0.0 ? -1 : 1;
-            const Mat6 v = degradation::tensor_degradation(to_notation(cd, Notation::cyclic, Notation::voigt), phi,
-                                                           wd[2], 2, nn);
-            cd = to_notation(v, Notation::voigt, Notation::cyclic);
-        }
-    }
-    const bool plane_damaged = onset || f_old >= 1.0;  // else the stiffness is that of the trial
-    const Vec6 snew = plane_damaged ? secant(cd) : sdf;
-    for (int i = 0; i < 6; ++i) b.stressnew(k, i) = snew[i];
-    for (int i = 0; i < 4; ++i) wd[i] = std::min(std::max(wd[i], 0.0), wmax[i]);
-    if (wd[0] >= 0.999 || wd[1] >= 0.97) b.statenew(k, 18) = 0.0;
-    b.statenew(k, 9) = f_iff;
-    b.statenew(k, 11) = f_iff < 1.0 ? 0.0 : phi * deg;
-    b.statenew(k, 46) = std::trunc(b.stateold(k, 46));
-    for (int i = 0; i < 4; ++i) b.statenew(k, i) = wd[i];
-    for (int i = 0; i < 6; ++i) b.statenew(k, 20 + i) = st[i];
-    double sse = 0.0;
-    for (int i = 0; i < 6; ++i) sse += 0.5 * snew[i] * st[i] * (i >= 3 ? 2.0 : 1.0);
-    store_energies(b, k, sse);
-}
-
-}  // namespace
-
-void vumat_bogenfeld(const VumatBlock& b) noexcept {
-    carry_block(b);
-    if (b.nblock == 0) return;
-    for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.enerinternnew[k] = b.enerinelasnew[k] = 0.0;
-    for (std::ptrdiff_t j = 0; j < b.stressnew.cols; ++j)
-        for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.stressnew(k, j) = 0.0;
-    ElasticForm f;
-    if (!elastic_form(f, b, "vumat_bogenfeld")) return carry_block(b);
-    const CVec p = b.props;
-    const bool full = p.size() > 9 && p.size() != 21;
-    const bool zero = std::all_of(p.begin(), p.end(), [](double v) { return v == 0.0; });
-    const bool damage = full && !zero && b.totaltime != 0.0 && b.ndir + b.nshr == 6;
-    Bogenfeld g{};
-    if (damage) {
-        g.x11t = p[9], g.x22t = p[10], g.x11c = std::abs(p[12]), g.x22c = std::abs(p[13]);
-        g.x12 = p[15], g.x13 = p[16], g.gc_ft = p[24], g.gc_fc = p[25];
-        g.plane[1] = p[26], g.plane[2] = p[27], g.plane[3] = g.plane[4] = p[28];
-    }
-    for (std::ptrdiff_t k = 0; k < b.nblock; ++k) {
-        if (damage)
-            bogenfeld_point(g, f, b, k);  // a solid point: its trial stress is not used
-        else
-            elastic_point(b, f, k);
-    }
+    if (later && ty != step_initialization && ty != step_structresponse && ty != step_relaxation && ty != step_dic)
+        failure_evaluation(st);
+    if (later && ty != step_initialization && ty != step_fatigue && ty != step_structresponse && ty != step_impact &&
+        ty != step_dic)
+        grow_damage(st);
+    if (st.table) store_explicit_stress(st);
 }
 
 }  // namespace zk::toplevel
@@ -732,56 +650,105 @@ using namespace zk;
 
 namespace {
 
-// The block of an explicit call, once its counts are usable; else the
-// outputs carry the old values.
-bool make_block(toplevel::VumatBlock& b, const char* routine, bool cartesian, ZK_VUMAT_ARGS) noexcept {
-    (void)nfieldv, (void)lanneal, (void)steptime, (void)cmname, (void)coordmp, (void)relspininc, (void)tempold;
-    (void)stretchold, (void)defgradold, (void)fieldold, (void)tempnew, (void)stretchnew, (void)defgradnew;
-    (void)fieldnew, (void)cmname_len;
-    const std::ptrdiff_t nb = extent(*nblock), nt = extent(*ndir + *nshr), ns = extent(*nstatev);
-    b.nblock = nb;
-    b.ndir = *ndir;
-    b.nshr = *nshr;
-    b.totaltime = *totaltime;
-    b.dt = *dt;
-    b.charlength = CMat(charlength, nb, 3);
-    b.props = CVec(props, *nprops);
-    b.density = CVec(density, nb);
-    b.enerinternold = CVec(enerinternold, nb);
-    b.enerinelasold = CVec(enerinelasold, nb);
-    b.straininc = Mat(straininc, nb, nt);
-    b.stressold = CMat(stressold, nb, nt);
-    b.stateold = CMat(stateold, nb, ns);
-    b.stressnew = Mat(stressnew, nb, nt);
-    b.statenew = Mat(statenew, nb, ns);
-    b.enerinternnew = Vec(enerinternnew, nb);
-    b.enerinelasnew = Vec(enerinelasnew, nb);
-    if (toplevel::damage_usable(routine, *ndir, *nshr, *nstatev, *nprops, cartesian)) return true;
-    toplevel::carry_block(b);
-    return false;
-}
+constexpr int slots = toplevel::damage_slots;
 
-#define ZK_VUMAT_NAMES                                                                                           \
-    nblock, ndir, nshr, nstatev, nfieldv, nprops, lanneal, steptime, totaltime, dt, cmname, coordmp, charlength,  \
-        props, density, straininc, relspininc, tempold, stretchold, defgradold, fieldold, stressold, stateold,    \
-        enerinternold, enerinelasold, tempnew, stretchnew, defgradnew, fieldnew, stressnew, statenew,            \
-        enerinternnew, enerinelasnew, cmname_len
+void run_gen_damage(double* field, double* statev, const double* tdirect, const double* t, double celent,
+                    std::string_view cmname, int nfield, int nstatv, int noel, int npt, int layer, int kspt, int kstep,
+                    int kinc, const double* coord, const double* table) {
+    if (nstatv < slots) return;
+    toplevel::DamagePoint p;
+    p.tdirect = load<Mat3>(tdirect);
+    p.t = load<Mat3>(t);
+    p.celent = celent;
+    p.cmname = cmname;
+    p.noel = noel, p.npt = npt, p.layer = layer, p.kspt = kspt, p.kstep = kstep, p.kinc = kinc;
+    p.coord = load<Vec3>(coord);
+    toplevel::DamageTable tb;
+    if (table != nullptr) {
+        tb = load<toplevel::DamageTable>(table);
+        p.table = &tb;
+    }
+    double* last = statev + (nstatv - slots);
+    toplevel::DamageBlock block = load<toplevel::DamageBlock>(last);
+    toplevel::damage_point(block, Mat(field, 1, nfield), p);
+    store(last, block);
+}
 
 }  // namespace
 
 extern "C" {
 
-void vumat_cartesian_(ZK_VUMAT_ARGS) noexcept {
+void gen_sdvini_(double* statev, const double*, const int* nstatv, const int*, const int*, const int*, const int*,
+                 const int*) noexcept {
+    guarded_entry([&] { toplevel::mark_fresh_state(Vec(statev, *nstatv)); });
+}
+
+void gen_damage_(double* field, double* statev, const double* tdirect, const double* t, const double* celent,
+                 const double*, const double*, const char* cmname, const int* nfield, const int* nstatv,
+                 const int* noel, const int* npt, const int* layer, const int* kspt, const int* kstep,
+                 const int* kinc, const double* coord, const double* table, std::size_t cmname_len) noexcept {
     guarded_entry([&] {
-        toplevel::VumatBlock b;
-        if (make_block(b, "vumat_cartesian", true, ZK_VUMAT_NAMES)) toplevel::vumat_cartesian(b);
+        run_gen_damage(field, statev, tdirect, t, *celent, {cmname, cmname_len}, *nfield, *nstatv, *noel, *npt,
+                       *layer, *kspt, *kstep, *kinc, coord, table);
     });
 }
 
-void vumat_bogenfeld_(ZK_VUMAT_ARGS) noexcept {
+void usdfld_dmg_(double* field, double* statev, double*, const double* tdirect, const double* t,
+                 const double* celent, const double*, const double*, const char* cmname, const char*,
+                 const int* nfield, const int* nstatv, const int* noel, const int* npt, const int* layer,
+                 const int* kspt, const int* kstep, const int* kinc, const int*, const int*, const double* coord,
+                 const int*, const int*, const int*, const int*, const int*, std::size_t cmname_len,
+                 std::size_t) noexcept {
     guarded_entry([&] {
-        toplevel::VumatBlock b;
-        if (make_block(b, "vumat_bogenfeld", false, ZK_VUMAT_NAMES)) toplevel::vumat_bogenfeld(b);
+        run_gen_damage(field, statev, tdirect, t, *celent, {cmname, cmname_len}, *nfield, *nstatv, *noel, *npt,
+                       *layer, *kspt, *kstep, *kinc, coord, nullptr);
+    });
+}
+
+void vusdfld_dmg_(const int* nblock, const int* nstatev, const int* nfieldv, const int*, const int* ndir,
+                  const int* nshr, const int* jelem, const int* kintpt, const int* klayer, const int* ksecpt,
+                  const int* kstep, const double* temp, const double* steptime, const double*, const double* dt,
+                  const char* cmname, const double* coordmp, const double* tdirect, const double* t,
+                  const double* charlength, const double*, const double* stateold, const double* stressold,
+                  const double* strainold, double* statenew, double* field, const int*,
+                  std::size_t cmname_len) noexcept {
+    guarded_entry([&] {
+        const std::ptrdiff_t nb = extent(*nblock), ns = extent(*nstatev), nf = extent(*nfieldv);
+        const int kinc = toplevel::explicit_increment(*steptime, *dt);
+        if (nb == 0 || ns == 0) return;
+        std::copy_n(stateold, nb * ns, statenew);
+        if (ns < slots) return;  // gen_damage does nothing: fields untouched
+        // stress and strain components beyond the given ones count as 0
+        const std::ptrdiff_t ncomp = std::min<std::ptrdiff_t>(extent(static_cast<long long>(*ndir) + *nshr), 6);
+        toplevel::DamagePoint p;
+        p.cmname = {cmname, cmname_len};
+        p.npt = *kintpt, p.layer = *klayer, p.kspt = *ksecpt, p.kstep = *kstep, p.kinc = kinc;
+        for (std::ptrdiff_t k = 0; k < nb; ++k) {
+            auto row = [&](const double* a, std::ptrdiff_t j) { return a[k + nb * j]; };
+            Vec6 s{}, e{};
+            for (std::ptrdiff_t i = 0; i < ncomp; ++i) s[i] = row(stressold, i), e[i] = row(strainold, i);
+            s = to_notation(s, Notation::cyclic, Notation::voigt);
+            e = to_notation(e, Notation::cyclic, Notation::voigt);
+            toplevel::DamageTable table;
+            table[0] = temp[k];
+            for (int i = 0; i < 6; ++i) table[1 + i] = s[i], table[7 + i] = e[i];
+            for (int i = 0; i < 3; ++i) {
+                table[13 + i] = row(charlength, i);
+                p.coord[i] = row(coordmp, i);
+            }
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    p.tdirect(i, j) = row(tdirect, i + 3 * j);
+                    p.t(i, j) = row(t, i + 3 * j);
+                }
+            p.celent = row(charlength, 0);
+            p.noel = jelem[k];
+            p.table = &table;
+            toplevel::DamageBlock block;
+            for (int j = 0; j < slots; ++j) block[j] = statenew[k + nb * (ns - slots + j)];
+            toplevel::damage_point(block, Mat(field + k, 1, nf, nb), p);
+            for (int j = 0; j < slots; ++j) statenew[k + nb * (ns - slots + j)] = block[j];
+        }
     });
 }
 

@@ -103,8 +103,11 @@ public:
 private:
     std::ptrdiff_t n_;
     double largest_stress_ = 0, largest_strain_ = 0;
-    SmallBuffer<double, 64> strain_;
-    SmallBuffer<double, 128> samples_;  // (stress, slope) per row, as two-component samples
+    // the strains, the stresses, the slopes, then (stress, slope) per row as
+    // the interpolation's two-component samples: 5 rows values
+    SmallBuffer<double, 320> buf_;
+    const double* strains() const noexcept { return buf_.data(); }
+    const double* samples() const noexcept { return buf_.data() + 3 * n_; }
 };
 
 // ---- ply stiffness, compliance, stress update and energy --------------------

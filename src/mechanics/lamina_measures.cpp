@@ -162,20 +162,23 @@ Mat3 small_strain(const Mat3& f) noexcept {
 
 HardeningCurve::HardeningCurve(const double* stress, const double* strain, std::ptrdiff_t rows,
                                std::ptrdiff_t stride)
-    : n_(extent(rows)), strain_(n_), samples_(2 * n_) {
+    : n_(extent(rows)), buf_(5 * n_) {
     if (n_ < 1) return;
-    SmallBuffer<double, 64> stresses(n_), slopes(n_);
+    double* x = buf_.data();
+    double* y = x + n_;
+    double* slope = y + n_;
+    double* pairs = slope + n_;
     for (std::ptrdiff_t r = 0; r < n_; ++r) {
-        stresses[r] = stress[r * stride];
-        strain_[r] = strain[r * stride];
+        y[r] = stress[r * stride];
+        x[r] = strain[r * stride];
     }
-    largest_stress_ = *std::max_element(stresses.data(), stresses.data() + n_);
-    largest_strain_ = *std::max_element(strain_.data(), strain_.data() + n_);
+    largest_stress_ = *std::max_element(y, y + n_);
+    largest_strain_ = *std::max_element(x, x + n_);
     if (n_ < 2) return;
-    math::central_step_derivative(Vec(slopes.data(), n_), CVec(stresses.data(), n_), CVec(strain_.data(), n_));
+    math::central_step_derivative(Vec(slope, n_), CVec(y, n_), CVec(x, n_));
     for (std::ptrdiff_t r = 0; r < n_; ++r) {
-        samples_[2 * r] = stresses[r];
-        samples_[2 * r + 1] = slopes[r];
+        pairs[2 * r] = y[r];
+        pairs[2 * r + 1] = slope[r];
     }
 }
 
@@ -189,7 +192,7 @@ Hardening HardeningCurve::at(double strain) const {
     // One row is a constant curve; a single point has no slope.
     if (n_ < 2 || !(largest_strain_ > strain)) return h;
     double values[2];
-    interp::interp_linear(2, static_cast<int>(n_), strain_.data(), samples_.data(), 1, &strain, values);
+    interp::interp_linear(2, static_cast<int>(n_), strains(), samples(), 1, &strain, values);
     h.yield = values[0];
     h.gradient = values[1];
     return h;

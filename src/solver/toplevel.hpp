@@ -31,6 +31,9 @@ namespace zk::toplevel {
 // zero.  stress, stran, dstran hold ntens values, ddsdde ntens x ntens.
 bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const lamina::Props9& p,
                   const degradation::Factors* discount = nullptr) noexcept;
+// The same on raw storage (ddsdde contiguous ntens x ntens), undegraded.
+bool lamina_point(int ntens, double* stress, double* ddsdde, double& sse, const double* stran,
+                  const double* dstran, const lamina::Props9& p) noexcept;
 
 // The ply-discount factors of a DIC step from the state variables (flags 8
 // to 12, residual factor 18; statev holds at least 18 values).

@@ -19,13 +19,14 @@ constexpr int mynstatv = 12;             // state variables umat_fiber expects
 constexpr double abqinputmax = 9.9e34;   // a last state variable this large is the fresh-state marker
 constexpr std::ptrdiff_t set_size = 11;  // nine constants, Xt, Xc
 
-}  // namespace
-
-SVec<11> fiber_properties(CVec props, double t) noexcept {
-    SVec<11> tp{};
+// The working set of fiber_properties: the nine constants into c, Xt and Xc
+// into x (in the same unit as umat_fiber, so that the values go straight to
+// the stiffness).
+void working_set(CVec props, double t, double* c, double* x) noexcept {
+    auto put = [&](std::ptrdiff_t i, double v) { (i < 9 ? c[i] : x[i - 9]) = v; };
     if (props.size() <= 23) {
-        for (std::ptrdiff_t i = 0; i < set_size; ++i) tp[i] = i < props.size() ? props[i] : 0.0;
-        return tp;
+        for (std::ptrdiff_t i = 0; i < set_size; ++i) put(i, i < props.size() ? props[i] : 0.0);
+        return;
     }
     // set 1 belongs to the lower temperature; with equal temperatures the
     // set given second is set 1
@@ -37,16 +38,24 @@ SVec<11> fiber_properties(CVec props, double t) noexcept {
         std::swap(t1, t2);
     }
     if (!(t > t1)) {  // at or below t1 (and a temperature that is not a number)
-        std::copy_n(first, set_size, tp.data());
+        for (std::ptrdiff_t i = 0; i < set_size; ++i) put(i, first[i]);
     } else if (!(t < t2)) {
-        std::copy_n(second, set_size, tp.data());
+        for (std::ptrdiff_t i = 0; i < set_size; ++i) put(i, second[i]);
     } else {  // t1 < t < t2: both temperatures are numbers and increase strictly
-        double sets[2 * set_size];
+        double sets[2 * set_size], out[set_size];
         std::copy_n(first, set_size, sets);
         std::copy_n(second, set_size, sets + set_size);
         const double temps[2] = {t1, t2};
-        interp::interp_linear(set_size, 2, temps, sets, 1, &t, tp.data());
+        interp::interp_linear(set_size, 2, temps, sets, 1, &t, out);
+        for (std::ptrdiff_t i = 0; i < set_size; ++i) put(i, out[i]);
     }
+}
+
+}  // namespace
+
+SVec<11> fiber_properties(CVec props, double t) noexcept {
+    SVec<11> tp{};
+    working_set(props, t, tp.data(), tp.data() + 9);
     return tp;
 }
 
@@ -85,20 +94,19 @@ void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, do
         if (*kinc <= 1 && marker >= toplevel::abqinputmax) marker = 0.0;
 
         const CVec pv(props, np);
-        const SVec<11> tp = toplevel::fiber_properties(pv, *temp + *dtemp);
-        lamina::Props9 p{};
-        std::copy_n(tp.data(), 9, p.data());
+        lamina::Props9 p;
+        double x[2];  // Xt, Xc
+        toplevel::working_set(pv, *temp + *dtemp, p.data(), x);
         // knock-down after fibre failure; only 12 and 25 values carry a factor
         if (np >= 12 && statev[2] >= 1.0) {
             const double f = np == 12 ? pv[11] : np == 25 ? pv[24] : 1.0;
             for (double& v : p) v *= f;
         }
-        if (!toplevel::lamina_point(s, c, *sse, CVec(stran, n), CVec(dstran, n), p))
-            std::fill_n(ddsdde, c.size(), 0.0);  // an unsupported ntens, recorded
+        toplevel::lamina_point(n, stress, ddsdde, *sse, stran, dstran, p);
         if (np > 9) {
             // without Xc (ten values) a compressive stress gives no index
             const double s11 = n > 0 ? stress[0] : 0.0;
-            const double index = np == 10 && s11 <= 0.0 ? 0.0 : gpcollection::max_nominal(s11, tp[9], tp[10]);
+            const double index = np == 10 && s11 <= 0.0 ? 0.0 : gpcollection::max_nominal(s11, x[0], x[1]);
             statev[2] = std::max(statev[2], std::min(index, 1.0));
         }
         statev[11] = std::numeric_limits<double>::max();

@@ -16,6 +16,7 @@
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
+#include "numerics/small_buffer.hpp"
 
 namespace zk::lamina {
 
@@ -90,6 +91,24 @@ struct Hardening {
 // Yield stress and slope of a table of rows (stress, plastic strain) at a
 // plastic strain; see GetHardeningFromTable below.
 Hardening hardening_from_table(CMat table, double strain);
+
+// The same table prepared once for repeated look-ups (a return mapping): the
+// slopes are formed on construction.  Row r is (stress[r * stride],
+// strain[r * stride]); no heap work up to 64 rows.
+class HardeningCurve {
+public:
+    HardeningCurve(const double* stress, const double* strain, std::ptrdiff_t rows, std::ptrdiff_t stride = 1);
+    Hardening at(double strain) const;
+
+private:
+    std::ptrdiff_t n_;
+    double largest_stress_ = 0, largest_strain_ = 0;
+    // the strains, the stresses, the slopes, then (stress, slope) per row as
+    // the interpolation's two-component samples: 5 rows values
+    SmallBuffer<double, 320> buf_;
+    const double* strains() const noexcept { return buf_.data(); }
+    const double* samples() const noexcept { return buf_.data() + 3 * n_; }
+};
 
 // ---- ply stiffness, compliance, stress update and energy --------------------
 

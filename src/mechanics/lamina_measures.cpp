@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/entry.hpp"
+#include "interp/interp.hpp"
 #include "mechanics/lamina.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
@@ -159,24 +160,47 @@ Mat3 small_strain(const Mat3& f) noexcept {
     return e;
 }
 
-Hardening hardening_from_table(CMat table, double strain) {
-    const std::ptrdiff_t n = table.cols >= 2 ? table.rows : 0;
+HardeningCurve::HardeningCurve(const double* stress, const double* strain, std::ptrdiff_t rows,
+                               std::ptrdiff_t stride)
+    : n_(extent(rows)), buf_(5 * n_) {
+    if (n_ < 1) return;
+    double* x = buf_.data();
+    double* y = x + n_;
+    double* slope = y + n_;
+    double* pairs = slope + n_;
+    for (std::ptrdiff_t r = 0; r < n_; ++r) {
+        y[r] = stress[r * stride];
+        x[r] = strain[r * stride];
+    }
+    largest_stress_ = *std::max_element(y, y + n_);
+    largest_strain_ = *std::max_element(x, x + n_);
+    if (n_ < 2) return;
+    math::central_step_derivative(Vec(slope, n_), CVec(y, n_), CVec(x, n_));
+    for (std::ptrdiff_t r = 0; r < n_; ++r) {
+        pairs[2 * r] = y[r];
+        pairs[2 * r + 1] = slope[r];
+    }
+}
+
+Hardening HardeningCurve::at(double strain) const {
     Hardening h;
-    if (n < 1) {
+    if (n_ < 1) {
         h.yield = -std::numeric_limits<double>::max();
         return h;
     }
-    const CVec stress = table.col(0), plastic = table.col(1);
-    h.yield = *std::max_element(stress.begin(), stress.end());
+    h.yield = largest_stress_;
     // One row is a constant curve; a single point has no slope.
-    if (n < 2 || !(*std::max_element(plastic.begin(), plastic.end()) > strain)) return h;
-    SmallBuffer<double, 64> slope(n);
-    const Vec slopes(slope.data(), n);
-    math::central_step_derivative(slopes, stress, plastic);
-    const CVec at_strain(&strain, 1);
-    math::linear_interpolation(plastic, stress.data, at_strain, Vec(&h.yield, 1));
-    math::linear_interpolation(plastic, slopes.data, at_strain, Vec(&h.gradient, 1));
+    if (n_ < 2 || !(largest_strain_ > strain)) return h;
+    double values[2];
+    interp::interp_linear(2, static_cast<int>(n_), strains(), samples(), 1, &strain, values);
+    h.yield = values[0];
+    h.gradient = values[1];
     return h;
+}
+
+Hardening hardening_from_table(CMat table, double strain) {
+    if (table.cols < 2) return HardeningCurve(nullptr, nullptr, 0).at(strain);
+    return HardeningCurve(table.col(0).data, table.col(1).data, table.rows).at(strain);
 }
 
 }  // namespace zk::lamina

@@ -31,11 +31,17 @@ namespace zk::toplevel {
 // zero.  stress, stran, dstran hold ntens values, ddsdde ntens x ntens.
 bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const lamina::Props9& p,
                   const degradation::Factors* discount = nullptr) noexcept;
+// The same on raw storage (ddsdde contiguous ntens x ntens), undegraded.
+bool lamina_point(int ntens, double* stress, double* ddsdde, double& sse, const double* stran,
+                  const double* dstran, const lamina::Props9& p) noexcept;
 
 // The ply-discount factors of a DIC step from the state variables (flags 8
 // to 12, residual factor 18; statev holds at least 18 values).
 degradation::Factors dic_discount(CVec statev) noexcept;
 
+// ndi, nshr not negative and ndi + nshr <= ntens, else recorded -3 naming
+// `routine` and the value.
+bool component_split(int ndi, int nshr, int ntens, const char* routine) noexcept;
 
 // ---- truss and impactor user elements, sensor materials --------------------
 //
@@ -466,4 +472,91 @@ void vusdfld_dmg_(const int* nblock, const int* nstatev, const int* nfieldv, con
                   const double* t, const double* charlength, const double* props, const double* stateold,
                   const double* stressold, const double* strainold, double* statenew, double* field,
                   const int* threadid, std::size_t cmname_len) noexcept;
+}
+
+// ---- fibre, plasticity, hyperelastic, porosity and endochronic points --------
+//
+// umat_fiber: orthotropic ply from the property vector with a fibre
+// maximum-stress index in state variable 3 (never decreasing, capped at 1),
+// a stiffness knock-down once it reached 1 and optional temperature
+// dependence between two property sets; state variable 12 receives the
+// largest double.  usermat_fiber: the elastic ply in the ANSYS USERMAT list
+// (cyclic order for six components), incremental.  umat_hail: isotropic von
+// Mises plasticity with a tabulated isotropic hardening (radial return,
+// consistent tangent) and a tensile hydrostatic cut-off.  umat_hyper: linear
+// anisotropic law from the elastic table, the constants or a packed triangle,
+// complex-step tangent.  umat_porosity: orthotropic incremental law, stiffness
+// times 0.001 (single precision) when state variable 1 is 1.  umat_krause:
+// the endochronic resin law with a central-difference tangent.
+//
+// Counts that would take a routine outside its arrays are recorded (-3,
+// naming the routine and the value) and leave a neutral result: a zero
+// tangent, the state variables as they came, and the stress a zero stiffness
+// gives (zero for the total-strain laws umat_fiber, umat_hyper, umat_krause;
+// unchanged for the incremental ones).  No heap work per call for ntens up
+// to 6 and hardening tables up to 64 rows.
+namespace zk::toplevel {
+
+// The eleven working properties of umat_fiber at the temperature t (the two
+// property sets of a vector of 24 or more values ordered by temperature and
+// interpolated linearly; a shorter vector gives its first eleven values,
+// missing ones 0).
+SVec<11> fiber_properties(CVec props, double t) noexcept;
+
+// umat_hail's hydrostatic cut-off switch: one value for the process (atomic),
+// set by the first point whose mean stress exceeds its props(4); a job start
+// clears it.
+bool hail_cutoff_active() noexcept;
+void reset_hail_cutoff() noexcept;
+
+}  // namespace zk::toplevel
+
+extern "C" {
+void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                const double* stran, const double* dstran, const double* time, const double* dtime,
+                const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+                const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+                const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+                std::size_t materl_len) noexcept;
+void umat_hail_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+               const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+               const double* stran, const double* dstran, const double* time, const double* dtime,
+               const double* temp, const double* dtemp, const double* predef, const double* dpred,
+               const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+               const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+               const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+               const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+               std::size_t materl_len) noexcept;
+void umat_hyper_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                const double* stran, const double* dstran, const double* time, const double* dtime,
+                const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+                const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+                const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+                std::size_t materl_len) noexcept;
+void umat_krause_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                 const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                 const double* stran, const double* dstran, const double* time, const double* dtime,
+                 const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                 const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                 const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+                 const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+                 const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+                 std::size_t materl_len) noexcept;
+void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                   const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                   const double* stran, const double* dstran, const double* time, const double* dtime,
+                   const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                   const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                   const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+                   const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+                   const int* npt, const int* kslay, const int* kspt, const int* kinc,
+                   std::size_t materl_len) noexcept;
+// Its own elastic law, no bridge.
+zk_usermat_entry usermat_fiber_;
 }

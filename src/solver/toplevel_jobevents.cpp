@@ -202,6 +202,7 @@ void job_start() {
     sd::nsec = 1;
     sd::nplies = 1;
     debugdata::nupdate = 1;
+    reset_hail_cutoff();  // umat_hail's hydrostatic cut-off belongs to one analysis
 
     const std::string_view stem = field_text(jobdata::jobfilepath);
     std::string deck;

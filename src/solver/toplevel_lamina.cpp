@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/entry.hpp"
+#include "core/error_report.hpp"
 #include "core/errorhandling.hpp"
 #include "core/jobdata.hpp"
 #include "core/materialdata.hpp"
@@ -145,6 +146,28 @@ bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, 
     return true;
 }
 
+bool lamina_point(int ntens, double* stress, double* ddsdde, double& sse, const double* stran,
+                  const double* dstran, const lamina::Props9& p) noexcept {
+    return point_update(ntens, stress, ddsdde, sse, stran, dstran, p, nullptr);
+}
+
+bool component_split(int ndi, int nshr, int ntens, const char* routine) noexcept {
+    using errorhandling::ErrorText;
+    if (ndi < 0) {
+        errorhandling::report_error_value(-3, ErrorText("Negative ndi in %s:", routine), ndi);
+        return false;
+    }
+    if (nshr < 0) {
+        errorhandling::report_error_value(-3, ErrorText("Negative nshr in %s:", routine), nshr);
+        return false;
+    }
+    if (ndi + nshr > ntens) {
+        errorhandling::report_error_value(-3, ErrorText("ndi + nshr larger than ntens in %s:", routine), ndi + nshr);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace zk::toplevel
 
 using namespace zk;
@@ -155,18 +178,7 @@ namespace {
 // within ntens, and, when the stress is copied into the state variables,
 // within nstatv as well.
 bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
-    if (ndi < 0) {
-        errorhandling::report_error_value(-3, "Negative ndi in umat_lamina:", ndi);
-        return false;
-    }
-    if (nshr < 0) {
-        errorhandling::report_error_value(-3, "Negative nshr in umat_lamina:", nshr);
-        return false;
-    }
-    if (ndi + nshr > ntens) {
-        errorhandling::report_error_value(-3, "ndi + nshr larger than ntens in umat_lamina:", ndi + nshr);
-        return false;
-    }
+    if (!toplevel::component_split(ndi, nshr, ntens, "umat_lamina")) return false;
     if (nstatv > 5 && (ndi > nstatv || 3 + nshr > nstatv)) {
         errorhandling::report_error_value(-3, "Too few state variables for the stress in umat_lamina:", nstatv);
         return false;

@@ -28,6 +28,7 @@ ALLOWED_EXITS = {
     "math.linearinterpolation": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
     # a hardening table whose plastic strains do not increase strictly
     "lamina.gethardeningfromtable": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
+    "toplevel.umat_hail": r"INTERP_LINEAR - Fatal error![\s\S]*STOP 1",
     # a contact-law stiffness table of fewer than two points or not increasing
     "interaction.contactlaw": _SLATEC,
     "sldcollection.camplitude": _SLATEC,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../mechanics/error_record.hpp"
@@ -131,6 +133,284 @@ TEST(Toplevel, VumatUnsupportedCountAndHypelaEmpty) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(d[0], 4.0);
     EXPECT_EQ(g[0], 4.0);
+}
+
+
+// ---- fibre, plasticity, hyperelastic, porosity and endochronic points ----------
+
+using UmatEntry = decltype(&umat_lamina_);
+
+// A UMAT point for the other members: arrays sized generously with a
+// sentinel beyond the counts.
+struct Point {
+    double stress[12], statev[60], ddsdde[144], sse = 3, spd = 3, scd = 3, x = 0, v12[12] = {};
+    double stran[12] = {}, dstran[12] = {}, time[2] = {}, predef[1] = {}, m9[9] = {}, c3[3] = {}, pnewdt = 0.5;
+    double props[30] = {};
+    int one = 1, kinc = 1, jstep[4] = {1, 0, 0, 0};
+    Point() {
+        std::fill_n(stress, 12, 7.0);
+        std::fill_n(statev, 60, -1.0);
+        std::fill_n(ddsdde, 144, 9.0);
+    }
+    void call(UmatEntry f, int ndi, int nshr, int ntens, int nstatv, int nprops) {
+        f(stress, statev, ddsdde, &sse, &spd, &scd, &x, v12, v12, &x, stran, dstran, time, &x, &x, &x, predef,
+          predef, "PLY", &ndi, &nshr, &ntens, &nstatv, props, &nprops, c3, m9, &pnewdt, &x, m9, m9, &one, &one,
+          &one, &one, jstep, &kinc, 3);
+    }
+    void porosity(int ntens, int nstatv, int nprops) {
+        int ndi = 3, nshr = ntens - 3;
+        umat_porosity_(stress, statev, ddsdde, &sse, &spd, &scd, &x, v12, v12, &x, stran, dstran, time, &x, &x, &x,
+                       predef, predef, "PLY", &ndi, &nshr, &ntens, &nstatv, props, &nprops, c3, m9, &pnewdt, &x, m9,
+                       m9, &one, &one, &one, &one, &kinc, 3);
+    }
+    bool tangent_zero(int ntens) const {
+        return std::all_of(ddsdde, ddsdde + ntens * ntens, [](double v) { return v == 0.0; });
+    }
+};
+
+constexpr double ply[9] = {140000, 9000, 8500, 0.3, 0.28, 0.45, 4700, 4500, 3100};
+
+TEST(Toplevel, FiberWarnsOfTooFewStateVariablesAndRefusesThem) {
+    for (int kinc : {1, 2}) {
+        ErrorRecord rec;
+        Point p;
+        std::copy_n(ply, 9, p.props);
+        p.kinc = kinc;
+        testing::internal::CaptureStdout();
+        p.call(umat_fiber_, 3, 3, 6, 11, 9);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, kinc == 1 ? " ****WARNING: To less nstatev allocated for material PLY\n" : "");
+        EXPECT_EQ(rec.status(), -3);
+        EXPECT_EQ(rec.text(), "Too few state variables in umat_fiber: nstatv = 11");
+        EXPECT_TRUE(p.tangent_zero(6));
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(p.stress[k], 0.0);
+        EXPECT_EQ(p.statev[2], -1.0);
+        EXPECT_EQ(p.statev[11], -1.0);  // beyond the 11 state variables
+    }
+}
+
+TEST(Toplevel, FiberRefusesTooFewProperties) {
+    ErrorRecord rec;
+    Point p;
+    p.call(umat_fiber_, 3, 3, 6, 12, 8);
+    EXPECT_EQ(rec.text(), "Too few properties in umat_fiber: nprops = 8");
+    EXPECT_EQ(p.statev[11], -1.0);
+}
+
+TEST(Toplevel, FiberPropertiesAtTemperature) {
+    double props[24];
+    for (int i = 0; i < 11; ++i) {
+        props[i] = i + 1.0;
+        props[12 + i] = 10.0 * (i + 1);
+    }
+    auto at = [&](double ta, double tb, double t) {
+        props[11] = ta;
+        props[23] = tb;
+        return zk::toplevel::fiber_properties(zk::CVec(props, 24), t)[4];  // entry 5: 5 and 50
+    };
+    EXPECT_EQ(at(400, 300, 350), 27.5);
+    EXPECT_EQ(at(300, 400, 300), 5.0);
+    EXPECT_EQ(at(300, 400, 500), 50.0);
+    EXPECT_EQ(at(300, 300, 300), 50.0);  // equal: the set given second at or below
+    EXPECT_EQ(at(300, 300, 301), 5.0);
+    EXPECT_EQ(at(300, 400, std::nan("")), 5.0);  // no number: the lower set
+    EXPECT_EQ(zk::toplevel::fiber_properties(zk::CVec(props, 10), 0.0)[10], 0.0);  // only what is given
+}
+
+// umat_hail with E 200000, nu 0.3, plasticity on, a flat table at 250.
+Point hail_point() {
+    Point p;
+    const double props[5] = {200000, 0.3, 1.0, 250.0, 0.0};
+    std::copy_n(props, 5, p.props);
+    std::fill_n(p.stress, 6, 0.0);
+    std::fill_n(p.statev, 13, 0.0);
+    return p;
+}
+
+TEST(Toplevel, HailCutoffSwitchesEveryLaterCallUntilAJobStart) {
+    ErrorRecord rec;
+    zk::toplevel::reset_hail_cutoff();
+    Point p = hail_point();
+    for (int k = 0; k < 3; ++k) p.dstran[k] = 300.0 * (1 - 2 * 0.3) / 200000;  // mean stress 300
+    p.call(umat_hail_, 3, 3, 6, 13, 5);
+    EXPECT_TRUE(zk::toplevel::hail_cutoff_active());
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(p.stress[k], k < 3 ? 250.0 : 0.0);
+    Point q = hail_point();  // another point, no strain: cut off all the same
+    q.call(umat_hail_, 2, 1, 3, 7, 5);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(q.stress[k], 250.0);  // 11, 22 and the 12 shear
+    EXPECT_EQ(q.stress[3], 0.0);
+    zk::toplevel::reset_hail_cutoff();  // what the job start does
+    Point r = hail_point();
+    r.call(umat_hail_, 3, 3, 6, 13, 5);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(r.stress[k], 0.0);
+    EXPECT_FALSE(zk::toplevel::hail_cutoff_active());
+    EXPECT_EQ(rec.status(), 0);
+}
+
+TEST(Toplevel, HailRefusesCountsOutsideItsArrays) {
+    struct Case {
+        int ndi, ntens, nstatv, nprops;
+        std::string text;
+    };
+    for (const Case& c : {Case{-1, 6, 13, 5, "ndi outside 0 .. ntens in umat_hail: ndi = -1"},
+                          Case{7, 6, 13, 5, "ndi outside 0 .. ntens in umat_hail: ndi = 7"},
+                          Case{3, 6, 12, 5, "Too few state variables in umat_hail: nstatv = 12"},
+                          Case{3, 6, 13, 1, "Too few properties in umat_hail: nprops = 1"}}) {
+        ErrorRecord rec;
+        zk::toplevel::reset_hail_cutoff();
+        Point p = hail_point();
+        p.dstran[0] = 1.0;
+        p.call(umat_hail_, c.ndi, c.ntens - std::max(c.ndi, 0), c.ntens, c.nstatv, c.nprops);
+        EXPECT_EQ(rec.status(), -3);
+        EXPECT_EQ(rec.text(), c.text);
+        EXPECT_TRUE(p.tangent_zero(6));
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(p.stress[k], 0.0);
+        for (int k = 0; k < 13; ++k) EXPECT_EQ(p.statev[k], 0.0);
+        EXPECT_EQ(p.spd, 3.0);
+    }
+}
+
+TEST(Toplevel, HailWithoutHardeningRowStaysElastic) {
+    for (int nprops : {3, 4}) {
+        ErrorRecord rec;
+        zk::toplevel::reset_hail_cutoff();
+        Point p = hail_point();
+        p.props[3] = 1.0;  // a cut-off below the mean stress does not act either
+        p.dstran[0] = 0.1;
+        p.call(umat_hail_, 3, 3, 6, 13, nprops);
+        EXPECT_EQ(rec.text(), "No hardening table in umat_hail: nprops = " + std::to_string(nprops));
+        EXPECT_DOUBLE_EQ(p.stress[0], 0.1 * 200000 * 0.7 / (1.3 * 0.4));
+        EXPECT_EQ(p.statev[0], 0.1);
+        EXPECT_EQ(p.statev[12], 0.0);
+        EXPECT_FALSE(zk::toplevel::hail_cutoff_active());
+    }
+}
+
+TEST(Toplevel, HyperPorosityKrauseRefuseCountsOutsideTheirArrays) {
+    struct Case {
+        UmatEntry f;
+        int ndi, nshr, ntens, nstatv, nprops;
+        std::string text;
+    };
+    for (const Case& c : {Case{umat_hyper_, 3, 3, 6, 5, 9, "Too few state variables for the stress in umat_hyper: nstatv = 5"},
+                          Case{umat_hyper_, 3, 3, 6, 22, 1, "No elastic table for umat_hyper: nprops = 1"},
+                          Case{umat_hyper_, 3, 3, 6, 6, 20, "Unsupported number of properties in umat_hyper: nprops = 20"},
+                          Case{umat_hyper_, 3, 3, 6, 6, 0, "Unsupported number of properties in umat_hyper: nprops = 0"},
+                          Case{umat_hyper_, 3, 4, 6, 8, 9, "ndi + nshr larger than ntens in umat_hyper: 7"},
+                          Case{umat_krause_, 3, 1, 4, 42, 11, "Unsupported ntens in umat_krause: ntens = 4"},
+                          Case{umat_krause_, 3, 3, 6, 41, 11, "Too few state variables in umat_krause: nstatv = 41"},
+                          Case{umat_krause_, 3, 3, 6, 42, 10, "Too few properties in umat_krause: nprops = 10"}}) {
+        ErrorRecord rec;
+        Point p;
+        std::fill_n(p.props, 30, 1.0);
+        p.call(c.f, c.ndi, c.nshr, c.ntens, c.nstatv, c.nprops);
+        EXPECT_EQ(rec.status(), -3);
+        EXPECT_EQ(rec.text(), c.text);
+        EXPECT_TRUE(p.tangent_zero(c.ntens));
+        for (int k = 0; k < c.ntens; ++k) EXPECT_EQ(p.stress[k], 0.0);
+        EXPECT_EQ(p.stress[c.ntens], 7.0);
+        for (int k = 0; k < 60; ++k) EXPECT_EQ(p.statev[k], -1.0);
+    }
+    ErrorRecord rec;
+    Point p;
+    std::copy_n(ply, 9, p.props);
+    p.dstran[0] = 1.0;
+    p.porosity(6, 0, 9);
+    EXPECT_EQ(rec.text(), "Too few state variables in umat_porosity: nstatv = 0");
+    EXPECT_EQ(p.stress[0], 7.0);
+    EXPECT_TRUE(p.tangent_zero(6));
+}
+
+// usermat_fiber with caller-chosen counts.
+struct Usermat {
+    double stress[6] = {10, 20, 30, 40, 50, 60}, ustatev[1] = {}, dsdepl[36], sedel = 5, sedpl = 5, epseq = 5;
+    double strain[6] = {1, 1, 1, 1, 1, 1}, dstrain[6] = {}, epspl[6] = {}, c3[3] = {}, var = 0, m9[9] = {};
+    double tsstif[2] = {-1, -1}, epszz = 5, t = 0;
+    double prop[9];
+    int keycut = 5, i1 = 1, nstatev = 1;
+    Usermat() {
+        std::copy_n(ply, 9, prop);
+        std::fill_n(dsdepl, 36, 9.0);
+    }
+    void call(int ndirect, int nshear, int ncomp, int nprop = 9) {
+        usermat_fiber_(&i1, &i1, &i1, &i1, &i1, &i1, &i1, &keycut, &ndirect, &nshear, &ncomp, &nstatev, &nprop, &t,
+                       &t, &t, &t, stress, ustatev, dsdepl, &sedel, &sedpl, &epseq, strain, dstrain, epspl, prop, c3,
+                       &var, m9, m9, tsstif, &epszz, &var, &var, &var, &var, &var, &var, &var, &var);
+    }
+};
+
+// The compliance of the ply in the order of `slots` (tensor components
+// 0 11, 1 22, 2 33, 3 12, 4 13, 5 23).
+void compliance(double* s, const int* slots, int n) {
+    const double e1 = ply[0], e2 = ply[1], e3 = ply[2], nu12 = ply[3], nu13 = ply[4], nu23 = ply[5];
+    const double full[6][6] = {{1 / e1, -nu12 / e1, -nu13 / e1, 0, 0, 0},
+                               {-nu12 / e1, 1 / e2, -nu23 / e2, 0, 0, 0},
+                               {-nu13 / e1, -nu23 / e2, 1 / e3, 0, 0, 0},
+                               {0, 0, 0, 1 / ply[6], 0, 0},
+                               {0, 0, 0, 0, 1 / ply[7], 0},
+                               {0, 0, 0, 0, 0, 1 / ply[8]}};
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) s[i + n * j] = full[slots[i]][slots[j]];
+}
+
+TEST(Toplevel, UsermatFiberTangentIsTheInverseComplianceInItsOrder) {
+    const int cyclic[6] = {0, 1, 2, 3, 5, 4}, plane[3] = {0, 1, 3};
+    for (int ncomp : {6, 3}) {
+        ErrorRecord rec;
+        Usermat u;
+        const double de[6] = {1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4};
+        std::copy_n(de, ncomp, u.dstrain);
+        double s0[6];
+        std::copy_n(u.stress, 6, s0);
+        u.call(ncomp == 6 ? 3 : 2, ncomp == 6 ? 3 : 1, ncomp);
+        double s[36];
+        compliance(s, ncomp == 6 ? cyclic : plane, ncomp);
+        for (int i = 0; i < ncomp; ++i)
+            for (int j = 0; j < ncomp; ++j) {
+                double dij = 0;
+                for (int k = 0; k < ncomp; ++k) dij += u.dsdepl[i + ncomp * k] * s[k + ncomp * j];
+                EXPECT_NEAR(dij, i == j ? 1.0 : 0.0, 1e-12);
+            }
+        double work = 0;
+        for (int i = 0; i < ncomp; ++i) {
+            double ds = 0;
+            for (int k = 0; k < ncomp; ++k) ds += u.dsdepl[i + ncomp * k] * de[k];
+            EXPECT_NEAR(u.stress[i], s0[i] + ds, 1e-9);
+            work += (u.stress[i] + s0[i]) * de[i];
+        }
+        EXPECT_NEAR(u.sedel, 0.5 * work, 1e-12);
+        EXPECT_EQ(u.keycut, 0);
+        EXPECT_EQ(u.sedpl, 0.0);
+        EXPECT_EQ(u.epseq, 0.0);
+        EXPECT_EQ(u.tsstif[0], ply[7]);
+        if (ncomp == 6) {
+            EXPECT_EQ(u.epszz, 0.0);
+            EXPECT_EQ(u.tsstif[1], -1.0);
+        } else {
+            EXPECT_DOUBLE_EQ(u.epszz, -ply[4] / ply[0] * u.stress[0] - ply[5] / ply[1] * u.stress[1]);
+            EXPECT_EQ(u.tsstif[1], ply[8]);
+        }
+        EXPECT_EQ(rec.status(), 0);
+    }
+}
+
+TEST(Toplevel, UsermatFiberZeroIncrementAndUnsupportedInput) {
+    Usermat u;
+    u.call(3, 3, 6);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(u.stress[k], 10.0 * (k + 1));
+    EXPECT_EQ(u.sedel, 0.0);
+    for (auto [ncomp, nprop, text] : {std::tuple{6, 7, "Unsupported input in GetNyeProperties"},
+                                      std::tuple{5, 9, "Unsupported dimension in GetNyeStiffnessMatrix"}}) {
+        ErrorRecord rec;
+        Usermat v;
+        v.dstrain[0] = 1.0;
+        v.call(3, ncomp - 3, ncomp, nprop);
+        EXPECT_EQ(rec.text(), text);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(v.stress[k], 10.0 * (k + 1));
+        for (int k = 0; k < ncomp * ncomp; ++k) EXPECT_EQ(v.dsdepl[k], 0.0);
+        EXPECT_EQ(v.sedel, 0.0);
+        EXPECT_EQ(v.tsstif[0], -1.0);
+    }
 }
 
 // ---- the small solver hooks

@@ -1,0 +1,156 @@
+// The fibre ply materials: umat_fiber (UMAT list) and usermat_fiber (ANSYS
+// USERMAT list).
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+#include "core/entry.hpp"
+#include "core/errorhandling.hpp"
+#include "core/trace.hpp"
+#include "failure/gpcollection.hpp"
+#include "interp/interp.hpp"
+#include "solver/toplevel.hpp"
+
+namespace zk::toplevel {
+
+namespace {
+
+constexpr int mynstatv = 12;             // state variables umat_fiber expects
+constexpr double abqinputmax = 9.9e34;   // a last state variable this large is the fresh-state marker
+constexpr std::ptrdiff_t set_size = 11;  // nine constants, Xt, Xc
+
+// The working set of fiber_properties: the nine constants into c, Xt and Xc
+// into x (in the same unit as umat_fiber, so that the values go straight to
+// the stiffness).
+void working_set(CVec props, double t, double* c, double* x) noexcept {
+    auto put = [&](std::ptrdiff_t i, double v) { (i < 9 ? c[i] : x[i - 9]) = v; };
+    if (props.size() <= 23) {
+        for (std::ptrdiff_t i = 0; i < set_size; ++i) put(i, i < props.size() ? props[i] : 0.0);
+        return;
+    }
+    // set 1 belongs to the lower temperature; with equal temperatures the
+    // set given second is set 1
+    const double* first = props.data;
+    const double* second = props.data + 12;
+    double t1 = props[11], t2 = props[23];
+    if (!(t2 > t1)) {
+        std::swap(first, second);
+        std::swap(t1, t2);
+    }
+    if (!(t > t1)) {  // at or below t1 (and a temperature that is not a number)
+        for (std::ptrdiff_t i = 0; i < set_size; ++i) put(i, first[i]);
+    } else if (!(t < t2)) {
+        for (std::ptrdiff_t i = 0; i < set_size; ++i) put(i, second[i]);
+    } else {  // t1 < t < t2: both temperatures are numbers and increase strictly
+        double sets[2 * set_size], out[set_size];
+        std::copy_n(first, set_size, sets);
+        std::copy_n(second, set_size, sets + set_size);
+        const double temps[2] = {t1, t2};
+        interp::interp_linear(set_size, 2, temps, sets, 1, &t, out);
+        for (std::ptrdiff_t i = 0; i < set_size; ++i) put(i, out[i]);
+    }
+}
+
+}  // namespace
+
+SVec<11> fiber_properties(CVec props, double t) noexcept {
+    SVec<11> tp{};
+    working_set(props, t, tp.data(), tp.data() + 9);
+    return tp;
+}
+
+}  // namespace zk::toplevel
+
+using namespace zk;
+
+extern "C" {
+
+void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                 const double*, const double*, const double*, const double*, const double* stran,
+                 const double* dstran, const double*, const double*, const double* temp, const double* dtemp,
+                 const double*, const double*, const char* materl, const int*, const int*, const int* ntens,
+                 const int* nstatv, const double* props, const int* nprops, const double*, const double*, double*,
+                 const double*, const double*, const double*, const int*, const int*, const int*, const int*,
+                 const int*, const int* kinc, std::size_t materl_len) noexcept {
+    guarded_entry([&] {
+        const int n = *ntens, np = *nprops;
+        *spd = 0.0;
+        *scd = 0.0;
+        const Vec s(stress, n);
+        const Mat c(ddsdde, n, n);
+        // a refused call: zero stress, tangent and energy
+        auto refuse = [&](const char* text, int value) {
+            errorhandling::report_error_value(-3, text, value);
+            std::fill(s.begin(), s.end(), 0.0);
+            std::fill_n(ddsdde, c.size(), 0.0);
+            *sse = 0.0;
+        };
+        if (*kinc <= 1 && *nstatv < toplevel::mynstatv)
+            trace_line("****WARNING: To less nstatev allocated for material ",
+                       std::string_view(materl, std::min<std::size_t>(materl_len, 80)));
+        if (*nstatv < toplevel::mynstatv) return refuse("Too few state variables in umat_fiber: nstatv =", *nstatv);
+        if (np < 9) return refuse("Too few properties in umat_fiber: nprops =", np);
+        double& marker = statev[*nstatv - 1];
+        if (*kinc <= 1 && marker >= toplevel::abqinputmax) marker = 0.0;
+
+        const CVec pv(props, np);
+        lamina::Props9 p;
+        double x[2];  // Xt, Xc
+        toplevel::working_set(pv, *temp + *dtemp, p.data(), x);
+        // knock-down after fibre failure; only 12 and 25 values carry a factor
+        if (np >= 12 && statev[2] >= 1.0) {
+            const double f = np == 12 ? pv[11] : np == 25 ? pv[24] : 1.0;
+            for (double& v : p) v *= f;
+        }
+        toplevel::lamina_point(n, stress, ddsdde, *sse, stran, dstran, p);
+        if (np > 9) {
+            // without Xc (ten values) a compressive stress gives no index
+            const double s11 = n > 0 ? stress[0] : 0.0;
+            const double index = np == 10 && s11 <= 0.0 ? 0.0 : gpcollection::max_nominal(s11, x[0], x[1]);
+            statev[2] = std::max(statev[2], std::min(index, 1.0));
+        }
+        statev[11] = std::numeric_limits<double>::max();
+    });
+}
+
+void usermat_fiber_(const int*, const int*, const int*, const int*, const int*, const int*, const int*, int* keycut,
+                    const int* ndirect, const int*, const int* ncomp, const int*, const int* nprop, const double*,
+                    const double*, const double*, const double*, double* stress, double*, double* dsdepl,
+                    double* sedel, double* sedpl, double* epseq, const double*, const double* dstrain,
+                    const double*, const double* prop, const double*, double*, const double*, const double*,
+                    double* tsstif, double* epszz, double*, double*, double*, double*, double*, double*, double*,
+                    double*) noexcept {
+    guarded_entry([&] {
+        const int n = *ncomp;
+        *sedel = 0.0;
+        *keycut = 0;
+        *sedpl = 0.0;
+        *epseq = 0.0;
+        *epszz = 0.0;
+        const std::ptrdiff_t nn = extent(n);
+        std::fill_n(dsdepl, nn * nn, 0.0);
+        lamina::Props9 p{};
+        if (!lamina::get_nye_properties(p, CVec(prop, *nprop))) return;  // recorded; stress as it came
+        const Mat c(dsdepl, n, n);
+        if (n == 6) {
+            Mat6 nye{};
+            lamina::nye_stiffness(nye, p, 6);
+            const Mat6 cyc = to_notation(nye, Notation::nye, Notation::cyclic);
+            std::copy(cyc.begin(), cyc.end(), dsdepl);
+        } else if (!lamina::nye_stiffness(c, p, n)) {
+            return;  // recorded; stress as it came
+        }
+        Vec6 s0{};
+        const Vec s(stress, n);
+        std::copy(s.begin(), s.end(), s0.begin());
+        const CVec de(dstrain, n);
+        lamina::stress_vector(s, c, de, de, *ndirect, false, false);
+        *sedel = lamina::specific_strain_energy(0.0, s, CVec(s0.data(), n), de, de, *ndirect, false, false);
+        tsstif[0] = p[7];
+        if (n == 6) return;
+        if (*ndirect == 2 && n == 3) *epszz = -(p[4] / p[0]) * stress[0] - (p[5] / p[1]) * stress[1];
+        if ((*ndirect == 2 || *ndirect == 3) && n <= 4) tsstif[1] = p[8];
+    });
+}
+
+}  // extern "C"

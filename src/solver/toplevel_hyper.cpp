@@ -1,0 +1,154 @@
+// The hyperelastic, porosity and endochronic material routines: umat_hyper,
+// umat_porosity and umat_krause (UMAT list).
+#include <algorithm>
+#include <complex>
+
+#include "core/entry.hpp"
+#include "core/errorhandling.hpp"
+#include "core/utility_arrays.hpp"
+#include "mechanics/elasticity.hpp"
+#include "mechanics/resin.hpp"
+#include "numerics/small_buffer.hpp"
+#include "solver/toplevel.hpp"
+
+namespace {
+
+using namespace zk;
+
+constexpr double degr = 0.0010000000474974513;  // stiffness factor of a porous point (0.001, single precision)
+constexpr double delta = 1e-8;                  // strain perturbation of umat_krause's tangent
+
+// The stiffness of umat_hyper into c (ntens x ntens): from the elastic table
+// (one property), the constants (2 to 9) or the packed upper triangle, column
+// by column (otherwise).  False when the services refused (recorded).
+bool hyper_stiffness(Mat c, CVec props, CVec statev, int ntens) noexcept {
+    const auto np = props.size();
+    if (np >= 1 && np <= 9) {
+        lamina::Props9 p{};
+        const bool constants = np == 1 ? toplevel::constants_from_table(p, statev, "umat_hyper")
+                                       : lamina::get_nye_properties(p, props);
+        return constants && lamina::nye_stiffness(c, p, ntens);
+    }
+    utility::unpacked_triangle(c, props, 'F', true);
+    utility::symmetrize(c, c);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void umat_hyper_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                 const double*, const double*, const double*, const double*, const double* stran,
+                 const double* dstran, const double*, const double*, const double*, const double*, const double*,
+                 const double*, const char*, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                 const double* props, const int* nprops, const double*, const double*, double*, const double*,
+                 const double*, const double*, const int*, const int*, const int*, const int*, const int*,
+                 const int*, std::size_t) noexcept {
+    guarded_entry([&] {
+        const int n = *ntens, np = *nprops;
+        *spd = 0.0;
+        *scd = 0.0;
+        const std::ptrdiff_t nn = extent(n);
+        std::fill_n(ddsdde, nn * nn, 0.0);
+        SmallBuffer<double, 6> s0(nn);
+        std::copy_n(stress, nn, s0.data());
+        const Vec s(stress, n);
+        std::fill(s.begin(), s.end(), 0.0);
+        *sse = 0.0;
+        if (!toplevel::component_split(*ndi, *nshr, n, "umat_hyper")) return;
+        if (*nstatv < std::max(*ndi, 3 + *nshr)) {
+            errorhandling::report_error_value(-3, "Too few state variables for the stress in umat_hyper: nstatv =",
+                                              *nstatv);
+            return;
+        }
+        if (np < 1 || (np > 9 && np < n * (n + 1) / 2)) {
+            errorhandling::report_error_value(-3, "Unsupported number of properties in umat_hyper: nprops =", np);
+            return;
+        }
+        ScratchMat<36> c(n, n);
+        if (!hyper_stiffness(c, CVec(props, np), CVec(statev, *nstatv), n)) return;
+        const CVec e0(stran, n), de(dstran, n);
+        lamina::stress_vector(s, c, e0, de, *ndi, true, false);
+        *sse = lamina::specific_strain_energy(0.0, s, CVec(s0.data(), nn), e0, de, *ndi, true, false);
+
+        // the complex-valued anisotropic law with C, column by column, as its
+        // properties; C itself when it reproduces the increment exactly
+        const double* cfull = c.data();
+        auto law = [&](std::complex<double>* sc, const std::complex<double>* x) {
+            elasticity::anisotropic_stress(sc, x, cfull, n, n * n, elasticity::Packing::upper_columns,
+                                           "cGetStressFromAnisotropicHyperelasticity");
+        };
+        elasticity::TangentInput in{s, CVec(s0.data(), nn), de, *ndi, false, c, std::nullopt};
+        elasticity::numerical_tangent<std::complex<double>>(Mat(ddsdde, n, n), law, in);
+
+        for (int i = 0; i < *ndi; ++i) statev[i] = stress[i];
+        for (int i = 0; i < *nshr; ++i) statev[3 + i] = stress[*ndi + i];
+    });
+}
+
+void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                    const double*, const double*, const double*, const double*, const double*, const double* dstran,
+                    const double*, const double*, const double*, const double*, const double*, const double*,
+                    const char*, const int*, const int*, const int* ntens, const int* nstatv, const double* props,
+                    const int* nprops, const double*, const double*, double*, const double*, const double*,
+                    const double*, const int*, const int*, const int*, const int*, const int*, std::size_t) noexcept {
+    guarded_entry([&] {
+        const int n = *ntens;
+        *sse = 0.0;
+        *spd = 0.0;
+        *scd = 0.0;
+        const std::ptrdiff_t nn = extent(n);
+        std::fill_n(ddsdde, nn * nn, 0.0);
+        if (*nstatv < 1) {
+            errorhandling::report_error_value(-3, "Too few state variables in umat_porosity: nstatv =", *nstatv);
+            return;
+        }
+        const Mat c(ddsdde, n, n);
+        if (!lamina::generalized_on_axis(c, CVec(props, *nprops), n, 1)) return;  // recorded; stress as it came
+        if (statev[0] == 1.0)
+            for (double& v : c.flat())
+                if (v != 0.0) v *= degr;
+        const CVec de(dstran, n);
+        lamina::stress_vector(Vec(stress, n), c, de, de, n, false, false);
+    });
+}
+
+void umat_krause_(double* stress, double* statev, double* ddsdde, double*, double*, double*, const double*,
+                  const double*, const double*, const double*, const double* stran, const double* dstran,
+                  const double*, const double* dtime, const double*, const double*, const double*, const double*,
+                  const char*, const int*, const int*, const int* ntens, const int* nstatv, const double* props,
+                  const int* nprops, const double*, const double*, double*, const double*, const double*,
+                  const double*, const int*, const int*, const int*, const int*, const int*, const int*,
+                  std::size_t) noexcept {
+    guarded_entry([&] {
+        const int n = *ntens;
+        const std::ptrdiff_t nn = extent(n);
+        std::fill_n(ddsdde, nn * nn, 0.0);
+        const char* fault = n != 6 ? "Unsupported ntens in umat_krause: ntens ="
+                            : *nstatv < 42 ? "Too few state variables in umat_krause: nstatv ="
+                            : *nprops < 11 ? "Too few properties in umat_krause: nprops ="
+                                           : nullptr;
+        if (fault) {
+            errorhandling::report_error_value(-3, fault, n != 6 ? n : *nstatv < 42 ? *nstatv : *nprops);
+            std::fill_n(stress, nn, 0.0);
+            return;
+        }
+        const CVec e0(stran, 6), pv(props, *nprops);
+        const Vec sv(statev, *nstatv);
+        resin::endochrone_visco_plasticity(e0, CVec(dstran, 6), pv, Vec(stress, 6), sv, *dtime, true, true);
+        // central differences at the state just written, without a time
+        // increment and without storing the state
+        const Mat dd(ddsdde, 6, 6);
+        for (int i = 0; i < 6; ++i) {
+            Vec6 forward = load<Vec6>(dstran), backward = forward, sf{}, sb{};
+            forward[i] += delta;
+            backward[i] -= delta;
+            resin::endochrone_visco_plasticity(e0, forward, pv, sf, sv, 0.0, false, true);
+            resin::endochrone_visco_plasticity(e0, backward, pv, sb, sv, 0.0, false, true);
+            for (int r = 0; r < 6; ++r) dd(r, i) = (sf[r] - sb[r]) / (2.0 * delta);
+        }
+    });
+}
+
+}  // extern "C"

@@ -147,6 +147,7 @@ struct Point {
     double degr = 0, xt = 0, xc = 0, np = 0, a_woehler = 0, exp_woehler = 0;
     double d = 0, life = 0;
     double eqpl_old = 0, eqpl_new = 0;  // model 4
+    double cubic[2] = {};               // model 6: temperature and factor of the last evaluation
     std::span<const double> pe() const noexcept { return {peprops.data(), static_cast<std::size_t>(anzprops)}; }
     std::span<const double> degpe() const noexcept {
         return {degpeprops.data(), static_cast<std::size_t>(anzprops)};
@@ -285,6 +286,12 @@ void isotropic_law(double* stress, const double* strain, const double* props) no
     getstressfromisotropicviscoelasticity_(stress, strain, props, &six, &three, &eight);
 }
 
+void cubic_law(double* stress, const double* strain, const double* props) noexcept {
+    static constexpr int two = 2, no_element = 0;
+    static constexpr double no_tangent[36] = {};  // the law reads none
+    getstressfromcubicelasticity_(stress, strain, props, &six, &three, &two, no_tangent, &no_element);
+}
+
 void orthotropic_law(double* stress, const double* strain, const double* props) noexcept {
     static constexpr int twelve = 12;
     getstressfromorthotropicelasticity_(stress, strain, props, &six, &three, &twelve);
@@ -314,13 +321,11 @@ void stress_law(Point& p, const Call& c, bool after_failure) {
                                           &five, p.ddsdde.data());
         break;
     }
-    case 6: {
-        static constexpr int two = 2;
-        const double props[2] = {c.temp, cubic_factor(p)};
-        getstressfromcubicelasticity_(p.stress.data(), p.endstran.data(), props, &six, &three, &two,
-                                      p.ddsdde.data(), &c.noel);
+    case 6:
+        p.cubic[0] = c.temp;
+        p.cubic[1] = cubic_factor(p);
+        cubic_law(p.stress.data(), p.endstran.data(), p.cubic);
         break;
-    }
     default:
         if (c.tracing && !after_failure) trace_values("Spannungsberechnung mit DegPEProps", p.degpe());
         lamina::generalized_on_axis(p.ddsdde, CVec(p.degpeprops.data(), 12), 6, 1, 1, false);
@@ -415,19 +420,23 @@ void failure_steps(Point& p, const Call& c) {
     }
 }
 
-// Step 13.
+// Step 13.  The cubic law of model 6 gives no tangent of its own: it takes
+// the numerical one too (without the trace line of the others).
 void tangent(Point& p, const Call& c) {
     const bool numerical = p.model <= 3 || (p.model == 7 && p.d >= 1.0);
-    if (numerical) {
-        if (c.tracing) trace_line("Numerische Tangente");
-        const elasticity::TangentInput in{p.stress, p.oldstress, p.endstran, 3, false, CMat{}, tangent_step};
-        const double* props = p.degpeprops.data();
-        if (p.model == 7)
-            elasticity::numerical_tangent<double>(
-                p.ddsdde, [props](double* s, const double* e) { orthotropic_law(s, e, props); }, in);
-        else
-            elasticity::numerical_tangent<double>(
-                p.ddsdde, [props](double* s, const double* e) { isotropic_law(s, e, props); }, in);
+    if (numerical && c.tracing) trace_line("Numerische Tangente");
+    const elasticity::TangentInput in{p.stress, p.oldstress, p.endstran, 3, false, CMat{}, tangent_step};
+    const double* props = p.degpeprops.data();
+    if (p.model == 6) {
+        const double* cubic = p.cubic;
+        elasticity::numerical_tangent<double>(
+            p.ddsdde, [cubic](double* s, const double* e) { cubic_law(s, e, cubic); }, in);
+    } else if (numerical && p.model == 7) {
+        elasticity::numerical_tangent<double>(
+            p.ddsdde, [props](double* s, const double* e) { orthotropic_law(s, e, props); }, in);
+    } else if (numerical) {
+        elasticity::numerical_tangent<double>(
+            p.ddsdde, [props](double* s, const double* e) { isotropic_law(s, e, props); }, in);
     }
     if (c.tracing) {
         trace_line("DDSDDE");

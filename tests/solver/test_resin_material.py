@@ -167,9 +167,15 @@ def test_model_6_stiffness_factor(zk, job, life, d, factor):
     job.model(6)
     alpha_curves(job)
     s, sv, t = umat(zk, statev=state(s6=life, s3=d))
-    want = zk.elasticity.getstressfromcubicelasticity(STRAN + DSTRAN, [TEMP, factor], 3, np.zeros((6, 6)), 1)
-    np.testing.assert_allclose(s, want, rtol=1e-14)
-    assert not t.any()  # the cubic law gives no tangent: the one passed in (zero from Python) stays
+    law = lambda x: zk.elasticity.getstressfromcubicelasticity(x, [TEMP, factor], 3, np.zeros((6, 6)), 1)
+    np.testing.assert_allclose(s, law(STRAN + DSTRAN), rtol=1e-14)
+    # the law gives no tangent of its own: central differences
+    np.testing.assert_allclose(t, central_differences(law, STRAN + DSTRAN), rtol=1e-12, atol=1e-9)
+    c = np.zeros((6, 6))  # constant coefficients a1, a2, a3: the closed form
+    c[:3, :3] = (5000.0 - 7000.0) / 3
+    c[np.arange(3), np.arange(3)] += 7000.0
+    c[np.arange(3, 6), np.arange(3, 6)] = 11000.0 / 2
+    np.testing.assert_allclose(t, factor * c, rtol=1e-7, atol=1e-6)
 
 
 def orthotropic(zk, end, d=0.0):

@@ -82,4 +82,13 @@ static inline int zk_heights_fit(const int *count, npy_intp n, npy_intp nzcrd)
     return need <= nzcrd;
 }
 
+/* True when a block of nnode nodes of ndim coordinates holds what the
+   element type jeltype(1) reads: nodes 1 to 4 (type 3, four-node shell) or
+   1 to 8 (type 6, eight-node brick), three coordinates each. */
+static inline int zk_element_nodes_fit(const int *jeltype, npy_intp nnode, npy_intp ndim)
+{
+    const npy_intp need = jeltype[0] == 3 ? 4 : jeltype[0] == 6 ? 8 : 0;
+    return need == 0 || (nnode >= need && ndim >= 3);
+}
+
 #endif

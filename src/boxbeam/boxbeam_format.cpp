@@ -1,10 +1,12 @@
 // Number forms of the section report and the extra print.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "boxbeam/boxbeam_report.hpp"
+#include "core/editing.hpp"
 
 namespace zk::boxbeam {
 
@@ -44,13 +46,16 @@ std::string exponent_text(int e, char letter, int digits) {
 
 }  // namespace
 
-std::string form_i(long long v, int w) { return fit(std::to_string(v), w); }
+std::string form_i(long long v, int w) {
+    std::string s(static_cast<std::size_t>(std::max(w, 0)), ' ');
+    edit_i(s, v);
+    return s;
+}
 
 std::string form_f(double v, int w, int d) {
-    if (!std::isfinite(v)) return fit(non_finite(v), w);
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", d, v);
-    return fit(buf, w);
+    std::string s(static_cast<std::size_t>(std::max(w, 0)), ' ');
+    edit_f(s, v, d);
+    return s;
 }
 
 std::string form_e(double v, int w, int d, char letter) {

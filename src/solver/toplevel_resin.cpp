@@ -1,5 +1,5 @@
 // The resin material routine: umat_resin (UMAT list) and its ANSYS entry
-// usermat_resin.
+// usermat_resin (the USERMAT bridge around umat_resin).
 //
 // One call at a point: the resin constants of the job's model
 // (materialdata::modelid), the stress law on six components, the polymer
@@ -31,6 +31,7 @@
 #include "mechanics/lamina.hpp"
 #include "mechanics/resin.hpp"
 #include "solver/toplevel.hpp"
+#include "solver/wrapper.hpp"
 
 namespace zk::toplevel::resin_point {
 
@@ -724,5 +725,7 @@ void umat_resin_(double* spannung, double* statev, double* tangente, double*, do
                    c, model);
     });
 }
+
+ZK_USERMAT_THROUGH_BRIDGE(usermat_resin_, umat_resin_)
 
 }  // extern "C"

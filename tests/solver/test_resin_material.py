@@ -597,3 +597,70 @@ def test_refused_counts(zk, zerror, job, n, nstatv, text):
     with pytest.raises(zerror, match=text.replace("|", r"\|")):
         umat(zk, spannung=spannung, statev=np.zeros(nstatv), strain=np.zeros(n), dstrain=np.zeros(n))
     assert (spannung == 3.0).all()
+
+
+# ---------------------------------------------------------------- usermat_resin (ANSYS bridge)
+
+CYC = [0, 1, 2, 3, 5, 4]  # cyclic slot k holds Nye slot CYC[k] (and back)
+USERMAT_NAMES = ("matid elemid kdomintpt klayer ksectpt ldstep isubst ndirect nshear time dtime temp dtemp stress "
+                 "ustatev sedel sedpl epseq strain dstrain epspl prop coords var0 defgrad_t defgrad tsstif var1 var2 "
+                 "var3 var4 var5 var6 var7 var8").split()
+
+
+def usermat_args(nstatev=22, time=0.5, ldstep=1, isubst=1, sedel=None):
+    values = [3, 11, 2, 1, 4, ldstep, isubst, 3, 3, time, 0.1, TEMP, 0.0, np.zeros(6), np.zeros(nstatev),
+              np.array([2.5]) if sedel is None else sedel, np.full(1, 7.0), np.full(1, 7.0), STRAN[CYC],
+              DSTRAN[CYC], np.zeros(6), ISO, np.array([1.0, 2.0, 3.0]), np.full(1, 7.0), EYE, EYE, np.zeros(2)]
+    return dict(zip(USERMAT_NAMES, values + [np.full(1, 7.0) for _ in range(8)]))
+
+
+@pytest.mark.parametrize("dfunc", [None, "capsule"])
+def test_usermat_resin_is_the_bridge_around_umat_resin(zk, job, record, dfunc):
+    job.model(3)
+    args = usermat_args()
+    if dfunc is None:
+        keycut, dsdepl, epszz = zk.toplevel.usermat_resin(**args)
+    else:
+        keycut, dsdepl, epszz = zk.wrapper.abq_umat_to_ansys_usermat(zk.toplevel.umat_resin._cpointer, **args)
+    # the UMAT call the bridge makes: its name (no tag), (ldstep, ...), isubst, time(2) the largest double
+    s, sv, t = umat(zk, name="ABQ_WRAPPER", time=(0.5, HUGE), noel=11)
+    np.testing.assert_array_equal(args["stress"], s[CYC])
+    np.testing.assert_array_equal(dsdepl, t[np.ix_(CYC, CYC)])
+    np.testing.assert_array_equal(args["ustatev"], sv)
+    assert (keycut, epszz) == (0, 0.0)
+    # umat_resin writes no energy: sedel keeps its value; sedpl and epseq are set to 0 in the arrays
+    assert [float(args[k][0]) for k in ("sedel", "sedpl", "epseq", "var0")] == [2.5, 0.0, 0.0, 7.0]
+    assert record()[0] == 0
+
+
+def test_usermat_resin_plain_floats_and_plane_stress(zk, job):
+    job.model(1)
+    args = usermat_args(sedel=0.0)
+    args.update(sedpl=7.0, epseq=7.0)
+    zk.toplevel.usermat_resin(**args)  # floats are accepted, nothing is written into them
+    assert (args["sedel"], args["sedpl"]) == (0.0, 7.0)
+    args = usermat_args()
+    args.update(ndirect=2, nshear=1, stress=np.zeros(3), strain=STRAN[[0, 1, 3]], dstrain=DSTRAN[[0, 1, 3]],
+                epspl=np.zeros(3))
+    keycut, dsdepl, epszz = zk.toplevel.usermat_resin(**args)
+    assert dsdepl.shape == (3, 3) and epszz != 0.0 and args["stress"].any()
+
+
+@pytest.mark.parametrize("flag, completes", [(1.0, True), (0.0, False)])
+def test_usermat_resin_fatigue_only_by_the_step_flag(zk, fatigue, flag, completes):
+    # no "_FATIGUE" reaches the law through the bridge
+    fatigue(flag=flag)
+    args = usermat_args(time=1.0)
+    zk.toplevel.usermat_resin(**args)
+    assert args["ustatev"][19] == (2.0 if completes else 1.0)
+
+
+def test_usermat_resin_with_too_few_state_variables(zk, job, record, capfd):
+    job.model(1)
+    args = usermat_args(nstatev=21)
+    args["stress"] = np.arange(6.0)
+    zk.toplevel.usermat_resin(**args)
+    assert capfd.readouterr().out.startswith(" WARNING: Too less nstatev allocated for material ABQ_WRAPPER")
+    np.testing.assert_array_equal(args["stress"], np.arange(6.0))
+    assert not args["ustatev"].any()
+    assert record() == (-3, "Too few state variables for umat_resin: nstatv = 21")

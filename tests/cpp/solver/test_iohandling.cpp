@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -394,4 +395,40 @@ TEST(MaterialNameTags, LastOccurrenceAnyCase) {
     EXPECT_EQ(getxidfromstring_(name, &ls, "l", &notfound, 7, 1), 3);
     const int four = 4;
     EXPECT_EQ(getxidfromstring_(name, &four, "l", nullptr, 7, 1), -1);
+}
+
+TEST_F(Files, ReportPathForms) {
+    const double xyz[3] = {0.5, -1.25, 100.0};
+    const int noel = 12, npt = 3;
+    const std::string record = "      12       3               0.50000000              -1.25000000             100.00000000\n";
+    const std::string header = "    NOEL     NPT" + std::string(24, ' ') + "x" + std::string(24, ' ') + "y" +
+                               std::string(24, ' ') + "z\n";
+    const auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // a trailing NUL (as a solver hands it over) and trailing blanks are not part of the path
+    const std::string solver_path = (dir_ / "a.rst").string() + std::string("\0  ", 3);
+    getgausspointreport_(solver_path.data(), xyz, &noel, &npt, solver_path.size());
+    EXPECT_EQ(read(dir_ / "a.rst"), header + record);
+    // a NUL inside the path: nothing is written
+    const std::string inner = (dir_ / "b").string() + std::string("\0c.rst", 6);
+    getgausspointreport_(inner.data(), xyz, &noel, &npt, inner.size());
+    // longer than any path the system opens
+    const std::string huge = (dir_ / std::string(5000, 'x')).string();
+    getgausspointreport_(huge.data(), xyz, &noel, &npt, huge.size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(eh::errstat, 0);
+}
+
+TEST_F(Files, ReportWithoutFreeUnitWritesNothing) {
+    const std::string path = write("busy.txt", "x\n");
+    std::vector<io::Unit> held;
+    for (int u = io::first_unit; u <= io::last_unit; ++u) held.push_back(io::Unit::open(path));
+    const double xyz[3] = {1, 2, 3};
+    io::get_gauss_point_report((dir_ / "r.rst").string(), {1, 2, 3}, 1, 1);
+    EXPECT_FALSE(fs::exists(dir_ / "r.rst"));
+    held.clear();
+    io::get_gauss_point_report((dir_ / "r.rst").string(), {xyz[0], xyz[1], xyz[2]}, 1, 1);
+    EXPECT_TRUE(fs::exists(dir_ / "r.rst"));
 }

@@ -12,7 +12,6 @@
 #include <array>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -607,8 +606,6 @@ void trace_start(const Point& p, const Call& c) noexcept {
     trace_line("Regularization", regularization(1, false), regularization(2, false));
 }
 
-}  // namespace
-
 // The whole call on a checked argument set (nstatv >= 22, ntens 4 or 6,
 // model 0 to 7).
 void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung, const Call& c, int model) {
@@ -686,6 +683,8 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
         for (int i = 0; i < ntens; ++i) tangente(i, j) = p.ddsdde(i, j);
 }
 
+}  // namespace
+
 }  // namespace zk::toplevel::resin_point
 
 using namespace zk;
@@ -705,7 +704,7 @@ void umat_resin_(double* spannung, double* statev, double* tangente, double*, do
         const int n = *nstresscomp;
         // The neutral result: stress and state as they came, a zero tangent.
         std::fill_n(tangente, extent(n) * extent(n), 0.0);
-        if (*nstatv <= 21) {
+        if (*nstatv < rp::mynstatv) {
             if (*kinc <= 1) trace_line("WARNING: Too less nstatev allocated for material ", name.field(1, 80));
             errorhandling::report_error_value(-3, "Too few state variables for umat_resin: nstatv =", *nstatv);
             return;

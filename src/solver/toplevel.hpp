@@ -559,4 +559,32 @@ void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse,
                    std::size_t materl_len) noexcept;
 // Its own elastic law, no bridge.
 zk_usermat_entry usermat_fiber_;
+// ---- the resin material --------------------------------------------------------
+//
+// umat_resin: a pure polymer resin at one point (UMAT list; Nye order,
+// engineering shears; nstresscomp 6, or 4 for plane strain).  The law is the
+// job's materialdata::modelid (0 secant-modulus isotropic, 1 Kaestner, 2
+// Krause, 3 non-constant Poisson ratio, 4 paraboloid plasticity, 5 dev/vol
+// hyperelastic, 6 cubic, 7 strain-dependent orthotropic); a polymer criterion
+// from the tag at characters 10 to 20 of the name ("_GPHASTRAIN", "_GPHA",
+// "_GPRA", "_GPBA", "_GPDP"); fatigue cycles when characters 29 to 36 read
+// "_FATIGUE" or step jstep(1) of shokriehdata::cycleprops is a fatigue step.
+// The point's history is statev (at least 22 slots).  spannung is updated in
+// place, tangente written; sse, spd, scd and pnewdt are left alone.  Fewer
+// than 22 state variables (with the warning line in increment 1), another
+// component count or an unknown model record -3 and leave spannung and
+// statev as they are, tangente zero.  Traces for noel = debugdata::edebug.
+extern "C" {
+void umat_resin_(double* spannung, double* statev, double* tangente, double* sse, double* spd, double* scd,
+                 const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                 const double* dehnung, const double* ddehnung, const double* time, const double* dtime,
+                 const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                 const char* materl, const int* nnormal, const int* nshr, const int* nstresscomp, const int* nstatv,
+                 const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+                 const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel, const int* npt,
+                 const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+                 std::size_t materl_len) noexcept;
+// abq_umat_to_ansys_usermat around umat_resin: the material name reaching it
+// is "ABQ_WRAPPER" (no criterion tag), the step ldstep, six components.
+zk_usermat_entry usermat_resin_;
 }

@@ -9,6 +9,7 @@
 
 #include "../mechanics/error_record.hpp"
 #include "core/jobdata.hpp"
+#include "core/materialdata.hpp"
 #include "solver/toplevel.hpp"
 
 namespace {
@@ -594,6 +595,72 @@ TEST(Toplevel, DamageLaminaeCarryTheOldValuesOfRefusedCalls) {
         EXPECT_EQ(enew[1], 4.0);
         EXPECT_EQ(einel[0], 5.0);
     }
+}
+
+// A UMAT call of the resin routine: six components of sentinel stress and
+// state beyond the counts the call gives.
+struct Resin {
+    double stress[8], statev[32], tangent[64], x = 0, z6[6] = {}, time[2] = {0.5, 0.5}, one1[1] = {}, m9[9] = {};
+    double stran[6] = {1e-3, -2e-4, 3e-4, 1e-4, 0, 2e-4}, c3[3] = {}, pnewdt = 1, sse = 2;
+    double props[21] = {3000, 0.35, 0, 80, 2.5, 10, 1.3, 1, -0.1, 293, 3000, 0.35, 0, 80, 2.5, 10, 1.3, 1, -0.1, 393, 0.2};
+    int nprops = 21, noel = 7, one = 1, jstep[4] = {1, 0, 0, 0};
+    Resin() {
+        std::fill_n(stress, 8, 5.0);
+        std::fill_n(statev, 32, 0.25);
+        std::fill_n(tangent, 64, 9.0);
+    }
+    void call(int ntens, int nstatv, int kinc, const char* name = "RESIN") {
+        umat_resin_(stress, statev, tangent, &sse, &x, &x, &x, z6, z6, &x, stran, z6, time, &x, &x, &x, one1, one1,
+                    name, &one, &one, &ntens, &nstatv, props, &nprops, c3, m9, &pnewdt, &x, m9, m9, &noel, &one, &one,
+                    &one, jstep, &kinc, std::char_traits<char>::length(name));
+    }
+};
+
+TEST(Toplevel, ResinNeutralResultOutsideItsDataModel) {
+    struct Case {
+        int ntens, nstatv, kinc, model;
+        bool warning;
+        std::string text;
+    };
+    const std::string warning = " WARNING: Too less nstatev allocated for material RESIN" + std::string(75, ' ') + "\n";
+    for (const Case& c : {Case{6, 21, 1, 1, true, "Too few state variables for umat_resin: nstatv = 21"},
+                          Case{6, 21, 0, 1, true, "Too few state variables for umat_resin: nstatv = 21"},
+                          Case{6, 21, 2, 1, false, "Too few state variables for umat_resin: nstatv = 21"},
+                          Case{4, 3, 1, 1, true, "Too few state variables for umat_resin: nstatv = 3"},
+                          Case{3, 22, 1, 1, false, "Unsupported component count in umat_resin: nstresscomp = 3"},
+                          Case{6, 22, 1, 8, false, "Unknown resin model in umat_resin: modelid = 8"},
+                          Case{6, 22, 1, -1, false, "Unknown resin model in umat_resin: modelid = -1"}}) {
+        ErrorRecord rec;
+        zk::materialdata::modelid = c.model;
+        Resin r;
+        testing::internal::CaptureStdout();
+        r.call(c.ntens, c.nstatv, c.kinc);
+        const std::string out = testing::internal::GetCapturedStdout();
+        zk::materialdata::modelid = 0;
+        EXPECT_EQ(out, c.warning ? warning : "");
+        EXPECT_EQ(rec.status(), -3);
+        EXPECT_EQ(rec.text(), c.text);
+        for (double v : r.stress) EXPECT_EQ(v, 5.0);
+        for (double v : r.statev) EXPECT_EQ(v, 0.25);
+        for (int k = 0; k < 64; ++k) EXPECT_EQ(r.tangent[k], k < c.ntens * c.ntens ? 0.0 : 9.0);
+        EXPECT_EQ(r.sse, 2.0);
+        EXPECT_EQ(r.pnewdt, 1.0);
+    }
+}
+
+TEST(Toplevel, ResinPlaneStrainKeepsToItsFourComponents) {
+    ErrorRecord rec;
+    zk::materialdata::modelid = 1;
+    Resin r;
+    std::fill_n(r.statev, 22, 0.0);
+    r.call(4, 22, 1);
+    zk::materialdata::modelid = 0;
+    EXPECT_EQ(rec.status(), 0) << rec.text();
+    for (int k = 0; k < 4; ++k) EXPECT_NE(r.stress[k], 5.0);
+    EXPECT_EQ(r.stress[4], 5.0);
+    for (int k = 16; k < 64; ++k) EXPECT_EQ(r.tangent[k], 9.0);
+    EXPECT_GT(r.tangent[0], 0.0);
+    for (int k = 22; k < 32; ++k) EXPECT_EQ(r.statev[k], 0.25);
 }
 
 }  // namespace

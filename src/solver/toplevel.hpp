@@ -559,6 +559,8 @@ void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse,
                    std::size_t materl_len) noexcept;
 // Its own elastic law, no bridge.
 zk_usermat_entry usermat_fiber_;
+}
+
 // ---- the resin material --------------------------------------------------------
 //
 // umat_resin: a pure polymer resin at one point (UMAT list; Nye order,

@@ -185,7 +185,7 @@ def main(workspace):
         print("  %3d  %9.6f  %9.6f  %10.2f" % (p["kinc"], p["ex"], p["ey"], p["Nx"]))
 
     print("\nfailure indices (slots 13-17) of point 2, evaluated at the start of an increment on the ply "
-          "stress of the increment before:")
+          "stress of the increment before (modes %s off):" % ", ".join(MODES[m] for m in range(5) if not CODES[m]))
     for kinc in SHOW:
         rec = indices[kinc - 1]
         print("  increment %d (stress at ex = %.5f):" % (kinc, rec["ex"]))

@@ -157,6 +157,7 @@ struct PlyColumns {
     std::array<double, 12> dmax = builtin_dmax;  // maximum damages
     const int* peflags = nullptr;                // 5 evolution flags, null: all 0
     const double* pfprops = nullptr;             // fracture toughnesses (rows 1-5), null: none
+    bool pfprops_short = false;                  // a table of fewer than five rows
     const double* orientation = nullptr;         // plies 1.. of the section, null: none
     const double* thickness = nullptr;
     int itns = 0, itshr = 0;  // recovery switches of the section
@@ -179,7 +180,12 @@ bool evaluation_columns(PlyColumns& c, int ply, int sec) noexcept {
     if (const double* pd = ply_column(pdprops, "pdprops", 0, ply, sec, ok)) c.pdprops = CVec(pd, pdprops.extent(0));
     const double* limits = ply_column(pelimits, "pelimits", 12, ply, sec, ok);
     c.peflags = ply_column(peflags, "peflags", 5, ply, sec, ok);
-    c.pfprops = ply_column(pfprops, "pfprops", 5, ply, sec, ok);
+    // the toughnesses serve the fracture-energy degradation only: a card
+    // without "+Fracture" leaves a table of one row, which means none here
+    if (pfprops.allocated() && pfprops.extent(0) < 5)
+        c.pfprops_short = true;
+    else
+        c.pfprops = ply_column(pfprops, "pfprops", 5, ply, sec, ok);
     const int top = below_top ? ply + 1 : ply;
     c.orientation = section_column(sectiondata::plyorientation, "plyorientation", top, sec, ok);
     c.thickness = section_column(sectiondata::plythickness, "plythickness", top, sec, ok);
@@ -536,7 +542,11 @@ void failure_evaluation(State& st) {
     const std::ptrdiff_t nfield = st.field.cols;
     if (nfield > 4) {
         for (int k = 0; k < 5; ++k) st.field(0, k) = c.peflags && c.peflags[k] != 0 ? st.s(7 + k) : 0.0;
-        if (nfield > 6 && c.peflags && c.peflags[2] == 2 && c.pfprops && st.s(25) != -1.0) {
+        const bool bogenfeld = nfield > 6 && c.peflags && c.peflags[2] == 2 && st.s(25) != -1.0;
+        if (bogenfeld && c.pfprops_short)
+            refuse_table("pfprops", "has too few rows, rows =",
+                         static_cast<double>(materialdata::pfprops.extent(0)));
+        if (bogenfeld && c.pfprops) {
             dmc = bogenfeld_damage(st, c);
             st.field(0, 5) = st.s(25) / std::numbers::pi;
             st.field(0, 6) = std::max(st.field(0, 6), signalprocessing::limit(dmc, 0.0, c.dmax[2]));

@@ -401,6 +401,24 @@ def test_sixteen_minus_ones_are_no_table(zk, record, job):
     assert record()[0] == 0
 
 
+@pytest.mark.parametrize("bogenfeld", [False, True])
+def test_toughness_table_of_one_row(zk, record, job, bogenfeld):
+    # a material card without "+Fracture" leaves pfprops one row deep: the
+    # criteria still run; only an open fracture-energy branch misses it
+    md = job(types=(1, 1), codes=(0, 1, 6, 0, 0), evolution=(1, 1, 2 if bogenfeld else 1, 1, 1))
+    md.pfprops = fortran((1, 2, 2))
+    sv = first_state()
+    sv[:6] = [1800.0, 30.0, 0.0, 40.0, 0.0, 0.0]
+    sv[23], sv[24] = 0.5, 0.5
+    f, out = gen_damage(zk, sv, field=np.zeros(7 if bogenfeld else 5))
+    s = slots(out)
+    assert s(14) == pytest.approx(1800.0 / 1500.0) and s(8) == 1.0
+    assert s(15) == pytest.approx(math.hypot(30.0 / 50.0, 40.0 / 80.0))
+    assert s(20) == 1.0 and f[:5].tolist() == [0.0, 1.0, 0.0, 0.0, 0.0]
+    status, message = record()
+    assert (status, message) == (-3, "gen_damage: pfprops has too few rows, rows = 1") if bogenfeld else status == 0
+
+
 # ---- stored ply stresses and the element tables -------------------------------------
 
 

@@ -1,0 +1,260 @@
+"""A laminated plate analysed end to end through the job protocol, with no
+finite-element solver: this script plays the solver's part.
+
+It writes the four card files and a small input deck into a workspace, starts
+the job with the job-event routine, drives a membrane strain ramp through one
+integration point per ply of two material points (the damage framework's
+gen_damage, as a USDFLD would call it, then the elastic lamina umat_lamina,
+on a state vector of 40 values), prints the load path, the failure indices
+per ply and mode, the points the predefined damage marked and the first-ply
+failure, ends the job and shows that the job tables are released.
+
+    python examples/laminate_job.py [workspace]
+
+Without an argument the workspace is a new temporary directory. Everything
+is written there, including results.json (the numbers printed here) and,
+when matplotlib is importable, path.png.
+"""
+import json
+import os
+import sys
+import tempfile
+
+import numpy as np
+
+import _zelkor
+
+tl = _zelkor.toplevel
+
+# ---- the job ---------------------------------------------------------------------------
+
+# one unidirectional material: E1 E2 E3 nu12 nu13 nu23 G12 G13 G23 (MPa) and the
+# strengths Xt11 Xt22 Xt33 Xc11 Xc22 Xc33 X12 X13 X23 ILSS (MPa)
+ELASTIC = [140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4600.0, 4600.0, 3100.0]
+STRENGTH = [1500.0, 50.0, 50.0, 1200.0, 200.0, 200.0, 80.0, 80.0, 60.0, 90.0]
+# initiation criteria per mode (general, fibre, matrix, delamination, core):
+# fibre by the maximum stress (1), matrix by Chang-Chang (6), the others off
+CODES = [0, 1, 6, 0, 0]
+MODES = ["general", "fibre", "matrix", "delamination", "core"]
+ANGLES = [0.0, 90.0, 90.0, 0.0]  # [0/90]s, plies counted from the bottom
+THICKNESS = 0.125                # mm per ply
+SECID = 3
+
+# two material points of the plate (an element each) and one predefined
+# damage: a matrix crack zone of radius 5 mm around (10, 10) in ply 1
+POINTS = {1: (12.0, 10.0, 0.0), 2: (40.0, 10.0, 0.0)}
+DAMAGE_CENTRE, DAMAGE_RADIUS = (10.0, 10.0, 0.0), 5.0
+
+EPS_END, NINC = 0.012, 40        # the membrane strain ramp of the loading step
+NSTATV = 40                      # the damage block and nothing else
+SHOW = (10, 20, 30, 40)          # increments whose indices are printed
+
+CARDS = {
+    "StepCard": ("++Begin Step, StepID=2\n"
+                 "+Verbose\n0\n"
+                 "+Update, TYPE=INC\n1\n"
+                 "++End Step\n"),
+    "SectionCard": ("++Begin Section, SecID=%d\n"
+                    "+Material\n1\n"
+                    "+Orientation\n%s\n"
+                    "+Thickness\n%g\n"
+                    "++End Section\n") % (SECID, " ".join("%g" % a for a in ANGLES), THICKNESS),
+    "MaterialCard": ("++Begin Material, MatID=1\n"
+                     "+Elastic\n%s\n"
+                     "+Strength\n%s\n"
+                     "+Failure, TYPE=INITIATION\n%s\n"
+                     "++End Material\n") % (" ".join("%g" % v for v in ELASTIC),
+                                            " ".join("%g" % v for v in STRENGTH),
+                                            " ".join(str(c) for c in CODES)),
+    "DamageCard": ("++Begin Damage, DmgID=1\n"
+                   "+Position\n%g %g %g 0.0\n"
+                   "+Abstraction, TYPE=Matrix\n1 %g %g 0\n"
+                   "++End Damage\n") % (DAMAGE_CENTRE + (DAMAGE_RADIUS, DAMAGE_RADIUS)),
+}
+DECK = ("*Heading\n"
+        "[0/90]s plate under a membrane strain ramp\n"
+        "*Step, name=Init, ZLK_INITIALIZATION\n*Static\n*End Step\n"
+        "*Step, name=Load\n*Static\n*End Step\n")
+
+
+def ply_strain(eps, angle):
+    """Laminate strains (ex, ey, gxy) in the axes of a ply at angle degrees."""
+    c, s = np.cos(np.radians(angle)), np.sin(np.radians(angle))
+    ex, ey, gxy = eps
+    return np.array([c * c * ex + s * s * ey + c * s * gxy,
+                     s * s * ex + c * c * ey - c * s * gxy,
+                     -2 * c * s * ex + 2 * c * s * ey + (c * c - s * s) * gxy])
+
+
+def laminate_stress(sig, angle):
+    """Ply stresses (s11, s22, s12) in the laminate axes (sx, sy, sxy)."""
+    c, s = np.cos(np.radians(angle)), np.sin(np.radians(angle))
+    s11, s22, s12 = sig
+    return np.array([c * c * s11 + s * s * s22 - 2 * c * s * s12,
+                     s * s * s11 + c * c * s22 + 2 * c * s * s12,
+                     c * s * (s11 - s22) + (c * c - s * s) * s12])
+
+
+def event(lop, kstep=0, kinc=0, time=(0.0, 0.0), dtime=0.0):
+    tl.uexternaldb_iocontrol(lop, 0, list(time), dtime, kstep, kinc)
+
+
+def main(workspace):
+    os.makedirs(workspace, exist_ok=True)
+    print("workspace:", workspace)
+    for name, text in CARDS.items():
+        with open(os.path.join(workspace, name + ".zlk"), "w") as f:
+            f.write(text)
+    with open(os.path.join(workspace, "plate.inp"), "w") as f:
+        f.write(DECK)
+
+    # ---- job start: deck scan and the four cards
+    _zelkor.errorhandling.rsxerr(1)
+    jd, sd, md = _zelkor.jobdata, _zelkor.sectiondata, _zelkor.materialdata
+    jd.jobfilepath = os.path.join(workspace, "plate")
+    jd.joboutdir = workspace
+    event(0)
+    stepid = jd.stepid.tolist()
+    nplies, nsec = int(sd.nplies), int(sd.nsec)
+    print("steps and their types:", stepid, "  sections:", sd.secidlist.tolist(), "  plies:", nplies)
+    angles = sd.plyorientation[:, 0].copy()
+    thick = sd.plythickness[:, 0].copy()
+    constants = np.asfortranarray(md.peprops[:9, :, 0])
+    amat = _zelkor.laminate.getamatrix(constants, angles, thick)
+    # uniaxial membrane load: Ny = Nxy = 0 gives ey from the A matrix
+    ratio = -amat[0, 1] / amat[1, 1]
+    print("A11, A12, A22 (N/mm): %.1f %.1f %.1f   ey/ex = %.5f" % (amat[0, 0], amat[0, 1], amat[1, 1], ratio))
+
+    # ---- the solver's part: one integration point per ply and material point
+    state = {(noel, k): np.zeros(NSTATV) for noel in POINTS for k in range(1, nplies + 1)}
+    stress = {key: np.zeros(3) for key in state}
+    field = {key: np.zeros(5) for key in state}
+    eye = np.eye(3)
+
+    def increment(kstep, kinc, eps_old, eps_new, dtime):
+        """One increment of every point: field variables, then the material."""
+        time = [dtime * kinc, dtime * kinc]
+        event(1, kstep, kinc, time, dtime)
+        for (noel, k), sv in state.items():
+            cmname = "PLY_l@%d@_s@%d@" % (k, SECID)
+            tl.gen_damage(field[noel, k], sv, eye, eye, 1.0, time, dtime, cmname, noel, 1, 1, 1, kstep, kinc,
+                          list(POINTS[noel]), overwrite_field=1, overwrite_statev=1)
+            e0 = ply_strain(eps_old, angles[k - 1])
+            de = ply_strain(eps_new, angles[k - 1]) - e0
+            out = tl.umat_lamina(stress[noel, k], sv, 0.0, 0.0, 0.0, 0.0, np.zeros(3), np.zeros(3), 0.0, e0, de,
+                                 time, dtime, 293.0, 0.0, [0.0], [0.0], cmname, 2, 1, [0.0], list(POINTS[noel]),
+                                 eye, 1.0, 1.0, eye, eye, noel, 1, k, 1, [kstep, 0, 0, 0], kinc,
+                                 overwrite_stress=1, overwrite_statev=1)
+            assert out[0] is stress[noel, k] and out[1] is sv
+        event(2, kstep, kinc, time, dtime)
+
+    def resultant(noel):
+        """Nx, Ny, Nxy of a material point from its ply stresses."""
+        return sum(laminate_stress(stress[noel, k], angles[k - 1]) * thick[k - 1] for k in range(1, nplies + 1))
+
+    def slots(noel, k, first, last):
+        return state[noel, k][first - 1:last].tolist()
+
+    # step 1, initialisation: the predefined damage marks the points inside it
+    increment(1, 1, np.zeros(3), np.zeros(3), 1.0)
+    marked = [(noel, k, MODES[m]) for (noel, k) in state for m in range(5) if state[noel, k][6 + m] >= 1.0]
+    print("\nstep 1 (initialisation): ply and section from the material-name tags, slots 21 and 22:",
+          sorted({tuple(slots(noel, k, 21, 22)) for noel, k in state}))
+    print("predefined damage 1 marked:",
+          ", ".join("point %d ply %d (%s)" % m for m in marked) if marked else "nothing")
+
+    # step 2, loading: ex rises, ey follows from the A matrix
+    deps = EPS_END / NINC
+    path, indices = [], []
+    eps_old = np.zeros(3)
+    for kinc in range(1, NINC + 1):
+        eps_new = np.array([kinc * deps, ratio * kinc * deps, 0.0])
+        increment(2, kinc, eps_old, eps_new, 1.0 / NINC)
+        # the indices of this increment were evaluated by gen_damage on the
+        # ply stress stored at the end of the increment before
+        indices.append({"ex": float(eps_old[0]),
+                        "r": {"%d,%d" % key: slots(*key, 13, 17) for key in state},
+                        "flags": {"%d,%d" % key: slots(*key, 7, 12) for key in state}})
+        n = resultant(2)
+        path.append({"kinc": kinc, "ex": float(eps_new[0]), "ey": float(eps_new[1]), "Nx": float(n[0]),
+                     "Ny": float(n[1])})
+        eps_old = eps_new
+
+    print("\nload path (point 2):\n  inc        ex         ey       Nx (N/mm)")
+    for p in path[::5] + [path[-1]]:
+        print("  %3d  %9.6f  %9.6f  %10.2f" % (p["kinc"], p["ex"], p["ey"], p["Nx"]))
+
+    print("\nfailure indices (slots 13-17) of point 2, evaluated at the start of an increment on the ply "
+          "stress of the increment before (modes %s off):" % ", ".join(MODES[m] for m in range(5) if not CODES[m]))
+    for kinc in SHOW:
+        rec = indices[kinc - 1]
+        print("  increment %d (stress at ex = %.5f):" % (kinc, rec["ex"]))
+        for k in range(1, nplies + 1):
+            r = rec["r"]["2,%d" % k]
+            print("    ply %d (%3g deg)  " % (k, angles[k - 1])
+                  + "  ".join("%s %.3f" % (MODES[m], r[m]) for m in range(5) if CODES[m]))
+
+    # first-ply failure: the first evaluation with an index of 1 or more
+    # (the largest such index; among equal ones the first point and ply)
+    fpf = None
+    for i, rec in enumerate(indices):
+        hits = [(r[m], key, m) for key, r in rec["r"].items() for m in range(5) if r[m] >= 1.0]
+        if not hits:
+            continue
+        value, key, m = max(hits, key=lambda h: h[0])
+        noel, k = (int(v) for v in key.split(","))
+        ex0, before = (indices[i - 1]["ex"], indices[i - 1]["r"][key][m]) if i else (0.0, 0.0)
+        # on this path the indices of these criteria grow linearly with the strain
+        ex = ex0 + (1.0 - before) / (value - before) * (rec["ex"] - ex0)
+        fpf = {"point": noel, "ply": k, "angle": float(angles[k - 1]), "mode": MODES[m], "index": value,
+               "ex_evaluated": rec["ex"], "ex": ex, "Nx": float((amat[0, 0] + amat[0, 1] * ratio) * ex),
+               "increment": i + 1}
+        break
+    if fpf:
+        print("\nfirst-ply failure: ply %d (%g deg), %s mode, index %.3f on the stress at ex = %.5f"
+              % (fpf["ply"], fpf["angle"], fpf["mode"], fpf["index"], fpf["ex_evaluated"]))
+        print("  index 1 reached at ex = %.6f, Nx = %.2f N/mm (linear between the last two evaluations)"
+              % (fpf["ex"], fpf["Nx"]))
+    else:
+        print("\nno ply failed on this path")
+    print("  umat_lamina does not degrade the plies in a step of this type: the path beyond is that of the "
+          "undamaged laminate, so this is first-ply failure, not the ultimate load.")
+
+    # ---- job end
+    event(3)
+    eh = _zelkor.errorhandling
+    status, message = int(eh.errstat[()]), eh.errstring[()].decode().rstrip()
+    print("\nfirst-error record after the job: status %d%s" % (status, (", " + message) if message else ""))
+    released = {"jobdata.stepid": jd.stepid is None, "sectiondata.plyorientation": sd.plyorientation is None,
+                "materialdata.peprops": md.peprops is None, "materialdata.psprops": md.psprops is None,
+                "damagedata.matrixdds": _zelkor.damagedata.matrixdds is None}
+    print("job tables released:", "yes" if all(released.values()) else released)
+
+    results = {"workspace": workspace, "stepid": stepid, "ratio": ratio, "amatrix": amat.tolist(),
+               "path": path, "indices": indices, "marked": marked, "fpf": fpf, "errstat": status,
+               "errstring": message, "released": released, "codes": CODES, "angles": angles.tolist()}
+    with open(os.path.join(workspace, "results.json"), "w") as f:
+        json.dump(results, f, indent=1)
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        print("results:", os.path.join(workspace, "results.json"), "(no matplotlib: no plot)")
+        return status
+    fig, ax = plt.subplots(figsize=(6, 4))
+    ax.plot([p["ex"] for p in path], [p["Nx"] for p in path], label="Nx")
+    if fpf:
+        ax.plot([fpf["ex"]], [fpf["Nx"]], "o", label="first-ply failure")
+    ax.set_xlabel("ex")
+    ax.set_ylabel("Nx (N/mm)")
+    ax.legend()
+    fig.tight_layout()
+    fig.savefig(os.path.join(workspace, "path.png"))
+    print("results:", os.path.join(workspace, "results.json"), "and path.png")
+    return status
+
+
+if __name__ == "__main__":
+    ws = sys.argv[1] if len(sys.argv) > 1 else tempfile.mkdtemp(prefix="zelkor-job-")
+    sys.exit(1 if main(os.path.abspath(ws)) else 0)

@@ -1,0 +1,139 @@
+"""The example job (examples/laminate_job.py) run in a fresh interpreter and
+checked against classical lamination theory computed here from the card
+files it wrote."""
+import json
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+SCRIPT = Path(__file__).resolve().parents[2] / "examples" / "laminate_job.py"
+MODES = ["general", "fibre", "matrix", "delamination", "core"]
+
+
+def card_values(path, keyword):
+    """The numbers of the record after the first record that begins with keyword."""
+    lines = path.read_text().splitlines()
+    k = next(i for i, line in enumerate(lines) if line.split(",")[0].strip().lower() == keyword.lower())
+    return [float(v) for v in lines[k + 1].split()]
+
+
+class Oracle:
+    """Ply stresses and failure indices of a symmetric laminate under a
+    uniaxial membrane load (Ny = Nxy = 0), per unit strain ex."""
+
+    def __init__(self, ws):
+        e = card_values(ws / "MaterialCard.zlk", "+Elastic")
+        self.x = card_values(ws / "MaterialCard.zlk", "+Strength")
+        self.codes = [int(c) for c in card_values(ws / "MaterialCard.zlk", "+Failure")]
+        self.angles = card_values(ws / "SectionCard.zlk", "+Orientation")
+        t = card_values(ws / "SectionCard.zlk", "+Thickness")[0]
+        e1, e2, nu12, g12 = e[0], e[1], e[3], e[6]
+        nu21 = nu12 * e2 / e1
+        f = 1.0 - nu12 * nu21
+        self.q = np.array([[e1 / f, nu12 * e2 / f, 0], [nu12 * e2 / f, e2 / f, 0], [0, 0, g12]])
+        self.a = sum(self.qbar(th) * t for th in self.angles)
+        self.ratio = -self.a[0, 1] / self.a[1, 1]
+
+    def rotation(self, theta):
+        """Strain transformation (ex, ey, gxy) -> (e1, e2, g12) of a ply at theta degrees."""
+        c, s = np.cos(np.radians(theta)), np.sin(np.radians(theta))
+        return np.array([[c * c, s * s, c * s], [s * s, c * c, -c * s], [-2 * c * s, 2 * c * s, c * c - s * s]])
+
+    def qbar(self, theta):
+        r = self.rotation(theta)
+        return r.T @ self.q @ r
+
+    def ply_stress(self, ex, k):
+        return self.q @ self.rotation(self.angles[k - 1]) @ np.array([ex, self.ratio * ex, 0.0])
+
+    def indices(self, ex, k):
+        """Fibre by the maximum stress (code 1), matrix by Chang-Chang (code 6)."""
+        assert self.codes == [0, 1, 6, 0, 0]
+        s11, s22, s12 = self.ply_stress(ex, k)
+        xt11, xt22, xc11, xc22, x12 = self.x[0], self.x[1], self.x[3], self.x[4], self.x[6]
+        fibre = abs(s11 / (xt11 if s11 > 0 else xc11))
+        matrix = np.hypot(s22 / (xt22 if s22 > 0 else xc22), s12 / x12)
+        return [0.0, fibre, matrix, 0.0, 0.0]
+
+    def first_ply_failure(self):
+        """(ex, ply, mode) where the first index reaches 1: the indices are linear in ex."""
+        return min((1.0 / self.indices(1.0, k)[m], k, MODES[m]) for k in range(1, len(self.angles) + 1)
+                   for m in (1, 2))
+
+
+@pytest.fixture(scope="module")
+def run(tmp_path_factory):
+    ws = tmp_path_factory.mktemp("job")
+    cwd = tmp_path_factory.mktemp("cwd")
+    proc = subprocess.run([sys.executable, str(SCRIPT), str(ws)], capture_output=True, text=True, timeout=120,
+                          cwd=cwd)
+    results = json.loads((ws / "results.json").read_text()) if (ws / "results.json").exists() else None
+    return proc, ws, cwd, results
+
+
+def test_runs_cleanly_and_releases_the_job(run):
+    proc, ws, cwd, results = run
+    assert proc.returncode == 0, proc.stdout[-2000:] + proc.stderr[-2000:]
+    assert str(ws) in proc.stdout and "first-ply failure" in proc.stdout
+    assert results["errstat"] == 0
+    assert results["released"] and all(results["released"].values())
+    assert results["stepid"] == [0, 1]
+    assert not any(cwd.iterdir())  # everything went into the workspace
+
+
+def test_path_follows_the_a_matrix(run):
+    _, ws, _, results = run
+    oracle = Oracle(ws)
+    assert results["ratio"] == pytest.approx(oracle.ratio, rel=1e-12)
+    np.testing.assert_allclose(results["amatrix"], oracle.a, rtol=1e-12, atol=1e-9)
+    path = results["path"]
+    ex = np.array([p["ex"] for p in path])
+    assert (np.diff(ex) > 0).all()
+    np.testing.assert_allclose([p["ey"] for p in path], oracle.ratio * ex, rtol=1e-12)
+    # the resultants from the ply stresses of umat_lamina
+    np.testing.assert_allclose([p["Nx"] for p in path], oracle.a[0, 0] * ex + oracle.a[0, 1] * oracle.ratio * ex,
+                               rtol=1e-10)
+    np.testing.assert_allclose([p["Ny"] for p in path], 0.0, atol=1e-9 * path[-1]["Nx"])
+
+
+def test_indices_per_ply_and_mode(run):
+    _, ws, _, results = run
+    oracle = Oracle(ws)
+    history = results["indices"]
+    keys = history[0]["r"].keys()
+    for key in keys:
+        ply = int(key.split(",")[1])
+        r = np.array([rec["r"][key] for rec in history])
+        # never falling along the monotone path
+        assert (np.diff(r, axis=0) >= -1e-12).all(), key
+        expected = np.array([oracle.indices(rec["ex"], ply) for rec in history])
+        np.testing.assert_allclose(r, expected, rtol=1e-10, atol=1e-12, err_msg=key)
+
+
+def test_first_ply_failure_within_one_increment(run):
+    _, ws, _, results = run
+    ex, ply, mode = Oracle(ws).first_ply_failure()
+    fpf = results["fpf"]
+    path = results["path"]
+    step = path[1]["ex"] - path[0]["ex"]
+    assert fpf["mode"] == mode == "matrix"
+    assert Oracle(ws).angles[fpf["ply"] - 1] == Oracle(ws).angles[ply - 1] == 90.0
+    assert ex <= fpf["ex_evaluated"] <= ex + step
+    assert fpf["ex"] == pytest.approx(ex, rel=1e-9)
+    oracle = Oracle(ws)
+    assert fpf["Nx"] == pytest.approx((oracle.a[0, 0] + oracle.a[0, 1] * oracle.ratio) * ex, rel=1e-9)
+
+
+def test_predefined_damage_marks_its_point(run):
+    _, _, _, results = run
+    # the matrix damage lies around point 1, in ply 1 only
+    assert results["marked"] == [[1, 1, "matrix"]]
+    history = results["indices"]
+    for key, flags in history[0]["flags"].items():
+        assert flags[2] == (1.0 if key == "1,1" else 0.0), key
+    # no failure flag comes from the loading before first-ply failure
+    before = history[results["fpf"]["increment"] - 2]
+    assert sum(sum(f) for f in before["flags"].values()) == 1.0

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
@@ -46,9 +47,13 @@ CVec CureData::group(int g) const noexcept {
 CureData cure_data(std::string_view cmname, const char* routine) {
     const auto& cu = materialdata::cuprops;
     if (!cu.allocated()) return {};
-    const std::string_view name = stringhandling::trim(cmname);
-    const int ply = std::max(iohandling::get_xid_from_string(name, 'l', -1), 1);
-    const int id = std::max(iohandling::get_xid_from_string(name, 's', -1), 1);
+    // a tag needs its '@': names without one are read no further
+    int ply = 1, id = 1;
+    if (cmname.find('@') != std::string_view::npos) {
+        const std::string_view name = stringhandling::trim(cmname);
+        ply = std::max(iohandling::get_xid_from_string(name, 'l', -1), 1);
+        id = std::max(iohandling::get_xid_from_string(name, 's', -1), 1);
+    }
     extent_t sec = 1;
     if (const auto& ids = sectiondata::secidlist; ids.allocated()) {
         const extent_t nsec = std::min<extent_t>(extent(sectiondata::nsec), ids.extent(0));
@@ -188,12 +193,41 @@ constexpr int term_blocks[5][4] = {{0, -1, -1, -1}, {1, 2, 3, 6}, {4, 8, 11, -1}
 constexpr int tangent_col[5] = {0, 0, 1, 1, 1};
 
 // The part of a branch's distance to its relaxed value that one step of
-// length dtime removes with the shifted relaxation time x (backward Euler);
-// no step, or a ratio that is not finite, keeps the branch.
+// length dtime (not 0) removes with the shifted relaxation time x (backward
+// Euler); a ratio that is not finite keeps the branch.
 inline double step_ratio(double x, double dtime) noexcept {
-    if (dtime == 0.0) return 0.0;
     const double r = dtime / (x + dtime);
     return std::isfinite(r) ? r : 0.0;
+}
+
+// The relaxing step of term T's branches: states updated in place from q,
+// their changes taken off the stress increment ds, the tangent term d.
+template <int T>
+[[gnu::always_inline]] inline void relax_term(double* __restrict q, const int (&offset)[13],
+                                              const double* __restrict pairs, int n, double c, const double (&a)[2],
+                                              double dtime, const double (&e)[6], double (&ds)[6],
+                                              double& d) noexcept {
+    for (int j = 0; j < n; ++j) {
+        const double pc = pairs[2 * j] * c, tau = pairs[2 * j + 1];
+        double r[2] = {0.0, 0.0};
+        if constexpr (T <= 1) r[0] = step_ratio(tau * a[0], dtime);
+        if constexpr (T >= 1) r[1] = step_ratio(tau * a[1], dtime);
+        d -= pc * r[tangent_col[T]];
+        [&]<std::size_t... K>(std::index_sequence<K...>) {
+            (
+                [&] {
+                    constexpr int b = term_blocks[T][K];
+                    if constexpr (b >= 0) {
+                        constexpr Block k = blocks[b];
+                        double& qb = q[offset[b] + j];
+                        const double change = r[k.col] * (k.weight * pc * e[k.strain] - qb);
+                        qb += change;
+                        ds[k.row] -= change;
+                    }
+                }(),
+                ...);
+        }(std::make_index_sequence<4>{});
+    }
 }
 
 inline void add_product(Vec stress, CMat d, CVec dstran) noexcept {
@@ -246,7 +280,8 @@ void prony_point(Vec stress, Mat ddsdde, Vec svar, CVec stran, CVec dstran, doub
         }
         svar[508] = la[0];
         svar[509] = la[1];
-        const double a[2] = {std::pow(10.0, la[0]), std::pow(10.0, la[1])};
+        constexpr double ln10 = 2.302585092994045684;
+        const double a[2] = {std::exp(ln10 * la[0]), std::exp(ln10 * la[1])};
         double e[6], de[6];
         for (int i = 0; i < 6; ++i) {
             de[i] = dstran[i];
@@ -255,23 +290,12 @@ void prony_point(Vec stress, Mat ddsdde, Vec svar, CVec stran, CVec dstran, doub
         double ds[6] = {p.c[0] * de[0] + p.c[1] * (de[1] + de[2]), p.c[1] * de[0] + p.c[2] * de[1] + p.c[3] * de[2],
                         p.c[1] * de[0] + p.c[3] * de[1] + p.c[2] * de[2], p.c[4] * de[3], p.c[4] * de[4],
                         0.5 * (p.c[2] - p.c[3]) * de[5]};
-        for (int t = 0; t < 5; ++t) {
-            const double c = p.c[t];
-            for (int j = 0; j < p.n[t]; ++j) {
-                const double w = p.pairs[2 * (start[t] + j)], tau = p.pairs[2 * (start[t] + j) + 1];
-                const double r[2] = {t <= 1 ? step_ratio(tau * a[0], dtime) : 0.0,
-                                     t >= 1 ? step_ratio(tau * a[1], dtime) : 0.0};
-                const double pc = w * c;
-                d[t] -= pc * r[tangent_col[t]];
-                for (const int b : term_blocks[t]) {
-                    if (b < 0) break;
-                    const Block& k = blocks[b];
-                    double& qb = q[offset[b] + j];
-                    const double change = r[k.col] * (k.weight * pc * e[k.strain] - qb);
-                    qb += change;
-                    ds[k.row] -= change;
-                }
-            }
+        if (dtime != 0.0) {  // no time: the branches keep their states
+            relax_term<0>(q, offset, p.pairs + 2 * start[0], p.n[0], p.c[0], a, dtime, e, ds, d[0]);
+            relax_term<1>(q, offset, p.pairs + 2 * start[1], p.n[1], p.c[1], a, dtime, e, ds, d[1]);
+            relax_term<2>(q, offset, p.pairs + 2 * start[2], p.n[2], p.c[2], a, dtime, e, ds, d[2]);
+            relax_term<3>(q, offset, p.pairs + 2 * start[3], p.n[3], p.c[3], a, dtime, e, ds, d[3]);
+            relax_term<4>(q, offset, p.pairs + 2 * start[4], p.n[4], p.c[4], a, dtime, e, ds, d[4]);
         }
         for (int i = 0; i < 6; ++i) stress[i] += ds[i];
         prony_stiffness(ddsdde, d);
@@ -294,18 +318,17 @@ void umat_prony_(double* stress, double* svar, double* ddsdde, double*, double*,
                  const double*, const double*, const int*, const int*, const int*, const int*, const int*,
                  const int*, std::size_t cmname_len) noexcept {
     guarded_entry([&] {
-        const std::ptrdiff_t n = extent(*ntens);
-        std::fill_n(ddsdde, n * n, 0.0);
+        const auto neutral = [&] { std::fill_n(ddsdde, extent(*ntens) * extent(*ntens), 0.0); };
         if (*ntens != 6) {
             errorhandling::report_error_value(-3, "Unsupported component count in umat_prony: ntens =", *ntens);
-            return;
+            return neutral();
         }
         if (*nstatv < toplevel::prony_nstatv) {
             errorhandling::report_error_value(-3, "Too few state variables in umat_prony: nstatv =", *nstatv);
-            return;
+            return neutral();
         }
         toplevel::PronyProps p;
-        if (!toplevel::prony_props(p, CVec(props, *nprops), "umat_prony")) return;
+        if (!toplevel::prony_props(p, CVec(props, *nprops), "umat_prony")) return neutral();
         const toplevel::CureData d = toplevel::cure_data({cmname, cmname_len}, "umat_prony");
         toplevel::prony_point(Vec(stress, 6), Mat(ddsdde, 6, 6), Vec(svar, *nstatv), CVec(stran, 6),
                               CVec(dstran, 6), *dtime, *temp, p, toplevel::shift_params(d), "umat_prony");

@@ -1,6 +1,7 @@
 // Record primitives of module iohandling: counting, keyword search, steps
 // back, material-name tags and the open sequence of the card readers.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -110,11 +111,21 @@ bool get2nextkey(int fileid, int dirflag, std::string_view keyword, int lkey, in
 int get_xid_from_string(std::string_view s, char xind, int notfound) {
     const char letter = tx::to_lower(xind);
     if (std::string_view("dilms").find(letter) == std::string_view::npos) return notfound;
+    const char key[3] = {'_', letter, '@'};
+    const auto find = [&](std::string_view lower) {
+        const tx::IntRead r = tx::str2int(tx::extract(lower, std::string_view(key, 3), "@"));
+        return r.status == 0 ? r.value : notfound;
+    };
+    // material and section names (80 characters) are lowered on the stack:
+    // material points read their tags on every call
+    std::array<char, 256> small;
+    if (s.size() <= small.size()) {
+        std::transform(s.begin(), s.end(), small.begin(), tx::to_lower);
+        return find(std::string_view(small.data(), s.size()));
+    }
     std::string lower(s.size(), tx::blank);
     std::transform(s.begin(), s.end(), lower.begin(), tx::to_lower);
-    const char key[3] = {'_', letter, '@'};
-    const tx::IntRead r = tx::str2int(tx::extract(lower, std::string_view(key, 3), "@"));
-    return r.status == 0 ? r.value : notfound;
+    return find(lower);
 }
 
 Unit open_card(std::string_view workspace, std::string_view card, std::string_view filepath) {

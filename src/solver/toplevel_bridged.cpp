@@ -9,6 +9,7 @@ using zk::wrapper::as_routine;
 extern "C" {
 
 ZK_USERMAT_THROUGH_BRIDGE(usermat_lamina_, umat_lamina_)
+ZK_USERMAT_THROUGH_BRIDGE(usermat_prony_, umat_prony_)
 
 void upermat_lamina_(double* stressnew, double* statenew, const double* stressold, const double* stateold,
                      const double* straininc, const double* props, const double* steptime, const double* totaltime,

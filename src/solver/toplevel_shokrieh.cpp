@@ -64,21 +64,6 @@ void initialise(Vec statev, bool cyclic) noexcept {
     std::copy_n(statev.begin(), half, statev.begin() + half);
 }
 
-Vec6 times(const Mat6& m, const Vec6& v) noexcept {
-    Vec6 r{};
-    for (int j = 0; j < 6; ++j)
-        for (int i = 0; i < 6; ++i) r[i] += m(i, j) * v[j];
-    return r;
-}
-
-// m^T v
-Vec6 times_transposed(const Mat6& m, const Vec6& v) noexcept {
-    Vec6 r{};
-    for (int i = 0; i < 6; ++i)
-        for (int k = 0; k < 6; ++k) r[i] += m(k, i) * v[k];
-    return r;
-}
-
 // The 3-D result of the ply law.
 struct Result3D {
     Vec6 stress{};
@@ -114,13 +99,13 @@ public:
             const Result3D p = ply(k == 0 ? ply1 : ply2, k == 0 ? backup1 : backup2, times(ts, in.stress),
                                    times(t[k], in.strain), times(t[k], in.dstrain));
             c[k] = p.tangent;
-            const Vec6 back = times_transposed(t[k], p.stress);
+            const Vec6 back = transposed_times(t[k], p.stress);
             for (int i = 0; i < 6; ++i) r.stress[i] += 0.5 * back[i];
         }
         const auto mean = [&](const Vec6& e) {
             Vec6 s{};
             for (int k = 0; k < 2; ++k) {
-                const Vec6 sk = times_transposed(t[k], times(c[k], times(t[k], e)));
+                const Vec6 sk = transposed_times(t[k], times(c[k], times(t[k], e)));
                 for (int i = 0; i < 6; ++i) s[i] += 0.5 * sk[i];
             }
             return s;

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <ctime>
 
 namespace bench {
 
@@ -35,6 +36,16 @@ double seconds_per_call(int n, auto&& body) {
 }
 double seconds_per_call(auto&& body) { return seconds_per_call(calls, body); }
 
+// Thread CPU seconds per call of body(i) over `calls` calls: the time the
+// thread waits for a core of the loaded machine does not count.
+double cpu_seconds_per_call(int calls, auto&& body) {
+    timespec t0, t1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    for (int i = 0; i < calls; ++i) body(i);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    return ((t1.tv_sec - t0.tv_sec) + 1e-9 * (t1.tv_nsec - t0.tv_nsec)) / calls;
+}
+
 // Nanoseconds per call of one round of reps calls.
 template <class F>
 double ns_per_call(F&& f, int reps) {
@@ -54,15 +65,15 @@ auto on_varying_strain(double* strain, Body body) {
     };
 }
 
-// The best time per call of each kernel over interleaved rounds, so that all
-// see the same machine load.
+// The best thread CPU time per call of each kernel over interleaved rounds,
+// so that all see the same machine load.
 template <class... Kernels>
 std::array<double, sizeof...(Kernels)> best_of_rounds(Kernels&... kernels) {
     std::array<double, sizeof...(Kernels)> best;
     best.fill(1e300);
     for (int round = 0; round < rounds; ++round) {
         std::size_t k = 0;
-        ((best[k] = std::min(best[k], seconds_per_call(kernels)), ++k), ...);
+        ((best[k] = std::min(best[k], cpu_seconds_per_call(calls, kernels)), ++k), ...);
     }
     return best;
 }

@@ -1,6 +1,7 @@
 // The numerical tangent (ntens 6) by the complex step of the compiled complex
 // anisotropic law and by central differences of the real one, against a bare
-// 6 x 6 matrix-vector product, measured side by side.  Target: each <= 20.
+// 6 x 6 matrix-vector product, measured side by side (thread CPU time).
+// Target: each <= 20.
 //
 // Build and run by hand: bash bench/run-cxx bench_tangent
 #include <algorithm>

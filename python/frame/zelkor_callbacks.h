@@ -11,6 +11,8 @@
 #ifndef ZELKOR_CALLBACKS_H
 #define ZELKOR_CALLBACKS_H
 
+#include <string.h>
+
 /* Library (src/core/callback.cpp): asks the library routine that made the
    current callback to abandon its work and return. */
 extern void zk_callback_abandon(void);
@@ -33,6 +35,37 @@ static void *zk_callback_from_capsule(PyObject *capsule, const char *trampoline,
                  "capsule given for call-back %s does not hold a routine with its argument list.",
                  argname);
     return NULL;
+}
+
+/* Arrays of their own (callbacks with a copy-back directive): the array
+   handed to the Python function, its buffer and size as made. */
+typedef struct {
+    PyArrayObject *arr;
+    void *data;
+    npy_intp nbytes;
+} zk_cb_owned;
+
+/* Fills arr from the library's storage at src and keeps it in *own. */
+static inline void zk_cb_own(zk_cb_owned *own, PyArrayObject *arr, const void *src)
+{
+    own->nbytes = PyArray_NBYTES(arr);
+    own->data = PyArray_DATA(arr);
+    if (own->nbytes > 0)
+        memcpy(own->data, src, (size_t)own->nbytes);
+    Py_INCREF(arr);
+    Py_XSETREF(own->arr, arr);
+}
+
+/* Copies the array's buffer back into the library's storage at dst, byte
+   for byte as a view of that storage would have received the function's
+   writes (whatever shape, strides or element type it gave the array).  A
+   buffer the function replaced or resized is not copied. */
+static inline void zk_cb_copy_back(const zk_cb_owned *own, void *dst)
+{
+    if (own->arr == NULL || own->nbytes <= 0 || PyArray_DATA(own->arr) != own->data
+        || PyArray_NBYTES(own->arr) != own->nbytes)
+        return;
+    memcpy(dst, own->data, (size_t)own->nbytes);
 }
 
 #endif

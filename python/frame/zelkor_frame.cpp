@@ -10,6 +10,10 @@
 //   * every extent that the runtime settled for an array must be the extent
 //     declared for it (the runtime lets an empty or lower-rank array pass
 //     with a free extent of 0, so the library would read past it);
+//   * a failed conversion of an argument raises its message with the type of
+//     the pending exception when that type can carry a message alone, else
+//     with the nearest class of its hierarchy that can (a UnicodeEncodeError
+//     becomes a UnicodeError), chained to the pending exception;
 //   * data attributes (module variables) are read and assigned here rather
 //     than by the runtime: allocatable tables are shown as views that hold a
 //     reference to the table's storage block (so a view never reaches freed
@@ -41,6 +45,9 @@ PyArrayObject* ndarray_from_pyobj(const int type_num, const int elsize_, npy_int
 PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const int elsize_, npy_intp* dims,
                                          const int rank, const int intent, PyObject* obj,
                                          const char* errmess);
+
+// What the runtime's scalar and text conversions raise a failure with.
+void zelkor_raise_conversion(PyObject* type, const char* message);
 }
 
 namespace {
@@ -417,6 +424,49 @@ extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const in
                  new_size, static_cast<npy_intp>(PyArray_SIZE(arr)));
     Py_DECREF(arr);
     return nullptr;
+}
+
+extern "C" void zelkor_raise_conversion(PyObject* type, const char* message) {
+    PyObject *pending_type, *pending, *pending_tb;
+    PyErr_Fetch(&pending_type, &pending, &pending_tb);
+    PyErr_NormalizeException(&pending_type, &pending, &pending_tb);
+    if (pending != nullptr && pending_tb != nullptr) PyException_SetTraceback(pending, pending_tb);
+    Py_XDECREF(pending_type);
+    Py_XDECREF(pending_tb);
+    PyObject* text = PyUnicode_FromString(message);
+    if (text == nullptr) {
+        Py_XDECREF(pending);
+        return;
+    }
+    // the type itself first, then its bases up to BaseException, which takes any message
+    PyObject* exc = nullptr;
+    bool own_type = true;
+    PyObject* mro = PyType_Check(type) ? reinterpret_cast<PyTypeObject*>(type)->tp_mro : nullptr;
+    const Py_ssize_t classes = mro != nullptr ? PyTuple_GET_SIZE(mro) : 0;
+    for (Py_ssize_t k = 0; k < classes && exc == nullptr; ++k) {
+        PyObject* cls = PyTuple_GET_ITEM(mro, k);
+        if (!PyExceptionClass_Check(cls)) continue;
+        exc = PyObject_CallOneArg(cls, text);
+        if (exc != nullptr && !PyExceptionInstance_Check(exc)) Py_CLEAR(exc);
+        if (exc == nullptr) {
+            PyErr_Clear();
+            own_type = false;
+        }
+    }
+    if (exc == nullptr) exc = PyObject_CallOneArg(PyExc_TypeError, text);
+    Py_DECREF(text);
+    if (exc == nullptr) {
+        Py_XDECREF(pending);
+        return;
+    }
+    if (!own_type && pending != nullptr) {
+        // the pending exception says what failed (the position of the character)
+        Py_INCREF(pending);
+        PyException_SetCause(exc, pending);
+    }
+    Py_XDECREF(pending);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc)), exc);
+    Py_DECREF(exc);
 }
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zelkor(void) {

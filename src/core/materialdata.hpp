@@ -56,9 +56,10 @@ inline Table<double, 3> pfprops{job_table};  // (R_f, nplies, nsec): fracture to
 inline Table<double, 3> phprops{job_table};  // (R_h, nplies, nsec): hygrothermal constants, card order
 // (R_d, nplies, nsec): failure-criterion parameters; the first 1.797...e308 ends the list.
 inline Table<double, 3> pdprops{job_table};
-// (R_c, 8, nplies, nsec): cure data in eight groups (1 expansion, 2 shrinkage,
-// 3 gel point, 4 enthalpy, 5 transition, 6 cure limits, 7 cure rate, 8 cure
-// master curve); the first 1.797...e308 of a group ends its values.
+// (R_c, 8, nplies, nsec): cure data in eight groups (1 gel point, 2 enthalpy,
+// 3 expansion, 4 shrinkage, 5 cure limits, 6 glass transition, 7 cure rate,
+// 8 shift parameters of the master curve), in the group order of the material
+// card reader; the first 1.797...e308 of a group ends its values.
 inline Table<double, 4> cuprops{job_table};
 inline Table<double, 1> r_crit;            // (1): critical stress ratio of the resin fatigue law
 inline Table<double, 1> i10;               // (1): the value of "+I10"

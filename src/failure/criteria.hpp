@@ -84,11 +84,15 @@ std::ptrdiff_t history_needed(std::size_t n, double xlow, double xup, double dx,
 // history entries (larc_buffer or plane_buffer) with the upper bound as its
 // default value, found without the record.  A sweep whose step is not usable
 // (sweep_step_usable) returns index 0 at angle 0 without evaluating f.
+// golden_points: history_needed(N, xlow, xup, dx, 1) when a caller searching
+// many times has it already, else negative.
 template <std::size_t N, class F>
-PlaneMaximum plane_search(std::string_view routine, F&& f, double xlow, double xup, double dx, int gsflag) {
+PlaneMaximum plane_search(std::string_view routine, F&& f, double xlow, double xup, double dx, int gsflag,
+                          std::ptrdiff_t golden_points = -1) {
     static_assert(N >= 8);
     if (gsflag == 1) {
-        const auto [x, y] = math::golden_maximum(f, xlow, xup, dx, xup, history_needed(N, xlow, xup, dx, 1));
+        if (golden_points < 0) golden_points = history_needed(N, xlow, xup, dx, 1);
+        const auto [x, y] = math::golden_maximum(f, xlow, xup, dx, xup, golden_points);
         return {x, y};
     }
     if (!sweep_step_usable(routine, xlow, xup, dx)) return {};

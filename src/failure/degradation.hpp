@@ -48,12 +48,58 @@ Factors falcom(const Flags& dds, double rdisc, int degrid, bool plyistape,
 // ntens <= 0); returns whether ntens was supported.
 bool nye_degradation_matrix(Mat d, const Factors& degrf, int ntens, int psflag = 1) noexcept;
 
+namespace detail {
+
+struct Placement {
+    int i, j, k;  // entry (i, j) takes factor k (0-based)
+};
+// ntens 3; the plane-stress entries of ntens 4 and 6; the further entries of
+// 4 and 6; the transverse shears of 6.
+inline constexpr Placement plane_stress3[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 2}, {2, 2, 3}};
+inline constexpr Placement plane_stress[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 2}, {3, 3, 3}};
+inline constexpr Placement thickness[] = {{2, 2, 8}, {0, 2, 6}, {2, 0, 6}, {1, 2, 7}, {2, 1, 7}};
+inline constexpr Placement transverse_shear[] = {{4, 4, 4}, {5, 5, 5}};
+
+// Calls put(i, j, k) for every entry (i, j) of an ntens x ntens matrix in Nye
+// order that takes factor k; false for an unsupported ntens.
+template <class Put>
+bool place_factors(int ntens, int psflag, Put&& put) noexcept {
+    auto all = [&](const auto& list) {
+        for (const Placement& p : list) put(p.i, p.j, p.k);
+    };
+    if (ntens == 3) {
+        all(plane_stress3);
+        return true;
+    }
+    if (ntens != 4 && ntens != 6) return false;
+    all(plane_stress);
+    if (psflag == 0) return true;
+    all(thickness);
+    if (ntens == 6) all(transverse_shear);
+    return true;
+}
+
+// Records -2 "Unsupported dimension in GetNyeDegradationMatrix".
+[[gnu::cold]] void unsupported_dimension() noexcept;
+
+}  // namespace detail
+
 // c = c * d entry by entry, d the degradation matrix of the factors (as
 // nye_degradation_matrix makes it): only the entries that take a factor are
 // touched, and an entry that is exactly 0 in c or in its factor stays 0, as
 // in HadamardProduct.  An unsupported ntens records the same error and leaves
-// c intact.  The material-point form of the ply discount.
-bool degrade_stiffness(Mat c, const Factors& degrf, int ntens, int psflag = 1) noexcept;
+// c intact.  The material-point form of the ply discount (inline: material
+// points call it on every update).
+inline bool degrade_stiffness(Mat c, const Factors& degrf, int ntens, int psflag = 1) noexcept {
+    if (!detail::place_factors(ntens, psflag, [&](int i, int j, int k) {
+            const double x = c(i, j), y = degrf[k];
+            c(i, j) = (x == 0.0 || y == 0.0) ? 0.0 : x * y;
+        })) {
+        detail::unsupported_dimension();
+        return false;
+    }
+    return true;
+}
 
 // E1, E2, E3, G23, G13, G12, nu23, nu13, nu12.
 using Matzenmiller = SVec<9>;

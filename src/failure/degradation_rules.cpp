@@ -12,9 +12,9 @@ namespace {
 
 constexpr double T = lost;
 
-// Factor k (1-based) of the rule tables.
+// Factor k (1-based) of the rule tables, on the factors being made.
 struct Rule {
-    Factors d;
+    Factors& d;
     double& operator()(int k) noexcept { return d[k - 1]; }
     void all(double v) noexcept { d.fill(v); }
     void min_with(const Factors& table) noexcept {
@@ -148,14 +148,18 @@ void table_rule(Rule& d, Slots set, bool tape, double rdisc) noexcept {
 }  // namespace
 
 Factors falcom(const Flags& dds, double rdisc, int degrid, bool plyistape, const std::array<double, 4>& fa) noexcept {
-    Rule d{filled(1.0)};
+    // the result itself (no copy on return: a copy read in pairs right after
+    // single writes would wait for every write to reach the cache)
+    Factors result;
+    result.fill(1.0);
+    Rule d{result};
     Slots set;
     bool any_nonzero = false;
     for (int k = 0; k < 10; ++k) {
         set.bits |= unsigned(dds[k] == 1.0) << (k + 1);
         any_nonzero |= !(dds[k] == 0.0);  // a NaN counts as non-zero
     }
-    if (!any_nonzero) return d.d;
+    if (!any_nonzero) return result;
     switch (degrid) {
     case 0: rule0(d, set); break;
     case 1: rule1(d, set, plyistape, fa); break;
@@ -168,65 +172,23 @@ Factors falcom(const Flags& dds, double rdisc, int degrid, bool plyistape, const
     if (set[8]) {
         if (rdisc < T) d.all(T);
         if (rdisc < 1.0)
-            for (double& f : d.d) f = f == 0.0 ? f : f * rdisc;
+            for (double& f : result) f = f == 0.0 ? f : f * rdisc;
     }
-    return d.d;
+    return result;
 }
 
-namespace {
-
-struct Placement {
-    int i, j, k;  // entry (i, j) takes factor k (0-based)
-};
-// ntens 3; the plane-stress entries of ntens 4 and 6; the further entries of
-// 4 and 6; the transverse shears of 6.
-constexpr Placement plane_stress3[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 2}, {2, 2, 3}};
-constexpr Placement plane_stress[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 2}, {3, 3, 3}};
-constexpr Placement thickness[] = {{2, 2, 8}, {0, 2, 6}, {2, 0, 6}, {1, 2, 7}, {2, 1, 7}};
-constexpr Placement transverse_shear[] = {{4, 4, 4}, {5, 5, 5}};
-
-// Calls put(i, j, k) for every entry (i, j) of an ntens x ntens matrix in Nye
-// order that takes factor k; false for an unsupported ntens.
-template <class Put>
-bool place_factors(int ntens, int psflag, Put&& put) noexcept {
-    auto all = [&](const auto& list) {
-        for (const Placement& p : list) put(p.i, p.j, p.k);
-    };
-    if (ntens == 3) {
-        all(plane_stress3);
-        return true;
-    }
-    if (ntens != 4 && ntens != 6) return false;
-    all(plane_stress);
-    if (psflag == 0) return true;
-    all(thickness);
-    if (ntens == 6) all(transverse_shear);
-    return true;
-}
-
+namespace detail {
 void unsupported_dimension() noexcept {
     errorhandling::report_error(-2, "Unsupported dimension in GetNyeDegradationMatrix");
 }
-
-}  // namespace
+}  // namespace detail
 
 bool nye_degradation_matrix(Mat d, const Factors& f, int ntens, int psflag) noexcept {
     if (ntens > 0)
         for (std::ptrdiff_t j = 0; j < d.cols; ++j)
             for (std::ptrdiff_t i = 0; i < d.rows; ++i) d(i, j) = 1.0;
-    if (!place_factors(ntens, psflag, [&](int i, int j, int k) { d(i, j) = f[k]; })) {
-        unsupported_dimension();
-        return false;
-    }
-    return true;
-}
-
-bool degrade_stiffness(Mat c, const Factors& f, int ntens, int psflag) noexcept {
-    if (!place_factors(ntens, psflag, [&](int i, int j, int k) {
-            const double x = c(i, j), y = f[k];
-            c(i, j) = (x == 0.0 || y == 0.0) ? 0.0 : x * y;
-        })) {
-        unsupported_dimension();
+    if (!detail::place_factors(ntens, psflag, [&](int i, int j, int k) { d(i, j) = f[k]; })) {
+        detail::unsupported_dimension();
         return false;
     }
     return true;

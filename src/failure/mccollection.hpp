@@ -86,6 +86,21 @@ PlaneResult camanho(const PlyStress& s, double xt22, double x12, double x23, dou
                     const Search& p = {}) noexcept;
 PlaneResult wiegand(const PlyStress& s, double xt22, double xc22, double x12, double a0_deg = 53.0,
                     const Search& p = {}) noexcept;
+// Wiegand's criterion prepared once for many stress states of one ply:
+// the friction values of a0 and, for the golden search, its history length
+// and the cosines and sines of its four starting planes.  search(s) equals
+// wiegand(s, xt22, xc22, x12, a0_deg, p).
+class WiegandSearch {
+public:
+    WiegandSearch(double xt22, double xc22, double x12, double a0_deg = 53.0, const Search& p = {}) noexcept;
+    PlaneResult operator()(const PlyStress& s) const noexcept;
+
+private:
+    double xt22_, x12_, eta_, st_, eta_l_;
+    Search p_;
+    std::ptrdiff_t golden_points_ = -1;
+    std::array<double, 4> start_{}, cos_{}, sin_{};  // golden mode
+};
 // sn_last: the normal traction on the plane evaluated last.
 struct PuckResult : PlaneResult {
     double sn_last = 0.0;

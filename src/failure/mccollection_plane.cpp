@@ -151,16 +151,39 @@ PlaneResult camanho(const PlyStress& s, double xt22, double x12, double x23, dou
     return search<failure::plane_buffer>("MCrckCamanho", s, plane, 0.0, failure::pi, p);
 }
 
-PlaneResult wiegand(const PlyStress& s, double xt22, double xc22, double x12, double a0_deg, const Search& p) noexcept {
+WiegandSearch::WiegandSearch(double xt22, double xc22, double x12, double a0_deg, const Search& p) noexcept
+    : xt22_(xt22), x12_(x12), p_(p) {
     const double a0 = a0_deg * failure::deg;
-    const double eta = -1.0 / (2.0 * std::tan(2.0 * a0));
-    const double st = xc22 / (2.0 * std::tan(a0));
-    const double eta_l = x12 * eta / st;
-    auto plane = [&](const Tractions& t) {
-        const double tr = t.tt / (st - eta * t.sn), lo = t.tl / (x12 - eta_l * t.sn);
-        return t.sn < 0.0 ? std::sqrt(tr * tr + lo * lo) : std::sqrt(tr * tr + sq(t.sn / xt22) + lo * lo);
+    eta_ = -1.0 / (2.0 * std::tan(2.0 * a0));
+    st_ = xc22 / (2.0 * std::tan(a0));
+    eta_l_ = x12 * eta_ / st_;
+    if (p.gsflag != 1) return;
+    const double dx = p.sainc_deg * failure::deg;
+    golden_points_ = failure::history_needed(failure::plane_buffer, 0.0, failure::pi, dx, 1);
+    start_ = math::golden_start(0.0, failure::pi);
+    for (int i = 0; i < 4; ++i) cos_[i] = std::cos(start_[i]), sin_[i] = std::sin(start_[i]);
+}
+
+PlaneResult WiegandSearch::operator()(const PlyStress& s) const noexcept {
+    auto plane = [&](double theta) {
+        // the starting planes of a golden search from their stored cosines and sines
+        int i = golden_points_ >= 0 ? 0 : 4;
+        while (i < 4 && theta != start_[i]) ++i;
+        const Vec3 t = i < 4 ? lamina::traction_on_rotated_xy_plane_cs(cos_[i], sin_[i], s.s22, s.s33, s.s12, s.s13,
+                                                                      s.s23)
+                             : lamina::traction_on_rotated_xy_plane(theta, s.s22, s.s33, s.s12, s.s13, s.s23);
+        const double sn = t[0], tl = t[1], tt = t[2];
+        const double tr = tt / (st_ - eta_ * sn), lo = tl / (x12_ - eta_l_ * sn);
+        return sn < 0.0 ? std::sqrt(tr * tr + lo * lo) : std::sqrt(tr * tr + sq(sn / xt22_) + lo * lo);
     };
-    return search<failure::plane_buffer>("MCrckWiegand", s, plane, 0.0, failure::pi, p);
+    const auto m = failure::plane_search<failure::plane_buffer>("MCrckWiegand", plane, 0.0, failure::pi,
+                                                                p_.sainc_deg * failure::deg, p_.gsflag,
+                                                                golden_points_);
+    return {m.index, m.angle, true};
+}
+
+PlaneResult wiegand(const PlyStress& s, double xt22, double xc22, double x12, double a0_deg, const Search& p) noexcept {
+    return WiegandSearch(xt22, xc22, x12, a0_deg, p)(s);
 }
 
 PuckResult puck(const PlyStress& s, double xt22, double xc22, double x12, const std::array<double, 4>& gp,

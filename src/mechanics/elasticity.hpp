@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <optional>
 
 #include "core/fortran.hpp"
@@ -116,6 +117,23 @@ bool tangent_setup(Mat ddsdde, const TangentInput& in, Vec dx, double& step) noe
 
 namespace detail {
 
+// x = dx with entry j replaced by value, rebuilt for every call (the function
+// may have written into its strain).  The stress functions read their
+// strain in pairs: written in pairs as well, each read is served from the
+// write still in flight (a pair read over two single writes has to wait for
+// both to reach the cache).
+template <class Count>
+inline void perturbed(double* x, const double* dx, std::ptrdiff_t j, double value, Count m) noexcept {
+    const std::ptrdiff_t n = m;
+    std::ptrdiff_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        using Pair = double __attribute__((vector_size(16)));
+        Pair p = {i == j ? value : dx[i], i + 1 == j ? value : dx[i + 1]};
+        std::memcpy(x + i, &p, sizeof p);
+    }
+    if (i < n) x[i] = i == j ? value : dx[i];
+}
+
 // The differentiation proper over m = ntens components (m a compile-time 6
 // in the usual case, so that the small copies stay inline).
 template <class T, class Law, class Count>
@@ -136,15 +154,11 @@ void differentiate(Mat ddsdde, Law& law, const double* dx, double step, Count m)
         for (std::ptrdiff_t j = 0; j < n; ++j) {
             const double least = tangent_step_scale * std::max(1.0, std::abs(dx[j]));
             const double hj = std::abs(step) < least ? std::copysign(least, step) : step;
-            for (std::ptrdiff_t i = 0; i < n; ++i) {
-                x[i] = i == j ? dx[i] + hj : dx[i];
-                forward[i] = 0.0;
-            }
+            perturbed(x.data(), dx, j, dx[j] + hj, m);
+            for (std::ptrdiff_t i = 0; i < n; ++i) forward[i] = 0.0;
             law(forward.data(), x.data());
-            for (std::ptrdiff_t i = 0; i < n; ++i) {
-                x[i] = i == j ? dx[i] - hj : dx[i];
-                backward[i] = 0.0;
-            }
+            perturbed(x.data(), dx, j, dx[j] - hj, m);
+            for (std::ptrdiff_t i = 0; i < n; ++i) backward[i] = 0.0;
             law(backward.data(), x.data());
             const double scale = 0.5 / hj;  // one division per column
             for (std::ptrdiff_t i = 0; i < n; ++i) ddsdde(i, j) = (forward[i] - backward[i]) * scale;

@@ -150,7 +150,7 @@ void shell_traction_transformation(Vec ntrac, Vec nrot, CMat ti, CMat tcurv) noe
 // The shared tables of the recovery.  Tables of more than two indices are seen
 // as matrices whose columns run over the trailing indices in storage order:
 // tshearstress nintpoint x (2 * 4 * nelem), nodalcoords 3 x (nnodes nelem),
-// nodesmotion ndof x (nnodes nelem), sestress 6 x (nintpoint * 4 * nelem),
+// nodesmotion ndof x (nnodes nelem), sestress 6 x (nintpoint * sestress_points * nelem),
 // sehmatrix 2 x (2 nsec), sefmatrix nzcoord x (4 nsec).
 struct TransverseTables {
     Mat tnormalstress;       // nzcoord x nelem: s33 at the through-thickness points
@@ -166,6 +166,7 @@ struct TransverseTables {
     CMat elemcurvatures;                    // 2 x nelem: principal curvatures
     VecView<const int> elemkind;            // element-kind codes
     std::ptrdiff_t nnodes = 0;              // node slots per element
+    std::ptrdiff_t sestress_points = 4;     // integration-point slots per element of sestress (>= 4)
 };
 
 // Transverse stresses of element column elemid (1-based; 0 does nothing) at

@@ -76,7 +76,8 @@ void shell_transverse_stresses(const TransverseTables& t, int elemid, int gpid, 
     const std::ptrdiff_t nnodes = t.nnodes, ndof = t.nodesmotion.rows;
     const std::ptrdiff_t ns = t.sections.count();
     if (t.nodalcoords.cols < nnodes * nelem || t.nodesmotion.cols < nnodes * nelem ||
-        t.tshearstress.cols < 8 * nelem || t.sestress.rows < 6 || t.sestress.cols < t.tshearstress.rows * 4 * nelem ||
+        t.tshearstress.cols < 8 * nelem || t.sestress.rows < 6 || t.sestress_points < 4 ||
+        t.sestress.cols < t.tshearstress.rows * t.sestress_points * nelem ||
         t.elemsectionpoints.size() < nelem || t.elemcurvatures.rows < 2 || t.elemcurvatures.cols < nelem ||
         t.sehmatrix.rows < 2 || t.sehmatrix.cols < 2 * ns || t.sefmatrix.rows < t.tnormalstress.rows ||
         t.sefmatrix.cols < 4 * ns || t.plyzcoord.rows < t.tnormalstress.rows || t.plyzcoord.cols < ns ||
@@ -176,8 +177,8 @@ void shell_transverse_stresses(const TransverseTables& t, int elemid, int gpid, 
             for (std::ptrdiff_t k = 0; k < nplies; ++k) counts[k] = spt;
             const CVec zm = z.sub(0, 2 * m + 1);
             for (int p = 0; p < 4; ++p) {
-                const CMat sp(t.sestress.data + t.sestress.ld * (nintpoint * (4 * e + p)), 6, nplies * spt,
-                              t.sestress.ld);
+                const std::ptrdiff_t col = nintpoint * (t.sestress_points * e + p);
+                const CMat sp(t.sestress.data + t.sestress.ld * col, 6, nplies * spt, t.sestress.ld);
                 laminate::ply_bottom_top_stress(Mat(sbt.data(), 6, 2 * nplies), sp,
                                                 VecView<const int>(counts.data(), nplies));
                 for (int c = 0; c < 2; ++c) {

@@ -102,6 +102,49 @@ using Props9 = SVec<9>;  // E1, E2, E3, nu12, nu13, nu23, G12, G13, G23
 // ntens records -2 "Unsupported dimension in GetNyeStiffnessMatrix" (or
 // ...ComplianceMatrix) and returns false.
 bool nye_stiffness(Mat c, const Props9& p, int ntens, int psflag = 1) noexcept;
+// The non-zero terms of the orthotropic stiffness of nye_stiffness, in the
+// order c11, c12, c22, c13, c23, c33, G12, G13, G23 (plane stress: c11,
+// c12, c22 of the reduced stiffness, c13, c23, c33 zero).  With the
+// reciprocal ratios nu21 = nu12 E2 / E1, nu31 = nu13 E3 / E1 and
+// nu32 = nu23 E3 / E2 multiplied out: one division.
+using OrthoStiffness = SVec<9>;
+inline OrthoStiffness ortho_stiffness(const Props9& p, bool plane_stress) noexcept {
+    const double e1 = p[0], e2 = p[1], e3 = p[2], nu12 = p[3], nu13 = p[4], nu23 = p[5];
+    if (plane_stress) {
+        const double r = 1.0 / (e1 - nu12 * nu12 * e2), e1r = e1 * r;
+        return {{e1 * e1r, nu12 * e2 * e1r, e2 * e1r, 0.0, 0.0, 0.0, p[6], p[7], p[8]}};
+    }
+    const double e1e2 = e1 * e2, e2e3 = e2 * e3;
+    // E1 E2 (1 - nu12 nu21 - nu23 nu32 - nu13 nu31 - 2 nu12 nu23 nu31)
+    const double r = 1.0 / (e1e2 - nu12 * nu12 * e2 * e2 - nu23 * nu23 * e1 * e3 - nu13 * nu13 * e2e3 -
+                            2.0 * nu12 * nu23 * nu13 * e2e3);
+    const double e1r = e1 * r, e2r = e2 * r;
+    return {{e1 * e1r * (e2 - nu23 * nu23 * e3), e1e2 * r * (nu12 * e2 + nu23 * nu13 * e3),
+             e2 * e2r * (e1 - nu13 * nu13 * e3), e1e2 * r * e3 * (nu13 + nu12 * nu23),
+             e2r * e3 * (nu23 * e1 + nu12 * nu13 * e2), e2r * e3 * (e1 - nu12 * nu12 * e2), p[6], p[7], p[8]}};
+}
+// The term of an OrthoStiffness at entry (i, j) of the ntens x ntens
+// stiffness (ntens 3, 4 or 6), -1 where the entry is zero.
+constexpr int ortho_slot(int i, int j, int ntens, bool plane_stress) noexcept {
+    if (i > j) return ortho_slot(j, i, ntens, plane_stress);
+    if (i == j) {
+        if (i < 2) return 2 * i;
+        if (plane_stress) return i == (ntens == 3 ? 2 : 3) ? 6 : -1;
+        return i == 2 ? 5 : 3 + i;
+    }
+    if (i == 0 && j == 1) return 1;
+    if (plane_stress || j != 2) return -1;
+    return 3 + i;
+}
+// Every entry of the ntens x ntens view c: the terms of k in their places,
+// zero elsewhere.
+inline void put_ortho_stiffness(Mat c, const OrthoStiffness& k, int ntens, bool plane_stress) noexcept {
+    for (int j = 0; j < ntens; ++j)
+        for (int i = 0; i < ntens; ++i) {
+            const int slot = ortho_slot(i, j, ntens, plane_stress);
+            c(i, j) = slot < 0 ? 0.0 : k[slot];
+        }
+}
 bool nye_compliance(Mat s, const Props9& p, int ntens, int psflag = 1) noexcept;
 // On-axis stiffness (scflag != 0) or compliance (scflag 0) from 2, 5, 9 or 12
 // constants, or from a packed (21) or full (36) 6 x 6 stiffness in Nye order;
@@ -164,6 +207,12 @@ bool traction_on_rotated_face(Vec3& tv, double theta_r, const Vec3& nrot, const 
 // normal is turned by theta_r from axis 3 towards axis 2.
 Vec3 traction_on_rotated_xy_plane(double theta_r, double s22, double s33, double s12, double s13,
                                   double s23) noexcept;
+// The same from c = cos(theta_r) and s = sin(theta_r).
+inline Vec3 traction_on_rotated_xy_plane_cs(double c, double s, double s22, double s33, double s12, double s13,
+                                            double s23) noexcept {
+    return {{s33 * c * c + s22 * s * s - 2.0 * s23 * s * c, s13 * c - s12 * s,
+             (c * c - s * s) * s23 + (s33 - s22) * s * c}};
+}
 // The fracture-plane angle phixy measured from the x-z plane instead.
 double phi_measured_from_xz_plane(double phixy, bool clockwise) noexcept;
 
@@ -179,7 +228,43 @@ double phi_measured_from_xz_plane(double phixy, bool clockwise) noexcept;
 //             nu23) and reordered when the last three are all <= 1.
 // Any other count: reports -2 "Unsupported input in GetNyeProperties" to the
 // first-error record, leaves `nyeprops` unwritten and returns false.
-bool get_nye_properties(SVec<9>& nyeprops, CVec elastic) noexcept;
+// (Inline: material points call it on every update.)
+[[gnu::cold]] void unsupported_nye_input() noexcept;
+inline bool get_nye_properties(SVec<9>& out, CVec el) noexcept {
+    switch (el.size()) {
+    case 2: {
+        const double e = el[0], nu = el[1], g = e / (2.0 * (1.0 + nu));
+        out = {{e, e, e, nu, nu, nu, g, g, g}};
+        return true;
+    }
+    case 5: {
+        const double e1 = el[0], e2 = el[1];
+        double nu12, nu23, g12, g23;
+        if (el[2] <= 1.0) {  // (E1, E2, nu12, nu23, G12)
+            nu12 = el[2];
+            nu23 = el[3];
+            g12 = el[4];
+            g23 = e2 / (2.0 * (1.0 + nu23));
+        } else {  // (E1, E2, G12, G23, nu12)
+            g12 = el[2];
+            g23 = el[3] == 0.0 ? e2 / 2.0 : el[3];
+            nu12 = el[4];
+            nu23 = e2 / (2.0 * g23) - 1.0;
+        }
+        out = {{e1, e2, e2, nu12, nu12, nu23, g12, g12, g23}};
+        return true;
+    }
+    case 9:
+        if (el[6] <= 1.0 && el[7] <= 1.0 && el[8] <= 1.0)  // (E1, E2, E3, G12, G13, G23, nu12, nu13, nu23)
+            out = {{el[0], el[1], el[2], el[6], el[7], el[8], el[3], el[4], el[5]}};
+        else
+            out = {{el[0], el[1], el[2], el[3], el[4], el[5], el[6], el[7], el[8]}};
+        return true;
+    default:
+        unsupported_nye_input();
+        return false;
+    }
+}
 
 // A scalar material parameter l degraded by strain with the nonlinear law
 // nlflag selects, e = |strain0 + dstrain| the total strain at the end of the

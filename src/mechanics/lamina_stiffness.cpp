@@ -71,22 +71,14 @@ std::ptrdiff_t clamp_ndi(int ndi, std::ptrdiff_t ntens) noexcept { return std::c
 }  // namespace
 
 bool nye_stiffness(Mat c, const Props9& p, int ntens, int psflag) noexcept {
-    clear(c);
     if (!supported(ntens)) {
+        clear(c);
         errorhandling::report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
         return false;
     }
-    const Reciprocal r = reciprocal_ratios(p);
-    if (plane_stress(ntens, psflag)) {
-        const int a = ntens == 3 ? 2 : 3;
-        const double k = 1.0 / (1.0 - p[3] * r.nu21);
-        c(0, 0) = p[0] * k;
-        c(0, 1) = c(1, 0) = p[3] * p[1] * k;
-        c(1, 1) = p[1] * k;
-        c(a, a) = p[6];
-    } else {
-        stiffness_3d(c, p, r, ntens);
-    }
+    if (c.rows != ntens || c.cols != ntens) clear(c);
+    const bool ps = plane_stress(ntens, psflag);
+    put_ortho_stiffness(c, ortho_stiffness(p, ps), ntens, ps);
     return true;
 }
 

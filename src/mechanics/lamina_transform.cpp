@@ -173,9 +173,7 @@ bool traction_on_rotated_face(Vec3& tv, double theta_r, const Vec3& nrot, const 
 
 Vec3 traction_on_rotated_xy_plane(double theta_r, double s22, double s33, double s12, double s13,
                                   double s23) noexcept {
-    const double c = std::cos(theta_r), s = std::sin(theta_r);
-    return {{s33 * c * c + s22 * s * s - 2.0 * s23 * s * c, s13 * c - s12 * s,
-             (c * c - s * s) * s23 + (s33 - s22) * s * c}};
+    return traction_on_rotated_xy_plane_cs(std::cos(theta_r), std::sin(theta_r), s22, s33, s12, s13, s23);
 }
 
 double phi_measured_from_xz_plane(double phixy, bool clockwise) noexcept {

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/fortran.hpp"
 #include "core/table.hpp"
@@ -147,6 +148,9 @@ void get_dds_from_file(int fileid, Mat xdds);
 
 // The first value of a record in free format (a real, E or D exponent).
 bool read_first_value(std::string_view record, double& value);
+// The words of a record: the runs of characters other than blanks, tabs and
+// commas.
+std::vector<std::string_view> record_words(std::string_view record);
 
 // ---- the open sequence of the card readers --------------------------------
 
@@ -184,6 +188,16 @@ VecView<T> table_column(Table<T, R>& t, I... idx) noexcept {
     return {&t(1, idx...), t.extent(0)};
 }
 
+// Allocates the table (zero-filled) unless it has these extents already;
+// true when it was made.
+template <class T, int R, class... I>
+bool allocate_with(Table<T, R>& t, I... ext) noexcept {
+    const typename Table<T, R>::Extents want{static_cast<extent_t>(ext)...};
+    if (t.allocated() && t.extents() == want) return false;
+    t.allocate(want);
+    return true;
+}
+
 // ---- the card readers ---------------------------------------------------------
 //
 // Each reads "<workspace>/<Card>.zlk", else the same keywords from the input
@@ -195,6 +209,10 @@ VecView<T> table_column(Table<T, R>& t, I... idx) noexcept {
 void get_step_data_from_file(std::string_view filepath, std::string_view workspace, int nsteps);
 // Section card: section counts and the section group of tables.
 void get_section_data_from_file(std::string_view filepath, std::string_view workspace);
+// Material card: the material tables of every ply of every section (by the
+// material ids of matidlist), the temperature axis, the resin curves and
+// single values and the curing data; nplies and nsec at least 1.
+void get_material_data_from_file(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
 // Damage card: ndmg and the damage data sets.
 void get_damage_data_from_file(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
 
@@ -209,6 +227,18 @@ void get_damage_data_from_file(std::string_view filepath, std::string_view works
 // the path is empty, holds a NUL, names no regular file or cannot be opened
 // or created.  Errors are not recorded.
 void get_gauss_point_report(std::string_view filepath, const Vec3& coord, int noel, int npt) noexcept;
+// ---- the solver's printed model data ----------------------------------------------
+
+// Counts one element of a solver element type: a type beginning with "S", or
+// with "C" but not "CIN", adds 1 to iele (up to INT_MAX) and raises inodes to
+// its node count (when the name gives one) and idof to its degrees of
+// freedom (5 when the name ends in "5", else 6); other types change nothing.
+void get_element_data_extents(int& iele, int& inodes, int& idof, std::string_view elemtype);
+// The element and node tables of the model-data file `filepath` (used as it
+// stands when it is connected) into nelem, nnodes, ndof and the element and
+// nodal tables; nothing changes when the file cannot be read or holds no
+// complete element table.
+void get_abq_data_from_file(std::string_view filepath);
 
 }  // namespace zk::iohandling
 
@@ -231,14 +261,18 @@ void real_getdatapoints_(const int* fileid, double* outdata, const int* n) noexc
 void getxydatapoints_(const int* fileid, double* xydata, const int* ndata, const int* nrows) noexcept;
 void rewindfile_(const int* fileid, const int* nrwd) noexcept;
 void getddsfromfile_(const int* fileid, double* xdds, const int* nplies) noexcept;
+void getelementdataextents_(int* iele, int* inodes, int* idof, const char* elemtype, std::size_t elemtype_len) noexcept;
 // card readers: 256-character path fields
 void getstepdatafromfile_(const char* filepath, const char* workspace, const int* nsteps, std::size_t filepath_len,
                           std::size_t workspace_len) noexcept;
 void getsectiondatafromfile_(const char* filepath, const char* workspace, std::size_t filepath_len,
                              std::size_t workspace_len) noexcept;
+void getmaterialdatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
+                              std::size_t filepath_len, std::size_t workspace_len) noexcept;
 void getdamagedatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
                             std::size_t filepath_len, std::size_t workspace_len) noexcept;
 // coord(3); the path at its own length
 void getgausspointreport_(const char* filepath, const double* coord, const int* noel, const int* npt,
                           std::size_t filepath_len) noexcept;
+void getabqdatafromfile_(const char* filepath, std::size_t filepath_len) noexcept;
 }

@@ -1,8 +1,11 @@
-// Module toplevel: the material routines in the solvers' own conventions.
+// Module toplevel: the material routines in the solvers' own conventions,
+// and the job events that read a job's files into the shared tables.
 //
 // The elastic lamina as a material point: umat_lamina (implicit solver,
-// UMAT list), vumat_lamina (explicit solver, a block of points, VUMAT list)
-// and hypela_lamina (Marc HYPELA2 list, zeros).  Vectors of umat_lamina are
+// UMAT list), vumat_lamina (explicit solver, a block of points, VUMAT list),
+// hypela_lamina (Marc HYPELA2 list, zeros), and through the bridges of
+// module wrapper usermat_lamina (ANSYS USERMAT list) and upermat_lamina
+// (Peridigm block).  Vectors of umat_lamina are
 // in Nye order with engineering shear strains; those of vumat_lamina in
 // cyclic order (11, 22, 33, 12, 23, 13) with tensor shear strains, one row per
 // point.  Text lengths follow as trailing std::size_t.
@@ -34,9 +37,197 @@ bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, 
 // to 12, residual factor 18; statev holds at least 18 values).
 degradation::Factors dic_discount(CVec statev) noexcept;
 
+
+// ---- truss and impactor user elements, sensor materials --------------------
+//
+// uel_truss and vuel_truss: a two-node bar in space (three translations per
+// node, ndofel 6) with properties E, rho, A; the implicit element answers the
+// solver's requests (lflags) with rhs, amatrx, svars and energy, the explicit
+// one with lumped mass, a log-strain force, the stable increment and an axial
+// load on a block of bars.  uel_impact and vuel_impact: the impactor bar
+// (practically without stiffness and mass) whose elongation follows the
+// plate under a rigid impactor; they compute contact force, radius and depth
+// into the impactor's record cprops (20 rows, one column of
+// impactdata.cprops).  A length that is not positive is replaced by the
+// least_length, so every result stays finite.
+//
+// umat_sensor and vumat_sensor: a material of vanishing isotropic stiffness
+// whose points mirror the impactor's record into their state variables and
+// hand their two properties to the impactor's load record dprops (12 rows).
+
+inline constexpr double least_length = 2.220446049250313e-16;
+
+struct TrussProps {
+    double e = 0.0, rho = 0.0, area = 0.0;
+};
+
+// One implicit element call (the UEL list): views of the caller's arrays.
+// rhs is mlvarx x nrhs (its first ndofel rows written), amatrx 6 x 6,
+// coords mcrd x nnode (the first three coordinates of nodes 1 and 2 read),
+// du mlvarx x (at least nrhs) columns, the loads mdload long.
+struct UelCall {
+    Mat rhs, amatrx;
+    Vec svars, energy;
+    CVec props;
+    CMat coords;
+    CVec u, v, a;
+    CMat du;
+    CVec time, params;
+    double dtime = 0.0;
+    int kstep = 0, kinc = 0, ndload = 0;
+    VecView<const int> jdltyp, lflags, jprops;
+    CVec adlmag, ddlmag;
+    double* pnewdt = nullptr;
+};
+
+// One explicit call on a block of nblock bars (the VUEL list): coords is
+// nblock x nnode x ncrd (node n, coordinate i of bar k at k + nblock (n +
+// nnode i)), u nblock x 6, rhs nblock x 6, amass nblock x 6 x 6, svars
+// nblock x nsvars, energy nblock x 12.
+struct VuelCall {
+    std::ptrdiff_t nblock = 0, nnode = 0;
+    Mat rhs;
+    double* amass = nullptr;
+    Vec dtimestable;
+    Mat svars, energy;
+    CVec props;
+    VecView<const int> jprops, lflags;
+    const double* coords = nullptr;
+    CMat u;
+    CVec time, adlmag;
+    double dtimecur = 0.0;
+    int kstep = 0, kinc = 0, jdltyp = 0;
+};
+
+// The element's request checks of the solver boundary (element shape, counts,
+// state size); false (recorded, -3) when the call cannot be served.
+// The impactor elements need 12 properties, uel_impact 3 integer properties
+// and 18 state variables, vuel_impact 2 integer properties and 18.
+bool uel_usable(const char* routine, bool impact, int mcrd, int nnode, int ndofel, int mlvarx, int nrhs,
+                int nprops, int njprop, int nsvars, int ndload, int mdload) noexcept;
+bool vuel_usable(const char* routine, bool impact, int ncrd, int nnode, int ndofel, int nprops, int njprops,
+                 int nsvars) noexcept;
+
+void uel_truss(const UelCall& c, const TrussProps& p) noexcept;
+void vuel_truss(const VuelCall& c, const TrussProps& p) noexcept;
+// cprops: the impactor's 20-row record, updated.
+// uel_impact interpolates a compliance table (a table whose time increments
+// do not rise ends the process in the interpolation package) and may allocate.
+void uel_impact(const UelCall& c, Vec cprops);
+void vuel_impact(const VuelCall& c, Vec cprops) noexcept;
+
+// The vanishing isotropic stiffness (E 1e-20, nu 0.49) over ntens
+// components, the first ndi direct: lambda + 2 G and lambda in the direct
+// block, G on the shear diagonal, 0 elsewhere.
+inline constexpr double sensor_lambda = 1.6442953020134214e-19;
+inline constexpr double sensor_direct = 1.711409395973153e-19;
+inline constexpr double sensor_shear = 3.355704697986577e-21;
+void sensor_stiffness(Mat c, int ndi) noexcept;
+// State variables of a sensor point (all others 0): 1-3 the impactor's
+// displacement, velocity and acceleration, in impact steps (stepid 3) with
+// more than five state variables 4-6 its force, radius and depth.
+void sensor_state(Vec statev, CVec cprops, int stepid) noexcept;
+// With exactly two properties: load-shape code 1 becomes -1, rows 8 and 9
+// the properties, rows 10 and 11 zero; otherwise dprops is untouched.
+void sensor_load_record(Vec dprops, CVec props) noexcept;
+
+
+// ---- explicit continuum-damage laminae --------------------------------------
+//
+// vumat_cartesian: a unidirectional ply as a damaging orthotropic continuum in
+// its material axes (nine failure modes, crack-band bilinear softening, mode
+// damages mapped onto property damages, Matzenmiller stiffness, strain-rate
+// stress terms, element deletion by the fibre damage).  vumat_bogenfeld:
+// fibre softening in tension and compression and inter-fibre damage on the
+// Wiegand fracture plane applied as a fourth-order tensor.  Both work on a
+// block of points in cyclic order with tensor shear strains; the state
+// variables are their only memory (slot 19 the point status).  The property
+// forms with 1, 2 to 9 or 21 values give an elastic update (stressold + C
+// increment, state copied).
+
+// The nine constants of the shared elastic table at the ply and section held
+// in state variables 21 and 22 (statev: at least 22 values); false, recorded
+// (-3) naming the routine, when they are unusable.
+bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept;
+
+// One explicit material call (the VUMAT list): block arrays nblock x columns.
+struct VumatBlock {
+    std::ptrdiff_t nblock = 0;
+    int ndir = 0, nshr = 0;
+    double totaltime = 0.0, dt = 0.0;
+    CMat charlength;  // at least 3 columns
+    CVec props, density, enerinternold, enerinelasold;
+    Mat straininc;
+    CMat stressold, stateold;
+    Mat stressnew, statenew;
+    Vec enerinternnew, enerinelasnew;
+};
+
+// The elastic constants and stiffness (cyclic order, ntens x ntens at the top
+// left) of a property form: 1 value the shared table at point 1's ply and
+// section, 2 to 9 the expanded constants, 21 a packed triangle of the 6 x 6
+// Nye stiffness (six components only), more the nine constants of the full
+// form (E11, E22, E33, G12, G13, G23, nu12, nu13, nu23).  false, recorded,
+// when the form cannot be used.
+struct ElasticForm {
+    lamina::Props9 p{};
+    Mat6 c{};
+    bool constants = true;  // p holds the constants (not for the packed form)
+};
+bool elastic_form(ElasticForm& f, const VumatBlock& b, const char* routine) noexcept;
+// stressnew = stressold, statenew = stateold, the energies carried.
+void carry_block(const VumatBlock& b) noexcept;
+// vumat_cartesian needs ndir 3, nshr 3, 82 state variables and 1 to 9, 21 or
+// at least 39 properties; vumat_bogenfeld 3, 4 or 6 components, 47 state
+// variables and 1 to 9, 21 or at least 29 properties.  false, recorded (-3).
+bool damage_usable(const char* routine, int ndir, int nshr, int nstatev, int nprops, bool cartesian) noexcept;
+void vumat_cartesian(const VumatBlock& b) noexcept;
+void vumat_bogenfeld(const VumatBlock& b) noexcept;
+// ---- job events ------------------------------------------------------------------
+//
+// The implicit protocol (lop): 0 or 4 job start, 1 increment set-up (not
+// with the explicit flag), 7 increment set-up, 2 end of increment, 3 end of
+// the analysis, anything else nothing.  The job's files are named by
+// jobdata::jobfilepath (up to its first NUL, trailing blanks removed) with
+// ".pes" or ".inp" (input deck), ".msg" and ".dat"; the card files lie in
+// jobdata::joboutdir.  Errors are recorded and the events go on.  Between
+// calls the events keep the impactors' force windows, their fill counts and
+// the shell count of the last element-reference capture; the end of the
+// analysis releases them with the job tables.
+void job_event(int lop, double dtime, int kstep, int kinc, bool explicit_flag);
+// 2: clears the transverse stresses; 3: releases the job tables.
+void access_event(int lop);
+// The explicit protocol: event k (0 analysis start, 1 step start, 2
+// increment set-up, 3 increment start, 4 increment end, 5 step end, 6
+// analysis end) as a job event with the explicit flag; a process of rank
+// other than 0 passes on only events 4 and 5 once the step table exists.
+void explicit_job_event(int k, int kstep, int kinc, double dtime, int mpi_rank);
+
 }  // namespace zk::toplevel
 
 extern "C" {
+// The ANSYS USERMAT argument list of the usermat_<model> entries (one
+// declaration per member below).  Six-component vectors and dsdepl are in
+// cyclic order (11, 22, 33, 12, 23, 13).
+using zk_usermat_entry = void(const int* matid, const int* elemid, const int* kdomintpt, const int* klayer,
+                              const int* ksectpt, const int* ldstep, const int* isubst, int* keycut,
+                              const int* ndirect, const int* nshear, const int* ncomp, const int* nstatev,
+                              const int* nprop, const double* time, const double* dtime, const double* temp,
+                              const double* dtemp, double* stress, double* ustatev, double* dsdepl, double* sedel,
+                              double* sedpl, double* epseq, const double* strain, const double* dstrain,
+                              const double* epspl, const double* prop, const double* coords, double* var0,
+                              const double* defgrad_t, const double* defgrad, double* tsstif, double* epszz,
+                              double* var1, double* var2, double* var3, double* var4, double* var5, double* var6,
+                              double* var7, double* var8) noexcept;
+
+// abq_umat_to_ansys_usermat around umat_lamina.
+zk_usermat_entry usermat_lamina_;
+// abq_umat_to_peridigm_upermat around umat_lamina.
+void upermat_lamina_(double* stressnew, double* statenew, const double* stressold, const double* stateold,
+                     const double* straininc, const double* props, const double* steptime, const double* totaltime,
+                     const double* dt, const int* matid, const int* npoint, const int* ndir, const int* nshr,
+                     const int* nstatev, const int* nprops) noexcept;
+
 void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
                   const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
                   const double* stran, const double* dstran, const double* time, const double* dtime,
@@ -65,6 +256,56 @@ void hypela_lamina_(double* d, double* g, const double* e, const double* de, dou
                     const int* nstats, const int* isunit, const int* idata, const double* rdata, const char* cdata,
                     const int* len_idata, const int* len_rdata, const int* len_cdata, int* error_code,
                     std::size_t cdata_len) noexcept;
+void umat_sensor_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                  const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                  const double* stran, const double* dstran, const double* time, const double* dtime,
+                  const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                  const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                  const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
+                  const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
+                  const int* npt, const int* kslay, const int* kspt, const int* kinc, const int* stepid,
+                  const double* cprops, double* dprops, std::size_t materl_len) noexcept;
+void vumat_sensor_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int* nfieldv,
+                   const int* nprops, const int* lanneal, const double* steptime, const double* totaltime,
+                   const double* dt, const char* cmname, const double* coordmp, const double* charlength,
+                   const double* props, const double* density, double* straininc, const double* relspininc,
+                   const double* tempold, const double* stretchold, const double* defgradold, const double* fieldold,
+                   const double* stressold, const double* stateold, const double* enerinternold,
+                   const double* enerinelasold, const double* tempnew, const double* stretchnew,
+                   const double* defgradnew, const double* fieldnew, double* stressnew, double* statenew,
+                   double* enerinternnew, double* enerinelasnew, const int* stepid, const double* cprops,
+                   double* dprops, std::size_t cmname_len) noexcept;
+#define ZK_UEL_ARGS                                                                                              \
+    double *rhs, double *amatrx, double *svars, double *energy, const int *ndofel, const int *nrhs,             \
+        const int *nsvars, const double *props, const int *nprops, const double *coords, const int *mcrd,       \
+        const int *nnode, const double *u, const double *du, const double *v, const double *a,                 \
+        const int *jtype, const double *time, const double *dtime, const int *kstep, const int *kinc,          \
+        const int *jelem, const double *params, const int *ndload, const int *jdltyp, const double *adlmag,    \
+        const double *predef, const int *npredf, const int *lflags, const int *mlvarx, const double *ddlmag,   \
+        const int *mdload, double *pnewdt, const int *jprops, const int *njprop, const double *period
+#define ZK_VUEL_ARGS                                                                                             \
+    const int *nblock, double *rhs, double *amass, double *dtimestable, double *svars, const int *nsvars,       \
+        double *energy, const int *nnode, const int *ndofel, const double *props, const int *nprops,           \
+        const int *jprops, const int *njprops, const double *coords, const int *ncrd, const double *u,         \
+        const double *du, const double *v, const double *a, const int *jtype, const int *jelem,                \
+        const double *time, const double *period, const double *dtimecur, const double *dtimeprev,             \
+        const int *kstep, const int *kinc, const int *lflags, const double *dmassscalefactor,                  \
+        const double *predef, const int *npredef, const int *jdltyp, const double *adlmag
+void uel_truss_(ZK_UEL_ARGS) noexcept;
+void uel_impact_(ZK_UEL_ARGS, double* cprops) noexcept;
+void vuel_truss_(ZK_VUEL_ARGS) noexcept;
+void vuel_impact_(ZK_VUEL_ARGS, double* cprops) noexcept;
+#define ZK_VUMAT_ARGS                                                                                            \
+    const int *nblock, const int *ndir, const int *nshr, const int *nstatev, const int *nfieldv, const int *nprops, \
+        const int *lanneal, const double *steptime, const double *totaltime, const double *dt, const char *cmname,  \
+        const double *coordmp, const double *charlength, const double *props, const double *density,               \
+        double *straininc, const double *relspininc, const double *tempold, const double *stretchold,             \
+        const double *defgradold, const double *fieldold, const double *stressold, const double *stateold,        \
+        const double *enerinternold, const double *enerinelasold, const double *tempnew, const double *stretchnew, \
+        const double *defgradnew, const double *fieldnew, double *stressnew, double *statenew,                    \
+        double *enerinternnew, double *enerinelasnew, std::size_t cmname_len
+void vumat_cartesian_(ZK_VUMAT_ARGS) noexcept;
+void vumat_bogenfeld_(ZK_VUMAT_ARGS) noexcept;
 }
 
 // ---- small solver hooks (toplevel_hooks.cpp) ------------------------------------
@@ -135,6 +376,97 @@ void mpc_nullify_(double* ue, double* a, int* jdof, const int* mdof, const int* 
                   const double* u, const double* uinit, const int* maxdof, int* lmpc, const int* kstep,
                   const int* kinc, const double* time, const int* nt, const int* nf, const double* temp,
                   const double* field, const int* ltran, const double* tran) noexcept;
+// exflag may be null (absent: the implicit protocol)
+void uexternaldb_iocontrol_(const int* lop, const int* lrestart, const double* time, const double* dtime,
+                            const int* kstep, const int* kinc, const int* exflag) noexcept;
+void uaccess_iocontrol_(const int* lop, const double* dtime) noexcept;
+// mpi_rank may be null (absent: the main process)
+void vuexternaldb_iocontrol_(const int* k, const int* i_array, const int* niarray, const double* r_array,
+                             const int* nrarray, const int* mpi_rank) noexcept;
+}
+
+// ---- damage framework at a ply point -------------------------------------------------
+//
+// gen_damage keeps the damage state of one ply point in the last 40 state
+// variables (the damage block; slot k is statev(nstatv - 40 + k)) and in the
+// field variables, driven by the step type of jobdata::stepid: damage from
+// the predefined data sets in initialisation and DIC steps, the failure-mode
+// dispatchers in later steps of the other types, growth of damage 1 from
+// failed points in later steps other than 0 to 3 and 5.  usdfld_dmg (USDFLD
+// list) calls it without a table, vusdfld_dmg (VUSDFLD list) once per point
+// of a block with the point's explicit table; gen_sdvini (SDVINI list) marks
+// a fresh point.  The shared tables are read as the running job left them: a
+// table that is absent means "none" (the steps that need it are skipped and
+// nothing is recorded); a ply, section, element slot, point or count that
+// does not fit an allocated table records -3 naming gen_damage and the value,
+// and the steps that need it are skipped.  No heap work per call once the
+// point's ply and section are known, apart from the once-per-element shell
+// stress recovery of large sections.
+#include <string_view>
+
+namespace zk::toplevel {
+
+inline constexpr int damage_slots = 40;
+using DamageBlock = SVec<damage_slots>;
+// The explicit table of a point: temperature, stress and strain in Voigt
+// order, three characteristic element lengths.
+using DamageTable = SVec<16>;
+
+// The built-in maximum damages, used when the ply's pelimits column holds a
+// -1 (or pelimits is absent): general, fibre, matrix, delamination, core,
+// buckled delamination, twice (the sets differ in the fibre value only).
+inline constexpr std::array<double, 12> builtin_dmax{0.999, 0.999, 0.995, 0.7, 0.999, 0.999,
+                                                     0.999, 0.97,  0.995, 0.7, 0.999, 0.999};
+
+struct DamagePoint {
+    Mat3 tdirect{};  // material directions at the point (columns)
+    Mat3 t{};
+    double celent = 0.0;
+    std::string_view cmname;  // material name with its "_l@n@" and "_s@n@" tags
+    int noel = 0, npt = 0, layer = 0, kspt = 0, kstep = 0, kinc = 0;
+    Vec3 coord{};
+    const DamageTable* table = nullptr;  // the explicit table when present
+};
+
+// Whether a passed table counts as present: some entry differs from -1.
+bool table_present(const double* table) noexcept;
+
+// One point: block holds the last 40 state variables (updated in place),
+// field is the 1 x nfield row of the point's field variables (any stride).
+void damage_point(DamageBlock& block, Mat field, const DamagePoint& p);
+
+// Increment number of an explicit call: the smallest integer not below
+// steptime / dt - 2.220446049250313e-16; 0 when dt is 0 or the quotient is
+// not finite or does not fit a 4-byte integer.
+int explicit_increment(double steptime, double dt) noexcept;
+
+// The fresh-state marker (the largest double) in the last entry of an
+// all-zero state vector; false (nothing changed) otherwise.
+bool mark_fresh_state(Vec statev) noexcept;
+
+}  // namespace zk::toplevel
+
+extern "C" {
+void gen_sdvini_(double* statev, const double* coords, const int* nstatv, const int* ncrds, const int* noel,
+                 const int* npt, const int* layer, const int* kspt) noexcept;
+// table may be null (absent)
+void gen_damage_(double* field, double* statev, const double* tdirect, const double* t, const double* celent,
+                 const double* time, const double* dtime, const char* cmname, const int* nfield, const int* nstatv,
+                 const int* noel, const int* npt, const int* layer, const int* kspt, const int* kstep,
+                 const int* kinc, const double* coord, const double* table, std::size_t cmname_len) noexcept;
+void usdfld_dmg_(double* field, double* statev, double* pnewdt, const double* tdirect, const double* t,
+                 const double* celent, const double* time, const double* dtime, const char* cmname,
+                 const char* orname, const int* nfield, const int* nstatv, const int* noel, const int* npt,
+                 const int* layer, const int* kspt, const int* kstep, const int* kinc, const int* ndi,
+                 const int* nshr, const double* coord, const int* jmac, const int* jmatyp, const int* matlayo,
+                 const int* laccfla, const int* threadid, std::size_t cmname_len, std::size_t orname_len) noexcept;
+void vusdfld_dmg_(const int* nblock, const int* nstatev, const int* nfieldv, const int* nprops, const int* ndir,
+                  const int* nshr, const int* jelem, const int* kintpt, const int* klayer, const int* ksecpt,
+                  const int* kstep, const double* temp, const double* steptime, const double* totaltime,
+                  const double* dt, const char* cmname, const double* coordmp, const double* tdirect,
+                  const double* t, const double* charlength, const double* props, const double* stateold,
+                  const double* stressold, const double* strainold, double* statenew, double* field,
+                  const int* threadid, std::size_t cmname_len) noexcept;
 }
 
 // ---- woven-ply fatigue material (toplevel_shokrieh.cpp) ------------------------

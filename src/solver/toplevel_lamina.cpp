@@ -23,31 +23,37 @@ void report_real(const char* text, double value) noexcept {
     errorhandling::report_error(-3, msg);
 }
 
-// The nine constants from the shared elastic table at the ply and section of
-// state variables 21 and 22; false (recorded) when they are unusable.
-bool constants_from_table(lamina::Props9& p, CVec statev) noexcept {
+}  // namespace
+
+bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept {
     const auto& pe = materialdata::peprops;
+    char msg[errorhandling::message_length + 1];
     if (!pe.allocated() || pe.extent(0) < 9) {
-        errorhandling::report_error_value(-3, "No elastic table for umat_lamina: nprops =", 1);
+        std::snprintf(msg, sizeof msg, "No elastic table for %s: nprops =", routine);
+        errorhandling::report_error_value(-3, msg, 1);
         return false;
     }
     if (statev.size() < 22) {
-        errorhandling::report_error_value(-3, "Too few state variables in umat_lamina: nstatv =",
-                                          static_cast<long>(statev.size()));
+        std::snprintf(msg, sizeof msg, "Too few state variables in %s: nstatv =", routine);
+        errorhandling::report_error_value(-3, msg, static_cast<long>(statev.size()));
         return false;
     }
     const double sv21 = statev[20], sv22 = statev[21];
     if (!std::isfinite(sv21) || std::trunc(sv21) < 1 || std::trunc(sv21) > static_cast<double>(pe.extent(1))) {
-        report_real("Ply index out of range in umat_lamina: statev(21) =", sv21);
+        std::snprintf(msg, sizeof msg, "Ply index out of range in %s: statev(21) =", routine);
+        report_real(msg, sv21);
         return false;
     }
     if (!std::isfinite(sv22) || std::trunc(sv22) < 1 || std::trunc(sv22) > static_cast<double>(pe.extent(2))) {
-        report_real("Section index out of range in umat_lamina: statev(22) =", sv22);
+        std::snprintf(msg, sizeof msg, "Section index out of range in %s: statev(22) =", routine);
+        report_real(msg, sv22);
         return false;
     }
     const auto ply = static_cast<extent_t>(sv21), sec = static_cast<extent_t>(sv22);
     return lamina::get_nye_properties(p, CVec(&pe(1, ply, sec), 9));
 }
+
+namespace {
 
 // The step type of step jstep1 is the DIC type; an unknown step number is
 // recorded (no table: no step of that type).
@@ -68,28 +74,74 @@ degradation::Factors dic_discount(CVec sv) noexcept {
     return degradation::falcom(dds, sv[17], 5, true);
 }
 
-bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const lamina::Props9& p,
-                  const degradation::Factors* discount) noexcept {
-    const int ntens = static_cast<int>(stress.size());
-    std::fill(stress.begin(), stress.end(), 0.0);
-    sse = 0.0;
-    if (!supported(ntens)) {
-        // the stiffness routine's own report; ddsdde stays as the caller cleared it
-        errorhandling::report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
-        return false;
+namespace {
+
+// The point update for ntens = N into the contiguous N x N stiffness c.
+// Only the orthotropic pattern of the stiffness (ortho_slot) is non-zero, and
+// the ply discount scales entries of that pattern only: the stress is the
+// product with the pattern's terms.
+template <int N>
+[[gnu::always_inline]] inline void orthotropic_point(double* stress, double* c, double& sse, const double* stran, const double* dstran,
+                       const lamina::Props9& p, const degradation::Factors* discount) noexcept {
+    constexpr bool plane = N == 3;
+    lamina::OrthoStiffness k = lamina::ortho_stiffness(p, plane);
+    const Mat cm(c, N, N);
+    lamina::put_ortho_stiffness(cm, k, N, plane);
+    if (discount) {
+        degradation::degrade_stiffness(cm, *discount, N);
+        for (int j = 0; j < N; ++j)
+            for (int i = 0; i <= j; ++i)
+                if (const int slot = lamina::ortho_slot(i, j, N, plane); slot >= 0) k[slot] = c[i + N * j];
     }
-    lamina::nye_stiffness(ddsdde, p, ntens);
-    if (discount) degradation::degrade_stiffness(ddsdde, *discount, ntens);
-    Vec6 eps{};
-    for (int i = 0; i < ntens; ++i) eps[i] = stran[i] + dstran[i];
+    double eps[N];
+    for (int i = 0; i < N; ++i) eps[i] = stran[i] + dstran[i];
     double energy = 0.0;
-    for (int i = 0; i < ntens; ++i) {
+    for (int i = 0; i < N; ++i) {
         double s = 0.0;
-        for (int j = 0; j < ntens; ++j) s += ddsdde(i, j) * eps[j];
+        for (int j = 0; j < N; ++j)
+            if (const int slot = lamina::ortho_slot(i, j, N, plane); slot >= 0) s += k[slot] * eps[j];
         stress[i] = s;
         energy += s * eps[i];
     }
     sse = 0.5 * energy;
+}
+
+// Another count: the stiffness routine's own report and a zero result (the
+// constants are not read).
+bool unsupported_point(Vec stress, Mat c, double& sse, int ntens) noexcept {
+    lamina::nye_stiffness(c, lamina::Props9{}, ntens);
+    std::fill(stress.begin(), stress.end(), 0.0);
+    sse = 0.0;
+    return false;
+}
+
+// lamina_point on raw storage: stress, stran, dstran of ntens values, the
+// contiguous ntens x ntens stiffness c.
+[[gnu::always_inline]] inline bool point_update(int ntens, double* stress, double* c, double& sse, const double* stran, const double* dstran,
+                  const lamina::Props9& p, const degradation::Factors* discount) noexcept {
+    switch (ntens) {
+    case 3: orthotropic_point<3>(stress, c, sse, stran, dstran, p, discount); return true;
+    case 4: orthotropic_point<4>(stress, c, sse, stran, dstran, p, discount); return true;
+    case 6: orthotropic_point<6>(stress, c, sse, stran, dstran, p, discount); return true;
+    default: {
+        const std::ptrdiff_t n = extent(ntens);
+        return unsupported_point(Vec(stress, n), Mat(c, n, n), sse, ntens);
+    }
+    }
+}
+
+}  // namespace
+
+bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const lamina::Props9& p,
+                  const degradation::Factors* discount) noexcept {
+    const int ntens = static_cast<int>(stress.size());
+    if (!supported(ntens)) return unsupported_point(stress, ddsdde, sse, ntens);
+    if (ddsdde.contiguous())
+        return point_update(ntens, stress.data, ddsdde.data, sse, stran.data, dstran.data, p, discount);
+    double c[36];
+    point_update(ntens, stress.data, c, sse, stran.data, dstran.data, p, discount);
+    for (int j = 0; j < ntens; ++j)
+        for (int i = 0; i < ntens; ++i) ddsdde(i, j) = c[i + ntens * j];
     return true;
 }
 
@@ -138,16 +190,23 @@ void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, d
         *spd = 0.0;
         *scd = 0.0;
         *sse = 0.0;
-        const std::ptrdiff_t nn = extent(n);
-        std::fill_n(ddsdde, nn * nn, 0.0);
-        Vec s(stress, n);
-        std::fill(s.begin(), s.end(), 0.0);
-        if (!split_usable(*ndi, *nshr, n, *nstatv)) return;
+        const auto neutral = [&] {
+            const std::ptrdiff_t nn = extent(n);
+            std::fill_n(ddsdde, nn * nn, 0.0);
+            std::fill_n(stress, extent(n), 0.0);
+        };
+        if (!split_usable(*ndi, *nshr, n, *nstatv)) return neutral();
         const CVec sv(statev, *nstatv);
         lamina::Props9 p{};
-        const bool constants = *nprops == 1 ? toplevel::constants_from_table(p, sv)
-                                            : lamina::get_nye_properties(p, CVec(props, *nprops));
-        if (*nprops == 1 && !constants) return;
+        if (*nprops != 1) {
+            // an unsupported count is recorded by the constants routine: zero results
+            if (!lamina::get_nye_properties(p, CVec(props, *nprops))) return neutral();
+        } else {
+            // filled out of line: p itself never leaves this routine and may stay in registers
+            lamina::Props9 q{};
+            if (!toplevel::constants_from_table(q, sv, "umat_lamina")) return neutral();
+            p = q;
+        }
         degradation::Factors discount{};
         bool degrade = false;
         if (toplevel::dic_step(jstep[0])) {
@@ -159,8 +218,7 @@ void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, d
                 degrade = true;
             }
         }
-        toplevel::lamina_point(s, Mat(ddsdde, n, n), *sse, CVec(stran, n), CVec(dstran, n), p,
-                               degrade ? &discount : nullptr);
+        toplevel::point_update(n, stress, ddsdde, *sse, stran, dstran, p, degrade ? &discount : nullptr);
         if (*nstatv > 5) {
             for (int i = 0; i < *ndi; ++i) statev[i] = stress[i];
             for (int i = 0; i < *nshr; ++i) statev[3 + i] = stress[*ndi + i];

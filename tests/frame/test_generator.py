@@ -163,3 +163,10 @@ def test_init_shims_in_table_order(generated):
     assert '#include "core/utility.hpp"' in cpp
     assert ("static_assert(std::is_same_v<decltype(&square_), "
             "void (*)(const double*, const int*, const double*, const double*) noexcept>" in cpp)
+
+
+def test_conversion_failures_raise_through_the_frame(generated):
+    c, _ = generated
+    # f2py raises with the pending exception's type, which may take no message alone
+    assert "PyErr_SetString(err" not in c
+    assert "zelkor_raise_conversion(err, errmess);" in c

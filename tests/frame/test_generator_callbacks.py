@@ -238,3 +238,50 @@ def test_real_capsules_need_a_twin(tmp_path):
     r, _ = run_driver(tmp_path, {"elasticity": ELASTICITY.replace("    !zk real twin: nmflag != 1\n", "")})
     assert r.returncode != 0
     assert "real capsules need a '!zk real twin:' directive" in r.stderr + r.stdout
+
+
+def test_copy_back_gives_the_function_arrays_of_its_own(tmp_path):
+    text = MATH.replace("python module bdsafe__user__routines\n",
+                        "python module bdsafe__user__routines\n    !zk copy back: args\n", 1)
+    r, out = run_driver(tmp_path, {"math": text, "interaction": CONTACTLAW})
+    assert r.returncode == 0, r.stderr + r.stdout
+    c = (out / "_zelkormodule.c").read_text()
+    owned = _function(c, "static void cb_dfunc_in_bdsafe__user__routines (")
+    viewed = _function(c, "static void cb_dfunc_in_fpsafe__user__routines (")
+    assert "zk_cb_own(&zk_own_args, tmp_arr, args);" in owned and "(char*)args" not in owned
+    # copied back right after the call, before anything is taken back; released on every path
+    call = owned.index("capi_return = PyObject_CallObject(cb->capi,(PyObject *)capi_arglist);")
+    back = owned.index("zk_cb_copy_back(&zk_own_args, args);")
+    assert call < back < owned.index("capi_j = PyTuple_Size(capi_return);")
+    assert owned.count("Py_CLEAR(zk_own_args.arr);") == 2
+    assert "zk_cb_own" not in viewed and "(char*)fargs" in viewed
+
+
+@pytest.mark.parametrize("change, message", [
+    (("python module bdsafe__user__routines\n", "python module bdsafe__user__routines\n    !zk copy back: nothing\n"),
+     "copy back directive names nothing, no argument of the callback"),
+    (("module math\n", "module math\n    !zk copy back: args\n"),
+     "a capsule or note directive must stand inside a __user__routines block"),
+])
+def test_wrong_copy_back_directives_stop_the_build(tmp_path, change, message):
+    r, _ = run_driver(tmp_path, {"math": MATH.replace(*change, 1), "interaction": CONTACTLAW})
+    assert r.returncode != 0
+    assert message in r.stderr + r.stdout
+
+
+def test_family_member_capsule_stands_in_for_its_model(tmp_path):
+    law = CONTACTLAW.replace("end module interaction\n",
+                             "    !zk family contactlaw: otherlaw\nend module interaction\n")
+    r, out = run_driver(tmp_path, {"math": MATH, "interaction": law})
+    assert r.returncode == 0, r.stderr + r.stdout
+    cpp = (out / "_zelkor_init.cpp").read_text()
+    # a member's capsule stands in wherever its model's may
+    known = cpp[cpp.index('extern "C" int zk_callback_routine_known'):]
+    assert "zk::entry_address(&contactlaw_)), static_cast<const void*>(zk::entry_address(&otherlaw_))" in known
+
+
+def test_family_of_a_callback_routine_stops_the_build(tmp_path):
+    r, _ = run_driver(tmp_path, {"math": MATH.replace("end module math\n", "    !zk family bdsafe: bdsafe2\n"
+                                                      "end module math\n"), "interaction": CONTACTLAW})
+    assert r.returncode != 0
+    assert "bdsafe takes a callback; write the member out" in r.stderr + r.stdout

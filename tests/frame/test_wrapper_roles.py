@@ -47,11 +47,57 @@ def test_fixed_width_text_reaches_the_library_blank_padded(zk, record, text, sto
     assert eh.errstring[()] == stored.ljust(80)
 
 
-def test_non_ascii_text_fails_before_the_call(zk, record):
-    eh = zk.errorhandling
-    with pytest.raises(Exception):
-        eh.xerr(-2, "\u00e9t\u00e9", [0, 0], [0.0, 0.0], np.zeros((8, 2), dtype=np.int32), 1)
-    assert record()[0] == 0
+class _NonAsciiText:
+    def __str__(self):
+        return "\u00e9t\u00e9"
+
+
+class _Strict(Exception):
+    """An exception class that cannot be built from a message alone."""
+
+    def __init__(self, a, b):
+        super().__init__(a, b)
+
+
+class _FailingNumber:
+    def __init__(self, exc):
+        self.exc = exc
+
+    def __float__(self):
+        raise self.exc
+
+    __int__ = __index__ = __float__
+
+
+S = "string_from_pyobj failed in converting %s of _zelkor.%s to C string"
+_ASCIIM = np.zeros((8, 2), dtype=np.int32)
+
+
+# One text argument of each kind: fixed width, width of the object, width
+# given by another argument, one character; then scalars whose conversion
+# leaves an exception that takes no message alone.
+@pytest.mark.parametrize("call, text, cause", [
+    (lambda zk, b: zk.errorhandling.xerr(-2, b, [0, 0], [0.0, 0.0], _ASCIIM, 1),
+     S % ("2nd argument`xerrmsg'", "errorhandling.xerr"), UnicodeEncodeError),
+    (lambda zk, b: zk.stringhandling.str2int(b), S % ("1st argument`ca'", "stringhandling.str2int"),
+     UnicodeEncodeError),
+    (lambda zk, b: zk.iohandling.getnumberofkeywords(1, b, 2),
+     S % ("2nd argument`keyword'", "iohandling.getnumberofkeywords"), UnicodeEncodeError),
+    (lambda zk, b: zk.iohandling.getxidfromstring("abc", 3, b),
+     S % ("3rd argument`xind'", "iohandling.getxidfromstring"), UnicodeEncodeError),
+    (lambda zk, b: zk.errorhandling.xerr(-2, "x", [0, 0], [0.0, 0.0], _ASCIIM,
+                                         _FailingNumber(UnicodeDecodeError("ascii", b"\xff", 0, 1, "bad"))),
+     "_zelkor.errorhandling.xerr() 1st keyword (pyerr) can't be converted to int", UnicodeDecodeError),
+    (lambda zk, b: zk.math.solution3pe(1.0, _FailingNumber(_Strict(1, 2)), 1.0, 1.0),
+     "_zelkor.math.solution3pe() 2nd argument (b) can't be converted to double", _Strict),
+])
+@pytest.mark.parametrize("bad", ["\u00c4\u00d6", _NonAsciiText()])
+def test_failed_conversion_keeps_its_message(zk, record, call, text, cause, bad):
+    with pytest.raises(ValueError if cause is not _Strict else Exception) as info:
+        call(zk, bad)
+    assert str(info.value) == text
+    assert isinstance(info.value.__cause__, cause)
+    assert record()[0] == 0, "the library is not called"
 
 
 def test_list_default_gives_each_element_its_value(zk):

@@ -32,6 +32,8 @@ ALLOWED_EXITS = {
     "interaction.contactlaw": _SLATEC,
     "sldcollection.camplitude": _SLATEC,
     "sldcollection.chysteresis": _SLATEC,
+    # an impactor compliance table whose time increments do not rise
+    "toplevel.uel_impact": _SLATEC,
 }
 # Curve tables of the resin routines that the interpolation packages refuse.
 _CURVES = _SLATEC + r"|INTERP_LINEAR - Fatal error![\s\S]*STOP 1"

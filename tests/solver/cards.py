@@ -10,7 +10,10 @@ _TABLES = {
     "shokriehdata": ("cycles", "cycleprops"),
     "sectiondata": ("secidlist", "seflags", "xcstrength", "plythickness", "plyorientation", "plyzcoord",
                     "sehmatrix", "sefmatrix"),
-    "materialdata": ("matidlist",),
+    "materialdata": ("matidlist", "pfflags", "peflags", "pelimits", "peprops", "psprops", "phprops", "pfprops",
+                     "pdprops", "cuprops", "temperatures", "regularization", "r_crit", "i10", "equivalentstress",
+                     "flowprops", "secantprops", "normalprops", "shearprops", "alpha1props", "alpha2props",
+                     "alpha3props"),
     "damagedata": ("dmgplane", "generaldds", "fiberdds", "matrixdds", "coredds", "userdds", "delamdds",
                    "dmgpoints"),
     "bukdata": ("bukintdatalist", "bukrealdatalist"),
@@ -27,6 +30,9 @@ def reset_tables(zk):
     zk.sectiondata.nsec = 1
     zk.sectiondata.nplies = 1
     zk.damagedata.ndmg = 0
+    for name in ("modelid", "ntempdata", "nflowdata", "nsecantdata", "nnormaldata", "nsheardata", "nalpha1data",
+                 "nalpha2data", "nalpha3data"):
+        setattr(zk.materialdata, name, 0)
 
 
 class Workspace:

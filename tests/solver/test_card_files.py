@@ -1,4 +1,4 @@
-"""What the three card readers share: the input deck in place of a missing
+"""What the four card readers share: the input deck in place of a missing
 card, card paths, line ends and garbled cards."""
 import random
 
@@ -12,9 +12,21 @@ from test_section_card import EXAMPLE as SECTION
 STEP = ("++Begin Step, StepID=1\n+Debug, TYPE=ELEMENT\n1234\n+Verbose\n2 6\n"
         "+Cycle, TYPE=GENERAL\n1 2 3 4 5 6 7 8 9 10\n11 12 13 14 15 16 17 18 19 20\n++End Step\n")
 
+MATERIAL = ("++Begin Material, MatID=3\n+Temperature\n293 353\n"
+            "+Elastic\n140000 9000 9000 0.3 0.3 0.45 4500 4500 3100\n+Strength\n1500 50\n+Table, TYPE=TEMPERATURE\n1 1 1 1 1 1 1 1 1 1 1\n0.9 1 1 1 1 1 1 1 1 0.8 0.7\n"
+            "+Calibration, TYPE=Secant, T=293\n0 3000 0.01 2800\n+ModelID\n4\n++End Material\n")
+
+
+def read_material(zk, deck, ws):
+    if zk.materialdata.matidlist is None:
+        zk.materialdata.matidlist = np.full((3, 1), 3, np.int32)
+    zk.iohandling.getmaterialdatafromfile(deck, ws, 3, 1)
+
+
 READERS = {
     "StepCard": (STEP, lambda zk, deck, ws: zk.iohandling.getstepdatafromfile(deck, ws, 2)),
     "SectionCard": (SECTION, lambda zk, deck, ws: zk.iohandling.getsectiondatafromfile(deck, ws)),
+    "MaterialCard": (MATERIAL, read_material),
     "DamageCard": (DAMAGE, lambda zk, deck, ws: zk.iohandling.getdamagedatafromfile(deck, ws, 3, 1)),
 }
 
@@ -25,7 +37,8 @@ def snapshot(zk):
         m = getattr(zk, mod)
         for name in ("edebug", "verbose", "unitid", "nupdate", "cycleprops", "cycles", "nsec", "nplies",
                      "secidlist", "plyorientation", "plythickness", "seflags", "xcstrength", "matidlist",
-                     "ndmg", "dmgplane", "delamdds", "dmgpoints", "bukintdatalist"):
+                     "ndmg", "dmgplane", "delamdds", "dmgpoints", "bukintdatalist", "peprops", "psprops",
+                     "temperatures", "secantprops", "modelid", "pdprops", "cuprops"):
             if hasattr(m, name):
                 v = getattr(m, name)
                 out[mod + "." + name] = None if v is None else np.array(v).tolist()
@@ -76,6 +89,9 @@ GARBLED = [
     "++End Section\n++End Section\n+Strength\n++Begin Section, SecID=1\n+Strength\n\n+Extension\n1 2 3 4\n",
     "++Begin Step\n+Cycle, TYPE=INDIVIDUAL\n1\n+Verbose\n+Verbose\n1 2 3\n+Update\n,,,\n++End Step\n",
     ",\n+\n++\n*\n" * 20,
+    "++Begin Material, MatID=1\n+Temperature\n5 5 5 1e308 -1e308 0\n+Elastic\n1 2 3\n+Strength\n\n"
+    "+Table, TYPE=TEMPERATURE\n1 2 3\n+Calibration, TYPE=Plasticity, T=1\n1 2 3 4 5 6 7\n"
+    "+Calibration, TYPE=Alpha3, T=\n1\n+Curing, TYPE=RATE\n1 2\n+ModelID\n2147483648\n++Begin Material, MatID=\n++End Material\n++End Material\n",
 ]
 
 
@@ -89,6 +105,9 @@ def test_garbled_cards(tables, ws, seed):
         pieces = ["++Begin Section, SecID=1\n", "++Begin Damage, DmgID=1\n", "++Begin Step\n", "+Orientation\n",
                   "+Material\n", "+Thickness\n", "+Position\n", "+Abstraction, Delamination\n",
                   "+Table, TYPE=Fiber, LayID=1\n", "+Cycle\n", "++End Section\n", "++End Damage\n",
+                  "++Begin Material, MatID=1\n", "++End Material\n", "+Elastic\n", "+Strength\n",
+                  "+Temperature\n", "+Table, TYPE=TEMPERATURE\n", "+Calibration, TYPE=Plasticity, T=1\n",
+                  "+Curing, TYPE=RATE\n", "+ModelID\n",
                   "1 2 3\n", "4e5, 6\n", "\n", "x\x00\xff\t,\n"]
         text = "".join(rng.choice(pieces) for _ in range(200))
         text += "".join(chr(rng.randrange(256)) for _ in range(2000))

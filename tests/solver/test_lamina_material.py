@@ -108,6 +108,13 @@ def test_umat_elastic_table_guards(zk, record, tables, peprops, sv21, sv22, nsta
     assert status == -3 and message.startswith(text)
 
 
+@pytest.mark.parametrize("nprops", [3, 4, 6, 7, 8])
+def test_umat_unsupported_property_count(zk, record, nprops):
+    (stress, _, ddsdde, sse, *_), _ = umat(zk, 6, props=np.ones(nprops))
+    assert not stress.any() and not ddsdde.any() and sse == 0.0
+    assert record()[0] == -2
+
+
 def test_umat_dic_step(zk, record, tables):
     _, jd = tables
     jd.stepid = [1, 5]
@@ -348,5 +355,36 @@ def test_umat_argument_forms(zk):
     for a, b in zip(out, ref):
         np.testing.assert_array_equal(a, b)
     assert isinstance(out[3], float)
-    args["materl"] = "AB\0CD"
-    zk.toplevel.umat_lamina(**args)
+
+
+# The material name reaches the library as 80 characters (the width itself is
+# checked on the first-error record, whose message takes the same conversion:
+# tests/frame/test_wrapper_roles.py); the point update does not read it.
+@pytest.mark.parametrize("materl", ["AB", "A" * 90, "AB\0CD", b"PLY", None])
+def test_umat_material_name_forms(zk, materl):
+    ref = zk.toplevel.umat_lamina(**umat_args())
+    args = umat_args()
+    args["materl"] = materl
+    for a, b in zip(zk.toplevel.umat_lamina(**args), ref):
+        np.testing.assert_array_equal(a, b)
+
+
+S = "string_from_pyobj failed in converting %s of _zelkor.toplevel.%s to C string"
+
+
+@pytest.mark.parametrize("routine, name, text", [
+    ("umat_lamina", "materl", S % ("18th argument`materl'", "umat_lamina")),
+    ("vumat_lamina", "cmname", S % ("7th argument`cmname'", "vumat_lamina")),
+    ("hypela_lamina", "cdata", S % ("31st argument`cdata'", "hypela_lamina")),
+])
+def test_non_ascii_text_fails_at_its_step(zk, routine, name, text):
+    bad = "\u00c4\u00d6"
+    if routine == "hypela_lamina":
+        args, kw = hypela_args(cdata=bad), {}
+    else:
+        args, kw = [], umat_args() if routine == "umat_lamina" else vumat_args()
+        kw.update({name: bad, "dt" if routine == "vumat_lamina" else "rpl": "y"})  # a later step would fail too
+    with pytest.raises(UnicodeError) as info:
+        getattr(zk.toplevel, routine)(*args, **kw)
+    assert str(info.value) == text
+    assert isinstance(info.value.__cause__, UnicodeEncodeError)

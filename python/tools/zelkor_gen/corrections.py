@@ -36,6 +36,16 @@ other NumPy is refused, since a changed rule could silently drop one.
     twin's condition and checks a capsule against the list of its mode;
   * the "!zk note:" lines of a callback block are added to the callback's
     entry in the routine documentation ("Call-back functions");
+  * a failed scalar or text conversion raises its message with a type that
+    can carry it (a str with a non-ASCII character: UnicodeError chained to
+    the UnicodeEncodeError; f2py's raise would become a TypeError about the
+    exception's constructor);
+  * a callback with a "!zk copy back:" directive hands the Python function
+    arrays of their own (f2py hands views of the library's storage, which
+    a function that keeps them would reach after the library released it):
+    each is filled from the library's values, and those of the named
+    arguments are copied back when the function returns or fails, before
+    the values it returns are taken back;
   * sizes: a text buffer of length len takes len + 1 bytes counted in size_t
     (f2py adds in int), and array extents given by expressions of integer
     arguments are computed in npy_intp (f2py computes in int); an extent
@@ -409,6 +419,10 @@ def _callcrackfortran(files, options):
     postlist = _orig_callcrackfortran(files, options)
     for block in postlist:
         _walk(block, fix_routine)
+        _mark_owned(block)
+    missing = sorted(set(_owned) - _marked)
+    if missing:
+        raise SystemExit("copy back directive for %s: no such callback" % ", ".join(missing))
     _parsed.extend(copy.deepcopy(postlist))
     return postlist
 
@@ -425,8 +439,10 @@ def install():
     capi_maps.getarrdims = _getarrdims
     _patch_sizes()
     _patch_callbacks()
+    _patch_owned_arrays()
     _patch_forcomb()
     _patch_failed_results()
+    _patch_conversion_errors()
     cfuncs.errmess = _errmess
     f2py2e.callcrackfortran = _callcrackfortran
     cb_rules.buildcallback = _buildcallback
@@ -448,6 +464,125 @@ def _buildcallback(rout, um):
     if lines:
         entry = capi_maps.lcb2_map[name]
         entry["docstr"] = entry["docstr"] + "".join('\\n"\n"        %s' % _c_text(x) for x in lines)
+
+
+# ---------------------------------------------------------------- owned arrays
+#
+# f2py hands a callback's arrays (and its zero-dimensional in/output scalars)
+# as views of the library's storage, much of it local to the library
+# routine's call.  With a "!zk copy back:" directive the trampoline makes
+# arrays of their own instead, filled from the library's values; after the
+# call (returned or raised) those of the named arguments are copied back into
+# the library's storage, so the function's writes arrive as view writes
+# would, and an array it keeps is harmless.  The arguments not named are only
+# read by the routines of the callback's convention: what a function writes
+# into them stays in its copy.
+
+_owned = {}    # trampoline: [argument copied back, ...]
+_marked = set()
+
+
+def _is_owned(var):
+    return bool(var.get("zk_owned"))
+
+
+def _is_copied_back(var):
+    return bool(var.get("zk_copy_back"))
+
+
+def _mark_owned(block):
+    if block.get("block") == "python module" and block["name"].lower().endswith("__user__routines"):
+        for iface in block.get("body", []):
+            for r in iface.get("body", []):
+                cb = "cb_%s_in_%s" % (r["name"], block["name"])
+                if cb not in _owned:
+                    continue
+                unknown = sorted(set(_owned[cb]) - set(r.get("args", [])))
+                if unknown:
+                    raise SystemExit("%s: copy back directive names %s, no argument of the callback"
+                                     % (cb, ", ".join(unknown)))
+                for a in r.get("args", []):
+                    var = r["vars"][a]
+                    if auxfuncs.isintent_c(var):
+                        raise SystemExit("%s: arrays of their own are column-major (%s is intent(c))" % (cb, a))
+                    var["zk_owned"] = True
+                    if a in _owned[cb]:
+                        var["zk_copy_back"] = True
+                _marked.add(cb)
+        return
+    for b in block.get("body", []):
+        _mark_owned(b)
+
+
+_OWNED_ARRAY = """\
+    if (cb->nofargs>capi_i) {
+        /* an array of its own, filled from the library's values */
+        PyArrayObject *tmp_arr = (PyArrayObject *)PyArray_New(&PyArray_Type,
+          #rank#,#varname_i#_Dims,#atype#,NULL,NULL,#elsize#,
+          NPY_ARRAY_FARRAY,NULL);
+        if (tmp_arr!=NULL)
+            zk_cb_own(&zk_own_#varname_i#, tmp_arr, #varname_i#);
+"""
+
+_OWNED_SCALAR = """\
+    if (cb->nofargs>capi_i) {
+        /* a zero-dimensional array of its own holding the library's value */
+        PyArrayObject *tmp_arr = (PyArrayObject *)PyArray_SimpleNew(0,NULL,#atype#);
+        if (tmp_arr==NULL)
+            goto capi_fail;
+        zk_cb_own(&zk_own_#varname_i#, tmp_arr, #varname_i#_cb_capi);
+        if (CAPI_ARGLIST_SETITEM(capi_i++,(PyObject *)tmp_arr))
+            goto capi_fail;
+    }"""
+
+
+def _patch_owned_arrays():
+    body = cb_rules.cb_routine_rules["body"]
+    call = ("    capi_return = PyObject_CallObject(cb->capi,(PyObject *)capi_arglist);\n#endif\n")
+    body = _patch(body, call, call + "#zkcopyback#\n#zkrelease#\n")
+    body = _patch(body, '    fprintf(stderr,\"Call-back #name# failed.\\n\");\n',
+                  '    fprintf(stderr,\"Call-back #name# failed.\\n\");\n#zkrelease#\n')
+    cb_rules.cb_routine_rules["body"] = body
+    init = cb_rules.cb_rout_rules[0]
+    init["separatorsfor"].update({"zkcopyback": "\n", "zkrelease": "\n"})
+    init.update({"zkcopyback": "/*zkcopyback*/", "zkrelease": "/*zkrelease*/"})
+
+    done = set()
+    for rule in cb_rules.cb_arg_rules:
+        fp = rule.get("pyobjfrom")
+        if not isinstance(fp, list):
+            continue
+        for k, item in enumerate(fp):
+            if not isinstance(item, dict):
+                continue
+            for check, text in list(item.items()):
+                if not isinstance(text, str):
+                    continue
+                if "NPY_ARRAY_FARRAY" in text:
+                    # arrays: the view, or an array of its own (the rule's
+                    # closing text sets it into the argument list)
+                    del item[check]
+                    item[auxfuncs.l_and(check, auxfuncs.l_not(_is_owned))] = text
+                    item[auxfuncs.l_and(check, _is_owned)] = _OWNED_ARRAY
+                    done.add("array")
+                elif "pyarr_from_p_#ctype#1(#varname_i#_cb_capi)" in text:
+                    del item[check]
+                    item[auxfuncs.l_and(check, auxfuncs.l_not(_is_owned))] = text
+                    item[auxfuncs.l_and(check, _is_owned)] = _OWNED_SCALAR
+                    done.add("scalar")
+    if done != {"array", "scalar"}:
+        raise SystemExit("f2py's callback rules changed: views of arrays and scalars not found")
+    cb_rules.cb_arg_rules.append({
+        "decl": "    zk_cb_owned zk_own_#varname_i# = {NULL, NULL, 0};",
+        "zkcopyback": {auxfuncs.l_and(_is_copied_back, auxfuncs.isarray):
+                       "    zk_cb_copy_back(&zk_own_#varname_i#, #varname_i#);",
+                       auxfuncs.l_and(_is_copied_back, auxfuncs.isscalar):
+                       "    zk_cb_copy_back(&zk_own_#varname_i#, #varname_i#_cb_capi);"},
+        "zkrelease": "    Py_CLEAR(zk_own_#varname_i#.arr);",
+        "_check": auxfuncs.l_and(_is_owned, auxfuncs.l_or(auxfuncs.isarray,
+                                                          auxfuncs.l_and(auxfuncs.isscalar,
+                                                                         auxfuncs.isintent_inout))),
+    })
 
 
 # ---------------------------------------------------------------- results
@@ -482,6 +617,34 @@ def _patch_forcomb():
         "  for (k=0;k<nd;k++)\n"
         "    if (dims[k]<1) { forcombcache.i = forcombcache.i_tr = NULL; return 1; }\n",
         "default fill")
+
+
+# ---------------------------------------------------------------- conversion errors
+#
+# A failed scalar or text conversion raises its message with the type of the
+# exception then pending.  Some types cannot be built from a message alone
+# (a str with a non-ASCII character leaves a UnicodeEncodeError, whose
+# constructor takes five arguments), and the raised exception would turn into
+# a TypeError about that constructor.  The frame raises the message instead
+# (zelkor_raise_conversion, python/frame/zelkor_frame.cpp).
+
+_CONVERSIONS = ("int_from_pyobj", "long_from_pyobj", "long_long_from_pyobj", "double_from_pyobj",
+                "complex_double_from_pyobj", "string_from_pyobj", "character_from_pyobj",
+                "try_pyarr_from_character")
+_RAISE_PENDING = re.compile(r"PyErr_SetString\(\s*err\s*,\s*(errmess|mess)\s*\);")
+
+
+def _patch_conversion_errors():
+    cfuncs.cfuncs["zelkor_raise_conversion"] = (
+        "/* Raises message with the type of the pending exception, or the nearest\n"
+        "   class of its hierarchy that takes a message alone (the frame). */\n"
+        "extern void zelkor_raise_conversion(PyObject *type, const char *message);\n")
+    for name in _CONVERSIONS:
+        text, n = _RAISE_PENDING.subn(r"zelkor_raise_conversion(err, \1);", cfuncs.cfuncs[name])
+        if n != 1:
+            raise SystemExit("f2py's conversion %s changed: its error raise not found" % name)
+        cfuncs.cfuncs[name] = text
+        cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zelkor_raise_conversion"]
 
 
 # ---------------------------------------------------------------- real twins
@@ -559,14 +722,19 @@ def _add_real_twins(cfile, twins):
         f.write(text)
 
 
-def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None, twins=None, copies=None):
+def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None, twins=None, copies=None,
+             owned=None):
     """Runs the corrected f2py on pyf; returns the parsed signature blocks.
     squares: {(module, routine): [argument, ...]} of the square directives;
     notes: {trampoline: [line, ...]} of the callback notes;
     shown: {(module, routine): {argument: text}} of the shown defaults;
     twins: {trampoline: condition} of the real twins;
-    copies: {(module, routine): {result: argument}} of the copy directives."""
+    copies: {(module, routine): {result: argument}} of the copy directives;
+    owned: {trampoline: [argument, ...]} of the copy-back directives."""
     install()
+    _owned.clear()
+    _owned.update(owned or {})
+    _marked.clear()
     _squares.clear()
     _squares.update(squares or {})
     _shown.clear()

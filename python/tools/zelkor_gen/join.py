@@ -15,6 +15,13 @@ callbacks the directive stands inside the callback's subroutine block.  A
 directive "!zk note: <text>" there adds a line of text to the callback's
 entry in the "Call-back functions" section of the routine's documentation.
 
+A directive "!zk copy back: <argument>, ..." there makes the trampoline hand
+the Python function arrays of their own in place of views of the library's
+storage: each array (and each zero-dimensional in/output scalar) is filled
+from the library's values, and those of the named arguments are copied back
+when the function returns or fails (the others the routine only reads), so
+that an array the function keeps never points into released storage.
+
 A callback whose arrays are complex may have a real twin:
 
     !zk real twin: <C condition on the wrapper's variables>
@@ -58,7 +65,8 @@ check clauses and directives, its calling sequence and the type of its
 library entry (<member>_) are those of <routine>; only the routine name in
 the parse format, messages and documentation differs.  The member stands at
 the place of the directive.  A member that differs in anything else is
-written out as a block of its own.
+written out as a block of its own.  A member's capsule may stand in for a
+callback wherever a capsule line names the routine it copies.
 """
 
 import os
@@ -83,6 +91,7 @@ _USER_ROUTINES = re.compile(
 _CAPSULE = re.compile(r"^\s*!\s*zk\s+capsule(\s+real)?\s*:\s*(.*?)\s*$", re.I)
 _TWIN = re.compile(r"^\s*!\s*zk\s+real\s+twin\s*:\s*(.*?)\s*$", re.I)
 _NOTE = re.compile(r"^\s*!\s*zk\s+note\s*:\s?(.*?)\s*$", re.I)
+_COPY_BACK = re.compile(r"^\s*!\s*zk\s+copy\s+back\s*:\s*(.*?)\s*$", re.I)
 _SUB_START = re.compile(r"^\s*subroutine\s+(\w+)", re.I)
 _SUB_END = re.compile(r"^\s*end\s+subroutine\b", re.I)
 _QUALIFIED = re.compile(r"^\w+\.\w+$")
@@ -99,8 +108,9 @@ _FORTRANNAME_LINE = re.compile(r"^(\s*fortranname\s+)(\w+)", re.I)
 _USE_LINE = re.compile(r"^\s*use\s+\w+", re.I)
 
 
-def expand_families(path, text):
-    """text with every family directive replaced by its member's block."""
+def expand_families(path, text, copies=None):
+    """text with every family directive replaced by its member's block;
+    copies[routine] lists the members declared with the block of routine."""
     lines = text.splitlines(keepends=True)
     blocks, declared = {}, set()
     routine = None
@@ -139,6 +149,8 @@ def expand_families(path, text):
             raise SystemExit("%s: family member %s is already declared" % (path, member))
         out.extend(_family_member(path, model, member, blocks.get(model)))
         declared.add(member)
+        if copies is not None:
+            copies.setdefault(model, []).append(member)
     return "".join(out)
 
 
@@ -211,10 +223,11 @@ def copy_directives(path, modname, text):
     return found
 
 
-def capsule_directives(path, umname, block, notes=None, twins=None):
+def capsule_directives(path, umname, block, notes=None, twins=None, owned=None):
     """{trampoline: [module.routine, ...]} of one user-routines block (the
     capsules of a real twin under "<trampoline>.real"); the note lines go to
-    notes[trampoline], the condition of a real twin to twins[trampoline]."""
+    notes[trampoline], the condition of a real twin to twins[trampoline], the
+    arguments copied back to owned[trampoline]."""
     subs = [m.group(1) for line in block.splitlines() for m in [_SUB_START.match(line)] if m]
     found = {}
     current = None
@@ -226,7 +239,8 @@ def capsule_directives(path, umname, block, notes=None, twins=None):
         m = _CAPSULE.match(line)
         note = _NOTE.match(line)
         twin = _TWIN.match(line)
-        if not m and not note and not twin:
+        back = _COPY_BACK.match(line)
+        if not m and not note and not twin and not back:
             continue
         cbname = current
         if cbname is None:
@@ -242,6 +256,14 @@ def capsule_directives(path, umname, block, notes=None, twins=None):
             if twins is not None:
                 twins["cb_%s_in_%s" % (cbname, umname)] = twin.group(1)
             continue
+        if back:
+            names = [x.strip().lower() for x in back.group(1).split(",") if x.strip()]
+            if not all(re.match(r"^\w+$", x) for x in names):
+                raise SystemExit("%s: %s: copy back directive %r: expected argument names"
+                                 % (path, umname, back.group(1)))
+            if owned is not None:
+                owned.setdefault("cb_%s_in_%s" % (cbname, umname), []).extend(names)
+            continue
         key = "cb_%s_in_%s%s" % (cbname, umname, ".real" if m.group(1) else "")
         for full in (x.strip() for x in m.group(2).split(",")):
             if not _QUALIFIED.match(full):
@@ -254,7 +276,7 @@ def capsule_directives(path, umname, block, notes=None, twins=None):
     return found
 
 
-def split_user_routines(path, text, notes=None, twins=None):
+def split_user_routines(path, text, notes=None, twins=None, owned=None):
     blocks = []
     capsules = {}
     for m in _USER_ROUTINES.finditer(text):
@@ -262,13 +284,19 @@ def split_user_routines(path, text, notes=None, twins=None):
             raise SystemExit("%s: python module %s: only <routine>__user__routines blocks may stand"
                              " beside the module block" % (path, m.group(1)))
         blocks.append(m.group(0))
-        for cb, routines in capsule_directives(path, m.group(1), m.group(0), notes, twins).items():
+        for cb, routines in capsule_directives(path, m.group(1), m.group(0), notes, twins, owned).items():
             capsules.setdefault(cb, []).extend(routines)
     rest = _USER_ROUTINES.sub("", text)
     for line in rest.splitlines():
-        if _CAPSULE.match(line) or _NOTE.match(line) or _TWIN.match(line):
+        if _CAPSULE.match(line) or _NOTE.match(line) or _TWIN.match(line) or _COPY_BACK.match(line):
             raise SystemExit("%s: a capsule or note directive must stand inside a __user__routines block" % path)
     return rest, blocks, capsules
+
+
+def _routine_block(text, name):
+    m = re.search(r"^[ \t]*subroutine[ \t]+%s\b.*?^[ \t]*end[ \t]+subroutine[ \t]+%s\b[^\n]*\n" % (name, name),
+                  text, re.M | re.I | re.S)
+    return m.group(0) if m else None
 
 
 class Joined:
@@ -283,6 +311,7 @@ class Joined:
         self.copies = {}     # (module, routine): {hidden result: argument it copies}
         self.notes = {}      # trampoline: [documentation line, ...]
         self.twins = {}      # trampoline: C condition of its real twin
+        self.owned = {}      # trampoline: [argument copied back, ...] (arrays of their own)
 
 
 def join_signatures(pydir):
@@ -290,14 +319,18 @@ def join_signatures(pydir):
     joined = Joined()
     parts, present, callbacks, capsules, squares = [], joined.present, [], joined.capsules, joined.squares
     order = module_order(pydir)
+    likes = {}  # module.routine: [module.copy, ...]
     for name in order:
         path = os.path.join(pydir, name + ".pyf")
         if not os.path.exists(path):
             continue
         with open(path) as f:
             text = f.read()
-        text, blocks, caps = split_user_routines(path, text, joined.notes, joined.twins)
-        text = expand_families(path, text)
+        text, blocks, caps = split_user_routines(path, text, joined.notes, joined.twins, joined.owned)
+        copies = {}
+        text = expand_families(path, text, copies)
+        for model, names in copies.items():
+            likes.setdefault("%s.%s" % (name, model), []).extend("%s.%s" % (name, n) for n in names)
         if not re.search(r"^\s*module\s+%s\b" % name, text, re.M | re.I):
             raise SystemExit("%s: expected a 'module %s' block" % (path, name))
         squares.update(square_directives(path, name, text))
@@ -308,6 +341,8 @@ def join_signatures(pydir):
         for cb, routines in caps.items():
             capsules.setdefault(cb, []).extend(routines)
         present.append(name)
+    for routines in capsules.values():  # a copy stands in wherever its model may
+        routines.extend(c for r in list(routines) for c in likes.get(r, []) if c not in routines)
     extra = sorted(set(f[:-4] for f in os.listdir(pydir) if f.endswith(".pyf")) - set(order))
     if extra:
         raise SystemExit("signature files of unknown modules: %s" % ", ".join(extra))

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,50 @@ TEST(Toplevel, UmatRefusesSplitsOutsideTheArrays) {
         for (int k = 0; k < c.ntens; ++k) EXPECT_EQ(u.stress[k], 0.0);
         for (int k = 0; k < c.nstatv; ++k) EXPECT_EQ(u.statev[k], -1.0);
     }
+}
+
+// The point update into a tangent that is a block of a larger matrix equals
+// the one into a tangent of its own, with and without the ply discount; the
+// stiffness is nye_stiffness's (degraded entry by entry), the stress its
+// product with the strain.
+TEST(Toplevel, LaminaPointOnABlockOfALargerTangent) {
+    const double props[9] = {140000, 9000, 8500, 0.3, 0.28, 0.45, 4700, 4500, 3100};
+    zk::lamina::Props9 p{};
+    zk::lamina::get_nye_properties(p, zk::CVec(props, 9));
+    zk::degradation::Flags dds{};
+    dds[0] = dds[4] = dds[7] = 1.0;
+    const zk::degradation::Factors f = zk::degradation::falcom(dds, 0.5, 5, true);
+    for (const int n : {3, 4, 6})
+        for (const zk::degradation::Factors* discount : {static_cast<const zk::degradation::Factors*>(nullptr), &f}) {
+            double stran[6] = {1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4}, dstran[6] = {1e-5, 2e-5, 0, -3e-5, 0, 4e-5};
+            double s1[6], s2[6], own[36], big[64], sse1 = 0, sse2 = 0;
+            std::fill_n(big, 64, 5.0);
+            const zk::Mat block(big, n, n, 8);
+            ASSERT_TRUE(zk::toplevel::lamina_point(zk::Vec(s1, n), zk::Mat(own, n, n), sse1, zk::CVec(stran, n),
+                                                   zk::CVec(dstran, n), p, discount));
+            ASSERT_TRUE(zk::toplevel::lamina_point(zk::Vec(s2, n), block, sse2, zk::CVec(stran, n),
+                                                   zk::CVec(dstran, n), p, discount));
+            double c[36];
+            zk::lamina::nye_stiffness(zk::Mat(c, n, n), p, n);
+            if (discount) zk::degradation::degrade_stiffness(zk::Mat(c, n, n), *discount, n);
+            double energy = 0;
+            for (int i = 0; i < n; ++i) {
+                double s = 0;
+                for (int j = 0; j < n; ++j) {
+                    EXPECT_EQ(own[i + n * j], c[i + n * j]);
+                    EXPECT_EQ(block(i, j), c[i + n * j]);
+                    s += c[i + n * j] * (stran[j] + dstran[j]);
+                }
+                EXPECT_NEAR(s1[i], s, 1e-12 * std::abs(s) + 1e-12);
+                EXPECT_EQ(s2[i], s1[i]);
+                energy += s * (stran[i] + dstran[i]);
+            }
+            EXPECT_NEAR(sse1, 0.5 * energy, 1e-12 * std::abs(energy));
+            EXPECT_EQ(sse2, sse1);
+            for (int j = 0; j < 8; ++j)
+                for (int i = 0; i < 8; ++i)
+                    if (i >= n || j >= n) EXPECT_EQ(big[i + 8 * j], 5.0);
+        }
 }
 
 TEST(Toplevel, VumatUnsupportedCountAndHypelaEmpty) {
@@ -170,6 +215,105 @@ TEST(ToplevelHooks, MpcZerosExactlyItsArrays) {
     EXPECT_EQ(jdof[6], 9);
     EXPECT_EQ(lmpc, 0);
     EXPECT_EQ(ue[1], 2.0);
+}
+
+// The counts of a solver's element call that the elements cannot serve are
+// recorded (-3) and leave zero outputs; state and record stay untouched.
+TEST(Toplevel, UserElementCallsOutsideTheElementShape) {
+    struct Case {
+        int mcrd, nnode, ndofel, mlvarx, nrhs, nsvars, ndload;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3, 2, 5, 6, 1, 20, 0, "Unsupported element call in uel_impact: ndofel = 5"},
+        {2, 2, 6, 6, 1, 20, 0, "Unsupported element call in uel_impact: mcrd = 2"},
+        {3, 2, 6, 6, 0, 20, 0, "Unsupported element call in uel_impact: nrhs = 0"},
+        {3, 2, 6, 6, 1, 17, 0, "Unsupported element call in uel_impact: nsvars = 17"},
+        {3, 2, 6, 6, 1, 20, 2, "Unsupported element call in uel_impact: ndload = 2"},
+    };
+    for (const auto& c : cases) {
+        ErrorRecord rec;
+        double rhs[12], amatrx[36], svars[20], energy[8], cprops[20], z[64] = {}, pnewdt = 1.0;
+        std::fill_n(rhs, 12, 9.0);
+        std::fill_n(amatrx, 36, 9.0);
+        std::fill_n(svars, 20, 4.0);
+        std::fill_n(cprops, 20, 4.0);
+        const int nprops = 12, njprop = 3, mdload = 1, one = 1, lflags[4] = {11, 1, 1, 0}, jint[4] = {1, 0, 0, 0};
+        uel_impact_(rhs, amatrx, svars, energy, &c.ndofel, &c.nrhs, &c.nsvars, z, &nprops, z, &c.mcrd, &c.nnode, z,
+                    z, z, z, &one, z, z, &one, &one, &one, z, &c.ndload, jint, z, z, &one, lflags, &c.mlvarx, z,
+                    &mdload, &pnewdt, jint, &njprop, z, cprops);
+        EXPECT_EQ(rec.status(), -3);
+        EXPECT_EQ(rec.text(), c.text);
+        const int nr = std::max(c.nrhs, 0);
+        for (int k = 0; k < 6 * nr; ++k) EXPECT_EQ(rhs[k], 0.0);
+        for (int k = 0; k < c.ndofel * c.ndofel; ++k) EXPECT_EQ(amatrx[k], 0.0);
+        for (double v : svars) EXPECT_EQ(v, 4.0);
+        for (double v : cprops) EXPECT_EQ(v, 4.0);
+    }
+}
+
+TEST(Toplevel, ExplicitElementAndSensorCountsOutsideTheirShape) {
+    ErrorRecord rec;
+    const int nblock = 1, nsvars = 18, nnode = 2, ndofel = 6, nprops = 12, njprops = 1, ncrd = 3, one = 1;
+    const int lflags[3] = {17, 1, 2};
+    double rhs[6], amass[36], dt[1] = {5.0}, svars[18], energy[12], cprops[20], z[64] = {};
+    std::fill_n(rhs, 6, 9.0);
+    std::fill_n(cprops, 20, 4.0);
+    vuel_impact_(&nblock, rhs, amass, dt, svars, &nsvars, energy, &nnode, &ndofel, z, &nprops, lflags, &njprops, z,
+                 &ncrd, z, z, z, z, &one, &one, z, z, z, z, &one, &one, lflags, z, z, &one, &one, z, cprops);
+    EXPECT_EQ(rec.text(), "Unsupported element call in vuel_impact: njprops = 1");
+    for (double v : rhs) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(dt[0], 0.0);
+    for (double v : cprops) EXPECT_EQ(v, 4.0);
+
+    zk::errorhandling::reset_error_record(true);
+    const int ndi = 3, nshr = 3, ntens = 6, nstatv = 2, np2 = 2, stepid = 3;
+    double stress[6], statev[2] = {7.0, 7.0}, ddsdde[36], sse = 1, spd = 1, scd = 1, pnewdt = 1, dprops[12];
+    std::fill_n(stress, 6, 9.0);
+    std::fill_n(dprops, 12, 1.0);
+    umat_sensor_(stress, statev, ddsdde, &sse, &spd, &scd, z, z, z, z, z, z, z, z, z, z, z, z, "S", &ndi, &nshr,
+                 &ntens, &nstatv, z, &np2, z, z, &pnewdt, z, z, z, &one, &one, &one, &one, &one, &stepid, z, dprops,
+                 1);
+    EXPECT_EQ(rec.text(), "Unsupported sensor point in umat_sensor: too few state variables, nstatv = 2");
+    for (double v : stress) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(statev[0], 7.0);
+    EXPECT_EQ(dprops[0], 1.0);
+    EXPECT_EQ(sse, 0.0);
+}
+
+// A solver call the damage laminae cannot serve is recorded (-3) and carries
+// the old stress, state and energies into the new ones.
+TEST(Toplevel, DamageLaminaeCarryTheOldValuesOfRefusedCalls) {
+    struct Case {
+        bool cartesian;
+        int ndir, nshr, nstatev, nprops;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, 3, 1, 82, 39, "Unsupported call of vumat_cartesian: ndir + nshr = 4"},
+        {true, 3, 3, 81, 39, "Unsupported call of vumat_cartesian: nstatev = 81"},
+        {true, 3, 3, 82, 30, "Unsupported call of vumat_cartesian: nprops = 30"},
+        {false, 3, 3, 46, 29, "Unsupported call of vumat_bogenfeld: nstatev = 46"},
+        {false, 2, 3, 47, 29, "Unsupported call of vumat_bogenfeld: ndir + nshr = 5"},
+    };
+    for (const auto& c : cases) {
+        ErrorRecord rec;
+        const int nblock = 2, nfield = 1, zero = 0;
+        double props[40] = {}, any[400] = {}, density[2] = {1, 1}, strain[12] = {}, sold[12], state[200];
+        double eold[2] = {3, 4}, einold[2] = {5, 6}, snew[12], statenew[200], enew[2], einel[2];
+        for (int i = 0; i < 12; ++i) sold[i] = i;
+        for (int i = 0; i < 200; ++i) state[i] = 0.5 * i;
+        auto entry = c.cartesian ? vumat_cartesian_ : vumat_bogenfeld_;
+        entry(&nblock, &c.ndir, &c.nshr, &c.nstatev, &nfield, &c.nprops, &zero, any, any, any, "PLY", any, any, props,
+              density, strain, any, any, any, any, any, sold, state, eold, einold, any, any, any, any, snew, statenew,
+              enew, einel, 3);
+        EXPECT_EQ(rec.status(), -3);
+        EXPECT_EQ(rec.text(), c.text);
+        for (int i = 0; i < 2 * (c.ndir + c.nshr); ++i) EXPECT_EQ(snew[i], sold[i]);
+        for (int i = 0; i < 2 * c.nstatev; ++i) EXPECT_EQ(statenew[i], state[i]);
+        EXPECT_EQ(enew[1], 4.0);
+        EXPECT_EQ(einel[0], 5.0);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+// The sensor materials.
+#include <algorithm>
+#include <cstdio>
+
+#include "core/entry.hpp"
+#include "core/errorhandling.hpp"
+#include "core/impactdata.hpp"
+#include "core/jobdata.hpp"
+#include "mechanics/interaction.hpp"
+#include "solver/toplevel.hpp"
+
+namespace zk::toplevel {
+
+void sensor_stiffness(Mat c, int ndi) noexcept {
+    for (std::ptrdiff_t j = 0; j < c.cols; ++j)
+        for (std::ptrdiff_t i = 0; i < c.rows; ++i) {
+            double v = 0.0;
+            if (i < ndi && j < ndi)
+                v = i == j ? sensor_direct : sensor_lambda;
+            else if (i == j)
+                v = sensor_shear;
+            c(i, j) = v;
+        }
+}
+
+void sensor_state(Vec statev, CVec cprops, int stepid) noexcept {
+    std::fill(statev.begin(), statev.end(), 0.0);
+    for (int i = 0; i < 3; ++i) statev[i] = cprops[3 + i];
+    if (stepid == jobdata::step_impact && statev.size() > 5)
+        for (int i = 0; i < 3; ++i) statev[3 + i] = cprops[i];
+}
+
+void sensor_load_record(Vec dprops, CVec props) noexcept {
+    if (props.size() != 2) return;
+    if (dprops[0] == 1.0) dprops[0] = -1.0;
+    dprops[7] = props[0];
+    dprops[8] = props[1];
+    dprops[9] = dprops[10] = 0.0;
+}
+
+}  // namespace zk::toplevel
+
+using namespace zk;
+
+namespace {
+
+// Component counts and state size of a sensor point; false (recorded, -3)
+// when the point cannot be served.
+bool sensor_usable(const char* routine, int ndi, int nshr, int ntens, int nstatv) noexcept {
+    char msg[errorhandling::message_length + 1];
+    const char* what = nullptr;
+    int value = 0;
+    if (ndi < 0 || nshr < 0 || ndi + nshr > ntens) {
+        what = "component counts ndi + nshr =";
+        value = ndi + nshr;
+    } else if (nstatv < 3) {
+        what = "too few state variables, nstatv =";
+        value = nstatv;
+    }
+    if (what == nullptr) return true;
+    std::snprintf(msg, sizeof msg, "Unsupported sensor point in %s: %s", routine, what);
+    errorhandling::report_error_value(-3, msg, value);
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+void umat_sensor_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                  const double*, const double*, const double*, const double*, const double* stran,
+                  const double* dstran, const double*, const double*, const double*, const double*, const double*,
+                  const double*, const char*, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                  const double* props, const int* nprops, const double*, const double*, double*, const double*,
+                  const double*, const double*, const int*, const int*, const int*, const int*, const int*,
+                  const int* stepid, const double* cprops, double* dprops, std::size_t) noexcept {
+    guarded_entry([&] {
+        const int n = *ntens;
+        const std::ptrdiff_t nn = extent(n);
+        *spd = 0.0;
+        *scd = 0.0;
+        *sse = 0.0;
+        std::fill_n(ddsdde, nn * nn, 0.0);
+        std::fill_n(stress, nn, 0.0);
+        if (!sensor_usable("umat_sensor", *ndi, *nshr, n, *nstatv)) return;
+        const Mat c(ddsdde, n, n);
+        toplevel::sensor_stiffness(c, *ndi);
+        // secant update: stress = C (stran + dstran), sse = stress . strain / 2
+        double energy = 0.0;
+        for (int i = 0; i < n; ++i) {
+            double s = 0.0;
+            for (int j = 0; j < n; ++j) s += c(i, j) * (stran[j] + dstran[j]);
+            stress[i] = s;
+            energy += s * (stran[i] + dstran[i]);
+        }
+        *sse = 0.5 * energy;
+        toplevel::sensor_load_record(Vec(dprops, interaction::impact_rows), CVec(props, *nprops));
+        toplevel::sensor_state(Vec(statev, *nstatv), CVec(cprops, impactdata::record_rows), *stepid);
+    });
+}
+
+void vumat_sensor_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int*,
+                   const int* nprops, const int*, const double*, const double*, const double*, const char*,
+                   const double*, const double*, const double* props, const double* density, double* straininc,
+                   const double*, const double*, const double*, const double*, const double*,
+                   const double* stressold, const double*, const double* enerinternold, const double*,
+                   const double*, const double*, const double*, const double*, double* stressnew, double* statenew,
+                   double* enerinternnew, double* enerinelasnew, const int* stepid, const double* cprops,
+                   double* dprops, std::size_t) noexcept {
+    guarded_entry([&] {
+        const std::ptrdiff_t nb = extent(*nblock);
+        const int ntens = *ndir + *nshr;
+        std::fill_n(enerinelasnew, nb, 0.0);
+        std::fill_n(enerinternnew, nb, 0.0);
+        std::fill_n(stressnew, nb * extent(ntens), 0.0);
+        std::fill_n(statenew, nb * extent(*nstatev), 0.0);
+        if (!sensor_usable("vumat_sensor", *ndir, *nshr, ntens, *nstatev)) return;
+        if (ntens > 6) {
+            errorhandling::report_error_value(-3, "Unsupported sensor point in vumat_sensor: ntens =", ntens);
+            return;
+        }
+        Mat6 cbuf{};
+        const Mat c(cbuf.data(), ntens, ntens);
+        toplevel::sensor_stiffness(c, *ndir);
+        const Mat strain(straininc, nb, ntens);
+        const CMat sold(stressold, nb, ntens);
+        const Mat snew(stressnew, nb, ntens);
+        const Mat state(statenew, nb, *nstatev);
+        const bool shell = *ndir == 3 && *nshr == 1;
+        const Vec dp(dprops, interaction::impact_rows);
+        const CVec pr(props, *nprops), cp(cprops, impactdata::record_rows);
+        SVec<6> row{};
+        for (std::ptrdiff_t k = 0; k < nb; ++k) {
+            Vec6 ds{};
+            for (int i = 0; i < ntens; ++i)
+                for (int j = 0; j < ntens; ++j) ds[i] += c(i, j) * strain(k, j);
+            // the thickness strain of a plane-stress point: -(nu/E) (ds11 + ds22)
+            if (shell) strain(k, 2) = -4.9e19 * (ds[0] + ds[1]);
+            double work = 0.0;
+            for (int i = 0; i < ntens; ++i) {
+                snew(k, i) = sold(k, i) + ds[i];
+                work += (snew(k, i) + sold(k, i)) * strain(k, i);
+            }
+            enerinternnew[k] = enerinternold[k] + 0.5 * work / density[k];
+            toplevel::sensor_load_record(dp, pr);
+            // state variables 1 to 6 and zeros
+            const std::ptrdiff_t ns = state.cols;
+            for (std::ptrdiff_t i = 0; i < ns; ++i) state(k, i) = 0.0;
+            const std::ptrdiff_t used = std::min<std::ptrdiff_t>(ns, 6);
+            toplevel::sensor_state(Vec(row.data(), used), cp, *stepid);
+            for (std::ptrdiff_t i = 0; i < used; ++i) state(k, i) = row[i];
+        }
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,291 @@
+// The bridges between solver conventions.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "core/callback.hpp"
+#include "core/entry.hpp"
+#include "core/stringhandling.hpp"
+#include "core/views.hpp"
+#include "mechanics/elementhandling.hpp"
+#include "mechanics/micromechanic.hpp"
+#include "numerics/math.hpp"
+#include "numerics/small_buffer.hpp"
+#include "solver/iohandling.hpp"
+#include "solver/wrapper.hpp"
+
+namespace zk::wrapper {
+
+namespace {
+
+namespace eh = elementhandling;
+
+constexpr std::size_t name_length = 80;
+constexpr int not_supplied_id = std::numeric_limits<int>::max();
+constexpr double not_supplied_real = std::numeric_limits<double>::max();
+
+// What a bridge hands to a wrapped UMAT of its own: writable storage, every
+// value set (the three-dimensional counts, identity rotation and
+// deformation, zero energies, temperatures and tangents).
+struct Umat3D {
+    eh::Input3D in{};
+    Mat6 ddsdde{};
+    Vec6 ddsddt{}, drplde{};
+    double sse = 0.0, spd = 0.0, scd = 0.0, rpl = 0.0, drpldt = 0.0;
+    double time[2] = {0.0, 0.0};
+    double dtime = 0.0, temp = 0.0, dtemp = 0.0;
+    double predef[1] = {0.0}, dpred[1] = {0.0};
+    char materl[name_length];
+    int ndi = 3, nshr = 3, ntens = 6, nstatv = 0, nprops = 0;
+    double coords[3] = {1.0, 1.0, 1.0};
+    Mat3 drot = Mat3::identity(), dfgrd0 = Mat3::identity(), dfgrd1 = Mat3::identity();
+    double pnewdt = 1.0, celent = 1.0;
+    int noel = 1, npt = 1, kslay = 1, kspt = 1;
+    int jstep[4] = {1, not_supplied_id, 1, 0};
+    int kinc = 1;
+
+    Umat3D() noexcept {
+        constexpr std::string_view name = "ABQ_WRAPPER";
+        std::fill_n(materl, name_length, ' ');
+        std::copy(name.begin(), name.end(), materl);
+    }
+};
+
+// The wrapped routine sees inputs it must not write: the conventions share
+// the caller's read-only arguments with it.
+template <class T>
+T* writable(const T* p) noexcept {
+    return const_cast<T*>(p);
+}
+
+bool supported(std::ptrdiff_t ncomp) noexcept { return ncomp == 3 || ncomp == 4 || ncomp == 6; }
+
+// The 3-D stress, strain and increment of an element's components (plane
+// stress 3, axisymmetric 4, solid 6); zeros for another count.
+eh::Input3D expand(CVec stress, CVec strain, CVec dstrain) noexcept {
+    eh::Input3D in{};
+    eh::input_from_elem(in, stress, strain, dstrain, Vec6{}, false, false, true);
+    return in;
+}
+
+// The element's stress and tangent of the 3-D ones; nothing for another
+// component count.
+void condense(Vec stress, Mat tangent, const Vec6& stress3d, const Mat6& tangent3d) noexcept {
+    eh::elem_output_from_3d(stress, tangent, stress3d, tangent3d, true);
+}
+
+Vec6 reordered(const double* v, Notation from, Notation to) noexcept {
+    return to_notation(load<Vec6>(v), from, to);
+}
+
+// One call of a UMAT routine with the bridge's 3-D arguments and the
+// caller's state variables, energy and properties.
+template <class Umat>
+void call_umat(const Umat& dfunc, Umat3D& u, double* statev, double* sse, double* props) {
+    dfunc(u.in.stress.data(), statev, u.ddsdde.data(), sse, &u.spd, &u.scd, &u.rpl, u.ddsddt.data(),
+          u.drplde.data(), &u.drpldt, u.in.strain.data(), u.in.dstrain.data(), u.time, &u.dtime, &u.temp,
+          &u.dtemp, u.predef, u.dpred, u.materl, &u.ndi, &u.nshr, &u.ntens, &u.nstatv, props, &u.nprops, u.coords,
+          u.drot.data(), &u.pnewdt, &u.celent, u.dfgrd0.data(), u.dfgrd1.data(), &u.noel, &u.npt, &u.kslay,
+          &u.kspt, u.jstep, &u.kinc, name_length);
+}
+
+}  // namespace
+
+}  // namespace zk::wrapper
+
+using namespace zk;
+using namespace zk::wrapper;
+
+extern "C" {
+
+void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, double* statenew,
+                                   const double* stressold, const double* stateold, const double* straininc,
+                                   const double* props, const double* steptime, const double* totaltime,
+                                   const double* dt, const int*, const int* npoint, const int* ndir,
+                                   const int* nshr, const int* nstatev, const int* nprops) noexcept {
+    guarded_entry([&] {
+        const std::ptrdiff_t np = extent(*npoint), nc = extent(*ndir + *nshr), nsv = extent(*nstatev);
+        std::copy_n(stressold, np * nc, stressnew);
+        std::copy_n(stateold, np * nsv, statenew);
+        const Callback call(dfunc);
+        const Mat snew(stressnew, np, nc), vnew(statenew, np, nsv);
+        const CMat inc(straininc, np, nc);
+        SmallBuffer<double, 64> statev(nsv);
+        // the values every point starts from
+        Umat3D start;
+        start.time[0] = *steptime;
+        start.time[1] = *totaltime;
+        start.dtime = *dt;
+        start.nstatv = static_cast<int>(nsv);
+        start.nprops = *nprops;
+        const bool solid = nc == 6, known = supported(nc);
+        Umat3D u;
+        for (std::ptrdiff_t k = 0; k < np; ++k) {
+            u = start;
+            if (solid) {
+                for (int i = 0; i < 6; ++i) {
+                    u.in.stress[i] = snew(k, i);
+                    u.in.dstrain[i] = inc(k, i);
+                }
+            } else if (known) {
+                Vec6 stress{}, dstrain{};
+                const Vec6 zero{};
+                for (std::ptrdiff_t i = 0; i < nc; ++i) {
+                    stress[i] = snew(k, i);
+                    dstrain[i] = inc(k, i);
+                }
+                u.in = expand(CVec(stress.data(), nc), CVec(zero.data(), nc), CVec(dstrain.data(), nc));
+            }
+            for (std::ptrdiff_t i = 0; i < nsv; ++i) statev[i] = vnew(k, i);
+            call_umat(call, u, statev.data(), &u.sse, writable(props));
+            // the stress of the increment (the wrapped law saw a zero total
+            // strain); nothing for an unsupported component count
+            if (solid) {
+                for (int i = 0; i < 6; ++i) snew(k, i) += u.in.stress[i];
+            } else if (known) {
+                Vec6 increment{};
+                Mat6 unused{};
+                condense(Vec(increment.data(), nc), Mat(unused.data(), nc, nc), u.in.stress, u.ddsdde);
+                for (std::ptrdiff_t i = 0; i < nc; ++i) snew(k, i) += increment[i];
+            }
+            for (std::ptrdiff_t i = 0; i < nsv; ++i) vnew(k, i) = statev[i];
+        }
+    });
+}
+
+void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int*, const int* elemid, const int* kdomintpt,
+                                const int* klayer, const int* ksectpt, const int* ldstep, const int* isubst,
+                                int* keycut, const int* ndirect, const int*, const int* ncomp, const int* nstatev,
+                                const int* nprop, const double* time, const double* dtime, const double* temp,
+                                const double* dtemp, double* stress, double* ustatev, double* dsdepl,
+                                double* sedel, double* sedpl, double* epseq, const double* strain,
+                                const double* dstrain, const double*, const double* prop, const double* coords,
+                                double*, const double* defgrad_t, const double* defgrad, double* tsstif,
+                                double* epszz, double*, double*, double*, double*, double*, double*, double*,
+                                double*) noexcept {
+    guarded_entry([&] {
+        *keycut = 0;
+        *sedpl = 0.0;
+        *epseq = 0.0;
+        const int n = *ncomp;
+        Umat3D u;
+        if (n == 6)
+            u.in = {reordered(stress, Notation::cyclic, Notation::nye),
+                    reordered(strain, Notation::cyclic, Notation::nye),
+                    reordered(dstrain, Notation::cyclic, Notation::nye)};
+        else
+            u.in = expand(CVec(stress, n), CVec(strain, n), CVec(dstrain, n));
+        u.time[0] = *time;
+        u.time[1] = not_supplied_real;
+        u.dtime = *dtime;
+        u.temp = *temp;
+        u.dtemp = *dtemp;
+        u.nstatv = *nstatev;
+        u.nprops = *nprop;
+        std::copy_n(coords, 3, u.coords);
+        u.dfgrd0 = load<Mat3>(defgrad_t);
+        u.dfgrd1 = load<Mat3>(defgrad);
+        u.noel = *elemid;
+        u.npt = *kdomintpt;
+        u.kslay = *klayer;
+        u.kspt = *ksectpt;
+        u.jstep[0] = *ldstep;
+        u.kinc = *isubst;
+        call_umat(Callback(dfunc), u, ustatev, sedel, writable(prop));
+
+        if (n == 6) {
+            store(stress, to_notation(u.in.stress, Notation::nye, Notation::cyclic));
+            store(dsdepl, to_notation(u.ddsdde, Notation::nye, Notation::cyclic));
+        } else {
+            condense(Vec(stress, n), Mat(dsdepl, n, n), u.in.stress, u.ddsdde);
+        }
+
+        // transverse stiffness and thickness strain from the constants of the
+        // 3-D tangent (a singular one is recorded by the inversion and its
+        // result used all the same)
+        Mat6 compliance{};
+        math::matrix_inverse(u.ddsdde, compliance);
+        const micromechanic::Eng9 c =
+            micromechanic::eng_consts_from_compliance(to_notation(compliance, Notation::nye, Notation::voigt));
+        const double e1 = c[0], e2 = c[1], e3 = c[2], g23 = c[3], g13 = c[4], nu23 = c[6], nu13 = c[7];
+        tsstif[0] = g13;
+        if (*ndirect == 2 && n == 3)
+            *epszz = eh::plane_stress_eps_zz(e3, e3 * nu13 / e1, e3 * nu23 / e2, stress[0], stress[1]);
+        if ((*ndirect == 2 || *ndirect == 3) && (n <= 4 || n == 6)) tsstif[1] = g23;
+    });
+}
+
+void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, double* stress, double* statev, double* ddsdde,
+                                double* sse, double* spd, double* scd, const double*, const double*,
+                                const double*, const double*, const double* stran, const double* dstran,
+                                const double* time, const double* dtime, const double* temp, const double* dtemp,
+                                const double*, const double*, const char* materl, const int*, const int*,
+                                const int* ntens, const int* nstatv, const double* props, const int* nprops,
+                                const double* coords, const double*, double* pnewdt, const double*,
+                                const double* dfgrd0, const double* dfgrd1, const int* noel, const int* npt,
+                                const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+                                std::size_t materl_len) noexcept {
+    guarded_entry([&] {
+        *pnewdt = 1.0;
+        *spd = 0.0;
+        *scd = 0.0;
+        const int n = *ntens;
+        int matid = iohandling::get_xid_from_string(stringhandling::trim({materl, materl_len}), 'm', -1);
+        if (matid < 1) matid = 1;
+        const eh::Input3D in = expand(CVec(stress, n), CVec(stran, n), CVec(dstran, n));
+        Vec6 s = to_notation(in.stress, Notation::nye, Notation::cyclic);
+        Vec6 e = to_notation(in.strain, Notation::nye, Notation::cyclic);
+        Vec6 de = to_notation(in.dstrain, Notation::nye, Notation::cyclic);
+        Mat6 dsdepl{};
+        Vec6 epspl{};
+        double tsstif[2] = {0.0, 0.0};
+        double epszz = 0.0, sedpl = 0.0, epseq = 0.0;
+        double var[9] = {};
+        int elemid = *noel, kdomintpt = *npt, klayer = *kslay, ksectpt = *kspt, ldstep = jstep[0], isubst = *kinc;
+        int keycut = 0, ndirect = 3, nshear = 3, ncomp = 6, nstatev = *nstatv, nprop = *nprops;
+        double t = time[0], dt = *dtime, tp = *temp, dtp = *dtemp;
+        Mat3 f0 = load<Mat3>(dfgrd0), f1 = load<Mat3>(dfgrd1);
+        double x[3] = {coords[0], coords[1], coords[2]};
+        const Callback call(dfunc);
+        call(&matid, &elemid, &kdomintpt, &klayer, &ksectpt, &ldstep, &isubst, &keycut, &ndirect, &nshear, &ncomp,
+             &nstatev, &nprop, &t, &dt, &tp, &dtp, s.data(), statev, dsdepl.data(), sse, &sedpl, &epseq, e.data(),
+             de.data(), epspl.data(), writable(props), x, &var[0], f0.data(), f1.data(), tsstif, &epszz, &var[1],
+             &var[2], &var[3], &var[4], &var[5], &var[6], &var[7], &var[8]);
+        condense(Vec(stress, n), Mat(ddsdde, n, n), to_notation(s, Notation::cyclic, Notation::nye),
+                 to_notation(dsdepl, Notation::cyclic, Notation::nye));
+    });
+}
+
+void muesli_to_abq_umat_(zk_muesli_routine dfunc, double* stress, double* statev, double* ddsdde, double* sse,
+                         double* spd, double* scd, const double* rpl, const double*, const double*,
+                         const double* drpldt, const double* stran, const double* dstran, const double* time,
+                         const double* dtime, const double* temp, const double* dtemp, const double* predef,
+                         const double* dpred, const char* materl, const int*, const int*, const int* ntens,
+                         const int* nstatv, const double* props, const int* nprops, const double* coords,
+                         const double* drot, double* pnewdt, const double* celent, const double* dfgrd0,
+                         const double* dfgrd1, const int* noel, const int* npt, const int* kslay, const int* kspt,
+                         const int* jstep, const int* kinc, const int* matid, std::size_t materl_len) noexcept {
+    guarded_entry([&] {
+        const int n = *ntens;
+        eh::Input3D in = expand(CVec(stress, n), CVec(stran, n), CVec(dstran, n));
+        Mat6 ddsdde3d{};
+        Vec6 ddsddt{}, drplde{};
+        // the caller's name as the 80 characters the convention passes
+        char name[name_length];
+        std::fill_n(name, name_length, ' ');
+        std::copy_n(materl, std::min(materl_len, name_length), name);
+        int id = *matid, ndi = 3, nshr = 3, n3 = 6;
+        const Callback call(dfunc);
+        call(&id, in.stress.data(), statev, ddsdde3d.data(), sse, spd, scd, writable(rpl), ddsddt.data(),
+             drplde.data(), writable(drpldt), in.strain.data(), in.dstrain.data(), writable(time), writable(dtime),
+             writable(temp), writable(dtemp), writable(predef), writable(dpred), name, &ndi, &nshr, &n3,
+             writable(nstatv), writable(props), writable(nprops), writable(coords), writable(drot), pnewdt,
+             writable(celent), writable(dfgrd0), writable(dfgrd1), writable(noel), writable(npt), writable(kslay),
+             writable(kspt), writable(jstep), writable(kinc), name_length);
+        condense(Vec(stress, n), Mat(ddsdde, n, n), in.stress, ddsdde3d);
+    });
+}
+
+}  // extern "C"

@@ -525,4 +525,6 @@ void umat_shokrieh_(double* stress, double* statev, double* ddsdde, double* sse,
                     double* pnewdt, const double* celent, const double* dfgrd0, const double* dfgrd1,
                     const int* noel, const int* npt, const int* kslay, const int* kspt, const int* jstep,
                     const int* kinc, std::size_t materl_len) noexcept;
+// abq_umat_to_ansys_usermat around umat_shokrieh (toplevel_bridged.cpp).
+zk_usermat_entry usermat_shokrieh_;
 }

@@ -266,3 +266,69 @@ def test_refused_counts(tables, zerror, kw, text):
 def test_temperature_laws_accepted(tables, record):
     stress, *_ = umat(tables, 6, props=make_props(laws=True), stran=[1e-4, 0, 0, 0, 0, 0])
     assert record()[0] == 0 and stress[0] > 0
+
+
+# ---------------------------------------------------------------- the ANSYS USERMAT entry
+
+CYC = [0, 1, 2, 3, 5, 4]   # cyclic slot k holds Nye slot CYC[k] (and back)
+USERMAT_NAMES = ("matid elemid kdomintpt klayer ksectpt ldstep isubst ndirect nshear time dtime temp dtemp stress "
+                 "ustatev sedel sedpl epseq strain dstrain epspl prop coords var0 defgrad_t defgrad tsstif var1 var2 "
+                 "var3 var4 var5 var6 var7 var8").split()
+
+
+def usermat_args(ncomp=6, angle=30.0, nstatev=NALL, props=None):
+    rng = np.random.default_rng(ncomp)
+    values = [3, 11, 2, 1, 4, 1, 1, {3: 2, 4: 3, 6: 3}[ncomp], ncomp - {3: 2, 4: 3, 6: 3}[ncomp], 0.2, 0.1, 293.0,
+              0.0, rng.normal(size=ncomp), np.zeros(nstatev), np.full(1, 0.25), np.full(1, 7.0), np.full(1, 7.0),
+              rng.normal(scale=1e-3, size=ncomp), rng.normal(scale=1e-4, size=ncomp), np.zeros(ncomp),
+              make_props(angle) if props is None else props, np.array([1.0, 2.0, 3.0]), np.full(1, 7.0), np.eye(3),
+              np.eye(3), np.zeros(2)] + [np.full(1, 7.0) for _ in range(8)]
+    return dict(zip(USERMAT_NAMES, values))
+
+
+def spy(log):
+    """A UMAT function of the bridge's 37 arguments that keeps a copy of them."""
+    names = ["a%d" % k for k in range(37)]
+    scope = {"log": log, "np": np}
+    exec("def f(%s):\n    log.append([np.array(x, copy=True) if isinstance(x, np.ndarray) else x for x in [%s]])"
+         % (",".join(names), ",".join(names)), scope)
+    return scope["f"]
+
+
+def test_usermat_is_umat_through_the_bridge(tables, record):
+    zk = tables
+    log = []
+    zk.wrapper.abq_umat_to_ansys_usermat(spy(log), **usermat_args())
+    zk.errorhandling.rsxerr(1)   # the spy leaves a zero tangent, which the bridge cannot invert
+    got = log[0]
+    # what the bridge hands over: its name, the step array, six components of the cyclic input
+    args = usermat_args()
+    assert got[18] == "ABQ_WRAPPER" + " " * 69 and got[30].tolist() == [1, 2147483647, 1, 0]
+    np.testing.assert_array_equal(got[0], args["stress"][CYC])
+    np.testing.assert_array_equal(got[10], args["strain"][CYC])
+    assert got[32:] == [3, 3, 6, NALL, 150]
+    # umat_shokrieh called directly with those arguments (Nye order)
+    stress, statev, ddsdde, sse, *_ = zk.toplevel.umat_shokrieh(got[0], got[1], *got[3:18], got[18], got[32], got[33], *got[19:32])
+    keycut, dsdepl, epszz = zk.toplevel.usermat_shokrieh(**args)
+    assert record()[0] == 0 and keycut == 0
+    np.testing.assert_array_equal(args["stress"], stress[CYC])
+    np.testing.assert_array_equal(dsdepl, ddsdde[np.ix_(CYC, CYC)])
+    np.testing.assert_array_equal(args["ustatev"], statev)
+    assert args["sedel"][0] == sse and statev[0] == 30.0
+    # the compiled routine as the bridge's function gives the same
+    b = usermat_args()
+    zk.wrapper.abq_umat_to_ansys_usermat(zk.toplevel.umat_shokrieh._cpointer, **b)
+    for name in ("stress", "ustatev", "sedel", "tsstif"):
+        np.testing.assert_array_equal(b[name], args[name])
+
+
+@pytest.mark.parametrize("kw, text", [
+    (dict(nstatev=311), "(nstatev >= 312) failed for 2nd keyword nstatev: usermat_shokrieh:nstatev=311"),
+    (dict(props=make_props()[:149]), "(nprop >= 150 && (nprop <= 150 || nprop >= 159)) failed for 3rd keyword "
+                                     "nprop: usermat_shokrieh:nprop=149"),
+])
+def test_usermat_refused_counts(tables, zerror, kw, text):
+    args = usermat_args(**kw)
+    with pytest.raises(zerror) as e:
+        tables.toplevel.usermat_shokrieh(**args)
+    assert str(e.value) == text and not args["ustatev"].any()

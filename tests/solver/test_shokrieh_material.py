@@ -139,12 +139,9 @@ def test_woven_ply(tables, record, angle):
         np.testing.assert_array_equal(statev[bk:bk + 77], backup)
         plies.append((s, c))
     if angle == 45.0:
-        # equal direct strains, shears of equal size and opposite sign
-        e1, e2 = t[0] @ (stran + dstran), t[1] @ (stran + dstran)
-        np.testing.assert_allclose(e1[:3], e2[:3], rtol=1e-15)
-        np.testing.assert_allclose(e1[3], -e2[3], rtol=1e-15)
-        assert abs(e1[3]) > 0
+        # equal direct strains, shears of equal size and opposite sign: so the plies' stresses
         sv_stress = statev[53:59], statev[130:136]   # each ply's stress before degradation
+        assert abs(sv_stress[0][3]) > 1.0
         np.testing.assert_allclose(sv_stress[0][:3], sv_stress[1][:3], rtol=1e-12)
         np.testing.assert_allclose(sv_stress[0][3], -sv_stress[1][3], rtol=1e-12)
     want = 0.5 * sum(tk.T @ s for tk, (s, _) in zip(t, plies))

@@ -139,6 +139,22 @@ using Vec6 = SVec<6>;
 using Mat3 = SMat<3>;
 using Mat6 = SMat<6>;
 
+// m v and m^T v of the fixed-size square values.
+template <int N>
+constexpr SVec<N> times(const SMat<N, N>& m, const SVec<N>& v) noexcept {
+    SVec<N> r{};
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i) r[i] += m(i, j) * v[j];
+    return r;
+}
+template <int N>
+constexpr SVec<N> transposed_times(const SMat<N, N>& m, const SVec<N>& v) noexcept {
+    SVec<N> r{};
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i) r[j] += m(i, j) * v[i];
+    return r;
+}
+
 // A fixed-size vector or matrix copied from / to caller storage (the
 // fixed-size arguments of the entries).
 template <class Fixed>

@@ -51,20 +51,6 @@ struct Paraboloid {
     Vec6 dg(const Vec6& s) const noexcept { return potential_gradient(s, alpha); }
 };
 
-Vec6 times(const Mat6& c, const Vec6& x) noexcept {
-    Vec6 y{};
-    for (int j = 0; j < 6; ++j)
-        for (int i = 0; i < 6; ++i) y[i] += c(i, j) * x[j];
-    return y;
-}
-
-Vec6 transposed_times(const Mat6& c, const Vec6& x) noexcept {  // x^T C
-    Vec6 y{};
-    for (int j = 0; j < 6; ++j)
-        for (int i = 0; i < 6; ++i) y[j] += x[i] * c(i, j);
-    return y;
-}
-
 double dot(const Vec6& a, const Vec6& b) noexcept {
     double s = 0.0;
     for (int i = 0; i < 6; ++i) s += a[i] * b[i];

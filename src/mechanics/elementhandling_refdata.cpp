@@ -27,13 +27,6 @@ constexpr int excluded_kinds[] = {0, 6, 7, 9, 10, 11};
 
 Vec3 column(CMat m, int j) noexcept { return {m(0, j), m(1, j), m(2, j)}; }
 
-Vec3 times(const Mat3& r, const Vec3& v) noexcept {
-    Vec3 out{};
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) out[i] += r[i + 3 * j] * v[j];
-    return out;
-}
-
 // The reference record of an element: the angle of the first ply's fibre
 // direction and the projected global X axis and its in-plane normal, both
 // turned back by that angle.

@@ -1,5 +1,5 @@
-// The lamina entries of the other solver conventions: the bridges of module
-// wrapper around umat_lamina.
+// The entries of the other solver conventions that are bridges of module
+// wrapper around a UMAT routine (umat_lamina, umat_shokrieh).
 #include "core/entry.hpp"
 #include "solver/toplevel.hpp"
 #include "solver/wrapper.hpp"
@@ -10,6 +10,7 @@ extern "C" {
 
 ZK_USERMAT_THROUGH_BRIDGE(usermat_lamina_, umat_lamina_)
 ZK_USERMAT_THROUGH_BRIDGE(usermat_prony_, umat_prony_)
+ZK_USERMAT_THROUGH_BRIDGE(usermat_shokrieh_, umat_shokrieh_)
 
 void upermat_lamina_(double* stressnew, double* statenew, const double* stressold, const double* stateold,
                      const double* straininc, const double* props, const double* steptime, const double* totaltime,

@@ -664,3 +664,80 @@ TEST(Toplevel, ResinPlaneStrainKeepsToItsFourComponents) {
 }
 
 }  // namespace
+
+// ---- the woven-ply fatigue material
+
+namespace {
+
+// A UMAT call of umat_shokrieh with caller-chosen counts; arrays sized beyond
+// what the counts cover, with sentinels.
+struct ShokriehUmat {
+    double stress[8], statev[320], ddsdde[64], sse = 3, spd = 3, scd = 3, x = 0, v8[8] = {};
+    double stran[8] = {}, dstran[8] = {}, time[2] = {0.2, 0.2}, predef[1] = {}, m9[9] = {}, c3[3] = {}, pnewdt = 1;
+    std::vector<double> props = std::vector<double>(170, 1.0);
+    int one = 1, jstep[4] = {1, 0, 0, 0};
+    explicit ShokriehUmat(double angle) {
+        std::fill_n(stress, 8, 7.0);
+        std::fill_n(statev, 320, -1.0);
+        std::fill_n(statev, 312, 0.0);
+        std::fill_n(ddsdde, 64, 9.0);
+        std::fill_n(stran, 8, 1e-4);
+        for (int set = 0; set < 2; ++set) {
+            const double v[18] = {140e3, 9e3, 9e3, 4.6e3, 4.6e3, 3.1e3, 0.3, 0.3, 0.45,
+                                  2000, 50, 50, 1200, 200, 200, 80, 80, 60};
+            std::copy_n(v, 18, props.begin() + 74 * set);
+            props[74 * set + 73] = set == 0 ? 293.0 : 353.0;
+        }
+        props[148] = angle;
+        props[149] = 0.01;
+    }
+    void call(int ntens, int nallstatv, int nprops) {
+        const int ndi = 3, nshr = ntens - 3;
+        umat_shokrieh_(stress, statev, ddsdde, &sse, &spd, &scd, &x, v8, v8, &x, stran, dstran, time, &x, &x, &x,
+                       predef, predef, "PLY", &ndi, &nshr, &ntens, &nallstatv, props.data(), &nprops, c3, m9,
+                       &pnewdt, &x, m9, m9, &one, &one, &one, &one, jstep, &one, 3);
+    }
+};
+
+}  // namespace
+
+TEST(ToplevelShokrieh, RefusedCountsLeaveThePoint) {
+    struct Case {
+        int ntens, nallstatv, nprops;
+        std::string text;
+    };
+    for (const Case& c : {Case{5, 312, 150, "Unsupported number of stress components in umat_shokrieh: 5"},
+                          Case{-2, 312, 150, "Unsupported number of stress components in umat_shokrieh: -2"},
+                          Case{6, 311, 150, "Too few state variables in umat_shokrieh: 311"},
+                          Case{6, 312, 149, "Unusable number of properties in umat_shokrieh: 149"},
+                          Case{6, 312, 158, "Unusable number of properties in umat_shokrieh: 158"}}) {
+        ErrorRecord rec;
+        ShokriehUmat u(30.0);
+        u.call(c.ntens, c.nallstatv, c.nprops);
+        EXPECT_EQ(rec.status(), -3);
+        EXPECT_EQ(rec.text(), c.text);
+        for (double v : u.stress) EXPECT_EQ(v, 7.0);
+        for (int k = 0; k < 312; ++k) EXPECT_EQ(u.statev[k], 0.0);
+        const int nn = std::max(c.ntens, 0) * std::max(c.ntens, 0);
+        for (int k = 0; k < 64; ++k) EXPECT_EQ(u.ddsdde[k], k < nn ? 0.0 : 9.0);
+        EXPECT_EQ(u.sse, 3.0);
+    }
+}
+
+TEST(ToplevelShokrieh, StaysWithinItsArrays) {
+    for (const double angle : {0.0, 30.0})
+        for (const int ntens : {3, 4, 6})
+            for (const int nprops : {150, 159}) {
+                ErrorRecord rec;
+                ShokriehUmat u(angle);
+                u.call(ntens, 312, nprops);
+                EXPECT_EQ(rec.status(), 0);
+                EXPECT_EQ(u.statev[0], angle);
+                for (int k = 312; k < 320; ++k) EXPECT_EQ(u.statev[k], -1.0);
+                for (int k = ntens; k < 8; ++k) EXPECT_EQ(u.stress[k], 7.0);
+                for (int k = ntens * ntens; k < 64; ++k) EXPECT_EQ(u.ddsdde[k], 9.0);
+                EXPECT_GT(u.stress[0], 0.0);
+                EXPECT_EQ(u.spd, 3.0);
+                EXPECT_EQ(u.pnewdt, 1.0);
+            }
+}

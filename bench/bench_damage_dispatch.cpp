@@ -19,7 +19,7 @@ using bench::allocations;
 using bench::keep;
 
 int main() {
-    double a[36], x[6] = {1, 2, 3, 4, 5, 6}, y[6];
+    double a[36], x[6] = {1, 2, 3, 4, 5, 6};
     for (int i = 0; i < 36; ++i) a[i] = 0.1 * i;
     // columns of ply 2 in tables of 2 temperature blocks per column (rows 1-9, 1-10 used)
     double peprops[18 * 3], psprops[20 * 3], pdprops[4 * 3];
@@ -34,11 +34,7 @@ int main() {
     const double* ps = psprops + 20;
     const zk::CVec pd(pdprops + 4, 4);
     const long before = allocations;
-    auto reference = [&](int i) {
-        x[0] = i;
-        bench::matrix_vector6(a, x, y);
-        keep(y);
-    };
+    auto reference = bench::matrix_vector6_kernel(a, x);
     auto general = [&](int i) {
         const zk::Vec6 s{300.0 + i * 1e-6, 20, -10, 30, 5, 8};
         const auto o = zk::damage::general_failure(s, zk::damage::strengths_of(ps), 8);

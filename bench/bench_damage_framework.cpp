@@ -66,7 +66,7 @@ void set_up_job() {
 
 int main() {
     set_up_job();
-    double a[36], xv[6] = {1, 2, 3, 4, 5, 6}, y[6];
+    double a[36], xv[6] = {1, 2, 3, 4, 5, 6};
     for (int i = 0; i < 36; ++i) a[i] = 0.1 * i;
 
     zk::toplevel::DamagePoint p;
@@ -84,11 +84,7 @@ int main() {
     zk::toplevel::damage_point(block, zk::Mat(field, 1, 5), p);  // first call: ply, section, element slot
 
     const long before = allocations;
-    auto reference = [&](int i) {
-        xv[0] = i;
-        bench::matrix_vector6(a, xv, y);
-        keep(y);
-    };
+    auto reference = bench::matrix_vector6_kernel(a, xv);
     auto framework = [&](int i) {
         ses(1, 1, 2, 500) = 400.0 + 1e-6 * i;
         zk::toplevel::damage_point(block, zk::Mat(field, 1, 5), p);

@@ -39,13 +39,7 @@ int main() {
     dds[7] = 1.0;
     const degradation::Matzenmiller mp{{140000, 9000, 9000, 3100, 4500, 4500, 0.45, 0.3, 0.3}};
 
-    auto bare_kernel = [&](int i) {
-        strain[0] = 1e-3 + 1e-12 * i;
-        keep(strain);
-        Vec6 s;
-        matrix_vector6(c.data(), strain.data(), s.data());
-        keep(s.data());
-    };
+    auto bare_kernel = matrix_vector6_kernel(c.data(), strain.data());
     auto discount_kernel = [&](int i) {
         const double rdisc = 0.9 + 1e-12 * i;
         keep(dds.data());
@@ -62,12 +56,7 @@ int main() {
         keep(cd.data());  // the pointer: the memory clobber keeps the stores
     };
     const long before = bench::allocations.load();
-    double bare = 1e300, discount = 1e300, matz = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        bare = std::min(bare, bench::cpu_seconds_per_call(calls, bare_kernel));
-        discount = std::min(discount, bench::cpu_seconds_per_call(calls, discount_kernel));
-        matz = std::min(matz, bench::cpu_seconds_per_call(calls, matzenmiller_kernel));
-    }
+    const auto [bare, discount, matz] = best_of_rounds(bare_kernel, discount_kernel, matzenmiller_kernel);
     const long allocated = bench::allocations.load() - before;
     std::printf("bare 6x6 matrix-vector product        %8.2f ns\n", 1e9 * bare);
     std::printf("rule 5 + Nye matrix + entrywise prod. %8.2f ns\n", 1e9 * discount);

@@ -19,7 +19,7 @@ int main() {
     double strain[6] = {1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4};
     const int ntens = 6, ndi = 3, n36 = 36, n5 = 5;
 
-    auto bare_kernel = on_varying_strain<6>(strain, [&](double* s) { matrix_vector6(c, strain, s); });
+    auto bare_kernel = matrix_vector6_kernel(c, strain);
     auto anisotropic_kernel = on_varying_strain<6>(
         strain, [&](double* s) { fgetstressfromanisotropichyperelasticity_(s, strain, c, &ntens, &ndi, &n36); });
     auto visco_kernel = on_varying_strain<6>(

@@ -65,17 +65,27 @@ auto on_varying_strain(double* strain, Body body) {
     };
 }
 
-// The best thread CPU time per call of each kernel over interleaved rounds,
-// so that all see the same machine load.
+// The bare kernel as a benchmark call: a (6 x 6) times a strain vector of six
+// whose first entry changes from call to call.
+inline auto matrix_vector6_kernel(const double* a, double* strain) {
+    return on_varying_strain<6>(strain, [a, strain](double* s) { matrix_vector6(a, strain, s); });
+}
+
+// The best thread CPU time per call of each kernel over interleaved rounds of
+// n calls each, so that all see the same machine load.
 template <class... Kernels>
-std::array<double, sizeof...(Kernels)> best_of_rounds(Kernels&... kernels) {
+std::array<double, sizeof...(Kernels)> best_of_rounds_n(int n, Kernels&... kernels) {
     std::array<double, sizeof...(Kernels)> best;
     best.fill(1e300);
     for (int round = 0; round < rounds; ++round) {
         std::size_t k = 0;
-        ((best[k] = std::min(best[k], cpu_seconds_per_call(calls, kernels)), ++k), ...);
+        ((best[k] = std::min(best[k], cpu_seconds_per_call(n, kernels)), ++k), ...);
     }
     return best;
+}
+template <class... Kernels>
+std::array<double, sizeof...(Kernels)> best_of_rounds(Kernels&... kernels) {
+    return best_of_rounds_n(calls, kernels...);
 }
 
 // One round of reps calls of the bare kernel on a fixed full matrix and

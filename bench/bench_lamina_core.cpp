@@ -22,13 +22,7 @@ int main() {
     lamina::get_nye_properties(p, CVec(props, 9));
     lamina::nye_stiffness(c, p, 6);
 
-    auto bare_kernel = [&](int i) {
-        strain[0] = 1e-3 + 1e-12 * i;
-        keep(strain);
-        Vec6 s;
-        matrix_vector6(c.data(), strain.data(), s.data());
-        keep(s);
-    };
+    auto bare_kernel = matrix_vector6_kernel(c.data(), strain.data());
     auto core_kernel = [&](int i) {
         strain[0] = 1e-3 + 1e-12 * i;
         keep(strain);

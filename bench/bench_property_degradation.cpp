@@ -20,7 +20,7 @@ using namespace zk;
 using bench::keep;
 
 int main() {
-    double a[36], x[6] = {1, 2, 3, 4, 5, 6}, y[6];
+    double a[36], x[6] = {1, 2, 3, 4, 5, 6};
     for (int i = 0; i < 36; ++i) a[i] = 0.1 * i;
     const std::array<double, 9> pe{140e3, 9e3, 9.5e3, 4.6e3, 4.7e3, 3.1e3, 0.3, 0.31, 0.45};
     const std::array<double, 9> ps{2000, -1200, 50, -200, 55, -210, 80, 81, 60};
@@ -29,11 +29,7 @@ int main() {
     const degradation::FatigueLaw law{1.5, 1.0, -0.1, 1.0, 1.0, 2.0, 1.5, 1.2, 0.8, 1.7, 0.9};
     debugdata::edebug = 1;
 
-    auto reference = [&](int i) {
-        x[0] = i;
-        bench::matrix_vector6(a, x, y);
-        keep(y);
-    };
+    auto reference = bench::matrix_vector6_kernel(a, x);
     auto sudden = [&](int i) {
         std::array<double, 9> dpe = pe, dps = ps, df;
         std::array<double, 6> de;

@@ -110,13 +110,7 @@ int main() {
     point.call();
     std::copy(point.ddsdde, point.ddsdde + 36, c);
     double strain[6] = {1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4};
-    auto bare_kernel = [&](int i) {
-        strain[0] = 1e-3 + 1e-12 * i;
-        bench::keep(strain);
-        double s[6];
-        bench::matrix_vector6(c, strain, s);
-        bench::keep(s);
-    };
+    auto bare_kernel = bench::matrix_vector6_kernel(c, strain);
     auto umat_kernel = [&](int i) {
         point.stran[0] = 1e-3 + 1e-12 * i;
         bench::keep(point.stran);
@@ -124,11 +118,7 @@ int main() {
         bench::keep(point.stress);
     };
     const long before = bench::allocations.load();
-    double bare = 1e300, umat = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        bare = std::min(bare, bench::cpu_seconds_per_call(calls, bare_kernel));
-        umat = std::min(umat, bench::cpu_seconds_per_call(calls, umat_kernel));
-    }
+    const auto [bare, umat] = bench::best_of_rounds(bare_kernel, umat_kernel);
     const long allocated = bench::allocations.load() - before;
     std::printf("bare 6x6 matrix-vector product   %8.2f ns\n", 1e9 * bare);
     std::printf("umat_lamina (ntens 6, nprops 9)  %8.2f ns\n", 1e9 * umat);

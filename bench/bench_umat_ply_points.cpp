@@ -109,13 +109,7 @@ int main() {
     double a[36], strain[6] = {1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4};
     fiber.call();
     std::copy_n(fiber.ddsdde, 36, a);
-    auto bare_kernel = [&](int i) {
-        strain[0] = 1e-3 + 1e-12 * i;
-        bench::keep(strain);
-        double s[6];
-        bench::matrix_vector6(a, strain, s);
-        bench::keep(s);
-    };
+    auto bare_kernel = bench::matrix_vector6_kernel(a, strain);
     auto point_kernel = [](Point& p) {
         return [&p](int i) {
             p.dstran[1] = -1e-3 + 1e-12 * i;

@@ -54,13 +54,7 @@ int main() {
     double c[36];
     for (int i = 0; i < 36; ++i) c[i] = 1.0 + 0.01 * i;
     double strain[6] = {1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4};
-    auto bare_kernel = [&](int i) {
-        strain[0] = 1e-3 + 1e-12 * i;
-        bench::keep(strain);
-        double s[6];
-        bench::matrix_vector6(c, strain, s);
-        bench::keep(s);
-    };
+    auto bare_kernel = bench::matrix_vector6_kernel(c, strain);
     auto resin_kernel = [](Point& p, int model) {
         return [&p, model](int i) {
             zk::materialdata::modelid = model;
@@ -73,12 +67,7 @@ int main() {
     auto model5 = resin_kernel(p5, 5);
     auto model1 = resin_kernel(p1, 1);
     const long before = bench::allocations.load();
-    double bare = 1e300, t5 = 1e300, t1 = 1e300;
-    for (int round = 0; round < bench::rounds; ++round) {
-        bare = std::min(bare, bench::cpu_seconds_per_call(calls, bare_kernel));
-        t5 = std::min(t5, bench::cpu_seconds_per_call(calls, model5));
-        t1 = std::min(t1, bench::cpu_seconds_per_call(calls, model1));
-    }
+    const auto [bare, t5, t1] = bench::best_of_rounds_n(calls, bare_kernel, model5, model1);
     const long allocated = bench::allocations.load() - before;
     std::printf("bare 6x6 matrix-vector product              %9.2f ns\n", 1e9 * bare);
     std::printf("umat_resin model 5 (dev/vol law)            %9.2f ns\n", 1e9 * t5);

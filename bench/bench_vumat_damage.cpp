@@ -78,13 +78,7 @@ int main() {
     double a[36], x[6];
     for (int i = 0; i < 36; ++i) a[i] = 1.0 + 0.01 * i;
     for (int i = 0; i < 6; ++i) x[i] = 0.5 - 0.1 * i;
-    auto bare = [&](int i) {
-        x[0] = 1e-9 * i;
-        bench::keep(x);
-        double y[6];
-        bench::matrix_vector6(a, x, y);
-        bench::keep(y);
-    };
+    auto bare = bench::matrix_vector6_kernel(a, x);
     auto cartesian = [&](int) {
         cart.call(vumat_cartesian_);
         bench::keep(cart.stressnew[0]);

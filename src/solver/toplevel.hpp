@@ -212,6 +212,33 @@ void explicit_job_event(int k, int kstep, int kinc, double dtime, int mpi_rank);
 }  // namespace zk::toplevel
 
 extern "C" {
+// The implicit-solver UMAT argument list of the umat_<model> entries whose
+// list is exactly this one (one declaration per member below); the others
+// (umat_porosity without jstep, umat_sensor with its impactor records) spell
+// out their own.
+using zk_umat_entry = void(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
+                           const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                           const double* stran, const double* dstran, const double* time, const double* dtime,
+                           const double* temp, const double* dtemp, const double* predef, const double* dpred,
+                           const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
+                           const double* props, const int* nprops, const double* coords, const double* drot,
+                           double* pnewdt, const double* celent, const double* dfgrd0, const double* dfgrd1,
+                           const int* noel, const int* npt, const int* kslay, const int* kspt, const int* jstep,
+                           const int* kinc, std::size_t materl_len) noexcept;
+
+// The explicit-solver VUMAT argument list of the vumat_<model> entries whose
+// list is exactly this one (vumat_sensor adds its impactor records).
+#define ZK_VUMAT_ARGS                                                                                            \
+    const int *nblock, const int *ndir, const int *nshr, const int *nstatev, const int *nfieldv, const int *nprops, \
+        const int *lanneal, const double *steptime, const double *totaltime, const double *dt, const char *cmname,  \
+        const double *coordmp, const double *charlength, const double *props, const double *density,               \
+        double *straininc, const double *relspininc, const double *tempold, const double *stretchold,             \
+        const double *defgradold, const double *fieldold, const double *stressold, const double *stateold,        \
+        const double *enerinternold, const double *enerinelasold, const double *tempnew, const double *stretchnew, \
+        const double *defgradnew, const double *fieldnew, double *stressnew, double *statenew,                    \
+        double *enerinternnew, double *enerinelasnew, std::size_t cmname_len
+using zk_vumat_entry = void(ZK_VUMAT_ARGS) noexcept;
+
 // The ANSYS USERMAT argument list of the usermat_<model> entries (one
 // declaration per member below).  Six-component vectors and dsdepl are in
 // cyclic order (11, 22, 33, 12, 23, 13).
@@ -234,24 +261,8 @@ void upermat_lamina_(double* stressnew, double* statenew, const double* stressol
                      const double* dt, const int* matid, const int* npoint, const int* ndir, const int* nshr,
                      const int* nstatev, const int* nprops) noexcept;
 
-void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                  const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                  const double* stran, const double* dstran, const double* time, const double* dtime,
-                  const double* temp, const double* dtemp, const double* predef, const double* dpred,
-                  const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                  const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
-                  const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
-                  const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
-                  std::size_t materl_len) noexcept;
-void vumat_lamina_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int* nfieldv,
-                   const int* nprops, const int* lanneal, const double* steptime, const double* totaltime,
-                   const double* dt, const char* cmname, const double* coordmp, const double* charlength,
-                   const double* props, const double* density, double* straininc, const double* relspininc,
-                   const double* tempold, const double* stretchold, const double* defgradold, const double* fieldold,
-                   const double* stressold, const double* stateold, const double* enerinternold,
-                   const double* enerinelasold, const double* tempnew, const double* stretchnew,
-                   const double* defgradnew, const double* fieldnew, double* stressnew, double* statenew,
-                   double* enerinternnew, double* enerinelasnew, std::size_t cmname_len) noexcept;
+zk_umat_entry umat_lamina_;
+zk_vumat_entry vumat_lamina_;
 void hypela_lamina_(double* d, double* g, const double* e, const double* de, double* s, const double* t,
                     const double* dt, const int* ngens, const int* n, const int* nn, const int* kcus,
                     const int* matus, const int* ndi, const int* nshear, const double* disp, const double* dispt,
@@ -301,17 +312,8 @@ void uel_truss_(ZK_UEL_ARGS) noexcept;
 void uel_impact_(ZK_UEL_ARGS, double* cprops) noexcept;
 void vuel_truss_(ZK_VUEL_ARGS) noexcept;
 void vuel_impact_(ZK_VUEL_ARGS, double* cprops) noexcept;
-#define ZK_VUMAT_ARGS                                                                                            \
-    const int *nblock, const int *ndir, const int *nshr, const int *nstatev, const int *nfieldv, const int *nprops, \
-        const int *lanneal, const double *steptime, const double *totaltime, const double *dt, const char *cmname,  \
-        const double *coordmp, const double *charlength, const double *props, const double *density,               \
-        double *straininc, const double *relspininc, const double *tempold, const double *stretchold,             \
-        const double *defgradold, const double *fieldold, const double *stressold, const double *stateold,        \
-        const double *enerinternold, const double *enerinelasold, const double *tempnew, const double *stretchnew, \
-        const double *defgradnew, const double *fieldnew, double *stressnew, double *statenew,                    \
-        double *enerinternnew, double *enerinelasnew, std::size_t cmname_len
-void vumat_cartesian_(ZK_VUMAT_ARGS) noexcept;
-void vumat_bogenfeld_(ZK_VUMAT_ARGS) noexcept;
+zk_vumat_entry vumat_cartesian_;
+zk_vumat_entry vumat_bogenfeld_;
 }
 
 // ---- small solver hooks (toplevel_hooks.cpp) ------------------------------------
@@ -513,42 +515,10 @@ void reset_hail_cutoff() noexcept;
 }  // namespace zk::toplevel
 
 extern "C" {
-void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                const double* stran, const double* dstran, const double* time, const double* dtime,
-                const double* temp, const double* dtemp, const double* predef, const double* dpred,
-                const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
-                const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
-                const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
-                std::size_t materl_len) noexcept;
-void umat_hail_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-               const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-               const double* stran, const double* dstran, const double* time, const double* dtime,
-               const double* temp, const double* dtemp, const double* predef, const double* dpred,
-               const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-               const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
-               const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
-               const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
-               std::size_t materl_len) noexcept;
-void umat_hyper_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                const double* stran, const double* dstran, const double* time, const double* dtime,
-                const double* temp, const double* dtemp, const double* predef, const double* dpred,
-                const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
-                const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
-                const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
-                std::size_t materl_len) noexcept;
-void umat_krause_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                 const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                 const double* stran, const double* dstran, const double* time, const double* dtime,
-                 const double* temp, const double* dtemp, const double* predef, const double* dpred,
-                 const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                 const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
-                 const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
-                 const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
-                 std::size_t materl_len) noexcept;
+zk_umat_entry umat_fiber_;
+zk_umat_entry umat_hail_;
+zk_umat_entry umat_hyper_;
+zk_umat_entry umat_krause_;
 void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
                    const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
                    const double* stran, const double* dstran, const double* time, const double* dtime,
@@ -572,21 +542,14 @@ zk_usermat_entry usermat_fiber_;
 // from the tag at characters 10 to 20 of the name ("_GPHASTRAIN", "_GPHA",
 // "_GPRA", "_GPBA", "_GPDP"); fatigue cycles when characters 29 to 36 read
 // "_FATIGUE" or step jstep(1) of shokriehdata::cycleprops is a fatigue step.
-// The point's history is statev (at least 22 slots).  spannung is updated in
-// place, tangente written; sse, spd, scd and pnewdt are left alone.  Fewer
-// than 22 state variables (with the warning line in increment 1), another
-// component count or an unknown model record -3 and leave spannung and
-// statev as they are, tangente zero.  Traces for noel = debugdata::edebug.
+// The point's history is statev (at least 22 slots).  spannung (the list's
+// stress) is updated in place, tangente (ddsdde) written; sse, spd, scd and
+// pnewdt are left alone.  Fewer than 22 state variables (with the warning
+// line in increment 1), another component count or an unknown model record
+// -3 and leave spannung and statev as they are, tangente zero.  Traces for
+// noel = debugdata::edebug.
 extern "C" {
-void umat_resin_(double* spannung, double* statev, double* tangente, double* sse, double* spd, double* scd,
-                 const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                 const double* dehnung, const double* ddehnung, const double* time, const double* dtime,
-                 const double* temp, const double* dtemp, const double* predef, const double* dpred,
-                 const char* materl, const int* nnormal, const int* nshr, const int* nstresscomp, const int* nstatv,
-                 const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
-                 const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel, const int* npt,
-                 const int* kslay, const int* kspt, const int* jstep, const int* kinc,
-                 std::size_t materl_len) noexcept;
+zk_umat_entry umat_resin_;
 // abq_umat_to_ansys_usermat around umat_resin: the material name reaching it
 // is "ABQ_WRAPPER" (no criterion tag), the step ldstep, six components.
 zk_usermat_entry usermat_resin_;

@@ -143,6 +143,15 @@ bool damage_usable(const char* routine, int ndir, int nshr, int nstatev, int npr
 
 namespace {
 
+// Where both damage points start: the block carried (state variables as they
+// came), the new stresses and energies cleared.
+void start_block(const VumatBlock& b) noexcept {
+    carry_block(b);
+    for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.enerinternnew[k] = b.enerinelasnew[k] = 0.0;
+    for (std::ptrdiff_t j = 0; j < b.stressnew.cols; ++j)
+        for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.stressnew(k, j) = 0.0;
+}
+
 // Modes 1 to 9: 11 tension, 11 compression, 22 tension, 22 compression, 33
 // tension, 33 compression, 12, 23, 13 (0-based below).  Normal direction and
 // the two interacting shear modes of modes 1 to 6.
@@ -539,11 +548,8 @@ void cartesian_point(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k) 
 }  // namespace
 
 void vumat_cartesian(const VumatBlock& b) noexcept {
-    carry_block(b);
+    start_block(b);
     if (b.nblock == 0) return;
-    for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.enerinternnew[k] = b.enerinelasnew[k] = 0.0;
-    for (std::ptrdiff_t j = 0; j < b.stressnew.cols; ++j)
-        for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.stressnew(k, j) = 0.0;
     if (b.props.size() >= 39) {
         const Cartesian c = cartesian_props(b.props);
         for (std::ptrdiff_t k = 0; k < b.nblock; ++k) cartesian_point(c, b, k);
@@ -702,11 +708,8 @@ void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const
 }  // namespace
 
 void vumat_bogenfeld(const VumatBlock& b) noexcept {
-    carry_block(b);
+    start_block(b);
     if (b.nblock == 0) return;
-    for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.enerinternnew[k] = b.enerinelasnew[k] = 0.0;
-    for (std::ptrdiff_t j = 0; j < b.stressnew.cols; ++j)
-        for (std::ptrdiff_t k = 0; k < b.nblock; ++k) b.stressnew(k, j) = 0.0;
     ElasticForm f;
     if (!elastic_form(f, b, "vumat_bogenfeld")) return carry_block(b);
     const CVec p = b.props;

@@ -1,9 +1,15 @@
 """Module fatigue: cycle jumps, Shokrieh model data, resin fatigue life and the
 Shokrieh ply fatigue law, against NumPy transcriptions of the laws."""
+import os
+import sys
+
 import numpy as np
 import pytest
 
 from conftest import trace_items
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
+from clt import FROM_MODULI_FIRST, compliance6  # noqa: E402
 
 HUGE = np.finfo(float).max
 L4 = np.log10(4.0)
@@ -362,14 +368,7 @@ DEGR = 0.01
 def stiffness(e):
     """The orthotropic 3-D stiffness (Nye order, engineering shears) of
     (E1, E2, E3, G12, G13, G23, nu12, nu13, nu23)."""
-    E1, E2, E3, G12, G13, G23, n12, n13, n23 = e
-    s = np.zeros((6, 6))
-    s[0, 0], s[1, 1], s[2, 2] = 1 / E1, 1 / E2, 1 / E3
-    s[0, 1] = s[1, 0] = -n12 / E1
-    s[0, 2] = s[2, 0] = -n13 / E1
-    s[1, 2] = s[2, 1] = -n23 / E2
-    s[3, 3], s[4, 4], s[5, 5] = 1 / G12, 1 / G13, 1 / G23
-    return np.linalg.inv(s)
+    return np.linalg.inv(compliance6(np.asarray(e)[FROM_MODULI_FIRST]))
 
 
 def fresh_state(n=0.0):

@@ -1,6 +1,23 @@
-"""Textbook classical lamination theory, the oracle of the ply and laminate
-stiffness tests."""
+"""Textbook classical lamination theory and the orthotropic ply compliance,
+the oracles of the ply, laminate and material-point stiffness tests."""
 import numpy as np
+
+# Picks the nine constants in compliance6's order out of a set ordered E1, E2,
+# E3, G12, G13, G23, nu12, nu13, nu23 (the resin and fatigue property sets).
+FROM_MODULI_FIRST = [0, 1, 2, 6, 7, 8, 3, 4, 5]
+
+
+def compliance6(p):
+    """The 3-D compliance (Nye order, engineering shears) of the nine ply
+    constants E1, E2, E3, nu12, nu13, nu23, G12, G13, G23."""
+    e1, e2, e3, nu12, nu13, nu23, g12, g13, g23 = p
+    s = np.zeros((6, 6))
+    s[0, 0], s[1, 1], s[2, 2] = 1 / e1, 1 / e2, 1 / e3
+    s[0, 1] = s[1, 0] = -nu12 / e1
+    s[0, 2] = s[2, 0] = -nu13 / e1
+    s[1, 2] = s[2, 1] = -nu23 / e2
+    s[3, 3], s[4, 4], s[5, 5] = 1 / g12, 1 / g13, 1 / g23
+    return s
 
 
 def clt_q(p):

@@ -3,7 +3,7 @@ strain energy of module lamina, against closed forms and NumPy."""
 import numpy as np
 import pytest
 
-from clt import clt_q, qbar
+from clt import clt_q, compliance6 as compliance, qbar
 
 CONSTANTS = {
     "isotropic": [70000.0, 70000.0, 70000.0, 0.33, 0.33, 0.33, 70000 / 2.66, 70000 / 2.66, 70000 / 2.66],
@@ -17,15 +17,6 @@ IDS = list(CONSTANTS)
 @pytest.fixture
 def lam(zk):
     return zk.lamina
-
-
-def compliance(p):
-    e1, e2, e3, nu12, nu13, nu23, g12, g13, g23 = p
-    s = np.zeros((6, 6))
-    s[:3, :3] = [[1 / e1, -nu12 / e1, -nu13 / e1], [-nu12 / e1, 1 / e2, -nu23 / e2],
-                 [-nu13 / e1, -nu23 / e2, 1 / e3]]
-    s[3, 3], s[4, 4], s[5, 5] = 1 / g12, 1 / g13, 1 / g23
-    return s
 
 
 @pytest.mark.parametrize("p", PROPS, ids=IDS)

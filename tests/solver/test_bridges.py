@@ -3,12 +3,17 @@ entries built on them (toplevel.usermat_lamina, toplevel.upermat_lamina):
 conversions, results against closed forms and against umat_lamina, and the
 Python material functions the bridges call back."""
 import gc
+import os
+import sys
 import time
 
 import numpy as np
 import pytest
 
 from conftest import failing_calls_growth, run_in_threads
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
+from clt import compliance6  # noqa: E402
 
 PROPS = np.array([140000.0, 9000.0, 8500.0, 0.3, 0.28, 0.45, 4700.0, 4500.0, 3100.0])
 E1, E2, E3, NU12, NU13, NU23, G12, G13, G23 = PROPS
@@ -18,17 +23,6 @@ CYC = [0, 1, 2, 3, 5, 4]  # cyclic slot k holds Nye slot CYC[k] (and back)
 EYE = np.eye(3)
 BIG_INT = 2147483647
 WRAPPER_NAME = "ABQ_WRAPPER" + " " * 69
-
-
-def compliance6(p=PROPS):
-    e1, e2, e3, nu12, nu13, nu23, g12, g13, g23 = p
-    s = np.zeros((6, 6))
-    s[0, 0], s[1, 1], s[2, 2] = 1 / e1, 1 / e2, 1 / e3
-    s[0, 1] = s[1, 0] = -nu12 / e1
-    s[0, 2] = s[2, 0] = -nu13 / e1
-    s[1, 2] = s[2, 1] = -nu23 / e2
-    s[3, 3], s[4, 4], s[5, 5] = 1 / g12, 1 / g13, 1 / g23
-    return s
 
 
 def stiffness_nye(p=PROPS):

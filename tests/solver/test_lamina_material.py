@@ -1,20 +1,15 @@
 """The elastic lamina material point in the solver conventions: umat_lamina,
 vumat_lamina and hypela_lamina of module toplevel."""
+import os
+import sys
+
 import numpy as np
 import pytest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
+from clt import compliance6  # noqa: E402
+
 PROPS = np.array([140000.0, 9000.0, 8500.0, 0.3, 0.28, 0.45, 4700.0, 4500.0, 3100.0])
-
-
-def compliance6(p=PROPS):
-    e1, e2, e3, nu12, nu13, nu23, g12, g13, g23 = p
-    s = np.zeros((6, 6))
-    s[0, 0], s[1, 1], s[2, 2] = 1 / e1, 1 / e2, 1 / e3
-    s[0, 1] = s[1, 0] = -nu12 / e1
-    s[0, 2] = s[2, 0] = -nu13 / e1
-    s[1, 2] = s[2, 1] = -nu23 / e2
-    s[3, 3], s[4, 4], s[5, 5] = 1 / g12, 1 / g13, 1 / g23
-    return s
 
 
 def stiffness(ntens, p=PROPS):
@@ -207,7 +202,7 @@ def test_vumat_three_dimensional_block(zk):
     (snew, statenew, enew, einel), strain, sold = vumat(zk, 3, 3)
     # cyclic order 11, 22, 33, 12, 23, 13 with tensor shear strains
     cyc = [0, 1, 2, 3, 5, 4]
-    c = np.linalg.inv(compliance6())[np.ix_(cyc, cyc)]
+    c = np.linalg.inv(compliance6(PROPS))[np.ix_(cyc, cyc)]
     eng = strain * [1, 1, 1, 2, 2, 2]
     np.testing.assert_allclose(snew, sold + eng @ c.T, rtol=1e-10, atol=1e-12)
     work = np.sum((snew + sold) * eng, axis=1) / 2
@@ -224,7 +219,7 @@ def test_vumat_shell_point(zk):
     np.testing.assert_allclose(straininc[:, 2], -nu13 / e1 * ds[:, 0] - nu23 / e2 * ds[:, 1], rtol=1e-12)
     np.testing.assert_array_equal(straininc[:, [0, 1, 3]], original[:, [0, 1, 3]])
     assert not snew[:, 2].any()
-    s = compliance6()[np.ix_([0, 1, 3], [0, 1, 3])]
+    s = compliance6(PROPS)[np.ix_([0, 1, 3], [0, 1, 3])]
     c = np.linalg.inv(s)
     eng = original[:, [0, 1, 3]] * [1, 1, 2]
     np.testing.assert_allclose(snew[:, [0, 1, 3]], eng @ c.T, rtol=1e-10)

@@ -1,10 +1,16 @@
 """The resin material routine umat_resin of module toplevel: the resin laws,
 the polymer criteria, the degradation of a failed point and the fatigue
 cycles."""
+import os
+import sys
+
 import numpy as np
 import pytest
 
 from conftest import trace_items
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
+from clt import FROM_MODULI_FIRST, compliance6  # noqa: E402
 
 HUGE = np.finfo(float).max
 T1, T2 = 273.15, 373.15
@@ -185,14 +191,8 @@ def orthotropic(zk, end, d=0.0):
 
 
 def compliance12(p):
-    e1, e2, e3, g12, g13, g23, nu12, nu13, nu23 = p[:9]
-    s = np.zeros((6, 6))
-    s[0, 0], s[1, 1], s[2, 2] = 1 / e1, 1 / e2, 1 / e3
-    s[0, 1] = s[1, 0] = -nu12 / e1
-    s[0, 2] = s[2, 0] = -nu13 / e1
-    s[1, 2] = s[2, 1] = -nu23 / e2
-    s[3, 3], s[4, 4], s[5, 5] = 1 / g12, 1 / g13, 1 / g23
-    return s
+    """The compliance of the first nine of the twelve orthotropic values."""
+    return compliance6(np.asarray(p)[FROM_MODULI_FIRST])
 
 
 def nonlinear_curves(job, slope=(40.0, 25.0)):

@@ -705,14 +705,8 @@ bool shokrieh_point(Vec stress, Vec statev, Mat ddsdde, double& sse, CVec stran,
 }  // namespace zk::toplevel
 
 extern "C" {
-void umat_shokrieh_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                    const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                    const double* stran, const double* dstran, const double* time, const double* dtime,
-                    const double* temp, const double* dtemp, const double* predef, const double* dpred,
-                    const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nallstatv,
-                    const double* props, const int* nprops, const double* coords, const double* drot,
-                    double* pnewdt, const double* celent, const double* dfgrd0, const double* dfgrd1,
-                    const int* noel, const int* npt, const int* kslay, const int* kspt, const int* jstep,
-                    const int* kinc, std::size_t materl_len) noexcept;
+// nallstatv in the place of nstatv
+zk_umat_entry umat_shokrieh_;
 // abq_umat_to_ansys_usermat around umat_shokrieh (toplevel_bridged.cpp).
 zk_usermat_entry usermat_shokrieh_;
+}

@@ -639,15 +639,8 @@ void prony_point(Vec stress, Mat ddsdde, Vec svar, CVec stran, CVec dstran, doub
 }  // namespace zk::toplevel
 
 extern "C" {
-void umat_prony_(double* stress, double* svar, double* ddsdde, double* sse, double* spd, double* scd,
-                 const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                 const double* stran, const double* dstran, const double* time, const double* dtime,
-                 const double* temp, const double* dtemp, const double* predef, const double* dpred,
-                 const char* cmname, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                 const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
-                 const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
-                 const int* npt, const int* kslay, const int* kspt, const int* jstep, const int* kinc,
-                 std::size_t cmname_len) noexcept;
+// svar and cmname in the places of statev and materl
+zk_umat_entry umat_prony_;
 // abq_umat_to_ansys_usermat around umat_prony.
 zk_usermat_entry usermat_prony_;
 void uexpan_prony_(double* expan, double* dexpandt, const double* temp, const double* time, const double* dtime,
@@ -655,7 +648,6 @@ void uexpan_prony_(double* expan, double* dexpandt, const double* temp, const do
                    const int* noel, std::size_t cmname_len) noexcept;
 void hetval_prony_(const char* cmname, const double* temp, const double* time, const double* dtime, double* svar,
                    double* flux, const double* predef, const double* dpred, std::size_t cmname_len) noexcept;
-}
 }
 
 // ---- woven-ply fatigue material (toplevel_shokrieh.cpp) ------------------------

@@ -13,6 +13,7 @@
 
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
+#include "bench_shokrieh_props.hpp"
 
 #include "core/debugdata.hpp"
 #include "core/jobdata.hpp"
@@ -26,16 +27,7 @@ using bench::keep;
 
 int main() {
     // two data sets (293 K, 353 K) and the degradation factor
-    std::vector<double> props(150, 1.0);
-    for (int set = 0; set < 2; ++set) {
-        double* s = props.data() + 74 * set;
-        const double v[18] = {140e3, 9e3, 9e3, 4.6e3, 4.6e3, 3.1e3, 0.3, 0.3, 0.45,
-                              2000, 50, 50, 1200, 200, 200, 80, 80, 60};
-        for (int k = 0; k < 18; ++k) s[k] = v[k] * (set == 0 ? 1.0 : 0.9);
-        for (int k = 49; k <= 60; k += 2) s[k] = -0.1;
-        s[60] = 40.0;
-        s[73] = set == 0 ? 293.0 : 353.0;
-    }
+    std::vector<double> props = bench::shokrieh_props();
     props[149] = 0.01;
     // a fatigue step: algorithm 1, period 1
     shokriehdata::cycleprops.allocate(10, 1);

@@ -14,6 +14,7 @@
 
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
+#include "bench_shokrieh_props.hpp"
 
 #include "core/debugdata.hpp"
 #include "core/jobdata.hpp"
@@ -26,7 +27,7 @@ namespace {
 
 // The arguments of one UMAT call of six components on a fresh point.
 struct Call {
-    std::vector<double> props = std::vector<double>(150, 1.0);
+    std::vector<double> props = bench::shokrieh_props();
     std::array<double, 312> fresh{}, statev{};
     std::array<double, 6> stress{}, stran{2e-3, 1.5e-3, 0.0, 4e-3, 0.0, 0.0}, dstran{1e-5, 1e-5, 0, 0, 0, 0};
     std::array<double, 36> ddsdde{};
@@ -36,15 +37,6 @@ struct Call {
     int jstep[4] = {1, 0, 0, 0};
 
     explicit Call(double angle) {
-        for (int set = 0; set < 2; ++set) {
-            double* s = props.data() + 74 * set;
-            const double v[18] = {140e3, 9e3, 9e3, 4.6e3, 4.6e3, 3.1e3, 0.3, 0.3, 0.45,
-                                  2000, 50, 50, 1200, 200, 200, 80, 80, 60};
-            for (int k = 0; k < 18; ++k) s[k] = v[k] * (set == 0 ? 1.0 : 0.9);
-            for (int k = 49; k <= 60; k += 2) s[k] = -0.1;
-            s[60] = 40.0;
-            s[73] = set == 0 ? 293.0 : 353.0;
-        }
         props[148] = angle;
         props[149] = 0.01;
         // the state of an initialised point: cycle 1, last jump 1, factors 1

@@ -68,11 +68,7 @@ int main() {
         keep(angle);
     };
     const long before = bench::allocations.load();
-    double best_law = 1e300, best_puck = 1e300;
-    for (int round = 0; round < bench::rounds; ++round) {
-        best_law = std::min(best_law, bench::cpu_seconds_per_call(20'000, law));
-        best_puck = std::min(best_puck, bench::cpu_seconds_per_call(20'000, puck));
-    }
+    const auto [best_law, best_puck] = bench::best_of_rounds_n(20'000, law, puck);
     const long news = bench::allocations.load() - before;
     std::printf("MCrckPuck alone (step 1 degree)      %9.1f ns\n", 1e9 * best_puck);
     std::printf("GetShokrieh within a cycle           %9.1f ns, ratio %.2f (target <= 1.5): %s\n", 1e9 * best_law,

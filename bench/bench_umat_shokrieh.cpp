@@ -74,11 +74,7 @@ int main() {
 
     Call single(0.0), woven(30.0);
     const long before = bench::allocations.load();
-    double best_single = 1e300, best_woven = 1e300;
-    for (int round = 0; round < bench::rounds; ++round) {
-        best_single = std::min(best_single, bench::cpu_seconds_per_call(10'000, single));
-        best_woven = std::min(best_woven, bench::cpu_seconds_per_call(10'000, woven));
-    }
+    const auto [best_single, best_woven] = bench::best_of_rounds_n(10'000, single, woven);
     const long news = bench::allocations.load() - before;
     const double ratio = best_woven / best_single;
     std::printf("umat_shokrieh, single ply            %9.1f ns\n", 1e9 * best_single);

@@ -3,17 +3,23 @@ module: its documentation, its conversion order and its check messages.
 
 Per routine (see derive_routine):
   doc     the routine's __doc__, one list item per line;
-  base    the outcome of a call with valid arguments ("ok" when it passed
-          the boundary), and the extents chosen for it (sizes);
+  base    the outcome of a call with valid arguments ("ok", or the ending
+          of the process, when it passed the boundary), and the extents
+          chosen for it (sizes): arrays of ones, floats 0.5, integers 1,
+          and extents that satisfy the check clauses;
   errors  per parameter, the outcome of a call with that one argument an
           object no conversion accepts and all others valid (required
           parameters by position, optional ones by keyword);
   order   the parameters in the order the wrapper converts them: a call
           with every argument unconvertible fails at the first one
-          converted; that one is made valid and the call repeated;
+          converted; that one is made valid and the call repeated.  A
+          truth value that cannot be taken does not stop the conversions
+          after it, so those arguments are passed as true objects that note
+          when their truth value is taken, and placed in the order by that;
   checks  the message templates of the routine's check clauses, in the
           order the wrapper evaluates them, from the generated wrapper
-          source (build/wheel/generated/_zelkormodule.c).
+          source of the build (build/wheel/generated/_zelkormodule.c, or
+          build/wheel-san on the sanitizer build).
 Every call runs in a forked child of a worker process, so that nothing it
 does (tables it writes, an ending of the process) reaches the caller; a call
 still running after CALL_TIMEOUT seconds has passed the boundary and counts
@@ -34,7 +40,7 @@ from concurrent.futures import ThreadPoolExecutor
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 DATA = os.path.join(HERE, "data")
-CALL_TIMEOUT = 5.0
+CALL_TIMEOUT = 60.0
 # Values tried for the free extents of a routine (all alike first); at most
 # MAX_BASE_CALLS candidates that satisfy the check clauses are called.
 SIZES = (3, 6, 2, 1, 4, 9, 12, 5, 7, 8, 10, 13)
@@ -285,8 +291,10 @@ def unconvertible(name):
 
 
 class Routine:
+    """The parameters of a routine, from its documentation, and valid
+    arguments for it, from its extents and check clauses."""
+
     def __init__(self, fn, source_checks):
-        self.fn = fn
         self.doc = fn.__doc__
         self.params = parse_params(self.doc)
         self.by_name = {p.name: p for p in self.params}
@@ -395,8 +403,9 @@ class Routine:
         return value
 
     def failing(self, sizes):
-        """The index of the first check clause that fails (len(checks) for an
-        extent below 0), or None; clauses that cannot be evaluated hold."""
+        """The index of the first term of the check clauses that fails
+        (len(terms) for an extent below 0), or None; terms that cannot be
+        evaluated hold."""
         value = self.evaluator(sizes)
         for p in self.params:
             if p.kind == "array":

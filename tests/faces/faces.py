@@ -836,24 +836,12 @@ def derive_all(modules, source, jobs=None):
 
 
 def _sanitized():
+    """Whether this process runs on the build with AddressSanitizer."""
     with open("/proc/self/maps") as f:
         return "libasan" in f.read()
 
 
-def _limit_memory():
-    """A call that asks for more memory than a test machine has fails with
-    MemoryError (no address-space limit under AddressSanitizer)."""
-    import resource
-    if _sanitized():
-        return
-    limit = 1024 ** 3
-    soft, hard = resource.getrlimit(resource.RLIMIT_AS)
-    if hard == resource.RLIM_INFINITY or hard > limit:
-        resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
-
-
 def main(argv):
-    _limit_memory()
     import warnings
     warnings.simplefilter("ignore")
     import _zelkor

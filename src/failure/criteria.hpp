@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <utility>
 
 #include "core/views.hpp"
+#include "failure/gpcollection.hpp"
 #include "numerics/math_roots.hpp"
 
 namespace zk::failure {
@@ -65,6 +67,19 @@ struct PlaneMaximum {
     double index = 0.0;
 };
 
+// The index (and angle) of a criterion that searches planes where no plane
+// governs: a stress component that is not finite, or a search in which no
+// plane gives an index that is a number.  It is not "no failure" (0): the
+// index compares false with 1, and the dispatchers keep their flag rule.
+inline constexpr double undefined_index = std::numeric_limits<double>::quiet_NaN();
+
+// Whether every stress component is finite; a criterion that searches planes
+// returns undefined_index otherwise, in every branch and search mode.
+inline bool finite_stress(const gpcollection::PlyStress& s) noexcept {
+    return std::isfinite(s.s11) && std::isfinite(s.s22) && std::isfinite(s.s33) && std::isfinite(s.s12) &&
+           std::isfinite(s.s13) && std::isfinite(s.s23);
+}
+
 // Whether a sweep with step dx (radians) over [xlow, xup] may run: bounds and
 // step finite, dx positive, and at most a million samples.
 // Otherwise a note "<routine>: plane sweep step <dx> not usable" is recorded.
@@ -82,18 +97,29 @@ std::ptrdiff_t history_needed(std::size_t n, double xlow, double xup, double dx,
 // when gsflag is 1, else a sweep that keeps the first largest positive value.
 // The result is that of the search record (IniGoldenSearch, GSSAFE) of N
 // history entries (larc_buffer or plane_buffer) with the upper bound as its
-// default value, found without the record.  A sweep whose step is not usable
-// (sweep_step_usable) returns index 0 at angle 0 without evaluating f.
+// default value, found without the record, except that a search in which no
+// plane index is a number returns undefined_index as index and angle (the
+// record's sweep would give 0, "no failure").  A sweep whose step is not
+// usable (sweep_step_usable) returns index 0 at angle 0 without evaluating f.
 // golden_points: history_needed(N, xlow, xup, dx, 1) when a caller searching
 // many times has it already, else negative.
 template <std::size_t N, class F>
 PlaneMaximum plane_search(std::string_view routine, F&& f, double xlow, double xup, double dx, int gsflag,
                           std::ptrdiff_t golden_points = -1) {
     static_assert(N >= 8);
+    bool defined = false;  // some plane index is a number
+    auto tracked = [&f, &defined](double theta) {
+        const double y = f(theta);
+        defined = defined || !std::isnan(y);
+        return y;
+    };
+    auto result = [&defined](double x, double y) {
+        return defined ? PlaneMaximum{x, y} : PlaneMaximum{undefined_index, undefined_index};
+    };
     if (gsflag == 1) {
         if (golden_points < 0) golden_points = history_needed(N, xlow, xup, dx, 1);
-        const auto [x, y] = math::golden_maximum(f, xlow, xup, dx, xup, golden_points);
-        return {x, y};
+        const auto [x, y] = math::golden_maximum(tracked, xlow, xup, dx, xup, golden_points);
+        return result(x, y);
     }
     if (!sweep_step_usable(routine, xlow, xup, dx)) return {};
     // A usable step takes at most max_sweep_samples + 1 samples, unless the
@@ -101,16 +127,16 @@ PlaneMaximum plane_search(std::string_view routine, F&& f, double xlow, double x
     // ends at the bound, with the note and no index.
     constexpr long long bound = 2 * static_cast<long long>(max_sweep_samples) + 8;
     long long samples = 0;
-    auto counted = [&f, &samples](double theta) {
+    auto counted = [&tracked, &samples](double theta) {
         ++samples;
-        return f(theta);
+        return tracked(theta);
     };
     const auto [x, y] = math::sweep_maximum(counted, xlow, xup, dx, bound);
     if (samples == bound) {
         note_unusable_step(routine, dx);
         return {};
     }
-    return {x, y};
+    return result(x, y);
 }
 
 // The outtheta rule: a negative outtheta receives the angle of the governing

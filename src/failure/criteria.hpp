@@ -97,9 +97,12 @@ std::ptrdiff_t history_needed(std::size_t n, double xlow, double xup, double dx,
 // when gsflag is 1, else a sweep that keeps the first largest positive value.
 // The result is that of the search record (IniGoldenSearch, GSSAFE) of N
 // history entries (larc_buffer or plane_buffer) with the upper bound as its
-// default value, found without the record, except that a search in which no
-// plane index is a number returns undefined_index as index and angle (the
-// record's sweep would give 0, "no failure").  A sweep whose step is not
+// default value, found without the record, except where no plane gives an
+// index that is a number: then index and angle are undefined_index (the
+// record's sweep would give 0, "no failure").  A golden search whose result
+// is not a number gives undefined_index as its angle too.  A sweep without a
+// positive index evaluates f again, from xlow on, until a plane index is a
+// number (the first plane, unless none is).  A sweep whose step is not
 // usable (sweep_step_usable) returns index 0 at angle 0 without evaluating f.
 // golden_points: history_needed(N, xlow, xup, dx, 1) when a caller searching
 // many times has it already, else negative.
@@ -107,19 +110,11 @@ template <std::size_t N, class F>
 PlaneMaximum plane_search(std::string_view routine, F&& f, double xlow, double xup, double dx, int gsflag,
                           std::ptrdiff_t golden_points = -1) {
     static_assert(N >= 8);
-    bool defined = false;  // some plane index is a number
-    auto tracked = [&f, &defined](double theta) {
-        const double y = f(theta);
-        defined = defined || !std::isnan(y);
-        return y;
-    };
-    auto result = [&defined](double x, double y) {
-        return defined ? PlaneMaximum{x, y} : PlaneMaximum{undefined_index, undefined_index};
-    };
+    constexpr PlaneMaximum none{undefined_index, undefined_index};
     if (gsflag == 1) {
         if (golden_points < 0) golden_points = history_needed(N, xlow, xup, dx, 1);
-        const auto [x, y] = math::golden_maximum(tracked, xlow, xup, dx, xup, golden_points);
-        return result(x, y);
+        const auto [x, y] = math::golden_maximum(f, xlow, xup, dx, xup, golden_points);
+        return std::isnan(y) ? none : PlaneMaximum{x, y};
     }
     if (!sweep_step_usable(routine, xlow, xup, dx)) return {};
     // A usable step takes at most max_sweep_samples + 1 samples, unless the
@@ -127,16 +122,21 @@ PlaneMaximum plane_search(std::string_view routine, F&& f, double xlow, double x
     // ends at the bound, with the note and no index.
     constexpr long long bound = 2 * static_cast<long long>(max_sweep_samples) + 8;
     long long samples = 0;
-    auto counted = [&tracked, &samples](double theta) {
+    auto counted = [&f, &samples](double theta) {
         ++samples;
-        return tracked(theta);
+        return f(theta);
     };
     const auto [x, y] = math::sweep_maximum(counted, xlow, xup, dx, bound);
     if (samples == bound) {
         note_unusable_step(routine, dx);
         return {};
     }
-    return result(x, y);
+    if (y > 0.0) return {x, y};
+    // no positive index: "no failure" where some plane is defined at all
+    double theta = xlow;
+    for (long long k = 0; k < samples; ++k, theta += dx)
+        if (!std::isnan(f(theta))) return {x, y};
+    return none;
 }
 
 // The outtheta rule: a negative outtheta receives the angle of the governing

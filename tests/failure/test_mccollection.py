@@ -238,6 +238,8 @@ def test_a_search_without_a_defined_plane_gives_no_index(zk, name, gsflag):
             continue  # transverse tension: LaRC04's closed form, no search
         rmc, theta = call_any_plane(zk, name, s, x12=0.0, gsflag=gsflag)
         assert math.isnan(rmc) and theta == -1.0, (s, rmc)
+    if name == "larc04":  # the kink band's psi = atan(2 s23 / (s22 - s33)) / 2 = atan(0/0) / 2
+        assert math.isnan(call_any_plane(zk, name, (-300.0, -50.0, -50.0, 10.0, 5.0, 0.0), gsflag=gsflag)[0])
 
 
 def test_larc04(zk, record):

@@ -41,6 +41,8 @@ def test_module_object_holds_its_table(zk, module):
     mod, table = getattr(zk, module), TABLES[module]
     routines = [k for k, v in vars(mod).items() if callable(v)]
     assert routines == table["routines"], "every routine of the table, in table order, and no other"
+    public = [k for k in vars(mod) if not k.startswith("__")]
+    assert [k for k in public if k not in table["variables"]] == routines, "no attribute outside the table"
     for name in routines:
         f = getattr(mod, name)
         assert f.__name__ == "function " + name

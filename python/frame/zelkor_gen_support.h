@@ -13,6 +13,14 @@ static inline npy_intp zk_extent(npy_intp v)
     return v > 2147483647 ? NPY_MAX_INTP : v;
 }
 
+/* The extent of an array the caller gives: a negative one would let any
+   array pass (the runtime takes a negative extent from the array), so it
+   becomes one that no array has, as an extent beyond the library's range. */
+static inline npy_intp zk_given_extent(npy_intp v)
+{
+    return (v < 0 || v > 2147483647) ? NPY_MAX_INTP : v;
+}
+
 static inline npy_intp zk_abs_intp(npy_intp v)
 {
     return v < 0 ? -v : v;
@@ -60,11 +68,12 @@ static inline long long zk_ck_abs(int *ovf, long long a)
     return a < 0 ? -a : a;
 }
 
-/* A text length computed from the arguments: beyond the range of int, or
-   overflowed, it is -1, which the text conversion refuses. */
+/* A text length computed from the arguments: negative, beyond the range of
+   int or overflowed, it is -2, which the text conversion refuses (-1 would
+   ask it to take the length from the value). */
 static inline int zk_text_length(long long v, int ovf)
 {
-    return (ovf || v < INT_MIN || v > INT_MAX) ? -1 : (int)v;
+    return (ovf || v < 0 || v > INT_MAX) ? -2 : (int)v;
 }
 
 /* Column-major position of the element that the generated default-fill loop

@@ -302,18 +302,19 @@ def condition(expr, kinds, nonzero=()):
     return "({ int zk_ovf = 0; const int zk_ok = (%s) != 0; zk_ok && !zk_ovf; })" % value.code
 
 
-def extent(expr, kinds, nonzero=()):
+def extent(expr, kinds, fit, nonzero=()):
     """C text (npy_intp) of an array extent, or None when it needs no check
-    beyond npy_intp arithmetic; out of range (no array has it) on overflow."""
+    beyond npy_intp arithmetic; out of range (no array has it) on overflow,
+    else fit(value) (zk_extent or zk_given_extent)."""
     value, emitter = _compile(expr, kinds, nonzero)
     if not emitter.checked:
         return None
-    return "({ int zk_ovf = 0; const long long zk_v = %s; zk_ovf ? NPY_MAX_INTP : zk_extent(zk_v); })" % value.code
+    return "({ int zk_ovf = 0; const long long zk_v = %s; zk_ovf ? NPY_MAX_INTP : %s(zk_v); })" % (value.code, fit)
 
 
 def text_length(expr, kinds):
-    """C text (int) of a text length: -1 (refused by the text conversion)
-    on overflow or beyond the range of int."""
+    """C text (int) of a text length: -2 (refused by the text conversion)
+    when negative, on overflow or beyond the range of int."""
     value, _ = _compile(expr, kinds)
     return "({ int zk_ovf = 0; const long long zk_v = %s; zk_text_length(zk_v, zk_ovf); })" % value.code
 

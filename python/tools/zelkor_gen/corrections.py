@@ -124,7 +124,7 @@ def _sign2map(a, var):
     ret = _OrdinalMap(_orig_sign2map(a, var))
     if "elsize" in ret:
         size = str(ret["elsize"])
-        named = re.search(r"[-+*/%?]", size) and re.search(r"[A-Za-z_]", size) and "rout" in _current
+        named = re.search(r"[A-Za-z_]", size) and "rout" in _current
         ret["zkelsize"] = _compile(checked.text_length, size) if named else size
     return ret
 
@@ -235,8 +235,11 @@ def _getarrdims(a, var, verbose=0):
             if re.fullmatch(r"\s*-?\d+\s*", expr):
                 parts.append(piece)
             else:
-                safe = _checked_extent(expr)
-                parts.append("%s=%s" % (target, safe if safe is not None else "zk_extent(%s)" % _wide_expr(expr)))
+                # an array the caller gives cannot match a negative extent;
+                # one the wrapper makes reports it (f2py's message)
+                fit = "zk_extent" if auxfuncs.isintent_hide(var) else "zk_given_extent"
+                safe = _checked_extent(expr, fit)
+                parts.append("%s=%s" % (target, safe if safe is not None else "%s(%s)" % (fit, _wide_expr(expr))))
         ret["setdims"] = ",".join(parts)
     return ret
 
@@ -294,10 +297,10 @@ def _nonzero(rout):
     return found
 
 
-def _checked_extent(expr):
+def _checked_extent(expr, fit):
     if "rout" not in _current:
         return None  # a callback's view: extents are the library's values
-    return _compile(checked.extent, expr, _nonzero(_current["rout"]))
+    return _compile(checked.extent, expr, fit, _nonzero(_current["rout"]))
 
 
 _orig_buildapi = rules.buildapi

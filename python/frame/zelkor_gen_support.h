@@ -13,14 +13,6 @@ static inline npy_intp zk_extent(npy_intp v)
     return v > 2147483647 ? NPY_MAX_INTP : v;
 }
 
-/* The extent of an array the caller gives: a negative one would let any
-   array pass (the runtime takes a negative extent from the array), so it
-   becomes one that no array has, as an extent beyond the library's range. */
-static inline npy_intp zk_given_extent(npy_intp v)
-{
-    return (v < 0 || v > 2147483647) ? NPY_MAX_INTP : v;
-}
-
 static inline npy_intp zk_abs_intp(npy_intp v)
 {
     return v < 0 ? -v : v;

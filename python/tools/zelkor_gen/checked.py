@@ -302,14 +302,13 @@ def condition(expr, kinds, nonzero=()):
     return "({ int zk_ovf = 0; const int zk_ok = (%s) != 0; zk_ok && !zk_ovf; })" % value.code
 
 
-def extent(expr, kinds, fit, nonzero=()):
+def extent(expr, kinds, nonzero=()):
     """C text (npy_intp) of an array extent, or None when it needs no check
-    beyond npy_intp arithmetic; out of range (no array has it) on overflow,
-    else fit(value) (zk_extent or zk_given_extent)."""
+    beyond npy_intp arithmetic; out of range (no array has it) on overflow."""
     value, emitter = _compile(expr, kinds, nonzero)
     if not emitter.checked:
         return None
-    return "({ int zk_ovf = 0; const long long zk_v = %s; zk_ovf ? NPY_MAX_INTP : %s(zk_v); })" % (value.code, fit)
+    return "({ int zk_ovf = 0; const long long zk_v = %s; zk_ovf ? NPY_MAX_INTP : zk_extent(zk_v); })" % value.code
 
 
 def text_length(expr, kinds):

@@ -235,11 +235,8 @@ def _getarrdims(a, var, verbose=0):
             if re.fullmatch(r"\s*-?\d+\s*", expr):
                 parts.append(piece)
             else:
-                # an array the caller gives cannot match a negative extent;
-                # one the wrapper makes reports it (f2py's message)
-                fit = "zk_extent" if auxfuncs.isintent_hide(var) else "zk_given_extent"
-                safe = _checked_extent(expr, fit)
-                parts.append("%s=%s" % (target, safe if safe is not None else "%s(%s)" % (fit, _wide_expr(expr))))
+                safe = _checked_extent(expr)
+                parts.append("%s=%s" % (target, safe if safe is not None else "zk_extent(%s)" % _wide_expr(expr)))
         ret["setdims"] = ",".join(parts)
     return ret
 
@@ -297,10 +294,10 @@ def _nonzero(rout):
     return found
 
 
-def _checked_extent(expr, fit):
+def _checked_extent(expr):
     if "rout" not in _current:
         return None  # a callback's view: extents are the library's values
-    return _compile(checked.extent, expr, fit, _nonzero(_current["rout"]))
+    return _compile(checked.extent, expr, _nonzero(_current["rout"]))
 
 
 _orig_buildapi = rules.buildapi
@@ -858,18 +855,23 @@ def _patch_conversion_errors():
 # storage only when they have exactly the declared number of elements: the
 # runtime accepts one element for a declared extent of 0.
 
+def _frompyobj_items(rule_list):
+    """(rule, its frompyobj list, position, item) of every item of the
+    frompyobj lists of a rule table."""
+    for rule in rule_list:
+        fp = rule.get("frompyobj")
+        if isinstance(fp, list):
+            for k, item in enumerate(fp):
+                yield rule, fp, k, item
+
+
 def _patch_callback_returns():
     done = False
-    for rule in cb_rules.cb_arg_rules:
-        fp = rule.get("frompyobj")
-        if not isinstance(fp, list):
-            continue
-        for k, item in enumerate(fp):
-            if isinstance(item, str) and "rv_cb_arr =  array_from_pyobj(" in item:
-                fp[k] = item.replace("rv_cb_arr =  array_from_pyobj(", "rv_cb_arr =  zelkor_array_from_pyobj(")
-                need = rule.setdefault("need", [])
-                need.append("zelkor_array_from_pyobj")
-                done = True
+    for rule, fp, k, item in _frompyobj_items(cb_rules.cb_arg_rules):
+        if isinstance(item, str) and "rv_cb_arr =  array_from_pyobj(" in item:
+            fp[k] = item.replace("rv_cb_arr =  array_from_pyobj(", "rv_cb_arr =  zelkor_array_from_pyobj(")
+            rule.setdefault("need", []).append("zelkor_array_from_pyobj")
+            done = True
     if not done:
         raise SystemExit("f2py's callback rules changed: the conversion of returned arrays not found")
     cfuncs.cfuncs["zelkor_array_from_pyobj"] = (
@@ -892,23 +894,19 @@ def _patch_callback_returns():
 
 def _patch_inout_scalars():
     found = False
-    for rule in rules.arg_rules:
-        fp = rule.get("frompyobj")
-        if not isinstance(fp, list):
-            continue
-        for item in fp:
-            if isinstance(item, dict) and auxfuncs.islogical in item \
-                    and "PyObject_IsTrue(#varname#_capi)" in item[auxfuncs.islogical]:
-                text = item.pop(auxfuncs.islogical)
-                item[auxfuncs.l_and(auxfuncs.islogical, auxfuncs.l_not(auxfuncs.isintent_inout))] = text
-                item[auxfuncs.l_and(auxfuncs.islogical, auxfuncs.isintent_inout)] = (
-                    "        f2py_success = zk_inout_logical_from_pyobj(&#varname#,#varname#_capi,"
-                    "\"#pyname#() #nth# (#varname#) can\'t be converted to int\");\n"
-                    "    if (f2py_success) {")
-                need = rule.get("need")
-                if isinstance(need, dict):
-                    need[auxfuncs.l_and(auxfuncs.islogical, auxfuncs.isintent_inout)] = "zk_inout_logical_from_pyobj"
-                found = True
+    for rule, _, _, item in _frompyobj_items(rules.arg_rules):
+        if isinstance(item, dict) and auxfuncs.islogical in item \
+                and "PyObject_IsTrue(#varname#_capi)" in item[auxfuncs.islogical]:
+            text = item.pop(auxfuncs.islogical)
+            inout = auxfuncs.l_and(auxfuncs.islogical, auxfuncs.isintent_inout)
+            item[auxfuncs.l_and(auxfuncs.islogical, auxfuncs.l_not(auxfuncs.isintent_inout))] = text
+            item[inout] = ("        f2py_success = zk_inout_logical_from_pyobj(&#varname#,#varname#_capi,"
+                           "\"#pyname#() #nth# (#varname#) can\'t be converted to int\");\n"
+                           "    if (f2py_success) {")
+            need = rule.get("need")
+            if isinstance(need, dict):
+                need[inout] = "zk_inout_logical_from_pyobj"
+            found = True
     if not found:
         raise SystemExit("f2py's scalar rules changed: the truth value of a logical not found")
     cfuncs.cfuncs["zk_inout_logical_from_pyobj"] = (

@@ -70,9 +70,11 @@ inline constexpr std::ptrdiff_t adjustable = -1;
 // const T for one the entry only reads.  The extents are part of the entry's
 // type, so the build compares them with the signature files.  It is the
 // address of the first element and nothing else (one pointer, trivially
-// copyable: passed exactly as a plain pointer) and converts to T*, so a body
-// uses it as that pointer; load, store, vec and mat below hand it to the
-// fixed-size values and views with its extents checked at compile time.
+// copyable: the calling conventions of Linux x86-64 and AArch64 pass it as
+// the plain pointer the wrapper passes) and converts to T*, so a body uses it
+// as that pointer; load, store, copy, vec, mat and span below hand it to the
+// fixed-size values, views and spans with its extents checked at compile
+// time.
 template <class T, std::ptrdiff_t... E>
 struct Fixed {
     static_assert(sizeof...(E) > 0 && ((E > 0 || E == adjustable) && ...), "extents are positive or adjustable");
@@ -109,18 +111,22 @@ inline constexpr bool same_extents<std::array<double, N>, E...> = static_cast<st
 }  // namespace detail
 
 // The fixed-size value of a real argument, and the value written to one: the
-// value's extents are the argument's.
+// value's extents are the argument's.  Another value is refused (the deleted
+// forms), not taken through the plain pointer.
 template <class V, class T, std::ptrdiff_t... E>
-    requires(std::is_same_v<std::remove_const_t<T>, double>)
+    requires(std::is_same_v<std::remove_const_t<T>, double> && detail::same_extents<V, E...>)
 V load(Fixed<T, E...> p) noexcept {
-    static_assert(detail::same_extents<V, E...>, "the value has the extents of the argument");
     return load<V>(p.data());
 }
-template <std::ptrdiff_t... E, class V>
-void store(Fixed<double, E...> out, const V& f) noexcept {
-    static_assert(detail::same_extents<V, E...>, "the value has the extents of the argument");
+template <class V, class T, std::ptrdiff_t... E>
+V load(Fixed<T, E...> p) = delete;
+template <class T, std::ptrdiff_t... E, class V>
+    requires(std::is_same_v<T, double> && detail::same_extents<V, E...>)
+void store(Fixed<T, E...> out, const V& f) noexcept {
     store(out.data(), f);
 }
+template <class T, std::ptrdiff_t... E, class V>
+void store(Fixed<T, E...> out, const V& f) = delete;
 
 // Copies one fixed-extent argument into another of the same extents.
 template <class U, class T, std::ptrdiff_t... E>

@@ -1,6 +1,7 @@
 // The first-error record: xerr and rsxerr.
 #include "core/errorhandling.hpp"
 #include "core/entry.hpp"
+#include "core/c_io.hpp"
 #include "core/process_end.hpp"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ void report_error_value(int lop, std::string_view text, long value) noexcept {
 
 void join_message(std::string_view first, std::string_view second, char (&out)[zk::errorhandling::message_length]) noexcept {
     const auto end = first.find_last_not_of(' ');
-    first = end == std::string_view::npos ? std::string_view{} : first.substr(0, end + 1);
+    first = end == std::string_view::npos ? std::string_view{} : std::string_view(first.data(), end + 1);
     const std::size_t a = std::min(first.size(), message_length);
     std::memcpy(out, first.data(), a);
     const std::size_t b = std::min(second.size(), message_length - a);
@@ -98,7 +99,7 @@ void print_and_stop(std::string_view message) noexcept {
     line[0] = ' ';
     copy_message(message, line + 1);
     line[message_length + 1] = '\n';
-    std::fwrite(line, 1, sizeof line, stdout);
+    c_io::write(line, sizeof line, stdout);
     end_process();  // ending after an error: a failure status
 }
 

@@ -17,7 +17,7 @@ namespace {
 // empty run is found at the start.  Linear in both lengths (a border table
 // as in text searches); without memory for the table a direct search.
 template <class T>
-std::ptrdiff_t find_run(std::span<const T> s, std::span<const T> run) noexcept {
+std::ptrdiff_t find_run(std::span<const T> s, std::span<const T> run) {
     const std::size_t m = run.size();
     if (m == 0) return 0;
     if (m > s.size()) return -1;
@@ -48,7 +48,7 @@ std::size_t effective_increment(int increment) noexcept {
 }  // namespace
 
 template <class T>
-int GrowableList<T>::allocate(int capacity, const T& marker) noexcept {
+int GrowableList<T>::allocate(int capacity, const T& marker) {
     if (data_) {
         std::fill(data_->begin(), data_->end(), marker);
         return list_status::already_allocated;
@@ -86,7 +86,7 @@ int GrowableList<T>::copy_to(std::span<T> out) const noexcept {
 }
 
 template <class T>
-bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) noexcept {
+bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) {
     if (new_capacity > max_list_entries<T> || new_capacity > static_cast<std::size_t>(INT_MAX)) return false;
     try {
         std::vector<T> bigger(new_capacity, marker);
@@ -99,7 +99,7 @@ bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) noexcept {
 }
 
 template <class T>
-int GrowableList<T>::append(const T& value, bool unique, int increment, const T& marker) noexcept {
+int GrowableList<T>::append(const T& value, bool unique, int increment, const T& marker) {
     const std::size_t inc = effective_increment(increment);
     if (!data_ && !grow(inc, marker)) return -list_status::no_memory;
     if (unique && zk::utility::in_list(value, entries())) return 0;
@@ -116,7 +116,7 @@ int GrowableList<T>::append(const T& value, bool unique, int increment, const T&
 
 template <class T>
 std::optional<int> GrowableList<T>::append(std::span<const T> values, bool unique, int increment,
-                                           const T& marker) noexcept {
+                                           const T& marker) {
     if (!data_ && !grow(effective_increment(increment), marker)) return -list_status::no_memory;
     if (unique) {
         const int used = size(marker);
@@ -184,7 +184,7 @@ void get_copy(zk::listhandling::GrowableList<T>* list, T* copy, const int* ncopy
 
 template <class T>
 void append_scalar(zk::listhandling::GrowableList<T>* list, const T& scalar, const int* uniflag, int* iresult,
-                   const int* allocinc, const T& marker) noexcept {
+                   const int* allocinc, const T& marker) {
     *iresult = 0;
     if (list == nullptr) return;
     *iresult = list->append(scalar, *uniflag == 1, increment(allocinc), marker);
@@ -192,7 +192,7 @@ void append_scalar(zk::listhandling::GrowableList<T>* list, const T& scalar, con
 
 template <class T>
 void append_array(zk::listhandling::GrowableList<T>* list, const T* array, const int* narray, const int* uniflag, int* iresult,
-                  const int* allocinc, const T& marker) noexcept {
+                  const int* allocinc, const T& marker) {
     if (list == nullptr) return;
     const auto n = static_cast<std::size_t>(array != nullptr ? zk::extent(*narray) : 0);
     const std::optional<int> r = list->append(std::span<const T>(array, n), *uniflag == 1, increment(allocinc), marker);

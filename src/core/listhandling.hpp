@@ -44,7 +44,7 @@ public:
     // Creates the list with `capacity` entries set to `marker`, or empties an
     // existing one (its capacity kept).  Returns ok, already_allocated or
     // no_memory (the list then stays unallocated).
-    int allocate(int capacity, const T& marker) noexcept;
+    int allocate(int capacity, const T& marker);
     // Frees the list: ok, or not_allocated.
     int deallocate() noexcept;
     // Entries before the first one equal to marker (the capacity when there
@@ -57,14 +57,14 @@ public:
     // already among the entries (free ones included), -no_memory when the list
     // could not be created or grown (its entries are then kept).  A growth
     // increment below 1 grows by one entry.
-    int append(const T& value, bool unique, int increment, const T& marker) noexcept;
+    int append(const T& value, bool unique, int increment, const T& marker);
     // Appends the values in order; with `unique`, nothing when they already
     // stand as a contiguous run in the used part.  Returns the result of the
     // last single append, or nullopt when nothing was appended.
-    std::optional<int> append(std::span<const T> values, bool unique, int increment, const T& marker) noexcept;
+    std::optional<int> append(std::span<const T> values, bool unique, int increment, const T& marker);
 
 private:
-    bool grow(std::size_t new_capacity, const T& marker) noexcept;
+    bool grow(std::size_t new_capacity, const T& marker);
     std::optional<std::vector<T>> data_;
 };
 

@@ -44,7 +44,7 @@ void note_no_extreme_point() noexcept {
 
 void compr_failure(Vec fresult, Mat distribution, CVec avgcomprstress, CVec coords, CVec plythickness,
                    double alpha, double comprstrength, double load, double displacement, double length,
-                   double width) noexcept {
+                   double width) {
     const double t = sum(plythickness);
     std::fill(fresult.begin(), fresult.end(), 0.0);
     for (std::ptrdiff_t j = 0; j < distribution.cols; ++j)
@@ -125,7 +125,7 @@ void compr_failure(Vec fresult, Mat distribution, CVec avgcomprstress, CVec coor
         }
 }
 
-double dmg_influence_factor(CVec plythickness, CMat bukreal, MatView<const int> bukint) noexcept {
+double dmg_influence_factor(CVec plythickness, CMat bukreal, MatView<const int> bukint) {
     const std::ptrdiff_t n = plythickness.size();
     if (n < 1) {
         errorhandling::report_error_value(-3, "GetDmgInfluenceFactor: no plies, nplies =", n);

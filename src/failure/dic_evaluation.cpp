@@ -185,7 +185,7 @@ void getcomprfailurebydic_(double* fresult, double* fcomprstressdistribution, co
 double getdmginfluencefactor_(const double* plythickness, const double* bukrealdatalist,
                               const int* bukintdatalist, const int* nplies) noexcept {
     return zk::guarded_value(1.0, [&] {
-        const std::ptrdiff_t records = zk::extent(*nplies - 1);
+        const std::ptrdiff_t records = zk::extent(*nplies - 1LL);
         return zk::dic::dmg_influence_factor(zk::CVec(plythickness, *nplies), zk::CMat(bukrealdatalist, 12, records),
                                              zk::MatView<const int>(bukintdatalist, 4, records));
     });

@@ -366,7 +366,8 @@ extern "C" void getnodalpatch_(double* nodalpatch, const double* nodalcoords, co
         if (exflag) opt.exflag = *exflag == 1;
         if (ntree) opt.ntree = *ntree;
         if (recursion) opt.reset = *recursion >= 0;
-        eh::nodal_patch(zk::mat(nodalpatch, 3, *npt), nodalcoords, elemnodes, *nnodes, *nelem, *elemid - 1, opt);
+        eh::nodal_patch(zk::mat(nodalpatch, 3, *npt), nodalcoords, elemnodes, *nnodes, *nelem,
+                        zk::count_or(*elemid - 1LL, -1), opt);
     });
 }
 

@@ -14,6 +14,7 @@ it.  After an allowed ending the next child resumes with the case after it
 of a malformed call and are ignored.  Exit status 0: every case survived;
 otherwise standard output describes the failure.
 """
+import itertools
 import math
 import os
 import re
@@ -181,6 +182,103 @@ def routine_cases(fn):
     yield empty, {}
 
 
+# ---------------------------------------------------------------- arguments that fit
+
+class _Counts(dict):
+    """Names of a bounds expression: every count has the value `n`."""
+
+    def __init__(self, n):
+        super().__init__(abs=abs, size=lambda *a: n, shape=lambda *a: n, len=lambda *a: n, min=min, max=max)
+        self.n = n
+
+    def __missing__(self, name):
+        return self.n
+
+
+def _bounds(desc):
+    """The extent expressions of an array argument's bounds, or None."""
+    pos = desc.find("with bounds (")
+    if pos < 0:
+        return None
+    text, depth, start = desc[pos + len("with bounds "):], 0, 1
+    parts = []
+    for i, ch in enumerate(text):
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+            if depth == 0:
+                parts.append(text[start:i])
+                break
+        elif ch == "," and depth == 1:
+            parts.append(text[start:i])
+            start = i + 1
+    return [p.strip() for p in parts]
+
+
+def _extent(expr, n):
+    if expr == "*":
+        return n
+    try:
+        return max(0, int(eval(expr.replace("/", "//"), {"__builtins__": {}}, _Counts(n))))
+    except Exception:
+        return n
+
+
+def fitted_value(desc, n):
+    """A value of the declared kind whose arrays have the extents their bounds
+    give when every count is n (so that the wrapper's shape checks pass)."""
+    rank, dtype = _array_rank(desc)
+    if rank is None:
+        value = good_value(desc)
+        return n if isinstance(value, int) and not isinstance(value, bool) else value
+    if rank == 0:
+        return np.array(n if np.dtype(dtype).kind == "i" else 1, dtype=dtype)
+    bounds = _bounds(desc) or ["*"] * rank
+    shape = tuple(_extent(b, n) for b in bounds)
+    return np.empty(shape, dtype=dtype, order="F") if 0 in shape else _filled(shape, dtype)
+
+
+def _is_count(desc):
+    return desc.startswith("input int") or re.search(r"rank-0 array\(int,'i'\)", desc) is not None
+
+
+# ---------------------------------------------------------------- counts at the overflow corners
+
+COUNT_LIMITS = (2 ** 31 - 1, -2 ** 31)
+SMALL_COUNTS = (3, 9)
+
+
+def count_overflow_cases(fn):
+    """Every pair of count arguments at the corners where their sums,
+    differences and products leave 32 bits: one at the limit with the other
+    small (the fitted value), both at limits; the other arguments fit their
+    declared shapes with every count small."""
+    params = parse_doc(fn.__doc__ or "")
+    required = [(n, d) for n, d, opt in params if not opt]
+    for small in SMALL_COUNTS:
+        yield from _corner_cases(params, required, [fitted_value(d, small) for _, d in required])
+
+
+def _corner_cases(params, required, base):
+    counts = [(i, None, d) for i, (_, d) in enumerate(required) if _is_count(d)]
+    counts += [(None, n, d) for n, d, opt in params if opt and _is_count(d)]
+    corners = [(v, None) for v in COUNT_LIMITS] + [(None, v) for v in COUNT_LIMITS]
+    corners += [(v, w) for v in COUNT_LIMITS for w in COUNT_LIMITS]
+    for a, b in itertools.combinations(counts, 2):
+        for va, vb in corners:
+            args, kwargs = list(base), {}
+            for (pos, name, d), v in ((a, va), (b, vb)):
+                if v is None:
+                    continue
+                value = np.array(v, dtype=np.int32) if not d.startswith("input int") else v
+                if pos is None:
+                    kwargs[name] = value
+                else:
+                    args[pos] = value
+            yield args, kwargs
+
+
 def attribute_cases(obj):
     import _zelkor
     doc = _zelkor.__doc__
@@ -319,7 +417,7 @@ def main(argv):
     mod = getattr(_zelkor, modname)
     if kind == "routine":
         target = getattr(mod, argv[3])
-        cases = list(routine_cases(target))
+        cases = list(routine_cases(target)) + list(count_overflow_cases(target))
     else:
         target = mod
         cases = list(attribute_cases(mod))

@@ -2,7 +2,11 @@
 with many malformed arguments.  Run in a subprocess by test_robustness.py.
 
 usage: fuzz_worker.py routine <module> <routine> <scratch prefix>
+       fuzz_worker.py memory <module> <routine> <scratch prefix>
        fuzz_worker.py attributes <module> <scratch prefix>
+
+"memory" makes the routine's grown calls under a small address-space limit
+(scratch_growth_cases).
 
 The environment variable ZK_FUZZ_ALLOWED holds the pattern of the process
 endings the routine makes by design (status 1 and a text matching it).
@@ -18,6 +22,7 @@ import itertools
 import math
 import os
 import re
+import signal
 import sys
 import warnings
 
@@ -279,6 +284,61 @@ def _corner_cases(params, required, base):
             yield args, kwargs
 
 
+# ---------------------------------------------------------------- scratch space under a small address-space limit
+
+GROWN_ELEMENTS = 1 << 18  # the largest input array of a grown call (2 MiB of float64)
+GROWN_COUNT = 4096         # counts of routines whose arrays do not grow with them
+LIMIT_MARGINS = (0, 1 << 18, 1 << 20, 8 << 20, 64 << 20)  # address space left to each call
+SLOW_CALL = 30             # seconds after which a grown call is given up
+
+
+def _grown_count(required):
+    """The largest count (at most GROWN_COUNT) for which every array of the
+    routine stays within GROWN_ELEMENTS."""
+    n = GROWN_COUNT
+    while n > 1:
+        sizes = [np.prod([_extent(b, n) for b in _bounds(d) or []], dtype=float)
+                 for _, d in required if _array_rank(d)[0]]
+        if all(s <= GROWN_ELEMENTS for s in sizes):
+            return n
+        n //= 2
+    return n
+
+
+def scratch_growth_cases(fn):
+    """Calls whose counts and count-shaped arrays are grown as far as the
+    inputs stay small, each made with only a little address space left
+    (LIMIT_MARGINS): scratch space that grows with the input cannot be had,
+    and the routine must end with the memory ending or leave a Python
+    exception, never abort or crash."""
+    params = parse_doc(fn.__doc__ or "")
+    required = [(n, d) for n, d, opt in params if not opt]
+    base = [fitted_value(d, _grown_count(required)) for _, d in required]
+    for margin in LIMIT_MARGINS:
+        yield base, {}, margin
+
+
+def limited_call(target, case):
+    """One call of scratch_growth_cases with the address space limited to what
+    the process uses plus the case's margin (under AddressSanitizer, which
+    needs the whole address space, its cap on single requests set by the
+    harness holds instead); a call still running after SLOW_CALL seconds
+    ends the process with SIGALRM (given up, not a failure)."""
+    import resource
+    import signal
+    args, kwargs, margin = case
+    soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+    if not SANITIZED:
+        used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (used + margin, hard))
+    signal.setitimer(signal.ITIMER_REAL, SLOW_CALL)
+    try:
+        target(*args, **kwargs)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+
+
 def attribute_cases(obj):
     import _zelkor
     doc = _zelkor.__doc__
@@ -306,6 +366,9 @@ def sanitized():
         return "libasan" in f.read()
 
 
+SANITIZED = sanitized()
+
+
 def limit_memory():
     """Requests for more memory than a test machine has fail with MemoryError
     (or the library's own ending for exhausted memory) instead of waking the
@@ -326,6 +389,8 @@ def run_case(kind, target, case):
         if kind == "routine":
             args, kwargs = case
             target(*args, **kwargs)
+        elif kind == "memory":
+            limited_call(target, case)
         else:
             op, var, value = case
             if op == "set":
@@ -396,6 +461,10 @@ def supervise(kind, target, cases, allowed, prefix):
             fault, wstatus, output = None, 1 << 8, MEMORY_ENDING
         if fault:
             return "fault at case %s\n%s" % (case, output[max(0, fault.start() - 500):][:6000])
+        if kind == "memory" and os.WIFSIGNALED(wstatus) and os.WTERMSIG(wstatus) == signal.SIGALRM \
+                and case is not None:
+            start = case + 1  # a grown call too slow to reach the limit: nothing to learn from it
+            continue
         if os.WIFSIGNALED(wstatus):
             return "killed by signal %d at case %s\n%s" % (os.WTERMSIG(wstatus), case, output[-2000:])
         code = os.WEXITSTATUS(wstatus)
@@ -418,6 +487,9 @@ def main(argv):
     if kind == "routine":
         target = getattr(mod, argv[3])
         cases = list(routine_cases(target)) + list(count_overflow_cases(target))
+    elif kind == "memory":
+        target = getattr(mod, argv[3])
+        cases = list(scratch_growth_cases(target))
     else:
         target = mod
         cases = list(attribute_cases(mod))

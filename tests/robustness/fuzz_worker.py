@@ -463,8 +463,9 @@ def supervise(kind, target, cases, allowed, prefix):
             return "fault at case %s\n%s" % (case, output[max(0, fault.start() - 500):][:6000])
         if kind == "memory" and os.WIFSIGNALED(wstatus) and os.WTERMSIG(wstatus) == signal.SIGALRM \
                 and case is not None:
-            start = case + 1  # a grown call too slow to reach the limit: nothing to learn from it
-            continue
+            # a grown call too slow to reach the limit: nothing to learn from
+            # it, nor from the same call with more address space
+            return None
         if os.WIFSIGNALED(wstatus):
             return "killed by signal %d at case %s\n%s" % (os.WTERMSIG(wstatus), case, output[-2000:])
         code = os.WEXITSTATUS(wstatus)

@@ -235,8 +235,11 @@ MatrixOutcome matrix_cracking(const Vec6& s, const Props9& e, const Strengths& x
 namespace {
 
 // The larger of the lower and the upper index where the upper ply is
-// evaluated, else the lower index floored at 0.
+// evaluated, else the lower index floored at 0.  An index that is not a
+// number (a stress that is not finite, a search without a defined plane)
+// stays so: neither the other ply nor the floor turns it into "no failure".
 double interface_index(double lower, bool upper_evaluated, double upper) noexcept {
+    if (std::isnan(lower) || (upper_evaluated && std::isnan(upper))) return failure::undefined_index;
     return upper_evaluated ? std::max(lower, upper) : std::max(0.0, lower);
 }
 

@@ -71,7 +71,9 @@ void residual_jacobian(Vec8& fp, Mat8& dfp, const Vec8& vec, const Vec3& eps, do
 // Newton iteration on the coefficients at eps = epsnom relepsellipse; returns
 // the sum of squares of the last correction (0 when maxiter < 1).  A
 // correction that is not finite is not applied and ends the iteration; its
-// sum (not finite) counts as not converged.
+// sum (not finite) counts as not converged.  A Jacobian whose inverse fails
+// (recorded singular by the inverse) ends the iteration without a
+// correction and returns the largest double, so callers see no convergence.
 double newton_raphson(Vec8& sol, double a, double b, double kmd, double g0, double epsnom, double epsbucklin,
                       const Vec3& relepsellipse, const Mat6& c, double tolerance, int maxiter, int nk, bool w);
 // Converged when the result is at most the tolerance (so NaN is not).

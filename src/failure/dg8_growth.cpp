@@ -3,6 +3,7 @@
 // growth analysis.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/entry.hpp"
@@ -33,7 +34,11 @@ double newton_raphson(Vec8& sol, double a, double b, double kmd, double g0, doub
         Vec8 fp;
         Mat8 dfp, inv;
         residual_jacobian(fp, dfp, sol, eps, g0, epsbucklin, a, b, kmd, c, nk, w);
-        math::matrix_inverse(dfp, inv);
+        if (!math::matrix_inverse(dfp, inv)) {
+            // a singular Jacobian gives no correction: not converged
+            s = std::numeric_limits<double>::max();
+            break;
+        }
         Vec8 d{};
         for (int j = 0; j < 8; ++j)
             for (int i = 0; i < 8; ++i) d[i] += inv(i, j) * fp[j];

@@ -25,6 +25,9 @@ struct PlaneSearch {
     int fcl = 0;  // non-zero: no compressive (kinking) index
 };
 
+// The kink-plane criteria give failure::undefined_index (NaN), not 0, for a
+// stress component that is not finite and for a kink search in which no
+// plane gives an index that is a number (an undefined misalignment, say).
 double larc05(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12, double g12,
               const PlaneSearch& p = {}) noexcept;
 // x_is: in-situ strengths, an entry 0 keeps the standard strength.

@@ -17,6 +17,7 @@ using failure::transverse_shear_strength;
 
 double larc05(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12, double g12,
               const PlaneSearch& p) noexcept {
+    if (!failure::finite_stress(s)) return failure::undefined_index;
     if (s.s11 >= 0.0) return s.s11 / xt11;
     if (p.fcl != 0) return 0.0;
     const double a0 = p.a0_deg * failure::deg;
@@ -35,6 +36,7 @@ double larc05(const PlyStress& s, double xt11, double xc11, double xt22, double 
 
 double larc05_is(const PlyStress& s, double xt11_std, double xc11_std, double xt22_std, double x23_std,
                  double x12_std, double g12, const PlaneSearch& p, const std::array<double, 9>& x_is) noexcept {
+    if (!failure::finite_stress(s)) return failure::undefined_index;
     auto pick = [&](int k, double standard) { return x_is[k - 1] != 0.0 ? x_is[k - 1] : standard; };
     const double xt11 = pick(1, xt11_std);
     if (s.s11 >= 0.0) return s.s11 / xt11;

@@ -51,6 +51,9 @@ double cuntze2012(const PlyStress& s, double xt22, double xc22, double x12,
                   const std::array<double, 2>& gp = {0.16, 1.16}, double mint = 2.4) noexcept;
 
 // ---- fracture-plane criteria ---------------------------------------------------
+// A stress component that is not finite, or a search in which no plane gives
+// an index that is a number, gives index and angle failure::undefined_index
+// (NaN) in every branch and search mode, not 0 ("no failure").
 
 struct PlaneResult {
     double index = 0.0;

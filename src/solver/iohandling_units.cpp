@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 
 #include "core/c_io.hpp"
@@ -24,6 +26,10 @@ struct Slot {
     std::size_t released = 0;  // pages before this offset were given back
     dev_t dev = 0;
     ino_t ino = 0;
+    // the last component of the path as connected (a longer one names no
+    // file the system opens)
+    std::array<char, NAME_MAX + 1> name{};
+    std::size_t name_size = 0;
 };
 
 // The process-wide unit table (the units of the formatted-input layer).
@@ -82,6 +88,11 @@ bool connect(int unit, std::string_view path) noexcept {
     }
     c_io::close_fd(fd);
     s = Slot{true, data, size, 0, false, 0, st.st_dev, st.st_ino};
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t from = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view last(path.data() + from, path.size() - from);
+    s.name_size = std::min(last.size(), s.name.size());
+    std::memcpy(s.name.data(), last.data(), s.name_size);
     return true;
 }
 
@@ -176,6 +187,19 @@ void set_position(int unit, Position p) noexcept {
     if (s == nullptr) return;
     s->pos = p.offset < s->size ? p.offset : s->size;
     s->after_end = p.after_end;
+}
+
+std::string_view file_name(int unit) noexcept {
+    const Slot* s = slot_of(unit);
+    if (s == nullptr) return {};
+    return {s->name.data(), s->name_size};
+}
+
+long long line_at(int unit, Position p) noexcept {
+    const Slot* s = slot_of(unit);
+    if (s == nullptr || s->data == nullptr) return 1;
+    const std::size_t end = p.offset < s->size ? p.offset : s->size;
+    return 1 + static_cast<long long>(std::count(s->data, s->data + end, '\n'));
 }
 
 int get_free_unit_number(int first, int last) noexcept {

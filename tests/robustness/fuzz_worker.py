@@ -254,11 +254,6 @@ def inout_scalar_cases(params, base):
 # library reaches its callback: numeric extents as declared, named ones
 # equal, counts small.
 
-def _bounds(desc):
-    m = re.search(r"with bounds \(([^)]*)\)", desc)
-    return [b.strip() for b in m.group(1).split(",")] if m else []
-
-
 def fitted_value(desc, n, k):
     """A value of the parameter whose arrays have their numeric extents and
     n along every named one, and whose integers are k."""
@@ -388,10 +383,10 @@ class _Counts(dict):
 
 
 def _bounds(desc):
-    """The extent expressions of an array argument's bounds, or None."""
+    """The extent expressions of an array argument's bounds ([] without)."""
     pos = desc.find("with bounds (")
     if pos < 0:
-        return None
+        return []
     text, depth, start = desc[pos + len("with bounds "):], 0, 1
     parts = []
     for i, ch in enumerate(text):
@@ -417,9 +412,10 @@ def _extent(expr, n):
         return n
 
 
-def fitted_value(desc, n):
+def counted_value(desc, n):
     """A value of the declared kind whose arrays have the extents their bounds
-    give when every count is n (so that the wrapper's shape checks pass)."""
+    give when every count is n (so that the wrapper's shape checks pass), and
+    whose integers are n."""
     rank, dtype = _array_rank(desc)
     if rank is None:
         value = good_value(desc)
@@ -449,7 +445,7 @@ def count_overflow_cases(fn):
     params = parse_doc(fn.__doc__ or "")
     required = [(n, d) for n, d, opt in params if not opt]
     for small in SMALL_COUNTS:
-        yield from _corner_cases(params, required, [fitted_value(d, small) for _, d in required])
+        yield from _corner_cases(params, required, [counted_value(d, small) for _, d in required])
 
 
 def _corner_cases(params, required, base):
@@ -484,7 +480,7 @@ def _grown_count(required):
     routine stays within GROWN_ELEMENTS."""
     n = GROWN_COUNT
     while n > 1:
-        sizes = [np.prod([_extent(b, n) for b in _bounds(d) or []], dtype=float)
+        sizes = [np.prod([_extent(b, n) for b in _bounds(d)], dtype=float)
                  for _, d in required if _array_rank(d)[0]]
         if all(s <= GROWN_ELEMENTS for s in sizes):
             return n
@@ -500,7 +496,7 @@ def scratch_growth_cases(fn):
     exception, never abort or crash."""
     params = parse_doc(fn.__doc__ or "")
     required = [(n, d) for n, d, opt in params if not opt]
-    base = [fitted_value(d, _grown_count(required)) for _, d in required]
+    base = [counted_value(d, _grown_count(required)) for _, d in required]
     for margin in LIMIT_MARGINS:
         yield base, {}, margin
 

@@ -472,7 +472,7 @@ def _corner_cases(params, required, base):
 GROWN_ELEMENTS = 1 << 18  # the largest input array of a grown call (2 MiB of float64)
 GROWN_COUNT = 4096         # counts of routines whose arrays do not grow with them
 LIMIT_MARGINS = (0, 1 << 18, 1 << 20, 8 << 20, 64 << 20)  # address space left to each call
-SLOW_CALL = 30             # seconds after which a grown call is given up
+SLOW_CALL = 10             # seconds after which a grown call is given up
 
 
 def _grown_count(required):

@@ -26,8 +26,8 @@ Mat6 stiffness(const laminate::Stack& s) noexcept {
 
 bool enough_props(const Strip& strip, const char* routine) noexcept {
     if (strip.props.size() >= 12) return true;
-    errorhandling::report_error_value(-3, errorhandling::ErrorText("%s: fewer than 12 material values, nprops =", routine),
-                                      static_cast<long>(strip.props.size()));
+    const errorhandling::ErrorText text("%s: fewer than 12 material values, nprops =", routine);
+    errorhandling::report_error_value(-3, text, static_cast<long>(strip.props.size()));
     return false;
 }
 

@@ -13,8 +13,8 @@ namespace {
 // no block at all.
 bool has_block(std::ptrdiff_t nc, const char* routine) noexcept {
     if (nc >= block_length) return true;
-    errorhandling::report_error_value(-3, errorhandling::ErrorText("%s: fewer than 8 cure-rate coefficients, nc =", routine),
-                                      static_cast<long>(nc));
+    const errorhandling::ErrorText text("%s: fewer than 8 cure-rate coefficients, nc =", routine);
+    errorhandling::report_error_value(-3, text, static_cast<long>(nc));
     return false;
 }
 

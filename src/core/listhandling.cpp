@@ -19,7 +19,7 @@ namespace {
 // empty run is found at the start.  Linear in both lengths (a border table
 // as in text searches); without memory for the table a direct search.
 template <class T>
-std::ptrdiff_t find_run(std::span<const T> s, std::span<const T> run) noexcept {
+std::ptrdiff_t find_run(std::span<const T> s, std::span<const T> run) {
     const std::size_t m = run.size();
     if (m == 0) return 0;
     if (m > s.size()) return -1;
@@ -130,7 +130,7 @@ std::size_t ValueSet<T>::find(const Key& key) const noexcept {
 }
 
 template <class T>
-bool ValueSet<T>::rehash(std::size_t count) noexcept {
+bool ValueSet<T>::rehash(std::size_t count) {
     constexpr std::size_t most = max_set_bytes / sizeof(Key);
     std::size_t n = 16;
     while (n / 2 <= count && n <= most) n *= 2;
@@ -151,7 +151,7 @@ bool ValueSet<T>::rehash(std::size_t count) noexcept {
 }
 
 template <class T>
-bool ValueSet<T>::build(std::span<const T> entries) noexcept {
+bool ValueSet<T>::build(std::span<const T> entries) {
     drop();
     if (!rehash(0)) return false;
     for (const T& v : entries) {
@@ -170,7 +170,7 @@ bool ValueSet<T>::contains(const T& value) const noexcept {
 }
 
 template <class T>
-void ValueSet<T>::insert(const T& value) noexcept {
+void ValueSet<T>::insert(const T& value) {
     if (!built() || equals_nothing(value)) return;
     const Key key = key_of(value);
     if (same_key(key, free_key<T>())) {
@@ -201,7 +201,7 @@ void GrowableList<T>::forget() noexcept {
 }
 
 template <class T>
-int GrowableList<T>::allocate(int capacity, const T& marker) noexcept {
+int GrowableList<T>::allocate(int capacity, const T& marker) {
     if (data_) {
         std::fill(data_->begin(), data_->end(), marker);
         forget();
@@ -252,7 +252,7 @@ int GrowableList<T>::copy_to(std::span<T> out) const noexcept {
 }
 
 template <class T>
-bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) noexcept {
+bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) {
     if (new_capacity > max_list_entries<T> || new_capacity > static_cast<std::size_t>(INT_MAX)) return false;
     try {
         std::vector<T> created;
@@ -277,14 +277,14 @@ bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) noexcept {
 }
 
 template <class T>
-bool GrowableList<T>::values_for(const T& marker) noexcept {
+bool GrowableList<T>::values_for(const T& marker) {
     if (values_.built() && same_marker(*values_marker_, marker)) return true;
     values_marker_ = marker;
     return values_.build(entries());
 }
 
 template <class T>
-bool GrowableList<T>::holds(const T& value, const T& marker) noexcept {
+bool GrowableList<T>::holds(const T& value, const T& marker) {
     if (equals_nothing(value)) return false;
     // the entries equal to the marker are the free ones
     if (value == marker) return first_free(marker) < data_->size();
@@ -293,7 +293,7 @@ bool GrowableList<T>::holds(const T& value, const T& marker) noexcept {
 }
 
 template <class T>
-void GrowableList<T>::store(std::size_t at, const T& value, const T& marker) noexcept {
+void GrowableList<T>::store(std::size_t at, const T& value, const T& marker) {
     (*data_)[at] = value;  // a free entry: it held the marker
     if (!values_.built()) return;
     if (!same_marker(*values_marker_, marker))
@@ -303,7 +303,7 @@ void GrowableList<T>::store(std::size_t at, const T& value, const T& marker) noe
 }
 
 template <class T>
-int GrowableList<T>::append(const T& value, bool unique, int increment, const T& marker) noexcept {
+int GrowableList<T>::append(const T& value, bool unique, int increment, const T& marker) {
     const std::size_t inc = effective_increment(increment);
     if (!data_ && !grow(inc, marker)) return -list_status::no_memory;
     if (unique && holds(value, marker)) return 0;
@@ -315,7 +315,7 @@ int GrowableList<T>::append(const T& value, bool unique, int increment, const T&
 
 template <class T>
 std::optional<int> GrowableList<T>::append(std::span<const T> values, bool unique, int increment,
-                                           const T& marker) noexcept {
+                                           const T& marker) {
     if (!data_ && !grow(effective_increment(increment), marker)) return -list_status::no_memory;
     if (unique) {
         // A value that no entry holds, or the marker (which no used entry
@@ -387,7 +387,7 @@ void get_copy(zk::listhandling::GrowableList<T>* list, T* copy, const int* ncopy
 
 template <class T>
 void append_scalar(zk::listhandling::GrowableList<T>* list, const T& scalar, const int* uniflag, int* iresult,
-                   const int* allocinc, const T& marker) noexcept {
+                   const int* allocinc, const T& marker) {
     *iresult = 0;
     if (list == nullptr) return;
     *iresult = list->append(scalar, *uniflag == 1, increment(allocinc), marker);
@@ -395,7 +395,7 @@ void append_scalar(zk::listhandling::GrowableList<T>* list, const T& scalar, con
 
 template <class T>
 void append_array(zk::listhandling::GrowableList<T>* list, const T* array, const int* narray, const int* uniflag, int* iresult,
-                  const int* allocinc, const T& marker) noexcept {
+                  const int* allocinc, const T& marker) {
     if (list == nullptr) return;
     const auto n = static_cast<std::size_t>(array != nullptr ? zk::extent(*narray) : 0);
     const std::optional<int> r = list->append(std::span<const T>(array, n), *uniflag == 1, increment(allocinc), marker);

@@ -43,11 +43,11 @@ class ValueSet {
 public:
     bool built() const noexcept { return !slots_.empty(); }
     // The values of `entries` anew: false (and unbuilt) without memory.
-    bool build(std::span<const T> entries) noexcept;
+    bool build(std::span<const T> entries);
     void drop() noexcept;
     bool contains(const T& value) const noexcept;
     // A set that cannot grow is dropped.
-    void insert(const T& value) noexcept;
+    void insert(const T& value);
 
     // The value's bits as compared: the key of the set.
     using Key = std::conditional_t<std::is_same_v<T, int>, std::uint32_t,
@@ -56,7 +56,7 @@ public:
 
 private:
     std::size_t find(const Key& key) const noexcept;  // the key's slot, or the free slot it would take
-    bool rehash(std::size_t count) noexcept;           // room for count keys
+    bool rehash(std::size_t count);                    // room for count keys
     std::vector<Key> slots_;      // a power of two of them, at most half occupied
     std::size_t occupied_ = 0;
     bool holds_free_key_ = false;  // the value whose key marks a free slot is in the set
@@ -85,7 +85,7 @@ public:
     // Creates the list with `capacity` entries set to `marker`, or empties an
     // existing one (its capacity kept).  Returns ok, already_allocated or
     // no_memory (the list then stays unallocated).
-    int allocate(int capacity, const T& marker) noexcept;
+    int allocate(int capacity, const T& marker);
     // Frees the list: ok, or not_allocated.
     int deallocate() noexcept;
     // Entries before the first one equal to marker (the capacity when there
@@ -98,21 +98,21 @@ public:
     // already among the entries (free ones included), -no_memory when the list
     // could not be created or grown (its entries are then kept).  A growth
     // increment below 1 grows by one entry.
-    int append(const T& value, bool unique, int increment, const T& marker) noexcept;
+    int append(const T& value, bool unique, int increment, const T& marker);
     // Appends the values in order; with `unique`, nothing when they already
     // stand as a contiguous run in the used part.  Returns the result of the
     // last single append, or nullopt when nothing was appended.
-    std::optional<int> append(std::span<const T> values, bool unique, int increment, const T& marker) noexcept;
+    std::optional<int> append(std::span<const T> values, bool unique, int increment, const T& marker);
 
 private:
-    bool grow(std::size_t new_capacity, const T& marker) noexcept;
+    bool grow(std::size_t new_capacity, const T& marker);
     // The position of the first entry equal to marker, or the capacity.
     std::size_t first_free(const T& marker) const noexcept;
     // Whether an entry equals value.
-    bool holds(const T& value, const T& marker) noexcept;
+    bool holds(const T& value, const T& marker);
     // The value set kept for marker; false when it cannot be built.
-    bool values_for(const T& marker) noexcept;
-    void store(std::size_t at, const T& value, const T& marker) noexcept;
+    bool values_for(const T& marker);
+    void store(std::size_t at, const T& value, const T& marker);
     void forget() noexcept;
 
     std::optional<std::vector<T>> data_;

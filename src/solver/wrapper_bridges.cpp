@@ -126,7 +126,8 @@ void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, dou
                                    const double* dt, const int*, const int* npoint, const int* ndir,
                                    const int* nshr, const int* nstatev, const int* nprops) noexcept {
     guarded_entry([&] {
-        const std::ptrdiff_t np = extent(*npoint), nc = extent(*ndir + *nshr), nsv = extent(*nstatev);
+        const std::ptrdiff_t np = extent(*npoint), nsv = extent(*nstatev);
+        const std::ptrdiff_t nc = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
         std::copy_n(stressold, np * nc, stressnew);
         std::copy_n(stateold, np * nsv, statenew);
         const Callback call(dfunc);

@@ -24,7 +24,7 @@ namespace {
 // empty run is found at the start.  Linear in both lengths (a border table
 // as in text searches); without memory for the table a direct search.
 template <class T>
-std::ptrdiff_t find_run(std::span<const T> s, std::span<const T> run) noexcept {
+std::ptrdiff_t find_run(std::span<const T> s, std::span<const T> run) {
     const std::size_t m = run.size();
     if (m == 0) return 0;
     if (m > s.size()) return -1;
@@ -183,7 +183,7 @@ void ValueSet<T>::place(std::uint32_t tag, std::uint32_t at) noexcept {
 }
 
 template <class T>
-bool ValueSet<T>::rehash(std::size_t count) noexcept {
+bool ValueSet<T>::rehash(std::size_t count) {
     constexpr std::size_t per_slot = keyed ? 1 : 2;
     constexpr std::size_t most = max_set_bytes / (per_slot * sizeof(std::uint32_t));
     std::size_t n = 16;
@@ -208,7 +208,7 @@ bool ValueSet<T>::rehash(std::size_t count) noexcept {
 }
 
 template <class T>
-bool ValueSet<T>::build(std::span<const T> entries, const T& marker) noexcept {
+bool ValueSet<T>::build(std::span<const T> entries, const T& marker) {
     drop();
     if (!rehash(0)) return false;
     for (std::size_t at = 0; at < entries.size(); ++at) {
@@ -233,7 +233,7 @@ bool ValueSet<T>::contains(const T& value, std::span<const T> entries) const noe
 }
 
 template <class T>
-void ValueSet<T>::insert(const T& value, std::size_t at, std::span<const T> entries) noexcept {
+void ValueSet<T>::insert(const T& value, std::size_t at, std::span<const T> entries) {
     if (!built() || equals_nothing(value)) return;
     std::uint32_t tag;
     if constexpr (keyed) {
@@ -272,7 +272,7 @@ void GrowableList<T>::forget() noexcept {
 }
 
 template <class T>
-int GrowableList<T>::allocate(int capacity, const T& marker) noexcept {
+int GrowableList<T>::allocate(int capacity, const T& marker) {
     if (data_) {
         std::fill(data_->begin(), data_->end(), marker);
         forget();
@@ -323,7 +323,7 @@ int GrowableList<T>::copy_to(std::span<T> out) const noexcept {
 }
 
 template <class T>
-bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) noexcept {
+bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) {
     if (new_capacity > max_list_entries<T> || new_capacity > static_cast<std::size_t>(INT_MAX)) return false;
     const std::size_t old_capacity = capacity();
     try {
@@ -349,14 +349,14 @@ bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) noexcept {
 }
 
 template <class T>
-bool GrowableList<T>::values_for(const T& marker) noexcept {
+bool GrowableList<T>::values_for(const T& marker) {
     if (values_.built() && same_marker(*values_marker_, marker)) return true;
     values_marker_ = marker;
     return values_.build(entries(), marker);
 }
 
 template <class T>
-bool GrowableList<T>::holds(const T& value, const T& marker) noexcept {
+bool GrowableList<T>::holds(const T& value, const T& marker) {
     if (equals_nothing(value)) return false;
     // the entries equal to the marker are the free ones
     if (value == marker) return first_free(marker) < data_->size();
@@ -365,7 +365,7 @@ bool GrowableList<T>::holds(const T& value, const T& marker) noexcept {
 }
 
 template <class T>
-void GrowableList<T>::store(std::size_t at, const T& value, const T& marker) noexcept {
+void GrowableList<T>::store(std::size_t at, const T& value, const T& marker) {
     (*data_)[at] = value;  // a free entry: it held the marker
     if (!values_.built()) return;
     if (!same_marker(*values_marker_, marker))
@@ -375,7 +375,7 @@ void GrowableList<T>::store(std::size_t at, const T& value, const T& marker) noe
 }
 
 template <class T>
-int GrowableList<T>::append(const T& value, bool unique, int increment, const T& marker) noexcept {
+int GrowableList<T>::append(const T& value, bool unique, int increment, const T& marker) {
     const std::size_t inc = effective_increment(increment);
     if (!data_ && !grow(inc, marker)) return -list_status::no_memory;
     if (unique && holds(value, marker)) return 0;
@@ -387,7 +387,7 @@ int GrowableList<T>::append(const T& value, bool unique, int increment, const T&
 
 template <class T>
 std::optional<int> GrowableList<T>::append(std::span<const T> values, bool unique, int increment,
-                                           const T& marker) noexcept {
+                                           const T& marker) {
     if (!data_ && !grow(effective_increment(increment), marker)) return -list_status::no_memory;
     if (unique) {
         // A value that no entry holds, or the marker (which no used entry
@@ -459,7 +459,7 @@ void get_copy(zk::listhandling::GrowableList<T>* list, T* copy, const int* ncopy
 
 template <class T>
 void append_scalar(zk::listhandling::GrowableList<T>* list, const T& scalar, const int* uniflag, int* iresult,
-                   const int* allocinc, const T& marker) noexcept {
+                   const int* allocinc, const T& marker) {
     *iresult = 0;
     if (list == nullptr) return;
     *iresult = list->append(scalar, *uniflag == 1, increment(allocinc), marker);
@@ -467,7 +467,7 @@ void append_scalar(zk::listhandling::GrowableList<T>* list, const T& scalar, con
 
 template <class T>
 void append_array(zk::listhandling::GrowableList<T>* list, const T* array, const int* narray, const int* uniflag, int* iresult,
-                  const int* allocinc, const T& marker) noexcept {
+                  const int* allocinc, const T& marker) {
     if (list == nullptr) return;
     const auto n = static_cast<std::size_t>(array != nullptr ? zk::extent(*narray) : 0);
     const std::optional<int> r = list->append(std::span<const T>(array, n), *uniflag == 1, increment(allocinc), marker);

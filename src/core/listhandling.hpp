@@ -78,18 +78,18 @@ public:
     bool built() const noexcept { return !slots_.empty(); }
     // The values of `entries` other than `marker` anew: false (and unbuilt)
     // without memory.
-    bool build(std::span<const T> entries, const T& marker) noexcept;
+    bool build(std::span<const T> entries, const T& marker);
     void drop() noexcept;
     bool contains(const T& value, std::span<const T> entries) const noexcept;
     // Adds value, which entries[at] holds.  A set that cannot grow is dropped.
-    void insert(const T& value, std::size_t at, std::span<const T> entries) noexcept;
+    void insert(const T& value, std::size_t at, std::span<const T> entries);
 
 private:
     static constexpr bool keyed = std::is_same_v<T, int>;  // the slot is the value's bits
     // The value's slot, or the free slot it would take.
     std::size_t find(std::uint32_t tag, const T& value, std::span<const T> entries) const noexcept;
     // Room for count values: false (and dropped) without memory.
-    bool rehash(std::size_t count) noexcept;
+    bool rehash(std::size_t count);
     void place(std::uint32_t tag, std::uint32_t at) noexcept;  // a value not in the set, into a free slot
     std::size_t home(std::uint32_t tag) const noexcept;
 
@@ -123,7 +123,7 @@ public:
     // Creates the list with `capacity` entries set to `marker`, or empties an
     // existing one (its capacity kept).  Returns ok, already_allocated or
     // no_memory (the list then stays unallocated).
-    int allocate(int capacity, const T& marker) noexcept;
+    int allocate(int capacity, const T& marker);
     // Frees the list: ok, or not_allocated.
     int deallocate() noexcept;
     // Entries before the first one equal to marker (the capacity when there
@@ -136,21 +136,21 @@ public:
     // already among the entries (free ones included), -no_memory when the list
     // could not be created or grown (its entries are then kept).  A growth
     // increment below 1 grows by one entry.
-    int append(const T& value, bool unique, int increment, const T& marker) noexcept;
+    int append(const T& value, bool unique, int increment, const T& marker);
     // Appends the values in order; with `unique`, nothing when they already
     // stand as a contiguous run in the used part.  Returns the result of the
     // last single append, or nullopt when nothing was appended.
-    std::optional<int> append(std::span<const T> values, bool unique, int increment, const T& marker) noexcept;
+    std::optional<int> append(std::span<const T> values, bool unique, int increment, const T& marker);
 
 private:
-    bool grow(std::size_t new_capacity, const T& marker) noexcept;
+    bool grow(std::size_t new_capacity, const T& marker);
     // The position of the first entry equal to marker, or the capacity.
     std::size_t first_free(const T& marker) const noexcept;
     // Whether an entry equals value.
-    bool holds(const T& value, const T& marker) noexcept;
+    bool holds(const T& value, const T& marker);
     // The value set kept for marker; false when it cannot be built.
-    bool values_for(const T& marker) noexcept;
-    void store(std::size_t at, const T& value, const T& marker) noexcept;
+    bool values_for(const T& marker);
+    void store(std::size_t at, const T& value, const T& marker);
     void forget() noexcept;
 
     std::optional<Block<T>> data_;

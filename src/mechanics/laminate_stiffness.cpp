@@ -59,7 +59,7 @@ SMat<N> inverse(const SMat<N>& a) noexcept {
     const auto f = math::lu_factor(a);
     if (f.ok) return f.inverse();
     SMat<N> r{};
-    math::matrix_inverse(a.view(), r.view());
+    math::matrix_inverse(a, r);
     return r;
 }
 template SMat<2> inverse(const SMat<2>&) noexcept;
@@ -192,7 +192,7 @@ SMat<4, 3> v_matrix(CVec orientation_r, CVec thickness) noexcept {
     return v;
 }
 
-double decoup_angle(const Stack& s) noexcept {
+double decoup_angle(const Stack& s) {
     const std::ptrdiff_t n = s.size();
     if (n < 1) {
         errorhandling::report_error_value(-3, "GetDecoupAngle: no plies in the stack, nplies =", n);

@@ -223,7 +223,8 @@ void peridigm_points(const Bind& bind, double* stressnew, double* statenew, cons
                      const double* stateold, const double* straininc, const double* steptime,
                      const double* totaltime, const double* dt, const int* npoint, const int* ndir, const int* nshr,
                      const int* nstatev, const int* nprops) {
-    const std::ptrdiff_t np = extent(*npoint), nc = extent(*ndir + *nshr), nsv = extent(*nstatev);
+    const std::ptrdiff_t np = extent(*npoint), nsv = extent(*nstatev);
+    const std::ptrdiff_t nc = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
     std::copy_n(stressold, np * nc, stressnew);
     std::copy_n(stateold, np * nsv, statenew);
     const Mat snew(stressnew, np, nc), vnew(statenew, np, nsv);

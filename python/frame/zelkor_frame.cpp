@@ -20,6 +20,8 @@
 //     memory after a release or reallocation), texts are cut to their width
 //     and blank-padded, scalars take exactly one value, the kind constants of
 //     `types` are read-only, and deleting a data attribute is refused.
+// The fast paths of routine look-up, routine calls and argument parsing are
+// in zelkor_fastpaths.cpp.
 #define NO_IMPORT_ARRAY
 #include "fortranobject.h"
 
@@ -48,6 +50,11 @@ PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const int elsize_, 
 
 // What the runtime's scalar and text conversions raise a failure with.
 void zelkor_raise_conversion(PyObject* type, const char* message);
+
+// The routine look-up and the vector calls of routine objects (zelkor_fastpaths.cpp).
+void zelkor_install_lookup(void);
+int zelkor_prepare_vectorcall(void);
+void zelkor_install_vectorcall(PyObject* module);
 }
 
 namespace {
@@ -475,9 +482,12 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zelkor(void)
         PyFortran_Type.tp_getattr = frame_getattr;
         runtime_setattr = PyFortran_Type.tp_setattr;
         PyFortran_Type.tp_setattr = frame_setattr;
+        zelkor_install_lookup();
     }
+    if (zelkor_prepare_vectorcall() < 0) return nullptr;
     PyObject* m = zelkor_generated_init();
     if (m == nullptr) return nullptr;
+    zelkor_install_vectorcall(m);
     if (PyErr_Occurred() || protect_constants(m) < 0) {
         Py_DECREF(m);
         return nullptr;

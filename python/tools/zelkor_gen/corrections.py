@@ -52,7 +52,10 @@ other NumPy is refused, since a changed rule could silently drop one.
     beyond 2**31 - 1, the range of the library's integer sizes, becomes the
     largest npy_intp, which NumPy refuses to create ("array is too big")
     and no given array matches.  The generated code is also compiled with
-    wrapping arithmetic (-fwrapv).
+    wrapping arithmetic (-fwrapv);
+  * the wrappers parse their arguments with the frame's zelkor_parse_call:
+    well-formed calls directly, every other call by the standard parser
+    (PyArg_ParseTupleAndKeywords), which raises its own errors.
 """
 
 import contextlib
@@ -443,6 +446,7 @@ def install():
     _patch_forcomb()
     _patch_failed_results()
     _patch_conversion_errors()
+    _patch_call_parsing()
     cfuncs.errmess = _errmess
     f2py2e.callcrackfortran = _callcrackfortran
     cb_rules.buildcallback = _buildcallback
@@ -645,6 +649,30 @@ def _patch_conversion_errors():
             raise SystemExit("f2py's conversion %s changed: its error raise not found" % name)
         cfuncs.cfuncs[name] = text
         cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zelkor_raise_conversion"]
+
+
+# ---------------------------------------------------------------- call parsing
+#
+# The wrappers parse their arguments with the frame's zelkor_parse_call
+# (python/frame/zelkor_fastpaths.cpp), which takes the format and keyword list
+# of PyArg_ParseTupleAndKeywords and a form that it prepares at the first
+# call: a well-formed call is taken apart there, any other goes to the
+# standard parser with its errors.
+
+def _patch_call_parsing():
+    cfuncs.cfuncs["zelkor_parse_call"] = (
+        "/* PyArg_ParseTupleAndKeywords with a fast path for well-formed calls (the frame). */\n"
+        "struct zelkor_call_form;\n"
+        "extern int zelkor_parse_call(PyObject *args, PyObject *kwds, struct zelkor_call_form **form,\n"
+        "                             const char *format, char **kwlist, ...);\n")
+    body = rules.routine_rules["body"]
+    body = _patch(body, "    static char *capi_kwlist[] = {#kwlist##kwlistopt##kwlistxa#NULL};\n",
+                  "    static char *capi_kwlist[] = {#kwlist##kwlistopt##kwlistxa#NULL};\n"
+                  "    static struct zelkor_call_form *capi_call_form = NULL;\n", "routine rules")
+    body = _patch(body, "    if (!PyArg_ParseTupleAndKeywords(capi_args,capi_keywds,\\\n",
+                  "    if (!zelkor_parse_call(capi_args,capi_keywds,&capi_call_form,\\\n", "routine rules")
+    rules.routine_rules["body"] = body
+    rules.routine_rules["need"] = list(rules.routine_rules["need"]) + ["zelkor_parse_call"]
 
 
 # ---------------------------------------------------------------- real twins

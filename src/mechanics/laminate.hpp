@@ -75,6 +75,13 @@ SMat<R, C> operator*(double f, SMat<R, C> a) noexcept {
     for (auto& x : a) x *= f;
     return a;
 }
+template <int R, int C>
+SMat<C, R> transpose(const SMat<R, C>& a) noexcept {
+    SMat<C, R> t;
+    for (int j = 0; j < C; ++j)
+        for (int i = 0; i < R; ++i) t(j, i) = a(i, j);
+    return t;
+}
 // a^-1 (LU with partial pivoting); a singular matrix goes to the toolkit's
 // inversion (MatrixInverse), which records its message, and the result is
 // what that inversion left.
@@ -110,7 +117,9 @@ Mat3 partial_b_matrix(const Stack& s, double zcrd, int iply) noexcept;
 Mat6 abd_matrix(const Mat3& a, const Mat3& b, const Mat3& d) noexcept;
 Mat3 reduced_bending_stiffness(const Mat3& a, const Mat3& b, const Mat3& d) noexcept;  // D - B A^-1 B
 // Blocks of the inverse of [[A, B], [B, D]]: at upper left, dt lower right,
-// -bt lower left (bt = dt B A^-1).
+// -bt lower left (bt = dt B A^-1) and -bt^T upper right (A^-1 B dt).  The
+// mid-plane strains answer a moment with -bt^T, the curvatures a membrane
+// force with -bt.
 struct ABDTilde {
     Mat3 at, bt, dt;
 };

@@ -94,6 +94,7 @@ void arbitrary_section_fg(Mat fg, const Sections& sec, CMat plyzcoord, int csfla
         const Stack s = sec.stack(isec, m);
         const ABD abd = abd_matrices(s);
         const ABDTilde t = abd_tilde(abd.a, abd.b, abd.d);
+        const Mat3 moment_strains = transpose(t.bt);
         if (m == 0) continue;  // a marker in slot 1: no plies, the inversions above record it
         const std::ptrdiff_t nz = 2 * m + 1, n9 = 9 * nz;
         const CVec z = plyzcoord.col(isec).sub(0, nz);
@@ -118,9 +119,11 @@ void arbitrary_section_fg(Mat fg, const Sections& sec, CMat plyzcoord, int csfla
                                           s.orientation, z, cv, ki, kj, 3, 1);
                 xap = xa.data(), xbp = xb.data();
             }
+            // F: the response to moment gradients (mid-plane strains -bt^T, curvatures dt);
+            // G: to membrane-force gradients (mid-plane strains at, curvatures -bt)
             const Mat out(f.data() + pr * n9, 3, 3 * nz);
             if (fgflag > 0)
-                partial_fg(out, CMat(xap, 3, 3 * nz), CMat(xbp, 3, 3 * nz), t.bt, t.dt, 1);
+                partial_fg(out, CMat(xap, 3, 3 * nz), CMat(xbp, 3, 3 * nz), moment_strains, t.dt, 1);
             else
                 partial_fg(out, CMat(xap, 3, 3 * nz), CMat(xbp, 3, 3 * nz), t.at, t.bt, 0);
         }

@@ -17,13 +17,6 @@ namespace {
 
 constexpr double deg = 0.017453292519943295;
 
-SMat<2> transpose(const SMat<2>& a) noexcept {
-    SMat<2> t = a;
-    t(0, 1) = a(1, 0);
-    t(1, 0) = a(0, 1);
-    return t;
-}
-
 // f^T h^-1 f
 SMat<2> energy(const SMat<2>& f, const SMat<2>& hinv) noexcept { return mul(transpose(f), mul(hinv, f)); }
 
@@ -188,7 +181,9 @@ SMat<2> h_matrix_quadrature(const Stack& s) noexcept {
     const VecView<const int> cv(counts.data(), n);
     laminate_integral(Mat(p1.data(), 3, 3 * nz), 1.0, s.elastic, s.orientation, zv, cv, false);
     laminate_integral(Mat(p2.data(), 3, 3 * nz), 2.0, s.elastic, s.orientation, zv, cv, false);
-    partial_fg(Mat(fg.data(), 3, 3 * nz), CMat(p1.data(), 3, 3 * nz), CMat(p2.data(), 3, 3 * nz), t.bt, t.dt, 1);
+    // the response to a moment gradient: mid-plane strains -A^-1 B dt (-bt^T), curvatures dt
+    partial_fg(Mat(fg.data(), 3, 3 * nz), CMat(p1.data(), 3, 3 * nz), CMat(p2.data(), 3, 3 * nz), transpose(t.bt),
+               t.dt, 1);
     const CMat f3(fg.data(), 3, 3 * nz);
     auto w_at = [&](std::ptrdiff_t h, const SMat<2>& hinv) {
         SMat<2> f;

@@ -17,9 +17,10 @@
 // A read after the end meets the end again.
 //
 // Readers take a record as a field of fixed width (80 characters for the
-// keyword records of the block readers, 256 for the primitives and the
-// data-block readers): a longer line is cut, a shorter one reads as if padded
-// with blanks.  Bytes are taken as they are.
+// keyword records of the block readers, 256 for the primitives): a longer
+// line is cut, a shorter one reads as if padded with blanks.  The data-block
+// readers take every record whole, so that no value of a long record is lost.
+// Bytes are taken as they are.
 //
 // A primitive given a unit that is not connected acts as on a read error: it
 // records its message, returns 0 or false and stores nothing.
@@ -39,7 +40,7 @@ namespace zk::iohandling {
 inline constexpr int first_unit = 1;
 inline constexpr int last_unit = 120;
 inline constexpr std::size_t keyword_width = 80;  // records of the block readers
-inline constexpr std::size_t data_width = 256;    // records of the primitives and data readers
+inline constexpr std::size_t data_width = 256;    // records of the primitives
 inline constexpr std::size_t path_width = 256;    // directories, job names, file paths
 
 // ---- the file layer -------------------------------------------------------
@@ -94,6 +95,11 @@ struct Position {
 };
 Position position(int unit) noexcept;
 void set_position(int unit, Position p) noexcept;
+// The name of the unit's file (its path after the last "/"); empty when the
+// unit is not connected.
+std::string_view file_name(int unit) noexcept;
+// The line number (from 1) of the record that starts at p.
+long long line_at(int unit, Position p) noexcept;
 
 // A record as a field of `width` characters: cut at the width; positions
 // beyond the view are blanks.
@@ -130,6 +136,10 @@ bool get2nextkey(int fileid, int dirflag, std::string_view keyword, int lkey, in
 int get_xid_from_string(std::string_view s, char xind, int notfound = -1);
 
 // ---- data blocks ----------------------------------------------------------
+//
+// Records are read whole.  A block of 2147483647 items or more is not read:
+// it records -3 naming the file and the line where the count ran over, and
+// gives size 0 (get_size_of_data) or -1 (the readers, which step past it).
 
 // Items of the block from the position up to the first record that begins
 // with one of the characters of `skeys`, or the end; the position is kept.

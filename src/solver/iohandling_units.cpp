@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -24,6 +25,7 @@ struct Slot {
     std::size_t released = 0;  // pages before this offset were given back
     dev_t dev = 0;
     ino_t ino = 0;
+    std::string path;  // as connected
 };
 
 // The process-wide unit table (the units of the formatted-input layer).
@@ -79,7 +81,7 @@ bool connect(int unit, std::string_view path) noexcept {
         data = static_cast<const char*>(m);
     }
     ::close(fd);
-    s = Slot{true, data, size, 0, false, 0, st.st_dev, st.st_ino};
+    s = Slot{true, data, size, 0, false, 0, st.st_dev, st.st_ino, std::move(name)};
     return true;
 }
 
@@ -174,6 +176,21 @@ void set_position(int unit, Position p) noexcept {
     if (s == nullptr) return;
     s->pos = p.offset < s->size ? p.offset : s->size;
     s->after_end = p.after_end;
+}
+
+std::string_view file_name(int unit) noexcept {
+    const Slot* s = slot_of(unit);
+    if (s == nullptr) return {};
+    const std::string_view p = s->path;
+    const std::size_t slash = p.find_last_of('/');
+    return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+
+long long line_at(int unit, Position p) noexcept {
+    const Slot* s = slot_of(unit);
+    if (s == nullptr || s->data == nullptr) return 1;
+    const std::size_t end = p.offset < s->size ? p.offset : s->size;
+    return 1 + static_cast<long long>(std::count(s->data, s->data + end, '\n'));
 }
 
 int get_free_unit_number(int first, int last) noexcept {

@@ -179,6 +179,193 @@ def routine_cases(fn):
     empty = [np.empty((0,) * b.ndim, dtype=b.dtype, order="F") if isinstance(b, np.ndarray) and b.ndim
              else (0 if isinstance(b, int) else b) for b in base]
     yield empty, {}
+    yield from empty_array_cases(params, base)
+    yield from inout_scalar_cases(params, base)
+    yield from callback_cases(fn, params)
+
+
+# ---------------------------------------------------------------- empty arrays
+#
+# Every array argument, and every in/out scalar (which receives its new
+# value in the first element of an array), given arrays without an element
+# of every element type and of the ranks around its own: none may be read
+# or written.
+
+EMPTY_DTYPES = (np.float64, np.int32, np.int8, np.complex128, np.bool_, np.float32, object)
+
+
+def _empty_shapes(rank):
+    shapes = {(0,) * max(rank, 1), (0,)}
+    if rank >= 2:
+        shapes |= {(0,) + (3,) * (rank - 1), (3,) * (rank - 1) + (0,)}
+    return sorted(shapes)
+
+
+def empty_array_cases(params, base):
+    required = [(n, d) for n, d, opt in params if not opt]
+    for i, (name, desc) in enumerate(required):
+        rank, _ = _array_rank(desc)
+        if rank is None or rank == 0:
+            continue
+        for dtype in EMPTY_DTYPES:
+            for shape in _empty_shapes(rank):
+                args = list(base)
+                args[i] = np.empty(shape, dtype=dtype, order="F")
+                yield args, {}
+    for name, desc, opt in params:
+        rank, _ = _array_rank(desc)
+        if opt and rank:
+            for dtype in EMPTY_DTYPES:
+                for shape in _empty_shapes(rank):
+                    yield base, {name: np.empty(shape, dtype=dtype, order="F")}
+
+
+def _misaligned_scalar():
+    return np.frombuffer(bytearray(9), dtype=np.float64, offset=1).reshape(())
+
+
+def inout_scalar_cases(params, base):
+    required = [(n, d) for n, d, opt in params if not opt]
+    for i, (name, desc) in enumerate(required):
+        if not desc.startswith("in/output rank-0 array"):
+            continue
+        values = [np.empty(shape, dtype=dtype) for dtype in EMPTY_DTYPES for shape in ((0,), (0, 3), (3, 0))]
+        values += [_readonly(np.zeros(())), _readonly(np.zeros((), np.int8)), _misaligned_scalar(),
+                   np.array(0.5, dtype=object), np.zeros((), "U3"), np.zeros(1, "S1"), np.zeros((1, 1, 1)),
+                   np.zeros((), np.complex64), np.zeros((), ">f8")]
+        for value in values:
+            args = list(base)
+            args[i] = value
+            yield args, {}
+
+
+# ---------------------------------------------------------------- callbacks
+#
+# Every callback with functions whose returns are too few, too many, empty,
+# of the wrong type or rank, that write into their arrays and raise, that
+# raise; and capsules: of no known routine, with a name, and the compiled
+# routines of the system.  The other arguments are fitted so that the
+# library reaches its callback: numeric extents as declared, named ones
+# equal, counts small.
+
+def _bounds(desc):
+    m = re.search(r"with bounds \(([^)]*)\)", desc)
+    return [b.strip() for b in m.group(1).split(",")] if m else []
+
+
+def fitted_value(desc, n, k):
+    """A value of the parameter whose arrays have their numeric extents and
+    n along every named one, and whose integers are k."""
+    rank, dtype = _array_rank(desc)
+    if rank:
+        shape = tuple(int(b) if b.isdigit() else n for b in _bounds(desc))
+        return _filled(shape, dtype)
+    value = good_value(desc)
+    return k if type(value) is int else value
+
+
+def _first_length(values):
+    for v in values:
+        if isinstance(v, np.ndarray) and v.ndim:
+            return v.size
+    return 3
+
+
+def _write_then_raise(*a):
+    for v in a:
+        if isinstance(v, np.ndarray) and v.size and v.flags.writeable:
+            v.flat[0] = np.nan if v.dtype.kind in "fc" else 7
+    raise ValueError("after writing")
+
+
+def returning_functions():
+    """Functions returning every malformed kind of value."""
+    fixed = [None, (), np.empty(0), (np.empty(0),), (np.ones(1),), (np.ones(100000),), (np.ones((2, 2, 2)),),
+             ("x",), (object(),), ([object()] * 3,), (np.array([object()] * 3),), ("x" * 100,),
+             tuple(np.ones(3) for _ in range(12)), (np.ones(3), "x"), (np.ones(3), 1.0, 2.0, 3.0, 0.5, 9, 9, 9),
+             1.0, "text", [1.0, 2.0], np.full(3, np.nan), (np.ones(3), np.ones(3)), (1j,), (2 ** 40,),
+             (np.empty((0, 3)),), (_readonly(np.ones(3)),)]
+    functions = [(lambda value: (lambda *a: value))(v) for v in fixed]
+    for delta in (-1, 0, 1):  # an array of the length of the first one received, and one off
+        functions.append((lambda d: (lambda *a: (np.ones(max(0, _first_length(a) + d)),)))(delta))
+        functions.append((lambda d: (lambda *a: (np.ones((max(0, _first_length(a) + d), 2)), 1.0)))(delta))
+        functions.append((lambda d: (lambda *a: (list(range(max(0, _first_length(a) + d))), 1.0, 2.0)))(delta))
+    functions += [_write_then_raise, lambda *a: 1 / 0, lambda *a, **k: 0.5, lambda: 0.5,
+                  lambda a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x, y, z, aa, bb, cc,
+                  dd, ee, ff, gg, hh, ii, jj, kk, ll, mm, nn, oo, pp: 0.5]
+    return functions
+
+
+_CAPSULE_TARGET = []  # what the capsules of no routine point at, kept alive
+
+
+def capsules():
+    """Capsules of no routine of the system, and of every compiled routine."""
+    import ctypes
+    import _zelkor
+    new = ctypes.pythonapi.PyCapsule_New
+    new.restype = ctypes.py_object
+    new.argtypes = (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p)
+    if not _CAPSULE_TARGET:
+        _CAPSULE_TARGET.append(ctypes.c_double(0.0))
+    address = ctypes.addressof(_CAPSULE_TARGET[0])
+    found = [new(address, None, None), new(address, b"named", None)]
+    for modname in ("toplevel", "elasticity", "interaction", "nlcollection", "wrapper", "math"):
+        mod = getattr(_zelkor, modname)
+        for name in sorted(n for n in dir(mod) if not n.startswith("_")):
+            cp = getattr(getattr(mod, name), "_cpointer", None)
+            if cp is not None:
+                found.append(cp)
+    return found
+
+
+def _reaches_callback(fn, args, slots):
+    """Whether the call reaches its callback (tried in a forked child, as
+    the cases are)."""
+    read, write = os.pipe()
+    sys.stdout.flush()
+    sys.stderr.flush()
+    pid = os.fork()
+    if pid == 0:
+        os.close(read)
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 1)
+        os.dup2(devnull, 2)
+
+        def recorder(*a):
+            os.write(write, b"1")
+
+        trial = list(args)
+        for i in slots:
+            trial[i] = recorder
+        run_case("routine", fn, (trial, {}))
+        os._exit(0)
+    os.close(write)
+    with os.fdopen(read, "rb") as f:
+        reached = bool(f.read())
+    os.waitpid(pid, 0)
+    return reached
+
+
+def callback_cases(fn, params):
+    required = [(n, d) for n, d, opt in params if not opt]
+    slots = [i for i, (_, d) in enumerate(required) if "call-back" in d]
+    if not slots:
+        return
+    base = None
+    for n, k in ((6, 3), (3, 1), (3, 3), (4, 2), (9, 3), (1, 1), (6, 1)):
+        trial = [fitted_value(d, n, k) for _, d in required]
+        if _reaches_callback(fn, trial, slots):
+            base = trial
+            break
+    if base is None:
+        base = [fitted_value(d, 6, 3) for _, d in required]
+    caps = capsules()
+    for i in slots:
+        for f in returning_functions() + caps:
+            args = list(base)
+            args[i] = f
+            yield args, {}
 
 
 def attribute_cases(obj):

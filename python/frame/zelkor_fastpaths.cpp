@@ -34,6 +34,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <new>
 #include <vector>
 
 namespace {
@@ -115,7 +116,8 @@ namespace {
 std::deque<zelkor_call_form> call_forms;
 
 // Reads the format "<codes>[|<codes>]:<name>" and the keyword list; false
-// (with an exception set) when memory runs out.
+// (with an exception set) when a name cannot be made.  May throw
+// std::bad_alloc.
 bool prepare(zelkor_call_form& form, const char* format, char** kwlist) {
     bool optional = false;
     form.usable = true;
@@ -139,6 +141,7 @@ bool prepare(zelkor_call_form& form, const char* format, char** kwlist) {
     while (kwlist[count] != nullptr) ++count;
     if (count != form.codes.size() || count > max_parameters) form.usable = false;
     if (!form.usable) return true;
+    form.names.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (kwlist[i][0] == '\0') {  // a positional-only parameter
             form.usable = false;
@@ -323,6 +326,27 @@ void choose_call(PyObject* callable, const zelkor_call_form& form) {
     if (form.required > stack_arguments) reinterpret_cast<VectorRoutine*>(callable)->vectorcall = nullptr;
 }
 
+// The form of a wrapper at its first call, or null with an exception set.
+zelkor_call_form* new_form(const char* format, char** kwlist) {
+    bool ok = false;
+    try {
+        call_forms.emplace_back();
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+        return nullptr;
+    }
+    zelkor_call_form& form = call_forms.back();
+    try {
+        ok = prepare(form, format, kwlist);
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    }
+    if (ok) return &form;
+    for (PyObject* name : form.names) Py_DECREF(name);
+    call_forms.pop_back();
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" int zelkor_parse_call(PyObject* args, PyObject* kwds, zelkor_call_form** form, const char* format,
@@ -332,15 +356,7 @@ extern "C" int zelkor_parse_call(PyObject* args, PyObject* kwds, zelkor_call_for
         call = pending;
         pending = CallArguments{};
     }
-    if (*form == nullptr) {
-        zelkor_call_form& fresh = call_forms.emplace_back();
-        if (!prepare(fresh, format, kwlist)) {
-            for (PyObject* name : fresh.names) Py_DECREF(name);
-            call_forms.pop_back();
-            return 0;
-        }
-        *form = &fresh;
-    }
+    if (*form == nullptr && (*form = new_form(format, kwlist)) == nullptr) return 0;
     if (call.callable != nullptr) choose_call(call.callable, **form);
     va_list va;
     va_start(va, kwlist);

@@ -98,6 +98,26 @@ SMat<2> in_plane_rotation(double angle_r) noexcept;
 // stack), lowered by refoffset.  iply outside 0..n, or 0 with zpos 1, records
 // -3 and gives 0.
 double ply_z(CVec thickness, int iply, int zpos, double refoffset = 0.0) noexcept;
+// The bottom face of the stack, lowered by refoffset: the height from which
+// ply_z sums the thicknesses.
+double stack_bottom(CVec thickness, double refoffset = 0.0) noexcept;
+// Heights of the bottom, middle and top face of one ply.
+struct PlyFaces {
+    double bottom, middle, top;
+};
+// Calls f(k, faces) for every ply k (0-based) from the bottom up, with the
+// heights of ply_z(thickness, k + 1, 0 / 1 / 2, refoffset): one running sum
+// over the stack that performs ply_z's additions in the same order, so the
+// heights are the same bit for bit at a cost linear in the ply count.
+template <class F>
+void for_each_ply_faces(CVec thickness, double refoffset, F&& f) {
+    double z = stack_bottom(thickness, refoffset);
+    for (std::ptrdiff_t k = 0; k < thickness.size(); ++k) {
+        const double t = thickness[k];
+        f(k, PlyFaces{z, z + 0.5 * t, z + t});
+        z += t;
+    }
+}
 // Off-axis plane-stress reduced stiffness of ply k (0-based).
 Mat3 qbar(const Stack& s, std::ptrdiff_t k) noexcept;
 

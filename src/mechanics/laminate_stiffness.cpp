@@ -78,14 +78,18 @@ double Stack::height() const noexcept {
     return h;
 }
 
+double stack_bottom(CVec thickness, double refoffset) noexcept {
+    double h = 0.0;
+    for (double t : thickness) h += t;
+    return -0.5 * h - refoffset;
+}
+
 double ply_z(CVec thickness, int iply, int zpos, double refoffset) noexcept {
     if (iply < 0 || iply > thickness.size() || (iply == 0 && zpos == 1)) {
         errorhandling::report_error_value(-3, "GetPlyZCoord: ply index outside the stack, iply =", iply);
         return 0.0;
     }
-    double h = 0.0;
-    for (double t : thickness) h += t;
-    double z = -0.5 * h - refoffset;
+    double z = stack_bottom(thickness, refoffset);
     if (iply == 0) return z;  // the bottom face of the stack
     for (int k = 0; k < iply - 1; ++k) z += thickness[k];
     if (zpos == 2) return z + thickness[iply - 1];

@@ -57,7 +57,7 @@ def test_returned_state_needs_its_declared_count(zk, returned, nstatv, error):
 ])
 def test_failed_conversions_leave_no_trace(zk, returned, exc):
     dtype = np.dtype(np.float64)
-    gc.collect()  # else garbage of earlier tests may release its references during the loop
+    gc.collect()  # garbage of earlier tests holding float64 arrays goes now, not during the loop
     before = sys.getrefcount(dtype)
     messages = set()
     for _ in range(50):

@@ -24,7 +24,7 @@ def clean(zk):
 ])
 def test_refused_array_keeps_type_references(zk, clean, call):
     dtypes = [np.dtype(np.int32), np.dtype(np.float64)]
-    gc.collect()  # else garbage of earlier tests may release its references during the loop
+    gc.collect()  # garbage of earlier tests holding arrays goes now, not during the loop
     before = [sys.getrefcount(d) for d in dtypes]
     for _ in range(500):
         with pytest.raises((TypeError, ValueError)):

@@ -11,8 +11,10 @@ The cases run in a forked child; before each case its number goes to the
 progress file, so that when the child ends the worker knows which case ended
 it.  After an allowed ending the next child resumes with the case after it
 (a fork, not a new interpreter).  Python exceptions are the expected outcome
-of a malformed call and are ignored.  Exit status 0: every case survived;
-otherwise standard output describes the failure.
+of a malformed call and are ignored, except SystemError (a result returned
+with an exception set, or a failure without one) and a normal return after
+one of the call's conversions raised (a lost exception).  Exit status 0:
+every case survived; otherwise standard output describes the failure.
 """
 import math
 import os
@@ -72,13 +74,21 @@ def good_value(desc):
 
 
 class Weird:
+    """An object none of whose conversions succeeds; counts the times one
+    of them raised (a call after which it returns normally lost that
+    exception)."""
+    raised = 0
+
     def __bool__(self):
+        Weird.raised += 1
         raise RuntimeError("no truth value")
 
     def __int__(self):
+        Weird.raised += 1
         raise RuntimeError("no int")
 
     def __float__(self):
+        Weird.raised += 1
         raise RuntimeError("no float")
 
     def __len__(self):
@@ -181,6 +191,7 @@ def routine_cases(fn):
     yield empty, {}
     yield from empty_array_cases(params, base)
     yield from inout_scalar_cases(params, base)
+    yield from truth_value_cases(params, base)
     yield from callback_cases(fn, params)
 
 
@@ -237,6 +248,29 @@ def inout_scalar_cases(params, base):
             args = list(base)
             args[i] = value
             yield args, {}
+
+
+# ---------------------------------------------------------------- truth values
+#
+# Logical arguments are documented as int (in/out ones as rank-0 arrays) and
+# take the truth value of any object.  Every pair of the parameters that may
+# be logicals is given objects whose every conversion raises (the truth
+# value too): the call must end with the first exception, not convert the
+# second with it pending.
+
+def truth_value_cases(params, base):
+    required = [n for n, _, opt in params if not opt]
+    flags = [(n, opt) for n, d, opt in params
+             if d.startswith("input int") or d.startswith("in/output rank-0 array")]
+    for k, first in enumerate(flags):
+        for second in flags[k + 1:]:
+            args, kwargs = list(base), {}
+            for name, opt in (first, second):
+                if opt:
+                    kwargs[name] = Weird()
+                else:
+                    args[required.index(name)] = Weird()
+            yield args, kwargs
 
 
 # ---------------------------------------------------------------- callbacks
@@ -411,6 +445,7 @@ def limit_memory():
 
 
 def run_case(kind, target, case):
+    Weird.raised = 0
     try:
         if kind == "routine":
             args, kwargs = case
@@ -425,13 +460,19 @@ def run_case(kind, target, case):
                     v.sum() if v.dtype.kind in "ifc" else v.tobytes()
             else:
                 delattr(target, var)
+        if Weird.raised:
+            print("Exception lost: the call returned after a conversion raised", flush=True)
+    except SystemError as e:
+        # a result with an exception set, or a failure without one
+        print("SystemError from the call: %s" % e, flush=True)
     except Exception:
         pass
 
 
 # Texts that mark a fault even when the process goes on or ends as allowed.
 FAULT_TEXTS = re.compile(r"Reference count error|ERROR: AddressSanitizer|ERROR: LeakSanitizer"
-                         r"|runtime error: |SUMMARY: UndefinedBehaviorSanitizer")
+                         r"|runtime error: |SUMMARY: UndefinedBehaviorSanitizer"
+                         r"|Exception lost: |SystemError from the call: ")
 
 
 # AddressSanitizer's refusal of an oversized request, and the ending the

@@ -8,38 +8,18 @@ Goals: a routine read within 30 ns of the plain attribute, wherever the
 routine stands in the table; the product call <= 0.5 of `a @ b`.
 
 Run by hand: .venv/bin/python bench/bench_lookup.py"""
-import ctypes
-import os
 import types
 
-for _name in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
-    os.environ[_name] = "1"  # before NumPy starts its BLAS
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
+import numpy as np
 
-import numpy as np  # noqa: E402
+import _zelkor
+from side_by_side import best_times, report
 
-import _zelkor  # noqa: E402
-from side_by_side import best_times, report  # noqa: E402
-
-
-def blas_configuration():
-    """The OpenBLAS libraries mapped into the process, with their thread counts."""
-    found = []
-    with open("/proc/self/maps") as f:
-        paths = sorted({line.split()[-1] for line in f if "openblas" in line})
-    for path in paths:
-        lib = ctypes.CDLL(path)
-        for suffix in ("64_", ""):
-            config = getattr(lib, "openblas_get_config" + suffix, None)
-            threads = getattr(lib, "openblas_get_num_threads" + suffix, None)
-            if config is not None and threads is not None:
-                config.restype = ctypes.c_char_p
-                found.append("%s: %s; threads %d" % (os.path.basename(path), config().decode().strip(), threads()))
-                break
-    return "; ".join(found) or "no OpenBLAS loaded"
+one_blas_thread.show()  # the BLAS libraries loaded since
 
 
 def main():
-    print("BLAS:", blas_configuration())
     m = _zelkor.math
     routine = type(m.dceil)
     table = [name for name, value in vars(m).items() if type(value) is routine]  # in table order

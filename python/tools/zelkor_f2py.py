@@ -25,7 +25,7 @@ def main(argv):
     with open(pyf, "w") as f:
         f.write(joined.text)
     blocks = corrections.run_f2py(pyf, outdir, join.MODULE_NAME, joined.squares, joined.notes,
-                                   joined.shown, joined.twins, joined.copies, joined.owned)
+                                   joined.shown, joined.twins, joined.copies, joined.owned, joined.orders)
     shims.write_init(os.path.join(outdir, join.MODULE_NAME + "_init.cpp"), blocks, joined.present,
                      joined.capsules, srcdir)
     return 0

@@ -38,8 +38,8 @@ module probe
     real(kind=8), allocatable, dimension(:,:) :: stiffness
     character(len=80) :: name
     subroutine scale(n,a,b,flag,label)
-        integer(kind=4), intent(in) :: n
         real(kind=8), dimension(n), intent(in) :: a
+        integer(kind=4), intent(in) :: n
         real(kind=8), dimension(n), intent(out) :: b
         logical(kind=1), intent(out) :: flag
         character*(*), intent(in) :: label

@@ -98,6 +98,7 @@ _QUALIFIED = re.compile(r"^\w+\.\w+$")
 _SQUARE = re.compile(r"^\s*!\s*zk\s+square\s*:\s*(.*?)\s*$", re.I)
 _SHOWN = re.compile(r"^\s*!\s*zk\s+shown\s+default\s*:\s*(\w+)\s*=\s*(.*?)\s*$", re.I)
 _COPY = re.compile(r"^\s*!\s*zk\s+copy\s+of\s*:\s*(\w+)\s*=\s*(\w+)\s*$", re.I)
+_ORDER = re.compile(r"^\s*!\s*zk\s+order\s*:\s*(.*?)\s*$", re.I)
 _ROUTINE_START = re.compile(r"^\s*(?:[\w()=*]+\s+)*?(?:subroutine|function)\s+(\w+)", re.I)
 _ROUTINE_END = re.compile(r"^\s*end\s+(?:subroutine|function)\b", re.I)
 _FAMILY = re.compile(r"^\s*!\s*zk\s+family\b\s*(.*?)\s*$", re.I)
@@ -223,6 +224,20 @@ def copy_directives(path, modname, text):
     return found
 
 
+def order_directives(path, modname, text):
+    """{(module, routine): [argument, ...]} of the order lines of a module block."""
+    found = {}
+    for routine, m in routine_directives(path, text, _ORDER, "order"):
+        names = [x.strip().lower() for x in m.group(1).split(",")]
+        if not all(re.match(r"^\w+$", x) for x in names):
+            raise SystemExit("%s: %s: order line %r: expected argument names separated by commas"
+                             % (path, routine, m.group(1)))
+        if (modname, routine) in found:
+            raise SystemExit("%s: %s: more than one order line" % (path, routine))
+        found[(modname, routine)] = names
+    return found
+
+
 def capsule_directives(path, umname, block, notes=None, twins=None, owned=None):
     """{trampoline: [module.routine, ...]} of one user-routines block (the
     capsules of a real twin under "<trampoline>.real"); the note lines go to
@@ -312,6 +327,7 @@ class Joined:
         self.notes = {}      # trampoline: [documentation line, ...]
         self.twins = {}      # trampoline: C condition of its real twin
         self.owned = {}      # trampoline: [argument copied back, ...] (arrays of their own)
+        self.orders = {}     # (module, routine): [argument, ...] in conversion order
 
 
 def join_signatures(pydir):
@@ -336,6 +352,7 @@ def join_signatures(pydir):
         squares.update(square_directives(path, name, text))
         joined.shown.update(shown_defaults(path, name, text))
         joined.copies.update(copy_directives(path, name, text))
+        joined.orders.update(order_directives(path, name, text))
         parts.append(text)
         callbacks += blocks
         for cb, routines in caps.items():

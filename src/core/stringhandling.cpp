@@ -589,11 +589,12 @@ void replacetext_(const char* s, const char* text, const char* rep, char* sout, 
     });
 }
 
-void translate_(const char* s0, char* sout, const int* codes, const int* n, const int* nc, std::size_t s0_len,
-                std::size_t sout_len) noexcept {
+void translate_(const char* s0, char* sout, zk::Fixed<const int, zk::adjustable, 2> codes, const int* n, const int* nc,
+                std::size_t s0_len, std::size_t sout_len) noexcept {
     zk::guarded_entry([&] {
         const std::size_t rows = count_of(nc);
-        tx::translate(view(s0, s0_len), {codes, codes != nullptr ? 2 * rows : 0u}, rows, field(sout, sout_len, n));
+        tx::translate(view(s0, s0_len), {codes.data(), codes != nullptr ? 2 * rows : 0u}, rows,
+                      field(sout, sout_len, n));
     });
 }
 

@@ -181,7 +181,7 @@ void reduceblanks_(const char* s, char* sout, const int* nout, std::size_t s_len
 void replacetext_(const char* s, const char* text, const char* rep, char* sout, const int* nout,
                   std::size_t s_len, std::size_t text_len, std::size_t rep_len,
                   std::size_t sout_len) noexcept;
-void translate_(const char* s0, char* sout, const int* codes, const int* n, const int* nc,
+void translate_(const char* s0, char* sout, zk::Fixed<const int, zk::adjustable, 2> codes, const int* n, const int* nc,
                 std::size_t s0_len, std::size_t sout_len) noexcept;
 void uppercase_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept;
 void lowercase_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept;

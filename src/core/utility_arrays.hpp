@@ -239,6 +239,6 @@ void matrixconcatenation_(const double* a, const double* b, double* ab, const in
                           const int* l, const int* m, const int* n) noexcept;
 void symmetrize_(const double* lu, double* sym, const int* n) noexcept;
 // tail may be null (omitted: true)
-void getsubarray_(double* subarray, int* subslice, const double* array, const int* narray, const int* nsub,
+void getsubarray_(double* subarray, zk::Fixed<int, 2> subslice, const double* array, const int* narray, const int* nsub,
                   const zk::lgl* tail) noexcept;
 }

@@ -173,7 +173,7 @@ void symmetrize_(const double* lu, double* sym, const int* n) noexcept {
     });
 }
 
-void getsubarray_(double* subarray, int* subslice, const double* array, const int* narray, const int* nsub,
+void getsubarray_(double* subarray, zk::Fixed<int, 2> subslice, const double* array, const int* narray, const int* nsub,
                   const zk::lgl* tail) noexcept {
     zk::guarded_entry([&] {
         zk::utility::sub_array(zk::vec(subarray, *nsub), subslice, zk::vec(array, *narray), *nsub,

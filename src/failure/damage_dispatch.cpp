@@ -366,7 +366,8 @@ void store(double* flag, double* index, const Outcome& r) noexcept {
 
 extern "C" {
 
-void generalfailure_(double* fgp, double* rgp, const double* plystress, const double* psprops, const double*,
+void generalfailure_(double* fgp, double* rgp, zk::Fixed<const double, 6> plystress,
+                     zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double*,
                      const int* layer, const int* nlayer, const int* isec, const int* nsec,
                      const int* gpflag) noexcept {
     zk::guarded_entry([&] {
@@ -377,9 +378,10 @@ void generalfailure_(double* fgp, double* rgp, const double* plystress, const do
     });
 }
 
-void fiberbreakage_(double* ffb, double* rfb, const double* plystress, const double* peprops, const double* psprops,
-                    const double*, const int* layer, const int* nlayer, const int* isec, const int* nsec,
-                    const int* fbflag) noexcept {
+void fiberbreakage_(double* ffb, double* rfb, zk::Fixed<const double, 6> plystress,
+                    zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
+                    zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double*,
+                    const int* layer, const int* nlayer, const int* isec, const int* nsec, const int* fbflag) noexcept {
     zk::guarded_entry([&] {
         *ffb = *rfb = 0.0;
         const Column c = column("FiberBreakage", layer, nlayer, isec, nsec);
@@ -390,10 +392,11 @@ void fiberbreakage_(double* ffb, double* rfb, const double* plystress, const dou
     });
 }
 
-void matrixcracking_(double* fmc, double* rmc, const double* plystress, const double* peprops, const double* psprops,
-                     const double* pdprops, const double*, const int* layer, const int* nlayer, const int* isec,
-                     const int* nsec, const int* nprops, const int* mcflag, double* outtheta,
-                     const double* defreal) noexcept {
+void matrixcracking_(double* fmc, double* rmc, zk::Fixed<const double, 6> plystress,
+                     zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
+                     zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* pdprops,
+                     const double*, const int* layer, const int* nlayer, const int* isec, const int* nsec,
+                     const int* nprops, const int* mcflag, double* outtheta, const double* defreal) noexcept {
     zk::guarded_entry([&] {
         *fmc = *rmc = 0.0;
         const Column c = column("MatrixCracking", layer, nlayer, isec, nsec);
@@ -408,10 +411,12 @@ void matrixcracking_(double* fmc, double* rmc, const double* plystress, const do
     });
 }
 
-void delamination_(double* fdel, double* rdel, const double* s33i, const double* lplystress,
-                   const double* uplystress, const double* peprops, const double* psprops,
-                   const double* plyorientation, const double* plythickness, const int* layer, const int* nlayer,
-                   const int* isec, const int* nsec, const int* delflag) noexcept {
+void delamination_(double* fdel, double* rdel, const double* s33i, zk::Fixed<const double, 6> lplystress,
+                   zk::Fixed<const double, 6> uplystress,
+                   zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
+                   zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* plyorientation,
+                   const double* plythickness, const int* layer, const int* nlayer, const int* isec, const int* nsec,
+                   const int* delflag) noexcept {
     zk::guarded_entry([&] {
         *fdel = *rdel = 0.0;
         // the upper ply, layer + 1, must exist
@@ -427,7 +432,8 @@ void delamination_(double* fdel, double* rdel, const double* s33i, const double*
     });
 }
 
-void corecrushing_(double* fcc, double* rcc, const double*, const double*, const double*, const int* layer,
+void corecrushing_(double* fcc, double* rcc, zk::Fixed<const double, 6>,
+                   zk::Fixed<const double, 10, zk::adjustable, zk::adjustable>, const double*, const int* layer,
                    const int* nlayer, const int* isec, const int* nsec, const int* ccflag) noexcept {
     zk::guarded_entry([&] {
         *fcc = *rcc = 0.0;

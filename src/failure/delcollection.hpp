@@ -28,7 +28,7 @@ void delochoaengblom_(double* rdel, const double* s33, const double* s13, const 
 void delhashin_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
                 const double* xc22, const double* ilss) noexcept;
 void delpuck_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
-              const double* xc22, const double* ilss, const double* gp) noexcept;
+              const double* xc22, const double* ilss, zk::Fixed<const double, 4> gp) noexcept;
 void delchoichang_(double* rdel, const double* s22l, const double* s13l, const double* s23u, const double* xt22l,
                    const double* xc22l, const double* ilssl, const double* ilssu, const double* da) noexcept;
 void delchai_(double* rdel, const double* s22l, const double* s13l, const double* s23u, const double* xt22l,

@@ -67,7 +67,7 @@ extern "C" void delhashin_(double* rdel, const double* s33, const double* s13, c
 }
 
 extern "C" void delpuck_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
-                         const double* xc22, const double* ilss, const double* gp) noexcept {
+                         const double* xc22, const double* ilss, zk::Fixed<const double, 4> gp) noexcept {
     zk::guarded_entry([&] {
         *rdel = puck(*s33, *s13, *s23, *xt22, *xc22, *ilss, zk::failure::given_or(gp, puck_inclinations));
     });

@@ -158,9 +158,9 @@ extern "C" {
 
 void delacompgrowth_(const double* layup, const double* tply, const double* indof, const int* dela_interface,
                      const double* props, const double* length, const double* width, const double* extensdmg,
-                     double* results, const double* dmgwidth, const double* dmglength, const int* totalcycles,
-                     const int* nplies, const int* nprops, const int* ndof, const int* incyclejump,
-                     const double* /*instressratio*/, const double* dmgincrement_in) noexcept {
+                     zk::Fixed<double, 13, zk::adjustable> results, const double* dmgwidth, const double* dmglength,
+                     const int* totalcycles, const int* nplies, const int* nprops, const int* ndof,
+                     const int* incyclejump, const double* /*instressratio*/, const double* dmgincrement_in) noexcept {
     guarded_entry([&] {
         if (*ndof < 6) {
             errorhandling::report_error_value(-3, "DelaCompGrowth: fewer than six strains, ndof =", *ndof);
@@ -178,7 +178,8 @@ void delacompgrowth_(const double* layup, const double* tply, const double* indo
 void find_allowable_nogrowth_comp_(const double* layup, const double* tply, const double* extensdmg,
                                    const double* length, const double* width, const double* props,
                                    double* strainallowable, double* forceallowables_perinterface,
-                                   double* eps_th_results, const double* dmgsizes, double* allowables_perinterface,
+                                   zk::Fixed<double, zk::adjustable, 6, 100> eps_th_results,
+                                   zk::Fixed<const double, zk::adjustable, 2> dmgsizes, double* allowables_perinterface,
                                    const int* nplies, const int* nprops, const int* ninter, const double* inincrement,
                                    const double* dmgincrement_in, const double* inloadcycles) noexcept {
     guarded_entry([&] {

@@ -54,14 +54,14 @@ double central_open_hole_factor(const laminate::Stack& s, double kt, double radi
 }  // namespace zk::dic
 
 extern "C" {
-void getcomprfailurebydic_(double* fresult, double* fcomprstressdistribution, const double* avgcomprstress,
-                           const double* coords, const double* plythickness, const double* alpha,
-                           const double* comprstrength, const double* load, const double* displacement,
-                           const double* length, const double* width, const int* nplies,
+void getcomprfailurebydic_(zk::Fixed<double, 4> fresult, zk::Fixed<double, zk::adjustable, 2> fcomprstressdistribution,
+                           const double* avgcomprstress, const double* coords, const double* plythickness,
+                           const double* alpha, const double* comprstrength, const double* load,
+                           const double* displacement, const double* length, const double* width, const int* nplies,
                            const int* nstress) noexcept;
-double getdmginfluencefactor_(const double* plythickness, const double* bukrealdatalist,
-                              const int* bukintdatalist, const int* nplies) noexcept;
-double getcentralopenholefactor_(const double* plyelastic, const double* plyorientation,
+double getdmginfluencefactor_(const double* plythickness, zk::Fixed<const double, 12, zk::adjustable> bukrealdatalist,
+                              zk::Fixed<const int, 4, zk::adjustable> bukintdatalist, const int* nplies) noexcept;
+double getcentralopenholefactor_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                                  const double* plythickness, const double* kt, const double* radius,
                                  const double* width, const int* nplies) noexcept;
 }

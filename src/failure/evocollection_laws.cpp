@@ -58,7 +58,7 @@ void bilinearevolution_(const double* eps, const double* eps0, const double* sig
     });
 }
 
-void equivalentquadstressstrain_(const double* tens, const int* nn, double* scaleq) noexcept {
+void equivalentquadstressstrain_(zk::Fixed<const double, 6> tens, const int* nn, double* scaleq) noexcept {
     guarded_entry([&] { *scaleq = evocollection::equivalent_quad_stress_strain(lamina::load<Vec6>(tens), *nn); });
 }
 

@@ -467,23 +467,22 @@ void shokrieh(const ShokriehPoint& pt, CVec props, const ShokriehIncrement& inc)
 
 using namespace zk;
 
-extern "C" void getshokrieh_(double* stress, double* ddsdde, double* statev, const double* stran,
-                             const double* dstran, const double* props, const double* time, const double* dtime,
-                             const double* temp, const double* dtemp, const int* nprops, const int* noel,
-                             const int* kstep, const int* kinc, const int* iszflag, const int* idcflag,
-                             double* statev_backup) noexcept {
+extern "C" void getshokrieh_(zk::Fixed<double, 6> stress, zk::Fixed<double, 6, 6> ddsdde, zk::Fixed<double, 77> statev,
+                             zk::Fixed<const double, 6> stran, zk::Fixed<const double, 6> dstran, const double* props,
+                             zk::Fixed<const double, 2> time, const double* dtime, const double* temp,
+                             const double* dtemp, const int* nprops, const int* noel, zk::Fixed<const int, 4> kstep,
+                             const int* kinc, const int* iszflag, const int* idcflag,
+                             zk::Fixed<double, 77> statev_backup) noexcept {
     guarded_entry([&] {
-        const fatigue::ShokriehPoint pt{std::span<double, 6>(stress, 6), std::span<double, 36>(ddsdde, 36),
-                                        std::span<double, fatigue::nstatev>(statev, fatigue::nstatev),
-                                        std::span<double, fatigue::nstatev>(statev_backup, fatigue::nstatev)};
-        const fatigue::ShokriehIncrement inc{std::span<const double, 6>(stran, 6),
-                                             std::span<const double, 6>(dstran, 6),
-                                             std::span<const double, 2>(time, 2),
+        const fatigue::ShokriehPoint pt{zk::span(stress), zk::span(ddsdde), zk::span(statev), zk::span(statev_backup)};
+        const fatigue::ShokriehIncrement inc{zk::span(stran),
+                                             zk::span(dstran),
+                                             zk::span(time),
                                              *dtime,
                                              *temp,
                                              *dtemp,
                                              *noel,
-                                             std::span<const int, 4>(kstep, 4),
+                                             zk::span(kstep),
                                              *kinc,
                                              *iszflag,
                                              *idcflag};

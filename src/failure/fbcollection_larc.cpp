@@ -102,7 +102,7 @@ extern "C" void fblarc05_is_(double* rfb, const double* s11, const double* s22, 
                              const double* s12, const double* s13, const double* s23, const double* xt11_std,
                              const double* xc11_std, const double* xt22_std, const double* x23_std,
                              const double* x12_std, const double* g12, const double* a0, const double* sainc,
-                             const int* gsflag, const int* fcl, const double* x_is) noexcept {
+                             const int* gsflag, const int* fcl, zk::Fixed<const double, 9> x_is) noexcept {
     zk::guarded_entry([&] {
         const auto in_situ = zk::failure::given_or<9>(x_is, {});
         *rfb = zk::fbcollection::larc05_is({*s11, *s22, *s33, *s12, *s13, *s23}, *xt11_std, *xc11_std, *xt22_std,
@@ -113,7 +113,7 @@ extern "C" void fblarc05_is_(double* rfb, const double* s11, const double* s22, 
 extern "C" void fblarc04_(double* rfb, const double* s11, const double* s22, const double* s33, const double* s12,
                           const double* s13, const double* s23, const double* xt11, const double* xc11,
                           const double* xt22, const double* xc22, const double* x12, const double* e11,
-                          const double* e22, const double* g12, const double* nu12, const double* gc,
+                          const double* e22, const double* g12, const double* nu12, zk::Fixed<const double, 2> gc,
                           const double* a0, const int* fcl) noexcept {
     zk::guarded_entry([&] {
         std::optional<std::array<double, 2>> toughness;

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "core/fortran.hpp"
 #include "core/views.hpp"
 
 namespace zk::gpcollection {
@@ -78,9 +79,10 @@ void gppolycamanho_(double* rgp, const double* s11, const double* s22, const dou
                     const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
                     const double* xc22, const double* x12, const double* x13, const double* x23, const double* xint,
                     const int* ptype) noexcept;
-void gpha_(const double* stress, const double* xt, const double* xc, const double* np, double* d, double* di1,
-           double* dmises, double* i1cr, double* misescr, double* life) noexcept;
-void gpraghava_(const double* stress, const double* xt, const double* xc, double* d) noexcept;
-void gpbauwens_(const double* stress, const double* xt, const double* xc, double* d) noexcept;
-void gpdruckerprager_(const double* stress, const double* xt, const double* xc, double* d, double* di1) noexcept;
+void gpha_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, const double* np, double* d,
+           double* di1, double* dmises, double* i1cr, double* misescr, double* life) noexcept;
+void gpraghava_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d) noexcept;
+void gpbauwens_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d) noexcept;
+void gpdruckerprager_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d,
+                      double* di1) noexcept;
 }

@@ -153,7 +153,7 @@ using zk::failure::opt;
 
 
 extern "C" void mcrckbahei_(double* rmc, const double* stressvector, const double* xnorm, const double* xshear,
-                            const int* nstress, const double* interphase, int* failmode) noexcept {
+                            const int* nstress, zk::Fixed<const double, 2> interphase, int* failmode) noexcept {
     zk::guarded_entry([&] {
         std::optional<std::array<double, 2>> ip;
         if (interphase) ip = std::array<double, 2>{interphase[0], interphase[1]};
@@ -210,7 +210,8 @@ extern "C" void mcrckchangchang_(double* rmc, const double* s22, const double* s
 
 extern "C" void mcrckcuntze2004_(double* rmc, const double* s22, const double* s33, const double* s12,
                                  const double* s13, const double* s23, const double* xt22, const double* xc22,
-                                 const double* x12, const double* x13, const double* gp, const double* mint) noexcept {
+                                 const double* x12, const double* x13, zk::Fixed<const double, 3> gp,
+                                 const double* mint) noexcept {
     zk::guarded_entry([&] {
         *rmc = cuntze2004({0, *s22, *s33, *s12, *s13, *s23}, *xt22, *xc22, *x12, *x13, given_or<3>(gp, {0.13, 1.5, 0.4}),
                           opt(mint, 2.5));
@@ -219,7 +220,7 @@ extern "C" void mcrckcuntze2004_(double* rmc, const double* s22, const double* s
 
 extern "C" void mcrckcuntze2012_(double* rmc, const double* s22, const double* s33, const double* s12,
                                  const double* s13, const double* s23, const double* xt22, const double* xc22,
-                                 const double* x12, const double* gp, const double* mint) noexcept {
+                                 const double* x12, zk::Fixed<const double, 2> gp, const double* mint) noexcept {
     zk::guarded_entry([&] {
         *rmc = cuntze2012({0, *s22, *s33, *s12, *s13, *s23}, *xt22, *xc22, *x12, given_or<2>(gp, {0.16, 1.16}),
                           opt(mint, 2.4));

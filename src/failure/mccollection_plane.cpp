@@ -240,7 +240,7 @@ PlyStress stress(const double* s22, const double* s33, const double* s12, const 
 
 extern "C" void mcrckpuck_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                            const double* s23, const double* xt22, const double* xc22, const double* x12,
-                           double* outtheta, const double* gp, const double* sainc, const int* gsflag,
+                           double* outtheta, zk::Fixed<const double, 4> gp, const double* sainc, const int* gsflag,
                            int* tcflag) noexcept {
     zk::guarded_entry([&] {
         const PuckResult r =
@@ -274,8 +274,9 @@ extern "C" void mcrckcamanho_(double* rmc, const double* s22, const double* s33,
 extern "C" void mcrckspc3d_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                             const double* s23, const double*, const double*, const double* xt22, const double* xc22,
                             const double* xt33, const double* xc33, const double* xt12, const double* xt13,
-                            const double* xt23, const double* xcs, double* outtheta, const double* gp,
-                            const double* sainc, const double* salims, const int* gsflag) noexcept {
+                            const double* xt23, zk::Fixed<const double, 3> xcs, double* outtheta,
+                            zk::Fixed<const double, 2> gp, const double* sainc, zk::Fixed<const double, 2> salims,
+                            const int* gsflag) noexcept {
     zk::guarded_entry([&] {
         const Spc3dStrengths x{*xt22, *xc22, *xt33, *xc33, *xt12, *xt13, *xt23, given_or<3>(xcs, {*xt12, *xt13, *xt23})};
         with_angle(rmc, outtheta,
@@ -287,7 +288,8 @@ extern "C" void mcrckspc3d_(double* rmc, const double* s22, const double* s33, c
 extern "C" void mcrckvdi2014_(double* rmc, const double* s11, const double* s22, const double* s33, const double* s12,
                               const double* s13, const double* s23, const double* xt11, const double* xc11,
                               const double* xt22, const double* xc22, const double* x12, double* outtheta,
-                              const double* gp, const double* wp, const double* sainc, const int* gsflag) noexcept {
+                              zk::Fixed<const double, 4> gp, zk::Fixed<const double, 2> wp, const double* sainc,
+                              const int* gsflag) noexcept {
     zk::guarded_entry([&] {
         with_angle(rmc, outtheta,
                    vdi2014({*s11, *s22, *s33, *s12, *s13, *s23}, *xt11, *xc11, *xt22, *xc22, *x12,
@@ -298,7 +300,7 @@ extern "C" void mcrckvdi2014_(double* rmc, const double* s11, const double* s22,
 extern "C" void mcrcklarc04_(double* rmc, const double* s11, const double* s22, const double* s33, const double* s12,
                              const double* s13, const double* s23, const double* xt11, const double* xc11,
                              const double* xt22, const double* xc22, const double* x12, const double* e11,
-                             const double* e22, const double* g12, const double* nu12, const double* gc,
+                             const double* e22, const double* g12, const double* nu12, zk::Fixed<const double, 2> gc,
                              const double* a0, double* outtheta, const double* sainc, const int* fcl,
                              const int* gsflag) noexcept {
     zk::guarded_entry([&] {

@@ -19,6 +19,7 @@
 
 #include <limits>
 
+#include "core/fortran.hpp"
 #include "core/views.hpp"
 
 namespace zk::interaction {
@@ -83,7 +84,7 @@ void contactstiffness_(double* k, double* eeff, const double* args, const int* n
 void contactradius_(double* radius, const double* args, const int* numargs, const int* cdflag) noexcept;
 void contactdepth_(double* indentation, const double* args, const int* numargs, const int* cdflag) noexcept;
 // elemlength may be absent (null).
-void contactarea_(double* dprops, const double* coord, const int* noel, const int* nimp,
-                  const double* elemlength) noexcept;
+void contactarea_(zk::Fixed<double, 12, zk::adjustable> dprops, zk::Fixed<const double, 3> coord, const int* noel,
+                  const int* nimp, zk::Fixed<const double, 3> elemlength) noexcept;
 double gethugonoitelasticlimit_(const double* yc, const double* nu) noexcept;
 }

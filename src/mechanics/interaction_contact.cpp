@@ -176,13 +176,14 @@ extern "C" void contactdepth_(double* indentation, const double* args, const int
     zk::guarded_entry([&] { *indentation = zk::interaction::contact_depth(zk::vec(args, *numargs), *cdflag); });
 }
 
-extern "C" void contactarea_(double* dprops, const double* coord, const int* noel, const int* nimp,
-                             const double* elemlength) noexcept {
+extern "C" void contactarea_(zk::Fixed<double, zk::interaction::impact_rows, zk::adjustable> dprops,
+                             zk::Fixed<const double, 3> coord, const int* noel, const int* nimp,
+                             zk::Fixed<const double, 3> elemlength) noexcept {
     zk::guarded_entry([&] {
         zk::Vec3 c, l;
-        std::copy_n(coord, 3, c.begin());
-        if (elemlength != nullptr) std::copy_n(elemlength, 3, l.begin());
-        zk::interaction::contact_area(zk::mat(dprops, zk::interaction::impact_rows, *nimp), c, *noel,
+        std::copy_n(coord.data(), 3, c.begin());
+        if (elemlength != nullptr) std::copy_n(elemlength.data(), 3, l.begin());
+        zk::interaction::contact_area(zk::mat(dprops, *nimp), c, *noel,
                                       elemlength != nullptr ? &l : nullptr);
     });
 }

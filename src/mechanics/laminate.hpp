@@ -242,97 +242,127 @@ extern "C" {
 double getplyzcoord_(const double* plythickness, const int* iply, const int* nplies, const int* zpos,
                      const double* refoffset) noexcept;
 double getdangle_(const double* plyorientation, const int* luflag, const int* iply, const int* nplies) noexcept;
-double getdecoupangle_(const double* plyelastic, const double* plyorientation, const double* plythickness,
-                       const int* nplies) noexcept;
-double geteffectiveplatestiffness_(const double* plyelastic, const double* plyorientation,
+double getdecoupangle_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
+                       const double* plythickness, const int* nplies) noexcept;
+double geteffectiveplatestiffness_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                                    const double* plythickness, const int* nplies) noexcept;
-void getamatrix_(double* a, const double* plyelastic, const double* plyorientation, const double* plythickness,
+void getamatrix_(zk::Fixed<double, 3, 3> a, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void getbmatrix_(zk::Fixed<double, 3, 3> b, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void getdmatrix_(zk::Fixed<double, 3, 3> d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void getvmatrix_(zk::Fixed<double, 4, 3> v, const double* plyorientation, const double* plythickness,
                  const int* nplies) noexcept;
-void getbmatrix_(double* b, const double* plyelastic, const double* plyorientation, const double* plythickness,
-                 const int* nplies) noexcept;
-void getdmatrix_(double* d, const double* plyelastic, const double* plyorientation, const double* plythickness,
-                 const int* nplies) noexcept;
-void getvmatrix_(double* v, const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
-void getengconstsfromabdmatrix_(double* eng, const double* abd, const double* h, const zk::lgl* tcflag) noexcept;
-void getpartialamatrix_(double* aprt, const double* plyelastic, const double* plyorientation,
-                        const double* plythickness, const double* zcrd, const int* iply, const int* nplies) noexcept;
-void getpartialbmatrix_(double* bprt, const double* plyelastic, const double* plyorientation,
-                        const double* plythickness, const double* zcrd, const int* iply, const int* nplies) noexcept;
-void getsublaminatestack_(int* sublamstack, const double* plythickness, const int* intface,
+void getengconstsfromabdmatrix_(zk::Fixed<double, 8> eng, zk::Fixed<const double, 6, 6> abd, const double* h,
+                                const zk::lgl* tcflag) noexcept;
+void getpartialamatrix_(zk::Fixed<double, 3, 3> aprt, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                        const double* plyorientation, const double* plythickness, const double* zcrd, const int* iply,
+                        const int* nplies) noexcept;
+void getpartialbmatrix_(zk::Fixed<double, 3, 3> bprt, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                        const double* plyorientation, const double* plythickness, const double* zcrd, const int* iply,
+                        const int* nplies) noexcept;
+void getsublaminatestack_(zk::Fixed<int, 2> sublamstack, const double* plythickness, const int* intface,
                           const int* nplies) noexcept;
-void getsublaminatexmatrix_(double* xsub, const char* slflag, const double* plyelastic,
-                            const double* plyorientation, const double* plythickness, const int* sublamstack,
-                            const int* nplies, std::size_t slflag_len) noexcept;
-void getabdtilde_(const double* a, const double* b, const double* d, double* atstar, double* btstar,
-                  double* dtstar) noexcept;
-void getreducedbendingstiffness_(double* dred, const double* a, const double* b, const double* d) noexcept;
-void getabdmatrix_(double* abd, const double* a, const double* b, const double* d) noexcept;
+void getsublaminatexmatrix_(zk::Fixed<double, 3, 3> xsub, const char* slflag,
+                            zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
+                            const double* plythickness, zk::Fixed<const int, 2> sublamstack, const int* nplies,
+                            std::size_t slflag_len) noexcept;
+void getabdtilde_(zk::Fixed<const double, 3, 3> a, zk::Fixed<const double, 3, 3> b, zk::Fixed<const double, 3, 3> d,
+                  zk::Fixed<double, 3, 3> atstar, zk::Fixed<double, 3, 3> btstar,
+                  zk::Fixed<double, 3, 3> dtstar) noexcept;
+void getreducedbendingstiffness_(zk::Fixed<double, 3, 3> dred, zk::Fixed<const double, 3, 3> a,
+                                 zk::Fixed<const double, 3, 3> b, zk::Fixed<const double, 3, 3> d) noexcept;
+void getabdmatrix_(zk::Fixed<double, 6, 6> abd, zk::Fixed<const double, 3, 3> a, zk::Fixed<const double, 3, 3> b,
+                   zk::Fixed<const double, 3, 3> d) noexcept;
 
 // section geometry and ply strains (reference and defint may be null: absent)
-void getplystrain_(double* plystrain, const double* se, const double* plyzcoord, const int* nzcrd) noexcept;
-void getplybottomtopstress_(double* sbt, const double* sestress, const int* plysectionpoint, const int* nzcrd,
-                            const int* nplies) noexcept;
-void getsectionstrain_(double* plystrain, const double* se, const double* plyorientation,
-                       const double* plythickness, const int* nplies, const double* reference) noexcept;
+void getplystrain_(zk::Fixed<double, 3, zk::adjustable> plystrain, zk::Fixed<const double, 6> se,
+                   const double* plyzcoord, const int* nzcrd) noexcept;
+void getplybottomtopstress_(zk::Fixed<double, 6, zk::adjustable> sbt,
+                            zk::Fixed<const double, 6, zk::adjustable> sestress, const int* plysectionpoint,
+                            const int* nzcrd, const int* nplies) noexcept;
+void getsectionstrain_(zk::Fixed<double, 3, zk::adjustable> plystrain, zk::Fixed<const double, 6> se,
+                       const double* plyorientation, const double* plythickness, const int* nplies,
+                       const double* reference) noexcept;
 void getsectionzcoord_(double* plyzcoord, const int* sectionlist, const double* plythickness, const int* nplies,
                        const int* nsec, const int* defint) noexcept;
 // transverse shear stiffness, stress recovery, effective stiffness (thflag,
 // defint, method and xycurv may be null: absent)
-void getchaidelamfactors_(double* chaidfactors, const double* qonl, const double* qonu, const double* dangl_d,
-                          const double* plythickl, const double* plythicku, const double* g23l, const double* g23u,
-                          const double* g13l, const double* g13u) noexcept;
-void getarbitrarylaminateintegral_(double* xint, const double* expo, const double* plyprops,
-                                   const double* plyorientation, const double* plyzcoord,
-                                   const int* plysectionpoint, const int* nzcrd, const int* nplies,
-                                   const int* nprops, const int* thflag) noexcept;
-void getpartialabwithcurvature_(double* pij, const double* p0, const double* p1, const double* p2, const double* ki,
+void getchaidelamfactors_(zk::Fixed<double, 3> chaidfactors, zk::Fixed<const double, 3, 3> qonl,
+                          zk::Fixed<const double, 3, 3> qonu, const double* dangl_d, const double* plythickl,
+                          const double* plythicku, const double* g23l, const double* g23u, const double* g13l,
+                          const double* g13u) noexcept;
+void getarbitrarylaminateintegral_(zk::Fixed<double, 3, 3, zk::adjustable> xint, const double* expo,
+                                   const double* plyprops, const double* plyorientation, const double* plyzcoord,
+                                   const int* plysectionpoint, const int* nzcrd, const int* nplies, const int* nprops,
+                                   const int* thflag) noexcept;
+void getpartialabwithcurvature_(zk::Fixed<double, 3, zk::adjustable, zk::adjustable> pij,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p0,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p1,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p2, const double* ki,
                                 const double* kj, const int* pdim, const int* nzcrd) noexcept;
-void getpartialcdwithcurvature_(double* xij, const double* pij, const double* plyprops,
+void getpartialcdwithcurvature_(zk::Fixed<double, 3, zk::adjustable, zk::adjustable> xij,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> pij, const double* plyprops,
                                 const double* plyorientation, const double* plyzcoord, const int* plysectionpoint,
                                 const double* ki, const double* kj, const int* ndim, const int* nzcrd,
                                 const int* nplies, const int* nprops, const int* cdflag) noexcept;
-void getpartialfg_(double* fg, const double* p1, const double* p2, const double* tstar1, const double* tstar2,
-                   const int* nzcrd, const int* fgflag) noexcept;
-void getsmallfmatrix_(double* smallf, const double* plyelastic, const double* plyorientation,
-                      const double* plythickness, const double* zcrd, const double* fa, const double* fb,
-                      const int* iply, const int* nplies) noexcept;
-void getshearcorrectfactors_(double* sk, const double* hlam, const double* plyelastic, const double* plyorientation,
+void getpartialfg_(zk::Fixed<double, 3, 3, zk::adjustable> fg, zk::Fixed<const double, 3, 3, zk::adjustable> p1,
+                   zk::Fixed<const double, 3, 3, zk::adjustable> p2, zk::Fixed<const double, 3, 3> tstar1,
+                   zk::Fixed<const double, 3, 3> tstar2, const int* nzcrd, const int* fgflag) noexcept;
+void getsmallfmatrix_(zk::Fixed<double, 2, 2> smallf, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                      const double* plyorientation, const double* plythickness, const double* zcrd,
+                      zk::Fixed<const double, 3, 3> fa, zk::Fixed<const double, 3, 3> fb, const int* iply,
+                      const int* nplies) noexcept;
+void getshearcorrectfactors_(zk::Fixed<double, 2> sk, zk::Fixed<const double, 2, 2> hlam,
+                             zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                              const double* plythickness, const int* nplies) noexcept;
-void gethmatrixshearcorrect_(double* hshear, const double* plyelastic, const double* plyorientation,
-                             const double* plythickness, const int* nplies) noexcept;
-void gethmatriximprovedshear_(double* hext2d, const double* plyelastic, const double* plyorientation,
-                              const double* plythickness, const int* nplies) noexcept;
-void gethmatrixquadrature_(double* hquad, const double* plyelastic, const double* plyorientation,
-                           const double* plythickness, const int* nplies) noexcept;
-void getarbitrarysmallf_(double* afmat, const int* iply, const double* zpos, const double* zcoord,
-                         const double* smallfmatrix, const int* nplies) noexcept;
-void getext2dshearstress_(double* xytss, const double* r, const double* plyorientation, const double* smallfmatrix,
+void gethmatrixshearcorrect_(zk::Fixed<double, 2, 2> hshear, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                             const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void gethmatriximprovedshear_(zk::Fixed<double, 2, 2> hext2d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                              const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void gethmatrixquadrature_(zk::Fixed<double, 2, 2> hquad, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                           const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void getarbitrarysmallf_(zk::Fixed<double, 2, 2> afmat, const int* iply, const double* zpos, const double* zcoord,
+                         zk::Fixed<const double, zk::adjustable, 4> smallfmatrix, const int* nplies) noexcept;
+void getext2dshearstress_(zk::Fixed<double, zk::adjustable, 2> xytss, zk::Fixed<const double, 2> r,
+                          const double* plyorientation, zk::Fixed<const double, zk::adjustable, 4> smallfmatrix,
                           const int* nspt, const int* nplies) noexcept;
-void getnormalstressfrombottom_(double* s33, const double* rdx, const double* rdy, const double* zcoord,
-                                const double* smallfmatrix, const int* nplies) noexcept;
-void getnormalstressfromtop_(double* s33, const double* rdx, const double* rdy, const double* s33bc,
-                             const double* zcoord, const double* smallfmatrix, const int* nplies) noexcept;
+void getnormalstressfrombottom_(double* s33, zk::Fixed<const double, 2> rdx, zk::Fixed<const double, 2> rdy,
+                                const double* zcoord, zk::Fixed<const double, zk::adjustable, 4> smallfmatrix,
+                                const int* nplies) noexcept;
+void getnormalstressfromtop_(double* s33, zk::Fixed<const double, 2> rdx, zk::Fixed<const double, 2> rdy,
+                             const double* s33bc, const double* zcoord,
+                             zk::Fixed<const double, zk::adjustable, 4> smallfmatrix, const int* nplies) noexcept;
 void getintegralofmembranenormalstress_(double* sint, const double* sbt, const double* plyzcoord,
                                         const int* plysectionpoint, const double* ki, const double* kj,
                                         const int* nzcrd, const int* nplies) noexcept;
-void getsectionfmatrix_(double* plysmallf, const int* sectionlist, const double* plyorientation,
-                        const double* plythickness, const double* plyzcoord, const double* plyelastic,
-                        const int* nplies, const int* nsec, const int* defint) noexcept;
-void getsectionhmatrix_(double* sehmatrix, const int* sectionlist, const double* plyorientation,
-                        const double* plythickness, const double* plyelastic, const int* nplies, const int* nsec,
-                        const int* method, const int* defint) noexcept;
-void getarbitrarysectionfg_(double* fg, const int* sectionlist, const double* plyorientation,
-                            const double* plythickness, const double* plyzcoord, const double* plyelastic,
-                            const int* nplies, const int* nsec, const int* csflag, const int* fgflag,
-                            const double* xycurv, const int* defint) noexcept;
-void getvoigteffectivestiffness_(double* cvoigt, const double* volratios, const double* rotatedstiffnessmatrices,
+void getsectionfmatrix_(zk::Fixed<double, zk::adjustable, 4, zk::adjustable> plysmallf, const int* sectionlist,
+                        const double* plyorientation, const double* plythickness, const double* plyzcoord,
+                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                        const int* nsec, const int* defint) noexcept;
+void getsectionhmatrix_(zk::Fixed<double, 2, 2, zk::adjustable> sehmatrix, const int* sectionlist,
+                        const double* plyorientation, const double* plythickness,
+                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                        const int* nsec, const int* method, const int* defint) noexcept;
+void getarbitrarysectionfg_(zk::Fixed<double, zk::adjustable, 4, zk::adjustable> fg, const int* sectionlist,
+                            const double* plyorientation, const double* plythickness, const double* plyzcoord,
+                            zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                            const int* nsec, const int* csflag, const int* fgflag, zk::Fixed<const double, 2> xycurv,
+                            const int* defint) noexcept;
+void getvoigteffectivestiffness_(zk::Fixed<double, 6, 6> cvoigt, const double* volratios,
+                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                  const int* nvols) noexcept;
-void getreusseffectivestiffness_(double* creuss, const double* volratios, const double* rotatedstiffnessmatrices,
+void getreusseffectivestiffness_(zk::Fixed<double, 6, 6> creuss, const double* volratios,
+                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                  const int* nvols) noexcept;
-void getsuneffectivestiffness_(double* csun, const double* volratios, const double* rotatedstiffnessmatrices,
+void getsuneffectivestiffness_(zk::Fixed<double, 6, 6> csun, const double* volratios,
+                               zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                const int* nvols) noexcept;
-void getchoueffectivestiffness_(double* chou, const double* volratios, const double* rotatedstiffnessmatrices,
+void getchoueffectivestiffness_(zk::Fixed<double, 6, 6> chou, const double* volratios,
+                                zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                 const int* nvols) noexcept;
-void gethenryeffectivestiffness_(double* chenry, const double* volratios, const double* rotatedstiffnessmatrices,
+void gethenryeffectivestiffness_(zk::Fixed<double, 6, 6> chenry, const double* volratios,
+                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                  const int* nvols) noexcept;
 }

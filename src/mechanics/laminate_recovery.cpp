@@ -241,7 +241,8 @@ SVec<2> pair(const double* p) noexcept { return {p[0], p[1]}; }
 
 extern "C" {
 
-void getpartialcdwithcurvature_(double* xij, const double* pij, const double* plyprops,
+void getpartialcdwithcurvature_(zk::Fixed<double, 3, zk::adjustable, zk::adjustable> xij,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> pij, const double* plyprops,
                                 const double* plyorientation, const double* plyzcoord, const int* plysectionpoint,
                                 const double* ki, const double* kj, const int* ndim, const int* nzcrd,
                                 const int* nplies, const int* nprops, const int* cdflag) noexcept {
@@ -253,15 +254,16 @@ void getpartialcdwithcurvature_(double* xij, const double* pij, const double* pl
     });
 }
 
-void getarbitrarysmallf_(double* afmat, const int* iply, const double* zpos, const double* zcoord,
-                         const double* smallfmatrix, const int* nplies) noexcept {
+void getarbitrarysmallf_(zk::Fixed<double, 2, 2> afmat, const int* iply, const double* zpos, const double* zcoord,
+                         zk::Fixed<const double, zk::adjustable, 4> smallfmatrix, const int* nplies) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t rows = 2 * extent(*nplies) + 1;
         lamina::store(afmat, laminate::arbitrary_small_f(*iply, *zpos, CVec(zcoord, rows), CMat(smallfmatrix, rows, 4)));
     });
 }
 
-void getext2dshearstress_(double* xytss, const double* r, const double* plyorientation, const double* smallfmatrix,
+void getext2dshearstress_(zk::Fixed<double, zk::adjustable, 2> xytss, zk::Fixed<const double, 2> r,
+                          const double* plyorientation, zk::Fixed<const double, zk::adjustable, 4> smallfmatrix,
                           const int* nspt, const int* nplies) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t n = extent(*nplies);
@@ -270,8 +272,9 @@ void getext2dshearstress_(double* xytss, const double* r, const double* plyorien
     });
 }
 
-void getnormalstressfrombottom_(double* s33, const double* rdx, const double* rdy, const double* zcoord,
-                                const double* smallfmatrix, const int* nplies) noexcept {
+void getnormalstressfrombottom_(double* s33, zk::Fixed<const double, 2> rdx, zk::Fixed<const double, 2> rdy,
+                                const double* zcoord, zk::Fixed<const double, zk::adjustable, 4> smallfmatrix,
+                                const int* nplies) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t rows = 2 * extent(*nplies) + 1;
         laminate::normal_stress_from_bottom(Vec(s33, rows), pair(rdx), pair(rdy), CVec(zcoord, rows),
@@ -279,8 +282,9 @@ void getnormalstressfrombottom_(double* s33, const double* rdx, const double* rd
     });
 }
 
-void getnormalstressfromtop_(double* s33, const double* rdx, const double* rdy, const double* s33bc,
-                             const double* zcoord, const double* smallfmatrix, const int* nplies) noexcept {
+void getnormalstressfromtop_(double* s33, zk::Fixed<const double, 2> rdx, zk::Fixed<const double, 2> rdy,
+                             const double* s33bc, const double* zcoord,
+                             zk::Fixed<const double, zk::adjustable, 4> smallfmatrix, const int* nplies) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t rows = 2 * extent(*nplies) + 1;
         laminate::normal_stress_from_top(Vec(s33, rows), pair(rdx), pair(rdy), *s33bc, CVec(zcoord, rows),

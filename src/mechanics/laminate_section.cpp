@@ -103,22 +103,25 @@ using namespace zk;
 
 extern "C" {
 
-void getplystrain_(double* plystrain, const double* se, const double* plyzcoord, const int* nzcrd) noexcept {
+void getplystrain_(zk::Fixed<double, 3, zk::adjustable> plystrain, zk::Fixed<const double, 6> se,
+                   const double* plyzcoord, const int* nzcrd) noexcept {
     guarded_entry([&] {
         laminate::ply_strain(Mat(plystrain, 3, *nzcrd), lamina::load<Vec6>(se), CVec(plyzcoord, *nzcrd));
     });
 }
 
-void getplybottomtopstress_(double* sbt, const double* sestress, const int* plysectionpoint, const int* nzcrd,
-                            const int* nplies) noexcept {
+void getplybottomtopstress_(zk::Fixed<double, 6, zk::adjustable> sbt,
+                            zk::Fixed<const double, 6, zk::adjustable> sestress, const int* plysectionpoint,
+                            const int* nzcrd, const int* nplies) noexcept {
     guarded_entry([&] {
         laminate::ply_bottom_top_stress(Mat(sbt, 6, 2 * extent(*nplies)), CMat(sestress, 6, *nzcrd),
                                         VecView<const int>(plysectionpoint, *nplies));
     });
 }
 
-void getsectionstrain_(double* plystrain, const double* se, const double* plyorientation,
-                       const double* plythickness, const int* nplies, const double* reference) noexcept {
+void getsectionstrain_(zk::Fixed<double, 3, zk::adjustable> plystrain, zk::Fixed<const double, 6> se,
+                       const double* plyorientation, const double* plythickness, const int* nplies,
+                       const double* reference) noexcept {
     guarded_entry([&] {
         laminate::section_strain(Mat(plystrain, 3, 3 * extent(*nplies)), lamina::load<Vec6>(se),
                                  CVec(plyorientation, *nplies), CVec(plythickness, *nplies),

@@ -326,9 +326,10 @@ laminate::Sections sections(const int* sectionlist, const double* plyorientation
 
 extern "C" {
 
-void getchaidelamfactors_(double* chaidfactors, const double* qonl, const double* qonu, const double* dangl_d,
-                          const double* plythickl, const double* plythicku, const double* g23l, const double* g23u,
-                          const double* g13l, const double* g13u) noexcept {
+void getchaidelamfactors_(zk::Fixed<double, 3> chaidfactors, zk::Fixed<const double, 3, 3> qonl,
+                          zk::Fixed<const double, 3, 3> qonu, const double* dangl_d, const double* plythickl,
+                          const double* plythicku, const double* g23l, const double* g23u, const double* g13l,
+                          const double* g13u) noexcept {
     guarded_entry([&] {
         lamina::store(chaidfactors, laminate::chai_delam_factors(lamina::load<Mat3>(qonl), lamina::load<Mat3>(qonu),
                                                                  *dangl_d, *plythickl, *plythicku, *g23l, *g23u,
@@ -336,10 +337,10 @@ void getchaidelamfactors_(double* chaidfactors, const double* qonl, const double
     });
 }
 
-void getarbitrarylaminateintegral_(double* xint, const double* expo, const double* plyprops,
-                                   const double* plyorientation, const double* plyzcoord,
-                                   const int* plysectionpoint, const int* nzcrd, const int* nplies,
-                                   const int* nprops, const int* thflag) noexcept {
+void getarbitrarylaminateintegral_(zk::Fixed<double, 3, 3, zk::adjustable> xint, const double* expo,
+                                   const double* plyprops, const double* plyorientation, const double* plyzcoord,
+                                   const int* plysectionpoint, const int* nzcrd, const int* nplies, const int* nprops,
+                                   const int* thflag) noexcept {
     guarded_entry([&] {
         laminate::laminate_integral(Mat(xint, 3, 3 * extent(*nzcrd)), *expo, CMat(plyprops, *nprops, *nplies),
                                     CVec(plyorientation, *nplies), CVec(plyzcoord, *nzcrd),
@@ -347,15 +348,19 @@ void getarbitrarylaminateintegral_(double* xint, const double* expo, const doubl
     });
 }
 
-void getpartialabwithcurvature_(double* pij, const double* p0, const double* p1, const double* p2, const double* ki,
+void getpartialabwithcurvature_(zk::Fixed<double, 3, zk::adjustable, zk::adjustable> pij,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p0,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p1,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p2, const double* ki,
                                 const double* kj, const int* pdim, const int* nzcrd) noexcept {
     guarded_entry([&] {
         laminate::partial_ab_with_curvature(pij, p0, p1, p2, *ki, *kj, 3 * extent(*pdim) * extent(*nzcrd));
     });
 }
 
-void getpartialfg_(double* fg, const double* p1, const double* p2, const double* tstar1, const double* tstar2,
-                   const int* nzcrd, const int* fgflag) noexcept {
+void getpartialfg_(zk::Fixed<double, 3, 3, zk::adjustable> fg, zk::Fixed<const double, 3, 3, zk::adjustable> p1,
+                   zk::Fixed<const double, 3, 3, zk::adjustable> p2, zk::Fixed<const double, 3, 3> tstar1,
+                   zk::Fixed<const double, 3, 3> tstar2, const int* nzcrd, const int* fgflag) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t n = 3 * extent(*nzcrd);
         laminate::partial_fg(Mat(fg, 3, n), CMat(p1, 3, n), CMat(p2, 3, n), lamina::load<Mat3>(tstar1),
@@ -363,16 +368,18 @@ void getpartialfg_(double* fg, const double* p1, const double* p2, const double*
     });
 }
 
-void getsmallfmatrix_(double* smallf, const double* plyelastic, const double* plyorientation,
-                      const double* plythickness, const double* zcrd, const double* fa, const double* fb,
-                      const int* iply, const int* nplies) noexcept {
+void getsmallfmatrix_(zk::Fixed<double, 2, 2> smallf, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                      const double* plyorientation, const double* plythickness, const double* zcrd,
+                      zk::Fixed<const double, 3, 3> fa, zk::Fixed<const double, 3, 3> fb, const int* iply,
+                      const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(smallf, laminate::small_f_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies), *zcrd,
                                                        lamina::load<Mat3>(fa), lamina::load<Mat3>(fb), *iply));
     });
 }
 
-void getshearcorrectfactors_(double* sk, const double* hlam, const double* plyelastic, const double* plyorientation,
+void getshearcorrectfactors_(zk::Fixed<double, 2> sk, zk::Fixed<const double, 2, 2> hlam,
+                             zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                              const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(sk, laminate::shear_correct_factors(lamina::load<SMat<2>>(hlam),
@@ -380,31 +387,32 @@ void getshearcorrectfactors_(double* sk, const double* hlam, const double* plyel
     });
 }
 
-void gethmatrixshearcorrect_(double* hshear, const double* plyelastic, const double* plyorientation,
-                             const double* plythickness, const int* nplies) noexcept {
+void gethmatrixshearcorrect_(zk::Fixed<double, 2, 2> hshear, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                             const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(hshear, laminate::h_matrix_shear_correct(Stack(plyelastic, plyorientation, plythickness, *nplies)));
     });
 }
 
-void gethmatriximprovedshear_(double* hext2d, const double* plyelastic, const double* plyorientation,
-                              const double* plythickness, const int* nplies) noexcept {
+void gethmatriximprovedshear_(zk::Fixed<double, 2, 2> hext2d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                              const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(hext2d,
                       laminate::h_matrix_improved_shear(Stack(plyelastic, plyorientation, plythickness, *nplies)));
     });
 }
 
-void gethmatrixquadrature_(double* hquad, const double* plyelastic, const double* plyorientation,
-                           const double* plythickness, const int* nplies) noexcept {
+void gethmatrixquadrature_(zk::Fixed<double, 2, 2> hquad, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                           const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(hquad, laminate::h_matrix_quadrature(Stack(plyelastic, plyorientation, plythickness, *nplies)));
     });
 }
 
-void getsectionfmatrix_(double* plysmallf, const int* sectionlist, const double* plyorientation,
-                        const double* plythickness, const double* plyzcoord, const double* plyelastic,
-                        const int* nplies, const int* nsec, const int* defint) noexcept {
+void getsectionfmatrix_(zk::Fixed<double, zk::adjustable, 4, zk::adjustable> plysmallf, const int* sectionlist,
+                        const double* plyorientation, const double* plythickness, const double* plyzcoord,
+                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                        const int* nsec, const int* defint) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t rows = 2 * extent(*nplies) + 1;
         laminate::section_f_matrix(Mat(plysmallf, rows, 4 * extent(*nsec)),
@@ -413,9 +421,10 @@ void getsectionfmatrix_(double* plysmallf, const int* sectionlist, const double*
     });
 }
 
-void getsectionhmatrix_(double* sehmatrix, const int* sectionlist, const double* plyorientation,
-                        const double* plythickness, const double* plyelastic, const int* nplies, const int* nsec,
-                        const int* method, const int* defint) noexcept {
+void getsectionhmatrix_(zk::Fixed<double, 2, 2, zk::adjustable> sehmatrix, const int* sectionlist,
+                        const double* plyorientation, const double* plythickness,
+                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                        const int* nsec, const int* method, const int* defint) noexcept {
     guarded_entry([&] {
         laminate::section_h_matrix(Mat(sehmatrix, 2, 2 * extent(*nsec)),
                                    sections(sectionlist, plyorientation, plythickness, plyelastic, nplies, nsec, defint),
@@ -423,10 +432,11 @@ void getsectionhmatrix_(double* sehmatrix, const int* sectionlist, const double*
     });
 }
 
-void getarbitrarysectionfg_(double* fg, const int* sectionlist, const double* plyorientation,
-                            const double* plythickness, const double* plyzcoord, const double* plyelastic,
-                            const int* nplies, const int* nsec, const int* csflag, const int* fgflag,
-                            const double* xycurv, const int* defint) noexcept {
+void getarbitrarysectionfg_(zk::Fixed<double, zk::adjustable, 4, zk::adjustable> fg, const int* sectionlist,
+                            const double* plyorientation, const double* plythickness, const double* plyzcoord,
+                            zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                            const int* nsec, const int* csflag, const int* fgflag, zk::Fixed<const double, 2> xycurv,
+                            const int* defint) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t rows = 2 * extent(*nplies) + 1;
         laminate::arbitrary_section_fg(

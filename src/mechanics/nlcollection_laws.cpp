@@ -122,7 +122,7 @@ extern "C" void fphahntsai_(double* dout, const double* args, const int* na, con
 }
 
 extern "C" void nladam_(double* dnl, const double* l, const double* x, const double* n, const double* nf,
-                        const double* alpha, const double* beta, const double* lg) noexcept {
+                        const double* alpha, const double* beta, zk::Fixed<const double, 2> lg) noexcept {
     zk::guarded_entry([&] {
         const std::array<double, 2> g = lg != nullptr ? std::array<double, 2>{lg[0], lg[1]}
                                                        : std::array<double, 2>{0.25, 0.25};

@@ -151,12 +151,13 @@ void getresinplasticproperties_(const double* props, const int* nprops, const do
                                 double* nuc, double* a0, double* a1, double* alpha, double* degr, double* xt,
                                 double* xc, double* np, double* a_woehler, double* exp_woehler) noexcept;
 void getresinorthotropicproperties_(const double* props, const int* nprops, const double* temp, const double* dt,
-                                    const double* stran, const double* endstran, double* e1, double* e2,
-                                    double* e3, double* nu12, double* nu13, double* nu23, double* nu21,
+                                    zk::Fixed<const double, 6> stran, zk::Fixed<const double, 6> endstran, double* e1,
+                                    double* e2, double* e3, double* nu12, double* nu13, double* nu23, double* nu21,
                                     double* nu31, double* nu32, double* g12, double* g13, double* g23, double* xt,
                                     double* xc, double* np, double* a_woehler, double* exp_woehler, double* degr,
                                     const int* noel, const double* d) noexcept;
-void endochroneviscoplasticity_(const double* stran, const double* dstrain, const double* props, double* stress,
-                                double* statev, const double* dtime, const int* nprops, const int* nstatev,
-                                const zk::lgl* writesdv, const zk::lgl* matstate) noexcept;
+void endochroneviscoplasticity_(zk::Fixed<const double, 6> stran, zk::Fixed<const double, 6> dstrain,
+                                const double* props, zk::Fixed<double, 6> stress, double* statev, const double* dtime,
+                                const int* nprops, const int* nstatev, const zk::lgl* writesdv,
+                                const zk::lgl* matstate) noexcept;
 }

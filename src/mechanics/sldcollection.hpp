@@ -121,11 +121,13 @@ void camplitude_(double* amp, const double* xydata, const double* xvalue, const 
 void chysteresis_(double* amp, double* passed, const double* xydata, const double* xvalue, const int* ndata,
                   const zk::lgl* skip) noexcept;
 void cload_(double* f, double* ldflag, const double* cforce, const char* sname, std::size_t sname_len) noexcept;
-void deload_(double* alpha, double* t_user, const int* kstep, const int* kinc, const double* time,
-             const int* noel, const int* npt, const double* coords, const double* dircos, const int* jltyp,
-             const char* sname, const double* cprops, double* dprops, const int* nimp,
-             std::size_t sname_len) noexcept;
+void deload_(double* alpha, zk::Fixed<double, 3> t_user, const int* kstep, const int* kinc,
+             zk::Fixed<const double, 2> time, const int* noel, const int* npt, zk::Fixed<const double, 3> coords,
+             zk::Fixed<const double, 3, 3> dircos, const int* jltyp, const char* sname,
+             zk::Fixed<const double, 20, zk::adjustable> cprops, zk::Fixed<double, 12, zk::adjustable> dprops,
+             const int* nimp, std::size_t sname_len) noexcept;
 // elemid may be null (absent): 0
-void dsload_(double* alpha, double* t_user, const int* kstep, const double* coords, const double* dircos,
-             const double* cprops, double* dprops, const int* nimp, const int* elemid) noexcept;
+void dsload_(double* alpha, zk::Fixed<double, 3> t_user, const int* kstep, zk::Fixed<const double, 3> coords,
+             zk::Fixed<const double, 3, 3> dircos, zk::Fixed<const double, 20, zk::adjustable> cprops,
+             zk::Fixed<double, 12, zk::adjustable> dprops, const int* nimp, const int* elemid) noexcept;
 }

@@ -163,9 +163,11 @@ void vectormatrixproduct_(const double* a, const double* b, double* c, const int
 void lumatrixvectorproduct_(const double* a, const double* b, double* c, const int* m,
                             const int* n) noexcept;
 void dotproduct_(const double* a, const double* b, double* c, const int* l) noexcept;
-void crossproduct_(const double* a, const double* b, double* c) noexcept;
-void scalartripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept;
-void vectortripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept;
+void crossproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<double, 3> c) noexcept;
+void scalartripleproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<const double, 3> c,
+                          double* d) noexcept;
+void vectortripleproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<const double, 3> c,
+                          zk::Fixed<double, 3> d) noexcept;
 void dyadenproduct_(const double* a, const double* b, double* c, const int* m, const int* n) noexcept;
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
                        const int* pb, const int* qb) noexcept;

@@ -334,13 +334,17 @@ void dotproduct_(const double* a, const double* b, double* c, const int* l) noex
         *c = zk::math::dot_product(zk::vec(a, *l), zk::vec(b, *l));
     });
 }
-void crossproduct_(const double* a, const double* b, double* c) noexcept { zk::guarded_entry([&] { zk::math::cross_product(a, b, c); }); }
-void scalartripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept {
+void crossproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<double, 3> c) noexcept {
+    zk::guarded_entry([&] { zk::math::cross_product(a, b, c); });
+}
+void scalartripleproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<const double, 3> c,
+                          double* d) noexcept {
     zk::guarded_entry([&] {
         *d = zk::math::scalar_triple_product(a, b, c);
     });
 }
-void vectortripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept {
+void vectortripleproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<const double, 3> c,
+                          zk::Fixed<double, 3> d) noexcept {
     zk::guarded_entry([&] {
         zk::math::vector_triple_product(a, b, c, d);
     });

@@ -212,36 +212,39 @@ double pascal_triangle(int n, int k) noexcept {
 
 extern "C" {
 
-void coordinateprojection_(const double* u, const double* v, const double* p, double* ppro,
-                           const double* r0) noexcept {
+void coordinateprojection_(zk::Fixed<const double, 3> u, zk::Fixed<const double, 3> v, zk::Fixed<const double, 3> p,
+                           zk::Fixed<double, 3> ppro, zk::Fixed<const double, 3> r0) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 r = zk::math::coordinate_projection(u, v, p, r0);
         for (int i = 0; i < 3; ++i) ppro[i] = r[i];
     });
 }
 
-void coordinatenormalization_(const double* p, double* pnorm, const double* interval, const int* np,
+void coordinatenormalization_(const double* p, double* pnorm, zk::Fixed<const double, 2> interval, const int* np,
                               const int* ndim) noexcept {
     zk::guarded_entry([&] {
         zk::math::coordinate_normalization(zk::mat(p, *np, *ndim), zk::mat(pnorm, *np, *ndim), interval);
     });
 }
 
-void coordinaterotation_(const double* a, const double* p, double* prot, const double* alpha_d) noexcept {
+void coordinaterotation_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> p, zk::Fixed<double, 3> prot,
+                         const double* alpha_d) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 r = zk::math::coordinate_rotation(a, p, *alpha_d);
         for (int i = 0; i < 3; ++i) prot[i] = r[i];
     });
 }
 
-void coordinatetranslation_(const double* a, const double* p, double* ptrans) noexcept {
+void coordinatetranslation_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> p,
+                            zk::Fixed<double, 3> ptrans) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 r = zk::math::coordinate_translation(a, p);
         for (int i = 0; i < 3; ++i) ptrans[i] = r[i];
     });
 }
 
-void coordinatereflection_(const double* na, const double* nb, const double* p, double* pref) noexcept {
+void coordinatereflection_(zk::Fixed<const double, 3> na, zk::Fixed<const double, 3> nb, zk::Fixed<const double, 3> p,
+                           zk::Fixed<double, 3> pref) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 r = zk::math::coordinate_reflection(na, nb, p);
         for (int i = 0; i < 3; ++i) pref[i] = r[i];
@@ -272,7 +275,8 @@ void getabvector_(double* v, const double* a, const double* b, const int* n) noe
     });
 }
 
-void getboundingboxfromellipse_(double* xybound, const double* a, const double* b, const double* phi_d) noexcept {
+void getboundingboxfromellipse_(zk::Fixed<double, 2> xybound, const double* a, const double* b,
+                                const double* phi_d) noexcept {
     zk::guarded_entry([&] {
         const auto r = zk::math::bounding_box_from_ellipse(*a, *b, *phi_d);
         xybound[0] = r[0];
@@ -299,7 +303,7 @@ double gettrianglearea_(const double* x1, const double* y1, const double* x2, co
     });
 }
 
-void getparabolacoefficients_(const double* ind, double* oud) noexcept {
+void getparabolacoefficients_(zk::Fixed<const double, 3, 2> ind, zk::Fixed<double, 3> oud) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 r = zk::math::parabola_coefficients(ind);
         for (int i = 0; i < 3; ++i) oud[i] = r[i];
@@ -312,7 +316,7 @@ double shoelacemethod_(const double* x, const double* y, const int* n) noexcept 
     });
 }
 
-void getcentroid_(double* c, const double* x, const double* y, const int* n) noexcept {
+void getcentroid_(zk::Fixed<double, 2> c, const double* x, const double* y, const int* n) noexcept {
     zk::guarded_entry([&] {
         const auto r = zk::math::polygon_centroid(zk::vec(x, *n), zk::vec(y, *n));
         c[0] = r[0];

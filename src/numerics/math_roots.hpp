@@ -434,15 +434,16 @@ void nrsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, doub
 void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* args, const double* xacc, const int* maxit,
              const int* na, const int* nfun, int* istat) noexcept;
 
-void inigoldensearch_(double* x, double* y, double* xmove, double* lplimits, int* incr, int* subcall,
-                      zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup, const double* dx,
-                      const int* gsflag, const int* npoints) noexcept;
-void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, double* xmove,
-                              double* ymove, int* xdir, int* increment, const int* npoints) noexcept;
-void getmaximumfromgoldensearch_(double* xmax, const double* y, const double* xmove, const double* ymove,
-                                 const double* defaultvalue, const int* xdir, const int* increment,
-                                 const int* npoints) noexcept;
-void gssafe_(double* xi, double* yi, const double* dx, double* x, double* y, double* xmove, double* ymove,
-             double* lplimits, int* xdir, int* increment, int* proc, zk::lgl* isgolden, zk::lgl* update,
-             zk::lgl* finish, const double* defaultvalue, const int* npoints) noexcept;
+void inigoldensearch_(double* x, double* y, zk::Fixed<double, 4> xmove, zk::Fixed<double, 2> lplimits, int* incr,
+                      int* subcall, zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup,
+                      const double* dx, const int* gsflag, const int* npoints) noexcept;
+void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, zk::Fixed<double, 4> xmove,
+                              zk::Fixed<double, 4> ymove, int* xdir, int* increment, const int* npoints) noexcept;
+void getmaximumfromgoldensearch_(double* xmax, const double* y, zk::Fixed<const double, 4> xmove,
+                                 zk::Fixed<const double, 4> ymove, const double* defaultvalue, const int* xdir,
+                                 const int* increment, const int* npoints) noexcept;
+void gssafe_(double* xi, double* yi, const double* dx, double* x, double* y, zk::Fixed<double, 4> xmove,
+             zk::Fixed<double, 4> ymove, zk::Fixed<double, 2> lplimits, int* xdir, int* increment, int* proc,
+             zk::lgl* isgolden, zk::lgl* update, zk::lgl* finish, const double* defaultvalue,
+             const int* npoints) noexcept;
 }

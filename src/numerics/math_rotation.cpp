@@ -142,47 +142,50 @@ Vec3 euler_rotation(const double* rm) noexcept {
 
 extern "C" {
 
-void getrotationmatrix_(double* trot, const double* n, const double* alpha_r) noexcept {
+void getrotationmatrix_(zk::Fixed<double, 3, 3> trot, zk::Fixed<const double, 3> n, const double* alpha_r) noexcept {
     zk::guarded_entry([&] {
         const zk::Mat3 t = zk::math::rotation_matrix(n, *alpha_r);
         for (std::size_t q = 0; q < 9; ++q) trot[q] = t[q];
     });
 }
 
-void gettransformationmatrix_(double* tbase, const double* nx, const double* ny, const double* nz) noexcept {
+void gettransformationmatrix_(zk::Fixed<double, 3, 3> tbase, zk::Fixed<const double, 3> nx,
+                              zk::Fixed<const double, 3> ny, zk::Fixed<const double, 3> nz) noexcept {
     zk::guarded_entry([&] {
         const zk::Mat3 t = zk::math::transformation_matrix(nx, ny, nz);
         for (std::size_t q = 0; q < 9; ++q) tbase[q] = t[q];
     });
 }
 
-void tensortransformation2nd_(const double* tensin, double* tensout, const double* tbase) noexcept {
+void tensortransformation2nd_(zk::Fixed<const double, 3, 3> tensin, zk::Fixed<double, 3, 3> tensout,
+                              zk::Fixed<const double, 3, 3> tbase) noexcept {
     zk::guarded_entry([&] {
         zk::math::tensor_transformation_2nd(tensin, tensout, tbase);
     });
 }
 
-void tensormultiplication_(const double* t_4th, const double* t_2nd, double* out_2nd) noexcept {
+void tensormultiplication_(zk::Fixed<const double, 3, 3, 3, 3> t_4th, zk::Fixed<const double, 3, 3> t_2nd,
+                           zk::Fixed<double, 3, 3> out_2nd) noexcept {
     zk::guarded_entry([&] {
         zk::math::tensor_multiplication(t_4th, t_2nd, out_2nd);
     });
 }
 
-void tensorrotation2nd_(const double* input_2nd, double* output_2nd, const double* angle_r,
-                        const double* n0) noexcept {
+void tensorrotation2nd_(zk::Fixed<const double, 3, 3> input_2nd, zk::Fixed<double, 3, 3> output_2nd,
+                        const double* angle_r, zk::Fixed<const double, 3> n0) noexcept {
     zk::guarded_entry([&] {
         zk::math::tensor_rotation_2nd(input_2nd, output_2nd, *angle_r, n0);
     });
 }
 
-void tensorrotation4th_(const double* input_4th, double* output_4th, const double* angle_r,
-                        const double* n0) noexcept {
+void tensorrotation4th_(zk::Fixed<const double, 3, 3, 3, 3> input_4th, zk::Fixed<double, 3, 3, 3, 3> output_4th,
+                        const double* angle_r, zk::Fixed<const double, 3> n0) noexcept {
     zk::guarded_entry([&] {
         zk::math::tensor_rotation_4th(input_4th, output_4th, *angle_r, n0);
     });
 }
 
-void geteulerrotation_(double* eul, const double* r) noexcept {
+void geteulerrotation_(zk::Fixed<double, 3> eul, zk::Fixed<const double, 3, 3> r) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 e = zk::math::euler_rotation(r);
         for (std::size_t q = 0; q < 3; ++q) eul[q] = e[q];

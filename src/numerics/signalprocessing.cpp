@@ -204,8 +204,8 @@ int mod_limit(int x, int xmod) noexcept {
 
 extern "C" {
 
-void getpeaks_(double* maxtab, double* mintab, int* nmaxpeaks, int* nminpeaks, const double* v,
-               const double* delta, const int* n, const double* x) noexcept {
+void getpeaks_(zk::Fixed<double, zk::adjustable, 2> maxtab, zk::Fixed<double, zk::adjustable, 2> mintab, int* nmaxpeaks,
+               int* nminpeaks, const double* v, const double* delta, const int* n, const double* x) noexcept {
     zk::guarded_entry([&] {
         zk::signalprocessing::get_peaks(maxtab, mintab, *nmaxpeaks, *nminpeaks, v, *delta, *n, x);
     });

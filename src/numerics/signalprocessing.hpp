@@ -40,8 +40,8 @@ int mod_limit(int x, int xmod) noexcept;
 
 extern "C" {
 // x may be null (absent)
-void getpeaks_(double* maxtab, double* mintab, int* nmaxpeaks, int* nminpeaks, const double* v,
-               const double* delta, const int* n, const double* x) noexcept;
+void getpeaks_(zk::Fixed<double, zk::adjustable, 2> maxtab, zk::Fixed<double, zk::adjustable, 2> mintab, int* nmaxpeaks,
+               int* nminpeaks, const double* v, const double* delta, const int* n, const double* x) noexcept;
 // wi may be null (absent)
 void weightedmovingaverage_(double* sma, const double* rval, double* a, int* denom, const int* wb,
                             const double* wi) noexcept;

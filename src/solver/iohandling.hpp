@@ -270,7 +270,7 @@ void int_getdatapoints_(const int* fileid, int* outdata, const int* n) noexcept;
 void real_getdatapoints_(const int* fileid, double* outdata, const int* n) noexcept;
 void getxydatapoints_(const int* fileid, double* xydata, const int* ndata, const int* nrows) noexcept;
 void rewindfile_(const int* fileid, const int* nrwd) noexcept;
-void getddsfromfile_(const int* fileid, double* xdds, const int* nplies) noexcept;
+void getddsfromfile_(const int* fileid, zk::Fixed<double, 3, zk::adjustable> xdds, const int* nplies) noexcept;
 void getelementdataextents_(int* iele, int* inodes, int* idof, const char* elemtype, std::size_t elemtype_len) noexcept;
 // card readers: 256-character path fields
 void getstepdatafromfile_(const char* filepath, const char* workspace, const int* nsteps, std::size_t filepath_len,
@@ -282,7 +282,7 @@ void getmaterialdatafromfile_(const char* filepath, const char* workspace, const
 void getdamagedatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
                             std::size_t filepath_len, std::size_t workspace_len) noexcept;
 // coord(3); the path at its own length
-void getgausspointreport_(const char* filepath, const double* coord, const int* noel, const int* npt,
+void getgausspointreport_(const char* filepath, zk::Fixed<const double, 3> coord, const int* noel, const int* npt,
                           std::size_t filepath_len) noexcept;
 void getabqdatafromfile_(const char* filepath, std::size_t filepath_len) noexcept;
 }

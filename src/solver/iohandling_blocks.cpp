@@ -269,7 +269,7 @@ void getxydatapoints_(const int* fileid, double* xydata, const int* ndata, const
     zk::guarded_entry([&] { io::get_xy_data_points(*fileid, zk::Mat(xydata, *ndata, *nrows)); });
 }
 
-void getddsfromfile_(const int* fileid, double* xdds, const int* nplies) noexcept {
+void getddsfromfile_(const int* fileid, zk::Fixed<double, 3, zk::adjustable> xdds, const int* nplies) noexcept {
     zk::guarded_entry([&] { io::get_dds_from_file(*fileid, zk::Mat(xdds, 3, *nplies)); });
 }
 

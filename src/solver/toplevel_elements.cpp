@@ -856,7 +856,7 @@ void uel_truss_(ZK_UEL_ARGS) noexcept {
     });
 }
 
-void uel_impact_(ZK_UEL_ARGS, double* cprops) noexcept {
+void uel_impact_(ZK_UEL_ARGS, zk::Fixed<double, zk::impactdata::record_rows> cprops) noexcept {
     guarded_entry([&] {
         toplevel::UelCall call;
         if (!make_uel(call, "uel_impact", true, ZK_UEL_NAMES)) return;
@@ -872,7 +872,7 @@ void vuel_truss_(ZK_VUEL_ARGS) noexcept {
     });
 }
 
-void vuel_impact_(ZK_VUEL_ARGS, double* cprops) noexcept {
+void vuel_impact_(ZK_VUEL_ARGS, zk::Fixed<double, zk::impactdata::record_rows> cprops) noexcept {
     guarded_entry([&] {
         toplevel::VuelCall call;
         if (!make_vuel(call, "vuel_impact", true, ZK_VUEL_NAMES)) return;

@@ -452,8 +452,8 @@ namespace tl = zk::toplevel;
 
 extern "C" {
 
-void uexternaldb_iocontrol_(const int* lop, const int* /*lrestart*/, const double* /*time*/, const double* dtime,
-                            const int* kstep, const int* kinc, const int* exflag) noexcept {
+void uexternaldb_iocontrol_(const int* lop, const int* /*lrestart*/, zk::Fixed<const double, 2> /*time*/,
+                            const double* dtime, const int* kstep, const int* kinc, const int* exflag) noexcept {
     zk::guarded_entry([&] { tl::job_event(*lop, *dtime, *kstep, *kinc, exflag != nullptr && *exflag == 1); });
 }
 

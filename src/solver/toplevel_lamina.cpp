@@ -190,13 +190,14 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
 
 extern "C" {
 
-void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                  const double*, const double*, const double*, const double*, const double* stran,
-                  const double* dstran, const double*, const double*, const double*, const double*, const double*,
-                  const double*, const char*, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                  const double* props, const int* nprops, const double*, const double*, double*, const double*,
-                  const double*, const double*, const int*, const int*, const int*, const int*, const int* jstep,
-                  const int*, std::size_t) noexcept {
+void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd, const double*,
+                  const double*, const double*, const double*, const double* stran, const double* dstran,
+                  zk::Fixed<const double, 2>, const double*, const double*, const double*, zk::Fixed<const double, 1>,
+                  zk::Fixed<const double, 1>, const char*, const int* ndi, const int* nshr, const int* ntens,
+                  const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
+                  zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
+                  zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*,
+                  zk::Fixed<const int, 4> jstep, const int*, std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         *spd = 0.0;
@@ -300,12 +301,13 @@ void vumat_lamina_(const int* nblock, const int* ndir, const int* nshr, const in
 }
 
 void hypela_lamina_(double* d, double* g, const double*, const double*, double* s, const double*, const double*,
-                    const int* ngens, const int*, const int*, const int*, const int*, const int*, const int*,
+                    const int* ngens, zk::Fixed<const int, 2>, const int*, zk::Fixed<const int, 2>,
+                    zk::Fixed<const int, 2>, const int*, const int*, const double*, const double*, const double*,
                     const double*, const double*, const double*, const double*, const double*, const double*,
-                    const double*, const double*, const double*, const double*, const double*, const int*,
-                    const int*, const int*, const int*, const int*, const int*, const int*, const int*, const int*,
-                    const int*, const int*, const int*, const double*, const char*, const int*, const int*,
-                    const int*, int* error_code, std::size_t) noexcept {
+                    const double*, const double*, const int*, const int*, const int*, const int*, const int*,
+                    const int*, zk::Fixed<const int, 2>, const int*, const int*, const int*, const int*, const int*,
+                    const double*, const char*, const int*, const int*, const int*, int* error_code,
+                    std::size_t) noexcept {
     guarded_entry([&] {
         *error_code = 0;
         const std::ptrdiff_t n = extent(*ngens);

@@ -59,6 +59,10 @@ template <class T>
 T* writable(const T* p) noexcept {
     return const_cast<T*>(p);
 }
+template <class T, std::ptrdiff_t... E>
+Fixed<T, E...> writable(Fixed<const T, E...> p) noexcept {
+    return const_cast<T*>(p.data());
+}
 
 bool supported(std::ptrdiff_t ncomp) noexcept { return ncomp == 3 || ncomp == 4 || ncomp == 6; }
 
@@ -159,12 +163,12 @@ void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int*, const int* el
                                 const int* klayer, const int* ksectpt, const int* ldstep, const int* isubst,
                                 int* keycut, const int* ndirect, const int*, const int* ncomp, const int* nstatev,
                                 const int* nprop, const double* time, const double* dtime, const double* temp,
-                                const double* dtemp, double* stress, double* ustatev, double* dsdepl,
-                                double* sedel, double* sedpl, double* epseq, const double* strain,
-                                const double* dstrain, const double*, const double* prop, const double* coords,
-                                double*, const double* defgrad_t, const double* defgrad, double* tsstif,
-                                double* epszz, double*, double*, double*, double*, double*, double*, double*,
-                                double*) noexcept {
+                                const double* dtemp, double* stress, double* ustatev, double* dsdepl, double* sedel,
+                                double* sedpl, double* epseq, const double* strain, const double* dstrain,
+                                const double*, const double* prop, zk::Fixed<const double, 3> coords, double*,
+                                zk::Fixed<const double, 3, 3> defgrad_t, zk::Fixed<const double, 3, 3> defgrad,
+                                zk::Fixed<double, 2> tsstif, double* epszz, double*, double*, double*, double*, double*,
+                                double*, double*, double*) noexcept {
     guarded_entry([&] {
         *keycut = 0;
         *sedpl = 0.0;
@@ -184,7 +188,7 @@ void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int*, const int* el
         u.dtemp = *dtemp;
         u.nstatv = *nstatev;
         u.nprops = *nprop;
-        std::copy_n(coords, 3, u.coords);
+        std::copy_n(coords.data(), 3, u.coords);
         u.dfgrd0 = load<Mat3>(defgrad_t);
         u.dfgrd1 = load<Mat3>(defgrad);
         u.noel = *elemid;
@@ -217,15 +221,16 @@ void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int*, const int* el
     });
 }
 
-void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, double* stress, double* statev, double* ddsdde,
-                                double* sse, double* spd, double* scd, const double*, const double*,
-                                const double*, const double*, const double* stran, const double* dstran,
-                                const double* time, const double* dtime, const double* temp, const double* dtemp,
-                                const double*, const double*, const char* materl, const int*, const int*,
-                                const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                                const double* coords, const double*, double* pnewdt, const double*,
-                                const double* dfgrd0, const double* dfgrd1, const int* noel, const int* npt,
-                                const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, double* stress, double* statev, double* ddsdde, double* sse,
+                                double* spd, double* scd, const double*, const double*, const double*, const double*,
+                                const double* stran, const double* dstran, zk::Fixed<const double, 2> time,
+                                const double* dtime, const double* temp, const double* dtemp,
+                                zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char* materl, const int*,
+                                const int*, const int* ntens, const int* nstatv, const double* props, const int* nprops,
+                                zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3>, double* pnewdt,
+                                const double*, zk::Fixed<const double, 3, 3> dfgrd0,
+                                zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
+                                const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc,
                                 std::size_t materl_len) noexcept {
     guarded_entry([&] {
         *pnewdt = 1.0;
@@ -260,13 +265,15 @@ void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, double* stress, double
 
 void muesli_to_abq_umat_(zk_muesli_routine dfunc, double* stress, double* statev, double* ddsdde, double* sse,
                          double* spd, double* scd, const double* rpl, const double*, const double*,
-                         const double* drpldt, const double* stran, const double* dstran, const double* time,
-                         const double* dtime, const double* temp, const double* dtemp, const double* predef,
-                         const double* dpred, const char* materl, const int*, const int*, const int* ntens,
-                         const int* nstatv, const double* props, const int* nprops, const double* coords,
-                         const double* drot, double* pnewdt, const double* celent, const double* dfgrd0,
-                         const double* dfgrd1, const int* noel, const int* npt, const int* kslay, const int* kspt,
-                         const int* jstep, const int* kinc, const int* matid, std::size_t materl_len) noexcept {
+                         const double* drpldt, const double* stran, const double* dstran,
+                         zk::Fixed<const double, 2> time, const double* dtime, const double* temp, const double* dtemp,
+                         zk::Fixed<const double, 1> predef, zk::Fixed<const double, 1> dpred, const char* materl,
+                         const int*, const int*, const int* ntens, const int* nstatv, const double* props,
+                         const int* nprops, zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot,
+                         double* pnewdt, const double* celent, zk::Fixed<const double, 3, 3> dfgrd0,
+                         zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
+                         const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc, const int* matid,
+                         std::size_t materl_len) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         eh::Input3D in = expand(CVec(stress, n), CVec(stran, n), CVec(dstran, n));

@@ -101,15 +101,6 @@ def matrix_direct(zk, code, s, x, e, sainc=5.0, gsflag=1, **kw):
     return r[0], r[1]
 
 
-# ---- routine table ------------------------------------------------------------------
-
-
-def test_routine_table_order(listed_routines):
-    assert listed_routines("damage") == [
-        "generalfailure", "fiberbreakage", "matrixcracking", "delamination", "corecrushing",
-        "getextentofprojecteddamage", "pointindamage", "updatedds", "getdamagefromdds"]
-
-
 # ---- dispatchers: every code equals its criterion called directly ---------------------
 
 

@@ -102,6 +102,12 @@ _ORDER = re.compile(r"^\s*!\s*zk\s+order\s*:\s*(.*?)\s*$", re.I)
 _ROUTINE_START = re.compile(r"^\s*(?:[\w()=*]+\s+)*?(?:subroutine|function)\s+(\w+)", re.I)
 _ROUTINE_END = re.compile(r"^\s*end\s+(?:subroutine|function)\b", re.I)
 _FAMILY = re.compile(r"^\s*!\s*zk\s+family\b\s*(.*?)\s*$", re.I)
+_WITH = re.compile(r"^\s*!\s*zk\s+with\s+(\w+)\s*:\s*(.*?)\s*$", re.I)
+_VARIANTS = re.compile(r"^\s*!\s*zk\s+variants(\s+begin)?\s*:\s*(.*?)\s*$", re.I)
+_VARIANTS_END = re.compile(r"^\s*!\s*zk\s+variants\s+end\s*$", re.I)
+_TEMPLATE_START = re.compile(r"^\s*(?:[\w()=*]+\s+)*?(?:subroutine|function)\s+[\w<]", re.I)
+_RULE = re.compile(r"^<(\w+)>\s*=\s*(.*)$")
+_DECLARES = re.compile(r"::\s*(\w+)\s*(?:=.*)?$")
 _FAMILY_FORM = re.compile(r"^(\w+)\s*:\s*(\w+)$")
 _SUBROUTINE_LINE = re.compile(r"^(\s*subroutine\s+)(\w+)", re.I)
 _END_SUBROUTINE_LINE = re.compile(r"^(\s*end\s+subroutine\s+)(\w+)", re.I)
@@ -111,7 +117,8 @@ _USE_LINE = re.compile(r"^\s*use\s+\w+", re.I)
 
 def expand_families(path, text, copies=None):
     """text with every family directive replaced by its member's block;
-    copies[routine] lists the members declared with the block of routine."""
+    copies[routine] lists the members declared with the block of routine
+    whose checks are the routine's (no "with" line)."""
     lines = text.splitlines(keepends=True)
     blocks, declared = {}, set()
     routine = None
@@ -128,12 +135,25 @@ def expand_families(path, text, copies=None):
     declared.update(blocks)
     out = []
     inside = False
-    for line in lines:
+    family = None  # (model, member, [(argument, check clauses)]) until its last with line
+    for line in lines + [""]:
+        if family is not None and not _WITH.match(line):
+            model, member, overrides = family
+            out.extend(_family_member(path, model, member, blocks.get(model), overrides))
+            if copies is not None and not overrides:
+                copies.setdefault(model, []).append(member)
+            family = None
         if not inside and _ROUTINE_START.match(line) and not line.lstrip().startswith("!"):
             inside = True
         elif inside and _ROUTINE_END.match(line):
             inside = False
             out.append(line)
+            continue
+        w = _WITH.match(line)
+        if w:
+            if family is None:
+                raise SystemExit("%s: a with line must follow a family line (or another with line)" % path)
+            family[2].append((w.group(1).lower(), _check_clauses(path, family[1], w.group(2))))
             continue
         m = _FAMILY.match(line)
         if not m:
@@ -148,20 +168,77 @@ def expand_families(path, text, copies=None):
         model, member = form.group(1).lower(), form.group(2).lower()
         if member in declared:
             raise SystemExit("%s: family member %s is already declared" % (path, member))
-        out.extend(_family_member(path, model, member, blocks.get(model)))
         declared.add(member)
-        if copies is not None:
-            copies.setdefault(model, []).append(member)
+        family = (model, member, [])
     return "".join(out)
 
 
-def _family_member(path, model, member, block):
-    """The lines of member's block, cloned from model's block."""
+def _check_clauses(path, member, text):
+    """The check(...) clauses of a with line, as written: check(a), check(b)."""
+    clauses, rest = [], text.strip()
+    while rest:
+        m = re.match(r"check\s*\(", rest)
+        if not m:
+            break
+        depth, end = 0, None
+        for i in range(m.end() - 1, len(rest)):
+            depth += {"(": 1, ")": -1}.get(rest[i], 0)
+            if depth == 0:
+                end = i + 1
+                break
+        if end is None:
+            break
+        clauses.append(rest[:end])
+        rest = rest[end:].lstrip()
+        if rest.startswith(","):
+            rest = rest[1:].lstrip()
+        elif rest:
+            break
+    if rest or not clauses:
+        raise SystemExit("%s: family member %s: with line %r: expected check(...) clauses separated by commas"
+                         % (path, member, text))
+    return clauses
+
+
+def _split_attributes(spec):
+    """The comma-separated parts of a declaration's type and attributes."""
+    parts, depth, cur = [], 0, ""
+    for ch in spec:
+        depth += {"(": 1, ")": -1}.get(ch, 0)
+        if ch == "," and depth == 0:
+            parts.append(cur)
+            cur = ""
+        else:
+            cur += ch
+    return [p.strip() for p in parts + [cur]]
+
+
+def _with_checks(path, member, line, clauses):
+    """The declaration line with its check clauses replaced by clauses."""
+    spec, _, name = line.rstrip("\n").partition("::")
+    indent = spec[:len(spec) - len(spec.lstrip())]
+    parts = _split_attributes(spec)
+    at = [k for k, p in enumerate(parts) if re.match(r"check\s*\(", p, re.I)]
+    place = at[0] if at else next((k for k, p in enumerate(parts) if re.match(r"depend\s*\(", p, re.I)),
+                                  len(parts))
+    kept = [p for k, p in enumerate(parts) if k not in at]
+    kept[place:place] = clauses
+    return "%s%s :: %s\n" % (indent, ", ".join(kept), name.strip())
+
+
+def _family_member(path, model, member, block, overrides=()):
+    """The lines of member's block, cloned from model's block; overrides:
+    [(argument, check clauses)] that replace the checks of an argument."""
     if block is None:
         raise SystemExit("%s: family member %s: %s is no routine block of this module"
                          % (path, member, model))
     if not _SUBROUTINE_LINE.match(block[0]):
         raise SystemExit("%s: family member %s: %s is no subroutine" % (path, member, model))
+    checks = {}
+    for argument, clauses in overrides:
+        if argument in checks:
+            raise SystemExit("%s: family member %s: two with lines for %s" % (path, member, argument))
+        checks[argument] = clauses
     lines = []
     for line in block:
         for pattern in (_SUBROUTINE_LINE, _END_SUBROUTINE_LINE, _FORTRANNAME_LINE):
@@ -175,8 +252,95 @@ def _family_member(path, model, member, block):
         if _USE_LINE.match(line):
             raise SystemExit("%s: family member %s: %s takes a callback; write the member out"
                              % (path, member, model))
+        d = _DECLARES.search(line)
+        if d and not line.lstrip().startswith("!") and d.group(1).lower() in checks:
+            line = _with_checks(path, member, line, checks.pop(d.group(1).lower()))
         lines.append(line)
+    if checks:
+        raise SystemExit("%s: family member %s: with line for %s, no argument declared by %s"
+                         % (path, member, ", ".join(sorted(checks)), model))
     return lines
+
+
+def expand_variants(path, text):
+    """text with every templated block written out once per variant.
+
+    "!zk variants: <a> = x | y; <b> = u | v" before a routine block writes
+    the block once per value, in order, the k-th copy with the k-th value of
+    every rule in place of its mark <a>, <b>; "!zk variants begin: ..." up to
+    "!zk variants end" does so with every line between them (blocks with
+    their own variants inside are written out first)."""
+    lines = text.splitlines(keepends=True)
+    out, at = _expand_lines(path, lines, 0, False)
+    return "".join(out)
+
+
+def _expand_lines(path, lines, at, span):
+    """(expanded lines, position after them) from lines[at:] up to the end,
+    or up to the closing "variants end" of a span."""
+    out = []
+    while at < len(lines):
+        line = lines[at]
+        if _VARIANTS_END.match(line):
+            if not span:
+                raise SystemExit("%s: 'variants end' without 'variants begin'" % path)
+            return out, at + 1
+        m = _VARIANTS.match(line)
+        if not m:
+            out.append(line)
+            at += 1
+            continue
+        rules = _variant_rules(path, m.group(2))
+        if m.group(1):
+            body, at = _expand_lines(path, lines, at + 1, True)
+        else:
+            start = at + 1
+            if start >= len(lines) or not _TEMPLATE_START.match(lines[start]):
+                raise SystemExit("%s: a variants line must stand right before a routine block"
+                                 " (or open a span with 'variants begin')" % path)
+            end = start
+            while end < len(lines) and not _ROUTINE_END.match(lines[end]):
+                end += 1
+            if end == len(lines):
+                raise SystemExit("%s: routine block without its end after a variants line" % path)
+            body, at = lines[start:end + 1], end + 1
+        out.extend(_written_out(path, rules, body))
+    if span:
+        raise SystemExit("%s: 'variants begin' without 'variants end'" % path)
+    return out, at
+
+
+def _variant_rules(path, text):
+    """[(mark, [value, ...])] of a variants line; every rule has as many values."""
+    rules = []
+    for part in text.split(";"):
+        m = _RULE.match(part.strip())
+        if not m:
+            raise SystemExit("%s: variants rule %r: expected '<name> = value | value ...'" % (path, part.strip()))
+        values = [v.strip() for v in m.group(2).split("|")]
+        if any(not v for v in values):
+            raise SystemExit("%s: variants rule <%s>: an empty value" % (path, m.group(1)))
+        rules.append(("<%s>" % m.group(1), values))
+    if len({len(v) for _, v in rules}) != 1:
+        raise SystemExit("%s: variants %s: the rules give different numbers of values"
+                         % (path, ", ".join(r for r, _ in rules)))
+    if len({r for r, _ in rules}) != len(rules):
+        raise SystemExit("%s: variants: a rule is given twice" % path)
+    return rules
+
+
+def _written_out(path, rules, body):
+    text = "".join(body)
+    unused = [r for r, _ in rules if r not in text]
+    if unused:
+        raise SystemExit("%s: variants rule %s: its mark is not used" % (path, ", ".join(unused)))
+    copies = []
+    for k in range(len(rules[0][1])):
+        copy = text
+        for mark, values in rules:
+            copy = copy.replace(mark, values[k])
+        copies.append(copy)
+    return "".join(copies).splitlines(keepends=True)
 
 
 def routine_directives(path, text, pattern, what):
@@ -343,6 +507,7 @@ def join_signatures(pydir):
         with open(path) as f:
             text = f.read()
         text, blocks, caps = split_user_routines(path, text, joined.notes, joined.twins, joined.owned)
+        text = expand_variants(path, text)
         copies = {}
         text = expand_families(path, text, copies)
         for model, names in copies.items():

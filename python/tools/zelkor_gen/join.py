@@ -99,6 +99,17 @@ _SQUARE = re.compile(r"^\s*!\s*zk\s+square\s*:\s*(.*?)\s*$", re.I)
 _SHOWN = re.compile(r"^\s*!\s*zk\s+shown\s+default\s*:\s*(\w+)\s*=\s*(.*?)\s*$", re.I)
 _COPY = re.compile(r"^\s*!\s*zk\s+copy\s+of\s*:\s*(\w+)\s*=\s*(\w+)\s*$", re.I)
 _ORDER = re.compile(r"^\s*!\s*zk\s+order\s*:\s*(.*?)\s*$", re.I)
+_ENDINGS = re.compile(r"^\s*!\s*zk\s+endings\s*:\s*(.*?)\s*$", re.I)
+
+# The process endings of the system: a routine whose block names one in its
+# "!zk endings:" line may end the process that way.
+ENDINGS = {
+    "pchip": "the cubic Hermite package refuses its data (SLATEC message block, STOP 1)",
+    "interp": "the linear interpolation package refuses its data (INTERP_LINEAR - Fatal error!, STOP 1)",
+    "lapack": "an illegal argument reaches LAPACK or BLAS (its error handler's message)",
+    "memory": "exhausted memory for a table or scratch space (Error allocating <n> bytes)",
+    "xerr": "xerr called with its default: the message line, then the end",
+}
 _ROUTINE_START = re.compile(r"^\s*(?:[\w()=*]+\s+)*?(?:subroutine|function)\s+(\w+)", re.I)
 _ROUTINE_END = re.compile(r"^\s*end\s+(?:subroutine|function)\b", re.I)
 _FAMILY = re.compile(r"^\s*!\s*zk\s+family\b\s*(.*?)\s*$", re.I)
@@ -135,11 +146,16 @@ def expand_families(path, text, copies=None):
     declared.update(blocks)
     out = []
     inside = False
-    family = None  # (model, member, [(argument, check clauses)]) until its last with line
+    family = None  # [model, member, [(argument, check clauses)], endings line] up to its last line
     for line in lines + [""]:
+        if family is not None and _ENDINGS.match(line):
+            if family[3] is not None:
+                raise SystemExit("%s: family member %s: more than one endings line" % (path, family[1]))
+            family[3] = line
+            continue
         if family is not None and not _WITH.match(line):
-            model, member, overrides = family
-            out.extend(_family_member(path, model, member, blocks.get(model), overrides))
+            model, member, overrides, endings = family
+            out.extend(_family_member(path, model, member, blocks.get(model), overrides, endings))
             if copies is not None and not overrides:
                 copies.setdefault(model, []).append(member)
             family = None
@@ -152,7 +168,7 @@ def expand_families(path, text, copies=None):
         w = _WITH.match(line)
         if w:
             if family is None:
-                raise SystemExit("%s: a with line must follow a family line (or another with line)" % path)
+                raise SystemExit("%s: a with line must follow a family line (or its other lines)" % path)
             family[2].append((w.group(1).lower(), _check_clauses(path, family[1], w.group(2))))
             continue
         m = _FAMILY.match(line)
@@ -169,7 +185,7 @@ def expand_families(path, text, copies=None):
         if member in declared:
             raise SystemExit("%s: family member %s is already declared" % (path, member))
         declared.add(member)
-        family = (model, member, [])
+        family = [model, member, [], None]
     return "".join(out)
 
 
@@ -226,9 +242,10 @@ def _with_checks(path, member, line, clauses):
     return "%s%s :: %s\n" % (indent, ", ".join(kept), name.strip())
 
 
-def _family_member(path, model, member, block, overrides=()):
+def _family_member(path, model, member, block, overrides=(), endings=None):
     """The lines of member's block, cloned from model's block; overrides:
-    [(argument, check clauses)] that replace the checks of an argument."""
+    [(argument, check clauses)] that replace the checks of an argument;
+    endings: the member's endings line, in place of the model's."""
     if block is None:
         raise SystemExit("%s: family member %s: %s is no routine block of this module"
                          % (path, member, model))
@@ -255,7 +272,11 @@ def _family_member(path, model, member, block, overrides=()):
         d = _DECLARES.search(line)
         if d and not line.lstrip().startswith("!") and d.group(1).lower() in checks:
             line = _with_checks(path, member, line, checks.pop(d.group(1).lower()))
+        if endings is not None and _ENDINGS.match(line):
+            continue
         lines.append(line)
+        if endings is not None and len(lines) == 1:
+            lines.append(endings)
     if checks:
         raise SystemExit("%s: family member %s: with line for %s, no argument declared by %s"
                          % (path, member, ", ".join(sorted(checks)), model))
@@ -402,6 +423,21 @@ def order_directives(path, modname, text):
     return found
 
 
+def endings_directives(path, modname, text):
+    """{(module, routine): [ending, ...]} of the endings lines of a module block."""
+    found = {}
+    for routine, m in routine_directives(path, text, _ENDINGS, "endings"):
+        names = [x.strip().lower() for x in m.group(1).split(",")]
+        unknown = [x for x in names if x not in ENDINGS]
+        if unknown:
+            raise SystemExit("%s: %s: endings line names %s, no process ending of the system (%s)"
+                             % (path, routine, ", ".join(unknown), ", ".join(sorted(ENDINGS))))
+        if (modname, routine) in found:
+            raise SystemExit("%s: %s: more than one endings line" % (path, routine))
+        found[(modname, routine)] = names
+    return found
+
+
 def capsule_directives(path, umname, block, notes=None, twins=None, owned=None):
     """{trampoline: [module.routine, ...]} of one user-routines block (the
     capsules of a real twin under "<trampoline>.real"); the note lines go to
@@ -492,6 +528,7 @@ class Joined:
         self.twins = {}      # trampoline: C condition of its real twin
         self.owned = {}      # trampoline: [argument copied back, ...] (arrays of their own)
         self.orders = {}     # (module, routine): [argument, ...] in conversion order
+        self.endings = {}    # (module, routine): [process ending, ...] it may reach
 
 
 def join_signatures(pydir):
@@ -518,6 +555,7 @@ def join_signatures(pydir):
         joined.shown.update(shown_defaults(path, name, text))
         joined.copies.update(copy_directives(path, name, text))
         joined.orders.update(order_directives(path, name, text))
+        joined.endings.update(endings_directives(path, name, text))
         parts.append(text)
         callbacks += blocks
         for cb, routines in caps.items():

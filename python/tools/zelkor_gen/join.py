@@ -53,7 +53,18 @@ differs from what its documentation says; and
 creates the hidden result array <result> (intent(out), not a Python
 parameter) as an element-by-element copy of the input array <argument> of
 the same declared extents before the library is called; the library then
-replaces what it computes and the rest comes back as the argument gave it.
+replaces what it computes and the rest comes back as the argument gave it;
+and
+
+    !zk order: <argument>, <argument>, ...
+
+gives the order in which the wrapper converts the arguments, when it is not
+the order of the declarations (order.py); and
+
+    !zk endings: <ending>, ...
+
+names the process endings the routine may reach (ENDINGS below); the
+robustness harness allows the routine those and no other.
 
 Between the routine blocks of a module, the comment directive
 
@@ -64,9 +75,29 @@ block of the same module, written out in full): its arguments, attributes,
 check clauses and directives, its calling sequence and the type of its
 library entry (<member>_) are those of <routine>; only the routine name in
 the parse format, messages and documentation differs.  The member stands at
-the place of the directive.  A member that differs in anything else is
-written out as a block of its own.  A member's capsule may stand in for a
-callback wherever a capsule line names the routine it copies.
+the place of the directive.  Lines right after the family line change it:
+
+    !zk with <argument>: check(<condition>), check(<condition>) ...
+
+gives the member's <argument> these check clauses in place of the
+routine's (the argument's other attributes stay), and an endings line there
+gives the member's endings in place of the routine's.  A member that
+differs in anything else is written out as a block of its own.  A member
+without with lines may stand in as capsule for a callback wherever a capsule
+line names the routine it copies; one with its own checks stands in only
+where a capsule line names it.
+
+A routine written for several element types is one templated block:
+
+    !zk variants: <type> = integer(kind=4) | real(kind=8); <prefix> = int | real
+
+right before a routine block writes the block out once per value, in the
+order given, the k-th copy with the k-th value of every rule in place of its
+mark (<type>, <prefix>); every rule has as many values and every mark is
+used.  "!zk variants begin: ..." up to "!zk variants end" writes out all
+lines between them the same way (the blocks of the first value, then those
+of the second, ...), after the variants lines inside the span.  Templates
+are written out before families and the other directives are read.
 """
 
 import os

@@ -1,7 +1,8 @@
 """Build-time driver of the extension's wrapper generation (python/tools/zelkor_gen).
 
 Usage: zelkor_f2py.py <python dir> <output dir> [<src dir>]
-Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp.  The
+Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp (and the
+generated entries, zelkor_entries.hpp and .cpp, whose declarations it includes).  The
 library headers are found as <src dir>/<folder>/<module>.hpp (default: the
 src folder beside the python dir).
 """
@@ -11,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zelkor_gen import corrections, join, shims  # noqa: E402
+from zelkor_gen import corrections, entries, join, shims  # noqa: E402
 
 
 def main(argv):
@@ -28,6 +29,9 @@ def main(argv):
                                    joined.shown, joined.twins, joined.copies, joined.owned, joined.orders)
     shims.write_init(os.path.join(outdir, join.MODULE_NAME + "_init.cpp"), blocks, joined.present,
                      joined.capsules, srcdir)
+    # the declarations of the generated entries, which the initialiser checks
+    # (the library compiles its own copy, python/tools/zelkor_entries.py)
+    entries.write(outdir, blocks, joined.bindings, joined.present, joined.capsules, srcdir)
     return 0
 
 

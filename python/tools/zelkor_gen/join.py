@@ -131,6 +131,7 @@ _SHOWN = re.compile(r"^\s*!\s*zk\s+shown\s+default\s*:\s*(\w+)\s*=\s*(.*?)\s*$",
 _COPY = re.compile(r"^\s*!\s*zk\s+copy\s+of\s*:\s*(\w+)\s*=\s*(\w+)\s*$", re.I)
 _ORDER = re.compile(r"^\s*!\s*zk\s+order\s*:\s*(.*?)\s*$", re.I)
 _ENDINGS = re.compile(r"^\s*!\s*zk\s+endings\s*:\s*(.*?)\s*$", re.I)
+_BINDING = re.compile(r"^\s*!\s*zk\s+binding\s*:\s*(.*?)\s*$", re.I)
 
 # The process endings of the system: a routine whose block names one in its
 # "!zk endings:" line may end the process that way.
@@ -177,16 +178,17 @@ def expand_families(path, text, copies=None):
     declared.update(blocks)
     out = []
     inside = False
-    family = None  # [model, member, [(argument, check clauses)], endings line] up to its last line
+    family = None  # [model, member, [(argument, check clauses)], {directive: line}] up to its last line
     for line in lines + [""]:
-        if family is not None and _ENDINGS.match(line):
-            if family[3] is not None:
-                raise SystemExit("%s: family member %s: more than one endings line" % (path, family[1]))
-            family[3] = line
+        own = [p for p in _OWN_LINES if p.match(line)]
+        if family is not None and own:
+            if own[0] in family[3]:
+                raise SystemExit("%s: family member %s: more than one %s line" % (path, family[1], _OWN_LINES[own[0]]))
+            family[3][own[0]] = line
             continue
         if family is not None and not _WITH.match(line):
-            model, member, overrides, endings = family
-            out.extend(_family_member(path, model, member, blocks.get(model), overrides, endings))
+            model, member, overrides, lines_of = family
+            out.extend(_family_member(path, model, member, blocks.get(model), overrides, lines_of))
             if copies is not None and not overrides:
                 copies.setdefault(model, []).append(member)
             family = None
@@ -216,7 +218,7 @@ def expand_families(path, text, copies=None):
         if member in declared:
             raise SystemExit("%s: family member %s is already declared" % (path, member))
         declared.add(member)
-        family = [model, member, [], None]
+        family = [model, member, [], {}]
     return "".join(out)
 
 
@@ -273,10 +275,17 @@ def _with_checks(path, member, line, clauses):
     return "%s%s :: %s\n" % (indent, ", ".join(kept), name.strip())
 
 
-def _family_member(path, model, member, block, overrides=(), endings=None):
+# Lines of a routine block that a family member has of its own: the ones
+# after its family line (the routine's are not copied).
+_OWN_LINES = {_ENDINGS: "endings", _BINDING: "binding"}
+
+
+def _family_member(path, model, member, block, overrides=(), own=None):
     """The lines of member's block, cloned from model's block; overrides:
     [(argument, check clauses)] that replace the checks of an argument;
-    endings: the member's endings line, in place of the model's."""
+    own: {directive: line} of the member's endings and binding lines, in
+    place of the routine's (a routine's binding line is never copied)."""
+    own = own or {}
     if block is None:
         raise SystemExit("%s: family member %s: %s is no routine block of this module"
                          % (path, member, model))
@@ -303,11 +312,11 @@ def _family_member(path, model, member, block, overrides=(), endings=None):
         d = _DECLARES.search(line)
         if d and not line.lstrip().startswith("!") and d.group(1).lower() in checks:
             line = _with_checks(path, member, line, checks.pop(d.group(1).lower()))
-        if endings is not None and _ENDINGS.match(line):
+        if _BINDING.match(line) or (_ENDINGS in own and _ENDINGS.match(line)):
             continue
         lines.append(line)
-        if endings is not None and len(lines) == 1:
-            lines.append(endings)
+        if len(lines) == 1:
+            lines.extend(own.values())
     if checks:
         raise SystemExit("%s: family member %s: with line for %s, no argument declared by %s"
                          % (path, member, ", ".join(sorted(checks)), model))
@@ -454,6 +463,16 @@ def order_directives(path, modname, text):
     return found
 
 
+def binding_directives(path, modname, text):
+    """{(module, routine): binding text} of the binding lines of a module block."""
+    found = {}
+    for routine, m in routine_directives(path, text, _BINDING, "binding"):
+        if (modname, routine) in found:
+            raise SystemExit("%s: %s: more than one binding line" % (path, routine))
+        found[(modname, routine)] = m.group(1)
+    return found
+
+
 def endings_directives(path, modname, text):
     """{(module, routine): [ending, ...]} of the endings lines of a module block."""
     found = {}
@@ -560,6 +579,7 @@ class Joined:
         self.owned = {}      # trampoline: [argument copied back, ...] (arrays of their own)
         self.orders = {}     # (module, routine): [argument, ...] in conversion order
         self.endings = {}    # (module, routine): [process ending, ...] it may reach
+        self.bindings = {}   # (module, routine): binding of its generated entry
 
 
 def join_signatures(pydir):
@@ -587,6 +607,7 @@ def join_signatures(pydir):
         joined.copies.update(copy_directives(path, name, text))
         joined.orders.update(order_directives(path, name, text))
         joined.endings.update(endings_directives(path, name, text))
+        joined.bindings.update(binding_directives(path, name, text))
         parts.append(text)
         callbacks += blocks
         for cb, routines in caps.items():

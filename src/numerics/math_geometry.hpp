@@ -120,19 +120,9 @@ void coordinatetranslation_(zk::Fixed<const double, 3> a, zk::Fixed<const double
                             zk::Fixed<double, 3> ptrans) noexcept;
 void coordinatereflection_(zk::Fixed<const double, 3> na, zk::Fixed<const double, 3> nb, zk::Fixed<const double, 3> p,
                            zk::Fixed<double, 3> pref) noexcept;
-// phi0 may be null (absent): 0
-void polartransformation_(const double* cartesian, double* polar, const int* n, const double* phi0) noexcept;
-double scalarprojection_(const double* a, const double* b, const int* n) noexcept;
-void getunitvector_(double* xu, const double* x, const int* n) noexcept;
 void getabvector_(double* v, const double* a, const double* b, const int* n) noexcept;
 void getboundingboxfromellipse_(zk::Fixed<double, 2> xybound, const double* a, const double* b,
                                 const double* phi_d) noexcept;
-void getradiusofellipse_(double* r, const double* a, const double* b, const double* phi_d) noexcept;
-double effectivearclength_(const double* oa, const double* ob, const double* curvature, const int* n) noexcept;
-double gettrianglearea_(const double* x1, const double* y1, const double* x2, const double* y2,
-                        const double* x3, const double* y3) noexcept;
 void getparabolacoefficients_(zk::Fixed<const double, 3, 2> ind, zk::Fixed<double, 3> oud) noexcept;
-double shoelacemethod_(const double* x, const double* y, const int* n) noexcept;
 void getcentroid_(zk::Fixed<double, 2> c, const double* x, const double* y, const int* n) noexcept;
-double pascaltriangle_(const int* n, const int* k) noexcept;
 }

@@ -13,7 +13,9 @@ the typed function with the named arguments of the block, each handed over
 by its declaration:
 
   * a number: its value (*x), which also binds to a reference the function
-    writes (an out or in/out scalar);
+    writes (an out or in/out scalar); an optional one whose default is a
+    number takes that default when a C caller leaves it out (a null
+    pointer);
   * a text: std::string_view(x, length);
   * an array of fixed extents: the fixed-size value (zk::SVec<N>,
     zk::SMat<R, C>, by zk::load) when the entry only reads it and its
@@ -41,6 +43,7 @@ from . import shims
 
 _BINDING = re.compile(r"^(?:(\w+)\s*=\s*)?((?:[A-Za-z_]\w*::)*[A-Za-z_]\w*(?:<[\w:, ]+>)?)\s*\((.*)\)$")
 _EXTENT = re.compile(r"^[\w\s+\-*()]+$")
+_NUMBER = re.compile(r"^[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?$")
 
 # names an argument cannot have in C++
 _KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
@@ -87,6 +90,10 @@ def argument(rout, a, what):
     if auxfuncs.isstring(var):
         return "std::string_view(%s, %s_len)" % (a, a)
     if not auxfuncs.isarray(var):
+        default = str(var.get("=", "")).strip()
+        if auxfuncs.isoptional(var) and _NUMBER.match(default):
+            # a C caller leaves an optional argument out with a null pointer
+            return "(%s ? *%s : %s)" % (a, a, default)
         return "*" + a
     dims = [d.strip() for d in var.get("dimension", [])]
     if shims.is_assumed_shape(var) or len(dims) > 2 or "*" in dims:
@@ -147,11 +154,18 @@ class Entries:
                 raise SystemExit("%s: a function with a text or array result keeps its hand-written entry" % what)
             if target is not None:
                 raise SystemExit("%s: a function returns the typed function's value: no binding result" % what)
+        handed = [argument(rout, a, what) for a in names]
+        call = "%s(%s)" % (function, ", ".join(handed))
+        # the parameters the body reads are named, the others only commented
+        used = set(re.findall(r"\w+", " ".join(handed))) | {target}
+
+        def param(t, name):
+            return "%s %s" % (t, name) if name in used else "%s /*%s*/" % (t, name)
+
         types = self.gen.entry_params(modname, rout, {})
-        params = ["%s %s" % (t, a) for t, a in zip(types, args)]
-        params += ["std::size_t %s_len" % a for a in args if shims.is_text(vars_[a])]
+        params = [param(t, a) for t, a in zip(types, args)]
+        params += [param("std::size_t", a + "_len") for a in args if shims.is_text(vars_[a])]
         head = "%s %s(%s) noexcept" % (self.gen.entry_return(rout), shims.libname(rout), ", ".join(params))
-        call = "%s(%s)" % (function, ", ".join(argument(rout, a, what) for a in names))
         if isfunc:
             ret = self.gen.entry_return(rout)
             value = "zk::to_lgl(%s)" % call if ret == "zk::lgl" else call
@@ -159,7 +173,7 @@ class Entries:
         else:
             statement = result_statement(rout, target, call, what) if target else call + ";"
             body = "    zk::guarded_entry([&] { %s });" % statement
-        return head + ";", "extern \"C\" %s {\n%s\n}" % (head, body)
+        return re.sub(r"/\*(\w+)\*/", r"\1", head) + ";", "extern \"C\" %s {\n%s\n}" % (head, body)
 
 
 def write(outdir, blocks, bindings, present, capsules, srcdir):

@@ -191,14 +191,10 @@ void inimaxdarraywithzeros_(double* a, const int* l, const int* m, const int* n,
 
 // matrix constructors and triangle packing (optional logicals may be null)
 void linspace_(double* x, const double* a, const double* b, const int* n, const zk::lgl* endpoint) noexcept;
-void getidentitymatrix_(double* a, const int* n) noexcept;
-void geteyematrix_(double* a, const int* k, const int* n) noexcept;
-void getscalarmatrix_(double* a, const int* n, const double* lambda) noexcept;
 void gettriangularmatrix_(double* lu, const double* a, const int* n, const zk::lgl* luflag) noexcept;
 void getunpackedtriangle_(double* lu, const double* packed, const int* nlu, const int* np,
                           const char* order, const zk::lgl* upper, std::size_t order_len) noexcept;
 void getunpackedmatrixfromlist_(double* matrix, const double* list, const int* n, const int* m) noexcept;
-void fillmatrixoffdiagonals_(double* a, const double* x, const int* n, const int* k) noexcept;
 
 // copy, flip, split, masked copy, concatenation
 void ivectorcopy_(const int* a, int* b, const int* n) noexcept;

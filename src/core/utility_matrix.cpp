@@ -130,16 +130,6 @@ void linspace_(double* x, const double* a, const double* b, const int* n, const 
     });
 }
 
-void getidentitymatrix_(double* a, const int* n) noexcept { zk::guarded_entry([&] { zk::utility::identity_matrix(square(a, *n)); }); }
-
-void geteyematrix_(double* a, const int* k, const int* n) noexcept { zk::guarded_entry([&] { zk::utility::eye_matrix(square(a, *n), *k); }); }
-
-void getscalarmatrix_(double* a, const int* n, const double* lambda) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::scalar_matrix(square(a, *n), *lambda);
-    });
-}
-
 void gettriangularmatrix_(double* lu, const double* a, const int* n, const zk::lgl* luflag) noexcept {
     zk::guarded_entry([&] {
         zk::utility::triangular_matrix(square(lu, *n), {a, *n, *n}, flag(luflag, false));
@@ -158,12 +148,6 @@ void getunpackedmatrixfromlist_(double* matrix, const double* list, const int* n
     zk::guarded_entry([&] {
         const zk::MatView<double> mat(matrix, *n, *m);
         zk::utility::unpacked_matrix_from_list(mat, {list, static_cast<std::ptrdiff_t>(mat.size())});
-    });
-}
-
-void fillmatrixoffdiagonals_(double* a, const double* x, const int* n, const int* k) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::fill_matrix_off_diagonals(square(a, *n), zk::vec(x, *k));
     });
 }
 

@@ -70,8 +70,6 @@ void gppolycamanho_(double* rgp, const double* s11, const double* s22, const dou
                     const int* ptype) noexcept;
 void gpha_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, const double* np, double* d,
            double* di1, double* dmises, double* i1cr, double* misescr, double* life) noexcept;
-void gpraghava_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d) noexcept;
-void gpbauwens_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d) noexcept;
 void gpdruckerprager_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d,
                       double* di1) noexcept;
 }

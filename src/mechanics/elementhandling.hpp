@@ -344,8 +344,6 @@ void gethex8elemlength_(zk::Fixed<double, 3> elemlength, zk::Fixed<const double,
                         zk::Fixed<const double, 3, 8> nodalcoord) noexcept;
 
 
-void shellfirstderivjacobian_(zk::Fixed<double, 3, 3> jac1, zk::Fixed<const double, 2, 2> jac) noexcept;
-void shelljacobianinverse_(zk::Fixed<double, 2, 2> jacinv, zk::Fixed<const double, 2, 2> jac) noexcept;
 void getcurvatures_(double* delta, zk::Fixed<double, 2> kappa, zk::Fixed<const double, zk::adjustable, 6> nshape,
                     zk::Fixed<const double, zk::adjustable, 3> lncoords, const int* inodes) noexcept;
 

@@ -373,14 +373,6 @@ eh::Mat2 load2(const double* p) noexcept {
 }
 }  // namespace
 
-extern "C" void shellfirstderivjacobian_(zk::Fixed<double, 3, 3> jac1, zk::Fixed<const double, 2, 2> jac) noexcept {
-    zk::guarded_entry([&] { zk::store(jac1, eh::shell_first_deriv_jacobian(load2(jac))); });
-}
-
-extern "C" void shelljacobianinverse_(zk::Fixed<double, 2, 2> jacinv, zk::Fixed<const double, 2, 2> jac) noexcept {
-    zk::guarded_entry([&] { zk::store(jacinv, eh::shell_jacobian_inverse(load2(jac))); });
-}
-
 extern "C" void getcurvatures_(double* delta, zk::Fixed<double, 2> kappa,
                                zk::Fixed<const double, zk::adjustable, 6> nshape,
                                zk::Fixed<const double, zk::adjustable, 3> lncoords, const int* inodes) noexcept {

@@ -40,12 +40,14 @@ module probe
     end subroutine declared
     subroutine umatx(stress,ndi)
         !zk endings: memory
+        !zk binding: zk::probe::law(stress, ndi)
         real(kind=8), dimension(3), intent(in,out) :: stress
         integer(kind=4), intent(in), check(ndi >= 0) :: ndi
     end subroutine umatx
     !zk family umatx: umaty
     !zk with ndi: check(ndi == 3), check(ndi <= 3)
     !zk endings: lapack
+    !zk binding: zk::probe::law_y(stress, ndi)
     !zk family umatx: umatz
     !zk variants: <type> = integer(kind=4) | real(kind=8) | complex(kind=8); <prefix> = int | real | cmplx; <letter> = i | f | c
     subroutine <prefix>_swap(a,b)
@@ -142,6 +144,9 @@ def test_joined_directives(tmp_path):
     assert joined.endings == {("probe", "umatx"): ["memory"], ("probe", "umaty"): ["lapack"],
                               ("probe", "umatz"): ["memory"]}
     assert joined.orders == {("probe", "ordered"): ["t", "n", "a", "s"]}
+    # a member's entry is its own: the routine's binding is not copied
+    assert joined.bindings == {("probe", "umatx"): "zk::probe::law(stress, ndi)",
+                               ("probe", "umaty"): "zk::probe::law_y(stress, ndi)"}
     # the plain member stands in for its routine; the one with its own checks does not
     assert joined.capsules == {"cb_law_in_drive__user__routines": ["probe.umatx", "probe.umatz"]}
 

@@ -64,7 +64,11 @@ the order of the declarations (order.py); and
     !zk endings: <ending>, ...
 
 names the process endings the routine may reach (ENDINGS below); the
-robustness harness allows the routine those and no other.
+robustness harness allows the routine those and no other; and
+
+    !zk binding: [<result> =] <typed function>(<argument>, ...)
+
+generates the routine's library entry (entries.py).
 
 Between the routine blocks of a module, the comment directive
 
@@ -80,8 +84,9 @@ the place of the directive.  Lines right after the family line change it:
     !zk with <argument>: check(<condition>), check(<condition>) ...
 
 gives the member's <argument> these check clauses in place of the
-routine's (the argument's other attributes stay), and an endings line there
-gives the member's endings in place of the routine's.  A member that
+routine's (the argument's other attributes stay), and an endings or a
+binding line there gives the member's own (a routine's binding line is
+never copied: the member's entry is its own).  A member that
 differs in anything else is written out as a block of its own.  A member
 without with lines may stand in as capsule for a callback wherever a capsule
 line names the routine it copies; one with its own checks stands in only

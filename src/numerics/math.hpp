@@ -78,9 +78,9 @@ void vector_matrix_product(const double* a, CMat b, double* c) noexcept;  // c =
 // c = A b, A symmetric n x n stored as its upper triangle row by row.
 void lu_matrix_vector_product(const double* a, const double* b, double* c, int n) noexcept;
 double dot_product(CVec a, CVec b) noexcept;
-void cross_product(const double* a, const double* b, double* c) noexcept;
-double scalar_triple_product(const double* a, const double* b, const double* c) noexcept;
-void vector_triple_product(const double* a, const double* b, const double* c, double* d) noexcept;
+Vec3 cross_product(const Vec3& a, const Vec3& b) noexcept;
+double scalar_triple_product(const Vec3& a, const Vec3& b, const Vec3& c) noexcept;
+Vec3 vector_triple_product(const Vec3& a, const Vec3& b, const Vec3& c) noexcept;
 void dyaden_product(CVec a, CVec b, Mat c) noexcept;  // c = a b^T
 // ab is (a.rows b.rows) x (a.cols b.cols); only ab.data is used.
 void kronecker_product(CMat a, CMat b, Mat ab) noexcept;
@@ -159,11 +159,6 @@ void vectormatrixproduct_(const double* a, const double* b, double* c, const int
                           const int* m) noexcept;
 void lumatrixvectorproduct_(const double* a, const double* b, double* c, const int* m,
                             const int* n) noexcept;
-void crossproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<double, 3> c) noexcept;
-void scalartripleproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<const double, 3> c,
-                          double* d) noexcept;
-void vectortripleproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<const double, 3> c,
-                          zk::Fixed<double, 3> d) noexcept;
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
                        const int* pb, const int* qb) noexcept;
 void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept;

@@ -110,25 +110,17 @@ double dot_product(CVec a, CVec b) noexcept {
     return s;
 }
 
-void cross_product(const double* a, const double* b, double* c) noexcept {
-    const double c0 = a[1] * b[2] - a[2] * b[1];
-    const double c1 = a[2] * b[0] - a[0] * b[2];
-    const double c2 = a[0] * b[1] - a[1] * b[0];
-    c[0] = c0;
-    c[1] = c1;
-    c[2] = c2;
+Vec3 cross_product(const Vec3& a, const Vec3& b) noexcept {
+    return {{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}};
 }
 
-double scalar_triple_product(const double* a, const double* b, const double* c) noexcept {
-    double bc[3];
-    cross_product(b, c, bc);
+double scalar_triple_product(const Vec3& a, const Vec3& b, const Vec3& c) noexcept {
+    const Vec3 bc = cross_product(b, c);
     return a[0] * bc[0] + a[1] * bc[1] + a[2] * bc[2];
 }
 
-void vector_triple_product(const double* a, const double* b, const double* c, double* d) noexcept {
-    double bc[3];
-    cross_product(b, c, bc);
-    cross_product(a, bc, d);
+Vec3 vector_triple_product(const Vec3& a, const Vec3& b, const Vec3& c) noexcept {
+    return cross_product(a, cross_product(b, c));
 }
 
 void dyaden_product(CVec a, CVec b, Mat c) noexcept {
@@ -321,21 +313,6 @@ void lumatrixvectorproduct_(const double* a, const double* b, double* c, const i
                             const int* n) noexcept {
     zk::guarded_entry([&] {
         zk::math::lu_matrix_vector_product(a, b, c, *n);
-    });
-}
-void crossproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<double, 3> c) noexcept {
-    zk::guarded_entry([&] { zk::math::cross_product(a, b, c); });
-}
-void scalartripleproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<const double, 3> c,
-                          double* d) noexcept {
-    zk::guarded_entry([&] {
-        *d = zk::math::scalar_triple_product(a, b, c);
-    });
-}
-void vectortripleproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<const double, 3> c,
-                          zk::Fixed<double, 3> d) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::vector_triple_product(a, b, c, d);
     });
 }
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,

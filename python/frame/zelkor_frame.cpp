@@ -509,7 +509,9 @@ extern "C" int zk_inout_logical_from_pyobj(char* v, PyObject* obj, const char* e
         PyErr_SetString(PyExc_IndexError, errmess);
         return 0;
     }
-    *v = static_cast<char>(PyObject_IsTrue(obj));
+    const int truth = PyObject_IsTrue(obj);
+    if (truth < 0) return 0;  // its exception stands
+    *v = static_cast<char>(truth);
     return 1;
 }
 

@@ -159,7 +159,7 @@ std::size_t clen(std::string_view s) noexcept {
 // ---------------------------------------------------------------- items, split, extract
 
 int count_items(std::string_view s0) noexcept {
-    const std::string_view s = s0.substr(0, clen(s0));
+    const std::string_view s = head(s0, clen(s0));
     std::size_t c = s.size();
     while (c > 0 && is_separator_blank(s[c - 1])) --c;
     if (c <= 1) return static_cast<int>(c);
@@ -174,7 +174,7 @@ int count_items(std::string_view s0) noexcept {
 std::pair<std::string_view, std::string_view> split(std::string_view s, char delim) noexcept {
     const std::size_t k = s.find(delim);
     if (k == npos) return {s, std::string_view()};
-    return {s.substr(0, k), s.substr(k + 1)};
+    return {head(s, k), tail(s, k + 1)};
 }
 
 std::string_view extract(std::string_view s, std::string_view startkey, std::string_view stopkey) {
@@ -466,7 +466,7 @@ std::span<char> field(char* p, std::size_t len, const int* n) noexcept {
 
 // A text result of length n placed in a result buffer of length len.
 void put_result(char* res, std::size_t len, const int* n, std::string_view value) noexcept {
-    tx::assign(zk::text(res, len), value.substr(0, std::min(value.size(), count_of(n))));
+    tx::assign(zk::text(res, len), tx::head(value, count_of(n)));
 }
 
 }  // namespace

@@ -29,18 +29,27 @@ inline constexpr char blank = ' ';
 constexpr char to_lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 constexpr char to_upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
+// The first min(n, s.size()) characters of s, and s from position
+// min(pos, s.size()) on: substr without its exception, for noexcept code.
+constexpr std::string_view head(std::string_view s, std::size_t n) noexcept {
+    return {s.data(), n < s.size() ? n : s.size()};
+}
+constexpr std::string_view tail(std::string_view s, std::size_t pos) noexcept {
+    return pos < s.size() ? std::string_view(s.data() + pos, s.size() - pos) : std::string_view();
+}
+
 // Length without trailing blanks.
 constexpr std::size_t len_trim(std::string_view s) noexcept {
     std::size_t n = s.size();
     while (n > 0 && s[n - 1] == blank) --n;
     return n;
 }
-constexpr std::string_view trim(std::string_view s) noexcept { return s.substr(0, len_trim(s)); }
+constexpr std::string_view trim(std::string_view s) noexcept { return head(s, len_trim(s)); }
 // The text without its leading blanks (adjustl, before re-padding).
 constexpr std::string_view skip_leading_blanks(std::string_view s) noexcept {
     std::size_t i = 0;
     while (i < s.size() && s[i] == blank) ++i;
-    return s.substr(i);
+    return tail(s, i);
 }
 
 // Copies `value` into `field`, cut to its length and blank-padded.
@@ -84,7 +93,7 @@ std::size_t clen(std::string_view s) noexcept;
 constexpr std::string_view ctrim_view(std::string_view s) noexcept {
     std::size_t n = len_trim(s);
     if (n > 0 && s[n - 1] == '\0') --n;
-    return s.substr(0, n);
+    return head(s, n);
 }
 
 // ---- splitting, extraction and items

@@ -106,7 +106,7 @@ struct DamageExtent {
     double dmgangle, plyangle, a, b;
 };
 bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int dmgid, int layid,
-                     bool skip = false) noexcept;
+                     bool skip = false);
 
 // Grows the extents of damage idmg at ply ilay of section isec to a failed
 // point (sdv: flags of the modes general .. core); allocates the damage data

@@ -116,7 +116,7 @@ void extent_of_projected_damage(std::array<double, 2>& halfaxis, const double* g
 }
 
 bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int dmgid, int layid,
-                     bool skip) noexcept {
+                     bool skip) {
     if (skip) return false;
     const auto& outlines = damagedata::dmgpoints;
     if (outlines.allocated()) {

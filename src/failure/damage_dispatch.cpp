@@ -420,7 +420,7 @@ void delamination_(double* fdel, double* rdel, const double* s33i, zk::Fixed<con
     zk::guarded_entry([&] {
         *fdel = *rdel = 0.0;
         // the upper ply, layer + 1, must exist
-        const Column c = column("Delamination", *layer, *nlayer, *isec, *nsec, *nlayer - 1);
+        const Column c = column("Delamination", *layer, *nlayer, *isec, *nsec, zk::count_or(*nlayer - 1LL, 0));
         if (!c.ok) return;
         auto interface_ply = [&](const double* stress, std::ptrdiff_t k) {
             return InterfacePly{stress_of(stress), elastic_of(peprops + 9 * k), strengths_of(psprops + 10 * k),

@@ -148,6 +148,7 @@ void falzon(const Vec6& stressela, const Vec6& strain, double phirad, Vec6& dsix
 }
 
 Mat6 tensor_degradation(const Mat6& csix, double angle_r, double d, int baseid, int nn) noexcept {
+    if (baseid < 1 || baseid > 3) return csix;  // no index equals it: nothing is degraded
     double c4[81], r4[81];
     lamina::tensor_from_voigt_stiffness(csix, Vec(c4, 81));
     // The rotation needs the tensor with its minor symmetries: the packed

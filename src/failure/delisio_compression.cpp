@@ -52,7 +52,7 @@ bool interface_fits(const Strip& strip, int interface, const char* text) noexcep
 
 void dela_comp_growth(Mat results, const Strip& strip, const Vec6& dof, int interface, double dmgwidth,
                       double dmglength, int totalcycles, std::optional<int> jump,
-                      std::optional<double> dmgincrement) noexcept {
+                      std::optional<double> dmgincrement) {
     for (std::ptrdiff_t j = 0; j < results.cols; ++j)
         for (std::ptrdiff_t i = 0; i < results.rows; ++i) results(i, j) = 0.0;
     if (!enough_props(strip, "DelaCompGrowth")) return;
@@ -169,7 +169,7 @@ void delacompgrowth_(const double* layup, const double* tply, const double* indo
         const delisio::Strip strip{CVec(layup, *nplies), *tply, CVec(props, *nprops), *length, *width, *extensdmg};
         Vec6 dof;
         std::copy_n(indof, 6, dof.data());
-        delisio::dela_comp_growth(Mat(results, 13, *totalcycles + 1), strip, dof, *dela_interface, *dmgwidth,
+        delisio::dela_comp_growth(Mat(results, 13, *totalcycles + 1LL), strip, dof, *dela_interface, *dmgwidth,
                                   *dmglength, *totalcycles,
                                   optional_arg(incyclejump), optional_arg(dmgincrement_in));
     });

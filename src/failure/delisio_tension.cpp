@@ -79,7 +79,7 @@ double serr_dela_tension(const Vec6& dof_r, const Mat3& a_r, int dir, std::optio
 
 void dela_tension(Mat results, const Strip& strip, const Vec6& dof, int ncrack, double dmgwidth, double dmglength,
                   double l_crack, int totalcycles, std::optional<int> jump,
-                  std::optional<std::array<double, 2>> paris_ng) noexcept {
+                  std::optional<std::array<double, 2>> paris_ng) {
     for (std::ptrdiff_t j = 0; j < results.cols; ++j)
         for (std::ptrdiff_t i = 0; i < results.rows; ++i) results(i, j) = 0.0;
     if (!enough_props(strip, "delaTension") || !ply_fits(strip, ncrack)) return;

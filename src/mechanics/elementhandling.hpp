@@ -231,7 +231,7 @@ int node_reference_data(bool keep_global_coords) noexcept;
 // last list operation (1 appended, 0 a duplicate); arguments outside their
 // ranges record -3 and return 0.
 int element_ref_orientation(int ind, CMat tdirect, CMat plyorientation, int noel, int kspt, int layid, int secid,
-                            int nextid) noexcept;
+                            int nextid);
 
 struct ReferenceDataResult {
     int nshell = 0;

@@ -368,7 +368,8 @@ extern "C" void getnodalpatch_(zk::Fixed<double, 3, zk::adjustable> nodalpatch,
         if (exflag) opt.exflag = *exflag == 1;
         if (ntree) opt.ntree = *ntree;
         if (recursion) opt.reset = *recursion >= 0;
-        eh::nodal_patch(zk::mat(nodalpatch, *npt), nodalcoords, elemnodes, *nnodes, *nelem, *elemid - 1, opt);
+        eh::nodal_patch(zk::mat(nodalpatch, *npt), nodalcoords, elemnodes, *nnodes, *nelem,
+                        zk::count_or(*elemid - 1LL, -1), opt);
     });
 }
 

@@ -65,7 +65,7 @@ void release_lists(int ind) noexcept {
 }  // namespace
 
 int element_ref_orientation(int ind, CMat tdirect, CMat plyorientation, int noel, int kspt, int layid, int secid,
-                            int nextid) noexcept {
+                            int nextid) {
     auto& store = ListStore::instance();
     if (store.integers(ind) == nullptr) {
         errorhandling::report_error_value(-3, "GetElementRefOrientation: list number out of range, ind =", ind);

@@ -44,7 +44,7 @@ inline constexpr int impact_rows = 12;
 // contact: the force is 0, fx = -xold, dfx = -1.  Any other NaN is kept and
 // recorded (-1).  Unknown clflag: -3 "Unknown contact law flag", fx and dfx
 // as they came in (a NaN in them replaced by 0 and -1).
-void contact_law(double& fx, double& dfx, double xold, CVec args, int clflag) noexcept;
+void contact_law(double& fx, double& dfx, double xold, CVec args, int clflag);
 
 // Contact stiffness k and effective modulus eeff (0 where the flag does not
 // form it).  csflag 0 Hertz, 1 Hertz without the plate's Poisson factor,

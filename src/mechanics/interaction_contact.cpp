@@ -25,7 +25,7 @@ double effective_modulus(CVec a, bool plate_poisson) noexcept {
 
 }  // namespace
 
-void contact_law(double& fx, double& dfx, double xold, CVec args, int clflag) noexcept {
+void contact_law(double& fx, double& dfx, double xold, CVec args, int clflag) {
     if (clflag < 0 || clflag > 2) {
         errorhandling::report_error(-3, "Unknown contact law flag");
         fx = nan_to(fx, 0.0);

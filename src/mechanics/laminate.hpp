@@ -98,6 +98,26 @@ SMat<2> in_plane_rotation(double angle_r) noexcept;
 // stack), lowered by refoffset.  iply outside 0..n, or 0 with zpos 1, records
 // -3 and gives 0.
 double ply_z(CVec thickness, int iply, int zpos, double refoffset = 0.0) noexcept;
+// The bottom face of the stack, lowered by refoffset: the height from which
+// ply_z sums the thicknesses.
+double stack_bottom(CVec thickness, double refoffset = 0.0) noexcept;
+// Heights of the bottom, middle and top face of one ply.
+struct PlyFaces {
+    double bottom, middle, top;
+};
+// Calls f(k, faces) for every ply k (0-based) from the bottom up, with the
+// heights of ply_z(thickness, k + 1, 0 / 1 / 2, refoffset): one running sum
+// over the stack that performs ply_z's additions in the same order, so the
+// heights are the same bit for bit at a cost linear in the ply count.
+template <class F>
+void for_each_ply_faces(CVec thickness, double refoffset, F&& f) {
+    double z = stack_bottom(thickness, refoffset);
+    for (std::ptrdiff_t k = 0; k < thickness.size(); ++k) {
+        const double t = thickness[k];
+        f(k, PlyFaces{z, z + 0.5 * t, z + t});
+        z += t;
+    }
+}
 // Off-axis plane-stress reduced stiffness of ply k (0-based).
 Mat3 qbar(const Stack& s, std::ptrdiff_t k) noexcept;
 
@@ -132,7 +152,7 @@ double effective_plate_stiffness(const Stack& s) noexcept;
 // stack or one of zero thickness gives zeros.
 SMat<4, 3> v_matrix(CVec orientation_r, CVec thickness) noexcept;
 // Dominant orientation (degrees); an empty stack records -3 and gives 0.
-double decoup_angle(const Stack& s) noexcept;
+double decoup_angle(const Stack& s);
 // Orientation jump of ply iply to the ply below (luflag 0) or above (1).
 double d_angle(CVec orientation, int luflag, int iply) noexcept;
 // First and last ply (1-based) of the thinner side of interface intface
@@ -169,7 +189,7 @@ void ply_bottom_top_stress(Mat sbt, CMat sestress, VecView<const int> plysection
 
 // f-matrix at zcrd in ply iply (1-based; outside 1..n or an empty stack
 // records -3 and gives zeros), fa = A^-1 B Dstar^-1, fb = Dstar^-1.
-SMat<2> small_f_matrix(const Stack& s, double zcrd, const Mat3& fa, const Mat3& fb, int iply) noexcept;
+SMat<2> small_f_matrix(const Stack& s, double zcrd, const Mat3& fa, const Mat3& fb, int iply);
 // Running integrals of X z^(e-1) from the bottom face over heights of which
 // ply k owns counts[k] after its bottom one; X = Qbar of plyprops(1:9, k), or
 // with thermal the column Qbar T (alpha1, alpha2, 0) of plyprops(10:11, k).
@@ -186,10 +206,10 @@ void partial_ab_with_curvature(double* pij, const double* p0, const double* p1, 
                                double kj, std::ptrdiff_t n) noexcept;
 // fg = p1 t1 - p2 t2 at every height (fgflag > 0), else p2 t2 - p1 t1.
 void partial_fg(Mat fg, CMat p1, CMat p2, const Mat3& t1, const Mat3& t2, int fgflag) noexcept;
-SMat<2> h_matrix_improved_shear(const Stack& s) noexcept;
-SMat<2> h_matrix_quadrature(const Stack& s) noexcept;
-SVec<2> shear_correct_factors(const SMat<2>& hlam, const Stack& s) noexcept;
-SMat<2> h_matrix_shear_correct(const Stack& s) noexcept;
+SMat<2> h_matrix_improved_shear(const Stack& s);
+SMat<2> h_matrix_quadrature(const Stack& s);
+SVec<2> shear_correct_factors(const SMat<2>& hlam, const Stack& s);
+SMat<2> h_matrix_shear_correct(const Stack& s);
 // The three Chai factors of an interface between a lower and an upper ply.
 Vec3 chai_delam_factors(const Mat3& qonl, const Mat3& qonu, double dangl_d, double plythickl, double plythicku,
                         double g23l, double g23u, double g13l, double g13u) noexcept;
@@ -206,9 +226,9 @@ struct Sections {
     // Stack of the m used plies of section isec (0-based).
     Stack stack(std::ptrdiff_t isec, std::ptrdiff_t m) const noexcept;
 };
-void section_f_matrix(Mat plysmallf, const Sections& sec, CMat plyzcoord) noexcept;
+void section_f_matrix(Mat plysmallf, const Sections& sec, CMat plyzcoord);
 // method 0: corrected first-order form, 2: quadrature, other: improved.
-void section_h_matrix(Mat sehmatrix, const Sections& sec, int method = 1) noexcept;
+void section_h_matrix(Mat sehmatrix, const Sections& sec, int method = 1);
 
 // ---- transverse stress recovery --------------------------------------------------
 
@@ -217,7 +237,7 @@ void section_h_matrix(Mat sehmatrix, const Sections& sec, int method = 1) noexce
 void partial_cd_with_curvature(Mat xij, CMat pij, CMat plyprops, CVec orientation, CVec plyzcoord,
                                VecView<const int> counts, double ki, double kj, int ndim, int cdflag) noexcept;
 void arbitrary_section_fg(Mat fg, const Sections& sec, CMat plyzcoord, int csflag, int fgflag,
-                          const SVec<2>& xycurv) noexcept;
+                          const SVec<2>& xycurv);
 // Tables read row by row: row (c1, c2, c3, c4) is [[c1, c2], [c3, c4]].
 SMat<2> arbitrary_small_f(int iply, double zpos, CVec zcoord, CMat smallf) noexcept;
 void ext2d_shear_stress(Mat xytss, const SVec<2>& r, CVec orientation, CMat smallf, int nspt) noexcept;

@@ -97,7 +97,7 @@ Mat6 chou_effective_stiffness(CVec v, CMat layers) noexcept {
     shear_pair(out, v, layers, [](const Mat6& c) {
         SMat<2> shear;
         shear(0, 0) = c(3, 3), shear(1, 0) = c(4, 3), shear(0, 1) = c(3, 4), shear(1, 1) = c(4, 4);
-        return math::lu_fact_determinant(std::as_const(shear).view());
+        return math::lu_fact_determinant(shear);
     });
     return out;
 }

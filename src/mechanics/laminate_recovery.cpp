@@ -84,7 +84,7 @@ void partial_cd_with_curvature(Mat xij, CMat pij, CMat plyprops, CVec orientatio
 }
 
 void arbitrary_section_fg(Mat fg, const Sections& sec, CMat plyzcoord, int csflag, int fgflag,
-                          const SVec<2>& xycurv) noexcept {
+                          const SVec<2>& xycurv) {
     for (std::ptrdiff_t j = 0; j < fg.cols; ++j)
         for (std::ptrdiff_t i = 0; i < fg.rows; ++i) fg(i, j) = 0.0;
     const double k1 = xycurv[0], k2 = xycurv[1];

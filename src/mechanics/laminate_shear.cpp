@@ -78,7 +78,7 @@ long long heights_needed(VecView<const int> counts) noexcept {
     return n;
 }
 
-SMat<2> small_f_matrix(const Stack& s, double zcrd, const Mat3& fa, const Mat3& fb, int iply) noexcept {
+SMat<2> small_f_matrix(const Stack& s, double zcrd, const Mat3& fa, const Mat3& fb, int iply) {
     if (s.empty() || iply < 1 || iply > s.size()) {
         errorhandling::report_error_value(-3, "GetSmallFMatrix: ply index outside the stack, iply =", iply);
         return SMat<2>{};
@@ -142,7 +142,7 @@ void partial_fg(Mat fg, CMat p1, CMat p2, const Mat3& t1, const Mat3& t2, int fg
             }
 }
 
-SMat<2> h_matrix_improved_shear(const Stack& s) noexcept {
+SMat<2> h_matrix_improved_shear(const Stack& s) {
     static constexpr double xi[3] = {-0.774596669241483, 0.0, 0.774596669241483};
     static constexpr double wg[3] = {0.555555555555556, 0.888888888888889, 0.555555555555556};
     const MixedForm m = mixed_form(s);
@@ -160,7 +160,7 @@ SMat<2> h_matrix_improved_shear(const Stack& s) noexcept {
     return inverse(sum);
 }
 
-SMat<2> h_matrix_quadrature(const Stack& s) noexcept {
+SMat<2> h_matrix_quadrature(const Stack& s) {
     const std::ptrdiff_t n = s.size(), nz = 5 * n + 1;
     const ABD m = abd_matrices(s);
     const ABDTilde t = abd_tilde(m.a, m.b, m.d);
@@ -203,7 +203,7 @@ SMat<2> h_matrix_quadrature(const Stack& s) noexcept {
     return inverse(sum);
 }
 
-SVec<2> shear_correct_factors(const SMat<2>& hlam, const Stack& s) noexcept {
+SVec<2> shear_correct_factors(const SMat<2>& hlam, const Stack& s) {
     const ABD m = abd_matrices(s);
     const int slot[2] = {1, 0};  // direction 1 (yz) uses the 22 terms, direction 2 (xz) the 11 terms
     double a[2], b[2], c[2];
@@ -245,7 +245,7 @@ SVec<2> shear_correct_factors(const SMat<2>& hlam, const Stack& s) noexcept {
     return {1.0 / (hlam(0, 0) * e[0]), 1.0 / (hlam(1, 1) * e[1])};
 }
 
-SMat<2> h_matrix_shear_correct(const Stack& s) noexcept {
+SMat<2> h_matrix_shear_correct(const Stack& s) {
     SMat<2> hlam{};
     for (std::ptrdiff_t k = 0; k < s.size(); ++k) hlam = hlam + s.thickness[k] * ply_shear_stiffness(s, k);
     const SVec<2> sk = shear_correct_factors(hlam, s);
@@ -280,7 +280,7 @@ std::ptrdiff_t plies_in_use(const Sections& sec, std::ptrdiff_t isec) noexcept {
 
 }  // namespace
 
-void section_f_matrix(Mat plysmallf, const Sections& sec, CMat plyzcoord) noexcept {
+void section_f_matrix(Mat plysmallf, const Sections& sec, CMat plyzcoord) {
     for (std::ptrdiff_t j = 0; j < plysmallf.cols; ++j)
         for (std::ptrdiff_t i = 0; i < plysmallf.rows; ++i) plysmallf(i, j) = 0.0;
     for (std::ptrdiff_t isec = 0; isec < sec.count(); ++isec) {
@@ -296,7 +296,7 @@ void section_f_matrix(Mat plysmallf, const Sections& sec, CMat plyzcoord) noexce
     }
 }
 
-void section_h_matrix(Mat sehmatrix, const Sections& sec, int method) noexcept {
+void section_h_matrix(Mat sehmatrix, const Sections& sec, int method) {
     for (std::ptrdiff_t j = 0; j < sehmatrix.cols; ++j)
         for (std::ptrdiff_t i = 0; i < sehmatrix.rows; ++i) sehmatrix(i, j) = 0.0;
     for (std::ptrdiff_t isec = 0; isec < sec.count(); ++isec) {

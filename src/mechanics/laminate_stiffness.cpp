@@ -59,7 +59,7 @@ SMat<N> inverse(const SMat<N>& a) noexcept {
     const auto f = math::lu_factor(a);
     if (f.ok) return f.inverse();
     SMat<N> r{};
-    math::matrix_inverse(a.view(), r.view());
+    math::matrix_inverse(a, r);
     return r;
 }
 template SMat<2> inverse(const SMat<2>&) noexcept;
@@ -78,14 +78,18 @@ double Stack::height() const noexcept {
     return h;
 }
 
+double stack_bottom(CVec thickness, double refoffset) noexcept {
+    double h = 0.0;
+    for (double t : thickness) h += t;
+    return -0.5 * h - refoffset;
+}
+
 double ply_z(CVec thickness, int iply, int zpos, double refoffset) noexcept {
     if (iply < 0 || iply > thickness.size() || (iply == 0 && zpos == 1)) {
         errorhandling::report_error_value(-3, "GetPlyZCoord: ply index outside the stack, iply =", iply);
         return 0.0;
     }
-    double h = 0.0;
-    for (double t : thickness) h += t;
-    double z = -0.5 * h - refoffset;
+    double z = stack_bottom(thickness, refoffset);
     if (iply == 0) return z;  // the bottom face of the stack
     for (int k = 0; k < iply - 1; ++k) z += thickness[k];
     if (zpos == 2) return z + thickness[iply - 1];
@@ -188,7 +192,7 @@ SMat<4, 3> v_matrix(CVec orientation_r, CVec thickness) noexcept {
     return v;
 }
 
-double decoup_angle(const Stack& s) noexcept {
+double decoup_angle(const Stack& s) {
     const std::ptrdiff_t n = s.size();
     if (n < 1) {
         errorhandling::report_error_value(-3, "GetDecoupAngle: no plies in the stack, nplies =", n);

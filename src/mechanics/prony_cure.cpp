@@ -1,10 +1,9 @@
 // Cure kinetics and Prony-branch relaxation.
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "core/entry.hpp"
-#include "core/errorhandling.hpp"
+#include "core/error_report.hpp"
 #include "mechanics/prony.hpp"
 
 namespace zk::prony {
@@ -14,7 +13,8 @@ namespace {
 // no block at all.
 bool has_block(std::ptrdiff_t nc, const char* routine) noexcept {
     if (nc >= block_length) return true;
-    errorhandling::report_error_value(-3, std::string(routine) + ": fewer than 8 cure-rate coefficients, nc =", static_cast<long>(nc));
+    const errorhandling::ErrorText text("%s: fewer than 8 cure-rate coefficients, nc =", routine);
+    errorhandling::report_error_value(-3, text, static_cast<long>(nc));
     return false;
 }
 

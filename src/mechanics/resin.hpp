@@ -88,19 +88,19 @@ double equivalent_strain(CVec strain) noexcept;
 // `datafield` (ndata points, column 2 over column 1): monotone cubic
 // Hermite when stype is "C" or "c", linear otherwise, in the strain and then
 // over materialdata::temperatures, end intervals extended.
-double external_data(const CurveTableView& datafield, int ndata, double x0, double temp, char stype) noexcept;
+double external_data(const CurveTableView& datafield, int ndata, double x0, double temp, char stype);
 
 // The two flow parameters of materialdata::flowprops (columns 2 and 3).
-FlowParameters flow_parameters(double eqplaststrain, double temp) noexcept;
+FlowParameters flow_parameters(double eqplaststrain, double temp);
 
 // The secant modulus of materialdata::secantprops.
-double modulus_from_table(double eqstrain, double temp) noexcept;
+double modulus_from_table(double eqstrain, double temp);
 
 // Isotropic resin constants; traces when noel equals debugdata::edebug.
 ResinConstants resin_properties(CVec props, double temp, int noel) noexcept;
 
 // Plasticity constants; a0, a1 from flow_parameters.
-PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplaststrain) noexcept;
+PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplaststrain);
 
 // Strain-dependent orthotropic constants at the strain endstran (6): the
 // moduli reduced by the normal and shear nonlinearity curves
@@ -108,7 +108,7 @@ PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplas
 // the temperature axis; no reduction when d >= 1 and degr < 1.  dt is only
 // traced.
 OrthotropicConstants resin_orthotropic_properties(CVec props, double temp, double dt, CVec endstran, int noel,
-                                                  double d) noexcept;
+                                                  double d);
 
 // One closed-form step of the endochronic visco-plastic law: equilibrium
 // part, endochronic part (statev 1..6) and six Maxwell branches (statev
@@ -131,7 +131,7 @@ bool curve_usable(const char* routine, const char* name, const Table<double, 3>&
 // table: interpolation at x0 in rows 1 and 2 (n points), then over
 // materialdata::temperatures at temp.
 double two_temperature_value(const CurveTableView& table, int n, int column, double x0, double temp,
-                             bool cubic) noexcept;
+                             bool cubic);
 
 }  // namespace detail
 

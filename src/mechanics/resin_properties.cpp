@@ -199,7 +199,7 @@ ResinConstants resin_properties(CVec props, double temp, int noel) noexcept {
     return resin_constants_unchecked(props, temp, noel);
 }
 
-PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplaststrain) noexcept {
+PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplaststrain) {
     static constexpr const char* routine = "GetResinPlasticProperties";
     const bool law_applies = props.size() > plastic_min_props;
     if (!props_usable(routine, props.size(), law_applies ? plastic_law_props : plastic_min_props) ||
@@ -244,7 +244,7 @@ PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplas
 }
 
 OrthotropicConstants resin_orthotropic_properties(CVec props, double temp, double dt, CVec endstran, int noel,
-                                                  double d) noexcept {
+                                                  double d) {
     static constexpr const char* routine = "GetResinOrthotropicProperties";
     if (!resin_props_usable(routine, props, temp) || !detail::temperatures_usable(routine)) return {};
     const bool nonlinear = !(d >= 1.0 && props[resin_min_props - 1] < 1.0);

@@ -91,12 +91,12 @@ double cload(double& ldflag, double cforce, std::string_view sname) noexcept;
 
 // Amplitude from the table at xvalue by the monotone cubic Hermite curve,
 // end cubics continued; 0 when skip.  An odd table length records -2.
-double camplitude(CVec xydata, double xvalue, bool skip) noexcept;
+double camplitude(CVec xydata, double xvalue, bool skip);
 
 // Amplitude with a loading and an unloading branch; `passed` is the
 // caller's state: the largest x reached on the loading branch, or
 // not_supplied (the largest double) once unloading.
-double chysteresis(double& passed, CVec xydata, double xvalue, bool skip) noexcept;
+double chysteresis(double& passed, CVec xydata, double xvalue, bool skip);
 
 }  // namespace zk::sldcollection
 

@@ -9,6 +9,7 @@
 // extents after the arrays, text lengths last).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <type_traits>
 
@@ -36,6 +37,16 @@ struct InverseOutcome {
     explicit operator bool() const noexcept { return factorized && inverted; }
 };
 InverseOutcome lu_inverse(CMat a, Mat ainv);
+// Both with the caller's scratch space (ipiv and work of a.rows entries).
+InverseOutcome lu_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept;
+bool matrix_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept;
+// matrix_inverse of a matrix of fixed order, scratch space on the stack.
+template <int N>
+bool matrix_inverse(const SMat<N>& a, SMat<N>& ainv) noexcept {
+    std::array<int, N> ipiv{};
+    std::array<double, N> work{};
+    return matrix_inverse(a.view(), ainv.view(), ipiv.data(), work.data());
+}
 // Orthonormal eigenvectors of the symmetric matrix (upper triangle of a) in
 // the columns of z, by ascending eigenvalue; the eigenvalues go to eigvals
 // when it is non-null and every one of its n entries is negative.
@@ -63,6 +74,15 @@ void general_matrix_product(double* d, double alpha, const double* a, const doub
                             char sb) noexcept;
 // Determinant from the LU factorisation; 0 and a record when singular.
 double lu_fact_determinant(CMat a);
+// The same with the caller's scratch space (copy of n * n, ipiv of n entries),
+// and for a matrix of fixed order with its scratch space on the stack.
+double lu_fact_determinant(CMat a, double* copy, int* ipiv) noexcept;
+template <int N>
+double lu_fact_determinant(const SMat<N>& a) noexcept {
+    SMat<N> copy;
+    std::array<int, N> ipiv{};
+    return lu_fact_determinant(a.view(), copy.data(), ipiv.data());
+}
 // Cofactor expansion along the first row with the sign factor pdflag
 // (-1 determinant, 1 permanent). Orders above 22 with another pdflag record
 // an error and give 0 (no polynomial method exists for those sums).

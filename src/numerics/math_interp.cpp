@@ -131,8 +131,10 @@ namespace {
 
 template <class F>
 void interpolate(F rule, FArray<double, 1>& result, const FArray<const double, 1>& x, const double* y,
-                 const FArray<const double, 1>& p) noexcept {
-    zk::math::Vector xs(x), ps(p), out(result);
+                 const FArray<const double, 1>& p) {
+    zk::math::Vector xs(x);
+    zk::math::Vector ps(p);
+    zk::math::Vector out(result);
     rule(xs.span(), y, ps.span(), out.span());
     out.write_back();
 }

@@ -190,12 +190,10 @@ RootResult newton_root(F&& f, double x1, double x2, double xacc, int maxit) {
 // the iterate held in fargs[0]; fargs[1..] are the further arguments args[1..].
 // fargs is a private copy (at least one entry, so that it can carry the
 // iterate when args is empty).  At most maxit + 2 calls.
+// The iteration on the caller's copy `work` of the arguments (at least one
+// entry).
 template <class G>
-RootResult fixed_point(G&& g, double xs, CVec args, double xacc, int maxit) {
-    // short argument lists (the usual case) stay off the heap
-    SmallBuffer<double, 8> buffer(args.size());  // at least one entry
-    const Vec work = buffer;
-    std::copy(args.begin(), args.end(), work.begin());
+RootResult fixed_point_on(G&& g, double xs, Vec work, double xacc, int maxit) {
     double xold = xs;
     work[0] = xold;
     double xnew = g(work);
@@ -212,6 +210,22 @@ RootResult fixed_point(G&& g, double xs, CVec args, double xacc, int maxit) {
         r.istat = 1;
     }
     return r;
+}
+
+template <class G>
+RootResult fixed_point(G&& g, double xs, CVec args, double xacc, int maxit) {
+    // short argument lists (the usual case) stay off the heap
+    SmallBuffer<double, 8> buffer(args.size());  // at least one entry
+    const Vec work = buffer;
+    std::copy(args.begin(), args.end(), work.begin());
+    return fixed_point_on(g, xs, work, xacc, maxit);
+}
+
+// The same for a fixed number of arguments: no heap work.
+template <class G, std::size_t N>
+    requires(N >= 1)
+RootResult fixed_point(G&& g, double xs, std::array<double, N> args, double xacc, int maxit) {
+    return fixed_point_on(g, xs, Vec(args.data(), N), xacc, maxit);
 }
 
 // ---- golden-section maximum search --------------------------------------

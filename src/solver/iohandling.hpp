@@ -26,6 +26,7 @@
 // records its message, returns 0 or false and stores nothing.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -44,6 +45,20 @@ inline constexpr std::size_t data_width = 256;    // records of the primitives
 inline constexpr std::size_t path_width = 256;    // directories, job names, file paths
 
 // ---- the file layer -------------------------------------------------------
+
+// A file path as the system takes it: NUL-terminated in a buffer of PATH_MAX
+// characters (the longest path the system opens).  An empty path, a longer
+// one and one holding a NUL name no file (ok() is false).
+class SystemPath {
+public:
+    explicit SystemPath(std::string_view path) noexcept;
+    bool ok() const noexcept { return ok_; }
+    const char* c_str() const noexcept { return text_; }
+
+private:
+    char text_[PATH_MAX] = {};
+    bool ok_ = false;
+};
 
 // Connects the existing regular file `path` (used as given; a path holding a
 // NUL is refused) to `unit`.  False when the unit is out of range or busy, or
@@ -104,7 +119,7 @@ long long line_at(int unit, Position p) noexcept;
 // A record as a field of `width` characters: cut at the width; positions
 // beyond the view are blanks.
 constexpr std::string_view field(std::string_view record, std::size_t width) noexcept {
-    return record.substr(0, record.size() < width ? record.size() : width);
+    return {record.data(), record.size() < width ? record.size() : width};
 }
 
 // ---- record primitives ----------------------------------------------------

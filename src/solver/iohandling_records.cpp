@@ -151,7 +151,7 @@ KeywordRecord split_keyword_record(std::string_view record) noexcept {
 
 std::optional<int> option_integer(std::string_view options, std::size_t skip) noexcept {
     if (options.size() <= skip) return std::nullopt;
-    const tx::IntRead r = tx::str2int(options.substr(skip));
+    const tx::IntRead r = tx::str2int(tx::tail(options, skip));
     if (r.status != 0) return std::nullopt;
     return r.value;
 }

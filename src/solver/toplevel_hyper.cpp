@@ -58,12 +58,12 @@ void umat_hyper_(double* stress, double* statev, double* ddsdde, double* sse, do
         std::fill(s.begin(), s.end(), 0.0);
         *sse = 0.0;
         if (!toplevel::component_split(*ndi, *nshr, n, "umat_hyper")) return;
-        if (*nstatv < std::max(*ndi, 3 + *nshr)) {
+        if (*nstatv < std::max<long long>(*ndi, 3LL + *nshr)) {
             errorhandling::report_error_value(-3, "Too few state variables for the stress in umat_hyper: nstatv =",
                                               *nstatv);
             return;
         }
-        if (np < 1 || (np > 9 && np < n * (n + 1) / 2)) {
+        if (np < 1 || (np > 9 && np < static_cast<long long>(n) * (n + 1) / 2)) {
             errorhandling::report_error_value(-3, "Unsupported number of properties in umat_hyper: nprops =", np);
             return;
         }

@@ -161,8 +161,9 @@ bool component_split(int ndi, int nshr, int ntens, const char* routine) noexcept
         errorhandling::report_error_value(-3, ErrorText("Negative nshr in %s:", routine), nshr);
         return false;
     }
-    if (ndi + nshr > ntens) {
-        errorhandling::report_error_value(-3, ErrorText("ndi + nshr larger than ntens in %s:", routine), ndi + nshr);
+    const long long split = static_cast<long long>(ndi) + nshr;
+    if (split > ntens) {
+        errorhandling::report_error_value(-3, ErrorText("ndi + nshr larger than ntens in %s:", routine), split);
         return false;
     }
     return true;
@@ -179,7 +180,7 @@ namespace {
 // within nstatv as well.
 bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
     if (!toplevel::component_split(ndi, nshr, ntens, "umat_lamina")) return false;
-    if (nstatv > 5 && (ndi > nstatv || 3 + nshr > nstatv)) {
+    if (nstatv > 5 && (ndi > nstatv || 3LL + nshr > nstatv)) {
         errorhandling::report_error_value(-3, "Too few state variables for the stress in umat_lamina:", nstatv);
         return false;
     }
@@ -248,7 +249,7 @@ void vumat_lamina_(const int* nblock, const int* ndir, const int* nshr, const in
                    double* enerinternnew, double* enerinelasnew, std::size_t) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t nb = extent(*nblock);
-        const int ntens = *ndir + *nshr;
+        const int ntens = count_or(static_cast<long long>(*ndir) + *nshr, -1);  // -1: no array has it
         std::fill_n(enerinelasnew, nb, 0.0);
         std::fill_n(enerinternnew, nb, 0.0);
         std::fill_n(stressnew, nb * extent(ntens), 0.0);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/c_io.hpp"
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "solver/toplevel.hpp"
@@ -27,8 +28,8 @@ std::atomic<bool> cutoff{false};
 
 void warn_not_converged() noexcept {
     // "(//,30X,'***WARNING - PLASTICITY ALGORITHM DID NOT ','CONVERGE AFTER ',I3,' ITERATIONS')"
-    std::printf("\n\n%30s***WARNING - PLASTICITY ALGORITHM DID NOT CONVERGE AFTER %3d ITERATIONS\n", "", newton);
-    std::fflush(stdout);
+    c_io::print("\n\n%30s***WARNING - PLASTICITY ALGORITHM DID NOT CONVERGE AFTER %3d ITERATIONS\n", "", newton);
+    c_io::flush(stdout);
 }
 
 // The radial return of a trial stress s (ntens values, ndi direct) beyond

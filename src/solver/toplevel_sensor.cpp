@@ -49,10 +49,11 @@ namespace {
 bool sensor_usable(const char* routine, int ndi, int nshr, int ntens, int nstatv) noexcept {
     char msg[errorhandling::message_length + 1];
     const char* what = nullptr;
-    int value = 0;
-    if (ndi < 0 || nshr < 0 || ndi + nshr > ntens) {
+    long long value = 0;
+    const long long split = static_cast<long long>(ndi) + nshr;
+    if (ndi < 0 || nshr < 0 || split > ntens) {
         what = "component counts ndi + nshr =";
-        value = ndi + nshr;
+        value = split;
     } else if (nstatv < 3) {
         what = "too few state variables, nstatv =";
         value = nstatv;
@@ -112,7 +113,7 @@ void vumat_sensor_(const int* nblock, const int* ndir, const int* nshr, const in
                    zk::Fixed<double, zk::interaction::impact_rows> dprops, std::size_t) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t nb = extent(*nblock);
-        const int ntens = *ndir + *nshr;
+        const int ntens = count_or(static_cast<long long>(*ndir) + *nshr, -1);  // -1: no array has it
         std::fill_n(enerinelasnew, nb, 0.0);
         std::fill_n(enerinternnew, nb, 0.0);
         std::fill_n(stressnew, nb * extent(ntens), 0.0);

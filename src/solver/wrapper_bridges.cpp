@@ -51,6 +51,22 @@ struct Umat3D {
         std::fill_n(materl, name_length, ' ');
         std::copy(name.begin(), name.end(), materl);
     }
+
+    // Back to the start values of what a law may write besides the stress
+    // and the state variables: ddsdde, sse, spd, scd and pnewdt (the
+    // library's own laws take every other argument const) and ddsddt and
+    // drplde (a Python function's copies of them are written back).  Nothing
+    // else changes from point to point.
+    void reset_outputs() noexcept {
+        // element by element: vector stores (a block clear would start a
+        // string instruction for every point)
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i) ddsdde(i, j) = 0.0;
+        ddsddt = Vec6{};
+        drplde = Vec6{};
+        sse = spd = scd = 0.0;
+        pnewdt = 1.0;
+    }
 };
 
 // The wrapped routine sees inputs it must not write: the conventions share
@@ -110,24 +126,25 @@ void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, dou
                                    const double* dt, const int*, const int* npoint, const int* ndir,
                                    const int* nshr, const int* nstatev, const int* nprops) noexcept {
     guarded_entry([&] {
-        const std::ptrdiff_t np = extent(*npoint), nc = extent(*ndir + *nshr), nsv = extent(*nstatev);
+        const std::ptrdiff_t np = extent(*npoint), nsv = extent(*nstatev);
+        const std::ptrdiff_t nc = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
         std::copy_n(stressold, np * nc, stressnew);
         std::copy_n(stateold, np * nsv, statenew);
         const Callback call(dfunc);
         const Mat snew(stressnew, np, nc), vnew(statenew, np, nsv);
         const CMat inc(straininc, np, nc);
         SmallBuffer<double, 64> statev(nsv);
-        // the values every point starts from
-        Umat3D start;
-        start.time[0] = *steptime;
-        start.time[1] = *totaltime;
-        start.dtime = *dt;
-        start.nstatv = static_cast<int>(nsv);
-        start.nprops = *nprops;
-        const bool solid = nc == 6, known = supported(nc);
+        // the inputs of every point, set once; what the law writes is reset
+        // for each point, so that each starts from the same values
         Umat3D u;
+        u.time[0] = *steptime;
+        u.time[1] = *totaltime;
+        u.dtime = *dt;
+        u.nstatv = static_cast<int>(nsv);
+        u.nprops = *nprops;
+        const bool solid = nc == 6, known = supported(nc);
         for (std::ptrdiff_t k = 0; k < np; ++k) {
-            u = start;
+            u.reset_outputs();
             if (solid) {
                 for (int i = 0; i < 6; ++i) {
                     u.in.stress[i] = snew(k, i);
@@ -141,6 +158,8 @@ void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, dou
                     dstrain[i] = inc(k, i);
                 }
                 u.in = expand(CVec(stress.data(), nc), CVec(zero.data(), nc), CVec(dstrain.data(), nc));
+            } else {
+                u.in = eh::Input3D{};  // the law sees zeros
             }
             for (std::ptrdiff_t i = 0; i < nsv; ++i) statev[i] = vnew(k, i);
             call_umat(call, u, statev.data(), &u.sse, writable(props));

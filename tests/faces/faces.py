@@ -12,10 +12,10 @@ Per routine (see derive_routine):
           parameters by position, optional ones by keyword);
   order   the parameters in the order the wrapper converts them: a call
           with every argument unconvertible fails at the first one
-          converted; that one is made valid and the call repeated.  A
-          truth value that cannot be taken does not stop the conversions
-          after it, so those arguments are passed as true objects that note
-          when their truth value is taken, and placed in the order by that;
+          converted; that one is made valid and the call repeated.  The
+          arguments taken by truth value are passed as true objects that
+          note when their truth value is taken, and placed in the order by
+          that;
   checks  the message templates of the routine's check clauses, in the
           order the wrapper evaluates them, from the generated wrapper
           source of the build (build/wheel/generated/_zelkormodule.c, or
@@ -653,8 +653,8 @@ def derive_routine(fn, source_checks):
     for name in names:
         a, kw = r.with_unconvertible(args, {name})
         errors[name] = call(fn, a, kw)
-    # a truth value the wrapper cannot take does not stop the conversions
-    # after it: those arguments are logged instead, in the order taken
+    # the arguments taken by truth value (unconvertible: the object's own
+    # error) are logged instead, in the order taken
     truth = [p.name for p in r.params if (p.kind == "int" or p.kind == "array" and p.rank == 0)
              and errors[p.name] == "TypeError: " + type(unconvertible(p.name)).__name__]
     order, bad = [], [n for n in names if n not in truth]

@@ -3,6 +3,7 @@ creation as every argument: an array whose element count differs from the
 declared count is refused with the conversion's error, whatever the runtime
 would settle for it, and a failed conversion leaves neither a leaked
 reference nor a message built on stray bytes."""
+import gc
 import sys
 
 import numpy as np
@@ -56,6 +57,7 @@ def test_returned_state_needs_its_declared_count(zk, returned, nstatv, error):
 ])
 def test_failed_conversions_leave_no_trace(zk, returned, exc):
     dtype = np.dtype(np.float64)
+    gc.collect()  # garbage of earlier tests holding float64 arrays goes now, not during the loop
     before = sys.getrefcount(dtype)
     messages = set()
     for _ in range(50):

@@ -2,7 +2,11 @@
 with many malformed arguments.  Run in a subprocess by test_robustness.py.
 
 usage: fuzz_worker.py routine <module> <routine> <scratch prefix>
+       fuzz_worker.py memory <module> <routine> <scratch prefix>
        fuzz_worker.py attributes <module> <scratch prefix>
+
+"memory" makes the routine's grown calls under a small address-space limit
+(scratch_growth_cases).
 
 The environment variable ZK_FUZZ_ALLOWED holds the pattern of the process
 endings the routine makes by design (status 1 and a text matching it).
@@ -11,12 +15,16 @@ The cases run in a forked child; before each case its number goes to the
 progress file, so that when the child ends the worker knows which case ended
 it.  After an allowed ending the next child resumes with the case after it
 (a fork, not a new interpreter).  Python exceptions are the expected outcome
-of a malformed call and are ignored.  Exit status 0: every case survived;
-otherwise standard output describes the failure.
+of a malformed call and are ignored, except SystemError (a result returned
+with an exception set, or a failure without one) and a normal return after
+one of the call's conversions raised (a lost exception).  Exit status 0:
+every case survived; otherwise standard output describes the failure.
 """
+import itertools
 import math
 import os
 import re
+import signal
 import sys
 import warnings
 
@@ -72,13 +80,21 @@ def good_value(desc):
 
 
 class Weird:
+    """An object none of whose conversions succeeds; counts the times one
+    of them raised (a call after which it returns normally lost that
+    exception)."""
+    raised = 0
+
     def __bool__(self):
+        Weird.raised += 1
         raise RuntimeError("no truth value")
 
     def __int__(self):
+        Weird.raised += 1
         raise RuntimeError("no int")
 
     def __float__(self):
+        Weird.raised += 1
         raise RuntimeError("no float")
 
     def __len__(self):
@@ -181,6 +197,7 @@ def routine_cases(fn):
     yield empty, {}
     yield from empty_array_cases(params, base)
     yield from inout_scalar_cases(params, base)
+    yield from truth_value_cases(params, base)
     yield from callback_cases(fn, params)
 
 
@@ -239,6 +256,29 @@ def inout_scalar_cases(params, base):
             yield args, {}
 
 
+# ---------------------------------------------------------------- truth values
+#
+# Logical arguments are documented as int (in/out ones as rank-0 arrays) and
+# take the truth value of any object.  Every pair of the parameters that may
+# be logicals is given objects whose every conversion raises (the truth
+# value too): the call must end with the first exception, not convert the
+# second with it pending.
+
+def truth_value_cases(params, base):
+    required = [n for n, _, opt in params if not opt]
+    flags = [(n, opt) for n, d, opt in params
+             if d.startswith("input int") or d.startswith("in/output rank-0 array")]
+    for k, first in enumerate(flags):
+        for second in flags[k + 1:]:
+            args, kwargs = list(base), {}
+            for name, opt in (first, second):
+                if opt:
+                    kwargs[name] = Weird()
+                else:
+                    args[required.index(name)] = Weird()
+            yield args, kwargs
+
+
 # ---------------------------------------------------------------- callbacks
 #
 # Every callback with functions whose returns are too few, too many, empty,
@@ -247,11 +287,6 @@ def inout_scalar_cases(params, base):
 # routines of the system.  The other arguments are fitted so that the
 # library reaches its callback: numeric extents as declared, named ones
 # equal, counts small.
-
-def _bounds(desc):
-    m = re.search(r"with bounds \(([^)]*)\)", desc)
-    return [b.strip() for b in m.group(1).split(",")] if m else []
-
 
 def fitted_value(desc, n, k):
     """A value of the parameter whose arrays have their numeric extents and
@@ -368,6 +403,159 @@ def callback_cases(fn, params):
             yield args, {}
 
 
+# ---------------------------------------------------------------- arguments that fit
+
+class _Counts(dict):
+    """Names of a bounds expression: every count has the value `n`."""
+
+    def __init__(self, n):
+        super().__init__(abs=abs, size=lambda *a: n, shape=lambda *a: n, len=lambda *a: n, min=min, max=max)
+        self.n = n
+
+    def __missing__(self, name):
+        return self.n
+
+
+def _bounds(desc):
+    """The extent expressions of an array argument's bounds ([] without)."""
+    pos = desc.find("with bounds (")
+    if pos < 0:
+        return []
+    text, depth, start = desc[pos + len("with bounds "):], 0, 1
+    parts = []
+    for i, ch in enumerate(text):
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+            if depth == 0:
+                parts.append(text[start:i])
+                break
+        elif ch == "," and depth == 1:
+            parts.append(text[start:i])
+            start = i + 1
+    return [p.strip() for p in parts]
+
+
+def _extent(expr, n):
+    if expr == "*":
+        return n
+    try:
+        return max(0, int(eval(expr.replace("/", "//"), {"__builtins__": {}}, _Counts(n))))
+    except Exception:
+        return n
+
+
+def counted_value(desc, n):
+    """A value of the declared kind whose arrays have the extents their bounds
+    give when every count is n (so that the wrapper's shape checks pass), and
+    whose integers are n."""
+    rank, dtype = _array_rank(desc)
+    if rank is None:
+        value = good_value(desc)
+        return n if isinstance(value, int) and not isinstance(value, bool) else value
+    if rank == 0:
+        return np.array(n if np.dtype(dtype).kind == "i" else 1, dtype=dtype)
+    bounds = _bounds(desc) or ["*"] * rank
+    shape = tuple(_extent(b, n) for b in bounds)
+    return np.empty(shape, dtype=dtype, order="F") if 0 in shape else _filled(shape, dtype)
+
+
+def _is_count(desc):
+    return desc.startswith("input int") or re.search(r"rank-0 array\(int,'i'\)", desc) is not None
+
+
+# ---------------------------------------------------------------- counts at the overflow corners
+
+COUNT_LIMITS = (2 ** 31 - 1, -2 ** 31)
+SMALL_COUNTS = (3, 9)
+
+
+def count_overflow_cases(fn):
+    """Every pair of count arguments at the corners where their sums,
+    differences and products leave 32 bits: one at the limit with the other
+    small (the fitted value), both at limits; the other arguments fit their
+    declared shapes with every count small."""
+    params = parse_doc(fn.__doc__ or "")
+    required = [(n, d) for n, d, opt in params if not opt]
+    for small in SMALL_COUNTS:
+        yield from _corner_cases(params, required, [counted_value(d, small) for _, d in required])
+
+
+def _corner_cases(params, required, base):
+    counts = [(i, None, d) for i, (_, d) in enumerate(required) if _is_count(d)]
+    counts += [(None, n, d) for n, d, opt in params if opt and _is_count(d)]
+    corners = [(v, None) for v in COUNT_LIMITS] + [(None, v) for v in COUNT_LIMITS]
+    corners += [(v, w) for v in COUNT_LIMITS for w in COUNT_LIMITS]
+    for a, b in itertools.combinations(counts, 2):
+        for va, vb in corners:
+            args, kwargs = list(base), {}
+            for (pos, name, d), v in ((a, va), (b, vb)):
+                if v is None:
+                    continue
+                value = np.array(v, dtype=np.int32) if not d.startswith("input int") else v
+                if pos is None:
+                    kwargs[name] = value
+                else:
+                    args[pos] = value
+            yield args, kwargs
+
+
+# ---------------------------------------------------------------- scratch space under a small address-space limit
+
+GROWN_ELEMENTS = 1 << 18  # the largest input array of a grown call (2 MiB of float64)
+GROWN_COUNT = 4096         # counts of routines whose arrays do not grow with them
+LIMIT_MARGINS = (0, 1 << 18, 1 << 20, 8 << 20, 64 << 20)  # address space left to each call
+SLOW_CALL = 10             # seconds after which a grown call is given up
+
+
+def _grown_count(required):
+    """The largest count (at most GROWN_COUNT) for which every array of the
+    routine stays within GROWN_ELEMENTS."""
+    n = GROWN_COUNT
+    while n > 1:
+        sizes = [np.prod([_extent(b, n) for b in _bounds(d)], dtype=float)
+                 for _, d in required if _array_rank(d)[0]]
+        if all(s <= GROWN_ELEMENTS for s in sizes):
+            return n
+        n //= 2
+    return n
+
+
+def scratch_growth_cases(fn):
+    """Calls whose counts and count-shaped arrays are grown as far as the
+    inputs stay small, each made with only a little address space left
+    (LIMIT_MARGINS): scratch space that grows with the input cannot be had,
+    and the routine must end with the memory ending or leave a Python
+    exception, never abort or crash."""
+    params = parse_doc(fn.__doc__ or "")
+    required = [(n, d) for n, d, opt in params if not opt]
+    base = [counted_value(d, _grown_count(required)) for _, d in required]
+    for margin in LIMIT_MARGINS:
+        yield base, {}, margin
+
+
+def limited_call(target, case):
+    """One call of scratch_growth_cases with the address space limited to what
+    the process uses plus the case's margin (under AddressSanitizer, which
+    needs the whole address space, its cap on single requests set by the
+    harness holds instead); a call still running after SLOW_CALL seconds
+    ends the process with SIGALRM (given up, not a failure)."""
+    import resource
+    import signal
+    args, kwargs, margin = case
+    soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+    if not SANITIZED:
+        used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (used + margin, hard))
+    signal.setitimer(signal.ITIMER_REAL, SLOW_CALL)
+    try:
+        target(*args, **kwargs)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+
+
 def attribute_cases(obj):
     import _zelkor
     doc = _zelkor.__doc__
@@ -395,6 +583,9 @@ def sanitized():
         return "libasan" in f.read()
 
 
+SANITIZED = sanitized()
+
+
 def limit_memory():
     """Requests for more memory than a test machine has fail with MemoryError
     (or the library's own ending for exhausted memory) instead of waking the
@@ -411,10 +602,13 @@ def limit_memory():
 
 
 def run_case(kind, target, case):
+    Weird.raised = 0
     try:
         if kind == "routine":
             args, kwargs = case
             target(*args, **kwargs)
+        elif kind == "memory":
+            limited_call(target, case)
         else:
             op, var, value = case
             if op == "set":
@@ -425,13 +619,19 @@ def run_case(kind, target, case):
                     v.sum() if v.dtype.kind in "ifc" else v.tobytes()
             else:
                 delattr(target, var)
+        if Weird.raised:
+            print("Exception lost: the call returned after a conversion raised", flush=True)
+    except SystemError as e:
+        # a result with an exception set, or a failure without one
+        print("SystemError from the call: %s" % e, flush=True)
     except Exception:
         pass
 
 
 # Texts that mark a fault even when the process goes on or ends as allowed.
 FAULT_TEXTS = re.compile(r"Reference count error|ERROR: AddressSanitizer|ERROR: LeakSanitizer"
-                         r"|runtime error: |SUMMARY: UndefinedBehaviorSanitizer")
+                         r"|runtime error: |SUMMARY: UndefinedBehaviorSanitizer"
+                         r"|Exception lost: |SystemError from the call: ")
 
 
 # AddressSanitizer's refusal of an oversized request, and the ending the
@@ -485,6 +685,11 @@ def supervise(kind, target, cases, allowed, prefix):
             fault, wstatus, output = None, 1 << 8, MEMORY_ENDING
         if fault:
             return "fault at case %s\n%s" % (case, output[max(0, fault.start() - 500):][:6000])
+        if kind == "memory" and os.WIFSIGNALED(wstatus) and os.WTERMSIG(wstatus) == signal.SIGALRM \
+                and case is not None:
+            # a grown call too slow to reach the limit: nothing to learn from
+            # it, nor from the same call with more address space
+            return None
         if os.WIFSIGNALED(wstatus):
             return "killed by signal %d at case %s\n%s" % (os.WTERMSIG(wstatus), case, output[-2000:])
         code = os.WEXITSTATUS(wstatus)
@@ -506,7 +711,10 @@ def main(argv):
     mod = getattr(_zelkor, modname)
     if kind == "routine":
         target = getattr(mod, argv[3])
-        cases = list(routine_cases(target))
+        cases = list(routine_cases(target)) + list(count_overflow_cases(target))
+    elif kind == "memory":
+        target = getattr(mod, argv[3])
+        cases = list(scratch_growth_cases(target))
     else:
         target = mod
         cases = list(attribute_cases(mod))

@@ -45,6 +45,14 @@ def test_every_ending_has_its_text():
     assert sorted(ENDING_TEXTS) == sorted(join.ENDINGS)
 
 
+# Exhausted memory: the ending every routine may make when its scratch space
+# cannot be had (the batches of grown calls under a small address-space limit).
+MEMORY_ENDINGS = _MEMORY + r"|Error allocating memory"
+# Under AddressSanitizer (which needs the whole address space) those batches
+# run with this cap on single requests instead of the limit.
+_SANITIZED_GROWN_CAP = "max_allocation_size_mb=16"
+
+
 def module_objects():
     return [name for name in re.findall(r"  (\w+) --- ", _zelkor.__doc__)
             if hasattr(_zelkor, name)]
@@ -61,6 +69,9 @@ def jobs_of(modname):
     """(worker arguments, name, allowed endings) of every batch of a module object."""
     jobs = [(["routine", modname, r], "%s.%s" % (modname, r), ALLOWED_EXITS.get("%s.%s" % (modname, r)))
             for r in routines_of(modname)]
+    jobs += [(["memory", modname, r], "%s.%s.memory" % (modname, r),
+              "|".join(filter(None, (ALLOWED_EXITS.get("%s.%s" % (modname, r)), MEMORY_ENDINGS))))
+             for r in routines_of(modname)]
     jobs.append((["attributes", modname], "%s.<attributes>" % modname, None))
     return jobs
 
@@ -68,6 +79,8 @@ def jobs_of(modname):
 def _run_batch(args, tmpdir, tag, allowed):
     env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
     env.pop("ZK_FUZZ_ALLOWED", None)
+    if args[0] == "memory" and "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] = re.sub(r"max_allocation_size_mb=\d+", _SANITIZED_GROWN_CAP, env["ASAN_OPTIONS"])
     if allowed:
         env["ZK_FUZZ_ALLOWED"] = allowed
     cmd = [sys.executable, WORKER] + args + [os.path.join(tmpdir, tag)]

@@ -68,6 +68,9 @@ other NumPy is refused, since a changed rule could silently drop one.
     logical too, which f2py takes by its truth value), and the new value of
     an in/out scalar is stored only into an array that has a first element
     that may be written there.
+  * a logical whose truth value cannot be taken (its __bool__ raises) ends
+    the conversions there with that exception (f2py goes on with the
+    exception pending and calls the library with the flag byte 0xFF).
 """
 
 import contextlib
@@ -645,6 +648,7 @@ def install():
     _patch_failed_results()
     _patch_conversion_errors()
     _patch_callback_returns()
+    _patch_truth_values()
     _patch_inout_scalars()
     cfuncs.errmess = _errmess
     f2py2e.callcrackfortran = _callcrackfortran
@@ -915,7 +919,8 @@ def _patch_inout_scalars():
         raise SystemExit("f2py's scalar rules changed: the truth value of a logical not found")
     cfuncs.cfuncs["zk_inout_logical_from_pyobj"] = (
         "/* The truth value of an in/out logical; an array without an element is\n"
-        "   refused with the message (the frame). */\n"
+        "   refused with the message, a failing truth value with its own\n"
+        "   exception (the frame). */\n"
         "extern int zk_inout_logical_from_pyobj(char *v, PyObject *obj, const char *errmess);\n")
     cfuncs.cfuncs["zk_inout_store"] = (
         "/* 1 when an in/out scalar's value may be stored into the first element\n"
@@ -933,6 +938,33 @@ def _patch_inout_scalars():
             raise SystemExit("f2py's %s changed: the stores into object arrays not found" % name)
         cfuncs.cppmacros[name] = text
         cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zk_inout_store"]
+
+
+# ---------------------------------------------------------------- truth values
+#
+# A logical argument is taken by the truth value of any object.  When that
+# cannot be taken (its __bool__ raises, an array of several elements) the
+# conversion fails with the exception standing: nothing after it is
+# converted and the library is not called.  (f2py sets success regardless,
+# converts the rest with the exception pending and calls the library with
+# the flag byte 0xFF.)  Runs before the in/out split, which keeps this text
+# for the logicals that are plain inputs.
+
+def _patch_truth_values():
+    found = False
+    for _, _, _, item in _frompyobj_items(rules.arg_rules):
+        if isinstance(item, dict) and auxfuncs.islogical in item:
+            item[auxfuncs.islogical] = _patch(
+                item[auxfuncs.islogical],
+                "        #varname# = (#ctype#)PyObject_IsTrue(#varname#_capi);\n"
+                "        f2py_success = 1;\n",
+                "        {   int zk_truth = PyObject_IsTrue(#varname#_capi);\n"
+                "            #varname# = (#ctype#)(zk_truth > 0);\n"
+                "            f2py_success = zk_truth >= 0; }\n",
+                "scalar rules")
+            found = True
+    if not found:
+        raise SystemExit("f2py's scalar rules changed: the truth value of a logical not found")
 
 
 # ---------------------------------------------------------------- real twins
@@ -999,8 +1031,7 @@ def _add_real_twins(cfile, twins):
                     "        }\n" % {"cond": condition, "a": arg, "cb": cb})
             text = text[:call] + pick + text[call + len("/*callfortranroutine*/"):]
             guard = text.index("        if (0) {\n            f2py_success = 0;", call)
-            # also a conversion that left an exception without failing (the
-            # truth value of a logical) keeps the library from running
+            # a pending exception also keeps the library from running
             text = text[:guard] + "        if (!f2py_success || PyErr_Occurred()) {\n            f2py_success = 0;" + \
                 text[guard + len("        if (0) {\n            f2py_success = 0;"):]
             pos = call

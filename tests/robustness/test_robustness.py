@@ -47,7 +47,7 @@ def test_every_ending_has_its_text():
 
 # Exhausted memory: the ending every routine may make when its scratch space
 # cannot be had (the batches of grown calls under a small address-space limit).
-MEMORY_ENDINGS = _MEMORY + r"|Error allocating memory"
+MEMORY_ENDINGS = ENDING_TEXTS["memory"] + r"|Error allocating memory"
 # Under AddressSanitizer (which needs the whole address space) those batches
 # run with this cap on single requests instead of the limit.
 _SANITIZED_GROWN_CAP = "max_allocation_size_mb=16"

@@ -54,11 +54,11 @@ module probe
     !zk endings: lapack
     !zk binding: zk::probe::law_y(stress, ndi)
     !zk family umatx: umatz
-    !zk variants: <type> = integer(kind=4) | real(kind=8) | complex(kind=8); <prefix> = int | real | cmplx; <letter> = i | f | c
+    !zk variants: <t> = integer(kind=4) | real(kind=8) | complex(kind=8); <prefix> = int | real | cmplx; <l> = i | f | c
     subroutine <prefix>_swap(a,b)
-        fortranname <letter>swap
-        <type>, intent(in,out) :: a
-        <type>, intent(in,out) :: b
+        fortranname <l>swap
+        <t>, intent(in,out) :: a
+        <t>, intent(in,out) :: b
     end subroutine <prefix>_swap
     !zk variants begin: <type> = integer(kind=4) | real(kind=8); <prefix> = int | real
     !zk variants: <what> = vector | matrix; <shape> = : | :,:
@@ -173,7 +173,10 @@ inline void fill_rows(Mat m, CVec v) {
         for (std::ptrdiff_t i = 0; i < m.rows; ++i) m(i, j) = v[i] + 10.0 * j;
 }
 inline void bump(int& k) { k += 1; }
-inline void scale6(Mat m, double f) { for (std::ptrdiff_t j = 0; j < m.cols; ++j) for (int i = 0; i < 6; ++i) m(i, j) *= f; }
+inline void scale6(Mat m, double f) {
+    for (std::ptrdiff_t j = 0; j < m.cols; ++j)
+        for (int i = 0; i < 6; ++i) m(i, j) *= f;
+}
 }
 """
 
@@ -348,8 +351,8 @@ REFUSED = [
     ("    !zk with ndi: check(ndi == 3), check(ndi <= 3)\n",
      "    !zk with ndi: check(ndi == 3)\n    !zk with ndi: check(ndi <= 3)\n", "two with lines for ndi"),
     # templated blocks
-    ("<letter> = i | f | c", "<letter> = i | f", "the rules give different numbers of values"),
-    ("<letter> = i | f | c", "<letter> = i | f | c; <kind> = 4 | 8 | 8", "rule <kind>: its mark is not used"),
+    ("<l> = i | f | c", "<l> = i | f", "the rules give different numbers of values"),
+    ("<l> = i | f | c", "<l> = i | f | c; <kind> = 4 | 8 | 8", "rule <kind>: its mark is not used"),
     ("    !zk variants end\n", "", "'variants begin' without 'variants end'"),
     ("    subroutine <prefix>_swap(a,b)\n", "\n    subroutine <prefix>_swap(a,b)\n",
      "a variants line must stand right before a routine block"),

@@ -30,7 +30,7 @@ by its declaration:
 
 The typed function's value goes to <result>: a number argument (a logical
 as 0 or 1), or a real array of fixed extents (zk::store); a function block
-returns it as its result.  An entry that does anything else (checks,
+returns it as its result.  An entry that does anything else (checks, other
 defaults for absent arguments, loops, several calls, callbacks) is written
 by hand beside its typed function.
 """

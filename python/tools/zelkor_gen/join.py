@@ -267,7 +267,7 @@ def _split_attributes(spec):
     return [p.strip() for p in parts + [cur]]
 
 
-def _with_checks(path, member, line, clauses):
+def _with_checks(line, clauses):
     """The declaration line with its check clauses replaced by clauses."""
     spec, _, name = line.rstrip("\n").partition("::")
     indent = spec[:len(spec) - len(spec.lstrip())]
@@ -316,7 +316,7 @@ def _family_member(path, model, member, block, overrides=(), own=None):
                              % (path, member, model))
         d = _DECLARES.search(line)
         if d and not line.lstrip().startswith("!") and d.group(1).lower() in checks:
-            line = _with_checks(path, member, line, checks.pop(d.group(1).lower()))
+            line = _with_checks(line, checks.pop(d.group(1).lower()))
         if _BINDING.match(line) or (_ENDINGS in own and _ENDINGS.match(line)):
             continue
         lines.append(line)

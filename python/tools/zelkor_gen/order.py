@@ -11,8 +11,9 @@ which names every argument of the routine once; the declarations may then
 stand in any order (the parameter order is the routine's argument list).
 
 The order must respect every dependency of the block: an argument comes
-after every argument that its extents, its default, its checks or its text
-length use, and after those its depend() names.  A block whose order puts
+after every argument that its default, its checks or its text length use,
+and after those its depend() names (its extents may name an argument that
+is taken from it, as an extent argument is).  A block whose order puts
 an argument before one it depends on does not build; nothing is moved
 silently.  The order is handed to f2py as the routine's sorted variables,
 so a depend() is written only where it says something real.

@@ -27,6 +27,8 @@
 //     memory after a release or reallocation), texts are cut to their width
 //     and blank-padded, scalars take exactly one value, the kind constants of
 //     `types` are read-only, and deleting a data attribute is refused.
+// The fast paths of routine look-up, routine calls and argument parsing are
+// in zelkor_fastpaths.cpp.
 #define NO_IMPORT_ARRAY
 #include "fortranobject.h"
 
@@ -66,6 +68,11 @@ void zk_check_failed(PyObject* type, const char* format, ...);
 int zk_inout_logical_from_pyobj(char* v, PyObject* obj, const char* errmess);
 int zk_inout_store_target(PyObject* obj);
 void zk_inout_store_object(PyArrayObject* arr, PyObject* value);
+
+// The routine look-up and the vector calls of routine objects (zelkor_fastpaths.cpp).
+void zelkor_install_lookup(void);
+int zelkor_prepare_vectorcall(void);
+void zelkor_install_vectorcall(PyObject* module);
 }
 
 namespace {
@@ -574,9 +581,12 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zelkor(void)
         PyFortran_Type.tp_getattr = frame_getattr;
         runtime_setattr = PyFortran_Type.tp_setattr;
         PyFortran_Type.tp_setattr = frame_setattr;
+        zelkor_install_lookup();
     }
+    if (zelkor_prepare_vectorcall() < 0) return nullptr;
     PyObject* m = zelkor_generated_init();
     if (m == nullptr) return nullptr;
+    zelkor_install_vectorcall(m);
     if (PyErr_Occurred() || protect_constants(m) < 0) {
         Py_DECREF(m);
         return nullptr;

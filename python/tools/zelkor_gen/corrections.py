@@ -70,7 +70,10 @@ other NumPy is refused, since a changed rule could silently drop one.
     that may be written there.
   * a logical whose truth value cannot be taken (its __bool__ raises) ends
     the conversions there with that exception (f2py goes on with the
-    exception pending and calls the library with the flag byte 0xFF).
+    exception pending and calls the library with the flag byte 0xFF);
+  * the wrappers parse their arguments with the frame's zelkor_parse_call:
+    well-formed calls directly, every other call by the standard parser
+    (PyArg_ParseTupleAndKeywords), which raises its own errors.
 """
 
 import contextlib
@@ -650,6 +653,7 @@ def install():
     _patch_callback_returns()
     _patch_truth_values()
     _patch_inout_scalars()
+    _patch_call_parsing()
     cfuncs.errmess = _errmess
     f2py2e.callcrackfortran = _callcrackfortran
     cb_rules.buildcallback = _buildcallback
@@ -965,6 +969,30 @@ def _patch_truth_values():
             found = True
     if not found:
         raise SystemExit("f2py's scalar rules changed: the truth value of a logical not found")
+
+
+# ---------------------------------------------------------------- call parsing
+#
+# The wrappers parse their arguments with the frame's zelkor_parse_call
+# (python/frame/zelkor_fastpaths.cpp), which takes the format and keyword list
+# of PyArg_ParseTupleAndKeywords and a form that it prepares at the first
+# call: a well-formed call is taken apart there, any other goes to the
+# standard parser with its errors.
+
+def _patch_call_parsing():
+    cfuncs.cfuncs["zelkor_parse_call"] = (
+        "/* PyArg_ParseTupleAndKeywords with a fast path for well-formed calls (the frame). */\n"
+        "struct zelkor_call_form;\n"
+        "extern int zelkor_parse_call(PyObject *args, PyObject *kwds, struct zelkor_call_form **form,\n"
+        "                             const char *format, char **kwlist, ...);\n")
+    body = rules.routine_rules["body"]
+    body = _patch(body, "    static char *capi_kwlist[] = {#kwlist##kwlistopt##kwlistxa#NULL};\n",
+                  "    static char *capi_kwlist[] = {#kwlist##kwlistopt##kwlistxa#NULL};\n"
+                  "    static struct zelkor_call_form *capi_call_form = NULL;\n", "routine rules")
+    body = _patch(body, "    if (!PyArg_ParseTupleAndKeywords(capi_args,capi_keywds,\\\n",
+                  "    if (!zelkor_parse_call(capi_args,capi_keywds,&capi_call_form,\\\n", "routine rules")
+    rules.routine_rules["body"] = body
+    rules.routine_rules["need"] = list(rules.routine_rules["need"]) + ["zelkor_parse_call"]
 
 
 # ---------------------------------------------------------------- real twins

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 #include "core/views.hpp"
@@ -32,6 +33,16 @@ constexpr lgl to_lgl(bool b) noexcept { return b ? true_v : false_v; }
 inline constexpr double not_supplied = 1.7976931348623157e308;
 // Marker of an integer id that was not supplied.
 inline constexpr int not_supplied_int = 2147483647;
+
+// A text argument of an entry and its length: the characters it holds (none
+// for a null pointer, which a C caller may pass for an absent text); written
+// through a std::span where the entry writes it.
+inline std::string_view text(const char* p, std::size_t len) noexcept {
+    return p != nullptr ? std::string_view(p, len) : std::string_view();
+}
+inline std::span<char> text(char* p, std::size_t len) noexcept {
+    return p != nullptr ? std::span<char>(p, len) : std::span<char>();
+}
 
 // A column-major array that carries its own extents, lower bounds and
 // strides (in elements), as the fill family and the interpolation routines

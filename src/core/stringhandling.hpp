@@ -169,7 +169,6 @@ extern "C" {
 void inistringwithcharacter_(char* res, const char* ch, const int* n, std::size_t res_len,
                              std::size_t ch_len) noexcept;
 void str2int_(const char* ca, int* integ, int* istat, std::size_t ca_len) noexcept;
-void int2str_(const int* integ, char* ca, int* istat, const int* n, std::size_t ca_len) noexcept;
 void str2ascii_(int* ia, const char* ca, const int* n, std::size_t ca_len) noexcept;
 // ca: array of single characters (no length of its own)
 void copya2s_(const char* ca, char* s, const int* n, std::size_t s_len) noexcept;
@@ -179,7 +178,6 @@ void spack_(const char* s, const char* ex, char* sout, const int* ns, const int*
 int clen_(const char* s, std::size_t s_len) noexcept;
 int clen_trim_(const char* s, std::size_t s_len) noexcept;
 void ctrim_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept;
-int countitems_(const char* s0, std::size_t s0_len) noexcept;
 // csflag may be null (omitted): case-sensitive
 int tally_(const char* s, const char* text, const int* csflag, std::size_t s_len,
            std::size_t text_len) noexcept;
@@ -194,8 +192,6 @@ void translate_(const char* s0, char* sout, zk::Fixed<const int, zk::adjustable,
                 std::size_t s0_len, std::size_t sout_len) noexcept;
 void uppercase_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept;
 void lowercase_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept;
-zk::lgl match_(const char* a, const char* b, std::size_t a_len, std::size_t b_len) noexcept;
-zk::lgl occurs_(const char* a, const char* b, std::size_t a_len, std::size_t b_len) noexcept;
 void extract_(char* res, const char* s, const char* startkey, const char* stopkey, const int* n,
               std::size_t res_len, std::size_t s_len, std::size_t startkey_len,
               std::size_t stopkey_len) noexcept;

@@ -103,24 +103,6 @@ void ivectorcopy_(const int* a, int* b, const int* n) noexcept { zk::guarded_ent
 void fvectorcopy_(const double* a, double* b, const int* n) noexcept { zk::guarded_entry([&] { vectorcopy(a, b, n); }); }
 void cvectorcopy_(const zk::cplx* a, zk::cplx* b, const int* n) noexcept { zk::guarded_entry([&] { vectorcopy(a, b, n); }); }
 
-void matrixcopy_(const double* a, double* b, const int* n, const int* m) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::matrix_copy<double>({b, *n, *m}, {a, *n, *m});
-    });
-}
-
-void vectorflip_(const double* a, double* b, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::vector_flip(zk::vec(b, *n), zk::vec(a, *n));
-    });
-}
-
-void matrixflip_(const double* a, double* b, const int* n, const int* m, const int* dimflag) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::matrix_flip({b, *n, *m}, {a, *n, *m}, *dimflag);
-    });
-}
-
 void vectorsplit_(const double* a, double* b, const int* k, const int* n) noexcept {
     zk::guarded_entry([&] {
         if (*k == 0) return;  // no blocks of zero count: nothing to write
@@ -164,12 +146,6 @@ void matrixconcatenation_(const double* a, const double* b, double* ab, const in
         const int rows = wrapped(*k + c * *m);
         const int cols = wrapped(static_cast<long long>(*l) + *n - c * *n);
         zk::utility::matrix_concatenation({ab, rows, cols}, {a, *k, *l}, {b, *m, *n}, *ctype);
-    });
-}
-
-void symmetrize_(const double* lu, double* sym, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::symmetrize({sym, *n, *n}, {lu, *n, *n});
     });
 }
 

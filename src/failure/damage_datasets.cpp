@@ -89,7 +89,7 @@ Frame ply_frame(const double* refcos, double orientation_d, bool normal_from_cro
     std::copy(a.begin(), a.end(), f.c);
     std::copy(b.begin(), b.end(), f.c + 3);
     if (normal_from_cross)
-        math::cross_product(f.c, f.c + 3, f.c + 6);
+        zk::store(f.c + 6, math::cross_product(a, b));
     else
         std::copy_n(refcos + 6, 3, f.c + 6);
     return f;

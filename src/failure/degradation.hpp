@@ -257,10 +257,7 @@ void falzondegradationparameters_(zk::Fixed<const double, 6> stressela, zk::Fixe
                                   const double* phirad, zk::Fixed<double, 6> dsix, double* epsi, double* epsu,
                                   double* sigi, double* gmix, double* w_matrixmode, zk::Fixed<const double, 4> gc,
                                   zk::Fixed<const double, 3> charelemlength) noexcept;
-void tensordegradation_(zk::Fixed<const double, 6, 6> csix, zk::Fixed<double, 6, 6> cdeg, const double* angle_r,
-                        const double* d, const int* baseid, const int* nn) noexcept;
 
-double getaccumulateddamage_(const double* degr, const double* nodmg, const int* ndegr, const int* nply) noexcept;
 void isotropicdegradation_(zk::Fixed<const double, 3> peprops, const double* d, const double* life, const double* degr,
                            zk::Fixed<double, 3> degpeprops) noexcept;
 // nm may be null (absent: six zeros).
@@ -276,8 +273,6 @@ void suddendegradation_viscouse_(zk::Fixed<double, 9> degpeprops, zk::Fixed<doub
                                  zk::Fixed<double, 6> de, zk::Fixed<double, 9> df, double* g_f, double* g_m,
                                  zk::Fixed<const double, 2> ttol, const double* degrfac, zk::Fixed<const double, 6> nm,
                                  double* degr_old, const double* eta, const double* dt) noexcept;
-void viscouseregularisation_(const double* dold, const double* dnew, double* dviscouse, const double* eta,
-                             const double* dt) noexcept;
 // df_t and df_c may be one variable (a shear component).
 void gradualdegradation_(double* speak_t, double* sbottom_t, double* speak_c, double* sbottom_c,
                          const double* xctratio, const double* a, const double* b, const double* u, const double* v,

@@ -249,10 +249,4 @@ void falzondegradationparameters_(zk::Fixed<const double, 6> stressela, zk::Fixe
     });
 }
 
-void tensordegradation_(zk::Fixed<const double, 6, 6> csix, zk::Fixed<double, 6, 6> cdeg, const double* angle_r,
-                        const double* d, const int* baseid, const int* nn) noexcept {
-    guarded_entry(
-        [&] { store(cdeg, degradation::tensor_degradation(load<Mat6>(csix), *angle_r, *d, *baseid, *nn)); });
-}
-
 }  // extern "C"

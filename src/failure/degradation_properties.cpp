@@ -108,11 +108,6 @@ degradation::PlyDiscount ply_of(double* degpeprops, double* degpsprops, double* 
 
 extern "C" {
 
-void viscouseregularisation_(const double* dold, const double* dnew, double* dviscouse, const double* eta,
-                             const double* dt) noexcept {
-    guarded_entry([&] { *dviscouse = degradation::viscous_regularisation(*dold, *dnew, *eta, *dt); });
-}
-
 // Elements 1 and 2 of degpeprops are written; element 3 is left as it is.
 void isotropicdegradation_(zk::Fixed<const double, 3> peprops, const double* d, const double* life, const double* degr,
                            zk::Fixed<double, 3> degpeprops) noexcept {

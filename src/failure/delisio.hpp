@@ -202,8 +202,6 @@ double fiber_tension_lefm(double sigma11_ply, double b_crack, double e1) noexcep
 }  // namespace zk::delisio
 
 extern "C" {
-void linearelasticenergy_(const double* strain, const double* abdmatrix, const double* area, double* energy,
-                          const int* ncomp) noexcept;
 void reducedelasticenergy_(const double* strain, const double* abdin, const double* area, double* energy,
                            const int* stresszero, const int* strainzero, const int* ncomp) noexcept;
 void energysublaminat_(zk::Fixed<const double, 6, 6> abd_in, zk::Fixed<const double, 6> dof_in, const double* a_el,
@@ -230,8 +228,6 @@ void delacompgrowth_(const double* layup, const double* tply, const double* indo
                      zk::Fixed<double, 13, zk::adjustable> results, const double* dmgwidth, const double* dmglength,
                      const int* totalcycles, const int* nplies, const int* nprops, const int* ndof,
                      const int* incyclejump, const double* instressratio, const double* dmgincrement_in) noexcept;
-void growthrateparis_(const double* deltag, double* dadn, const double* cf, const double* nf) noexcept;
-void growthinitiationparis_(double* deltag, double* n, const double* c1, const double* c2) noexcept;
 void find_allowable_nogrowth_comp_(const double* layup, const double* tply, const double* extensdmg,
                                    const double* length, const double* width, const double* props,
                                    double* strainallowable, double* forceallowables_perinterface,

@@ -218,13 +218,6 @@ delisio::ForceCases load_cases(const double* p) noexcept {
 
 extern "C" {
 
-void linearelasticenergy_(const double* strain, const double* abdmatrix, const double* area, double* energy,
-                          const int* ncomp) noexcept {
-    guarded_entry([&] {
-        *energy = delisio::linear_elastic_energy(CVec(strain, *ncomp), CMat(abdmatrix, *ncomp, *ncomp), *area);
-    });
-}
-
 void reducedelasticenergy_(const double* strain, const double* abdin, const double* /*area*/, double* energy,
                            const int* stresszero, const int* strainzero, const int* ncomp) noexcept {
     guarded_entry([&] {
@@ -299,14 +292,6 @@ void energyreleaserate_(zk::Fixed<const double, 6> dof, zk::Fixed<const double, 
         *gy_left = g.gy_left;
         *gy_right = g.gy_right;
     });
-}
-
-void growthrateparis_(const double* deltag, double* dadn, const double* cf, const double* nf) noexcept {
-    guarded_entry([&] { *dadn = delisio::growth_rate_paris(*deltag, *cf, *nf); });
-}
-
-void growthinitiationparis_(double* deltag, double* n, const double* c1, const double* c2) noexcept {
-    guarded_entry([&] { delisio::growth_initiation_paris(*deltag, *n, *c1, *c2); });
 }
 
 }  // extern "C"

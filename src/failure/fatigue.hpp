@@ -161,11 +161,6 @@ void cyclecount_(double* njimp, double* n, const double* maxcycle, const double*
                  const double* time_period, const double* njimp_min, const double* njimp_max,
                  const double* njimp_zul, const int* ncycles, const int* nmaxcycles, const int* istep,
                  const int* nstep, const int* jumpalgo, const int* stepflag) noexcept;
-void getequivalentfatiguestress_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc,
-                                 const double* np, double* eq_stress) noexcept;
-void getfatiguelife_(const double* eq_min, const double* eq_max, const double* a_woehler,
-                     const double* exp_woehler, const double* alpha, const double* dn, double* nf, double* life,
-                     const int* noel) noexcept;
 void getshokriehproperties_(const double* props, const int* nprops, const double* temp, zk::Fixed<double, 9> eprops,
                             zk::Fixed<double, 9> xfprops, zk::Fixed<double, 9> epsfprops, zk::Fixed<double, 6> alpha_t,
                             zk::Fixed<double, 6> alpha_c, zk::Fixed<double, 6> beta_t, zk::Fixed<double, 6> beta_c,

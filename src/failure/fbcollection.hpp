@@ -70,12 +70,6 @@ void fblarc04_(double* rfb, const double* s11, const double* s22, const double* 
                const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
                const double* xc22, const double* x12, const double* e11, const double* e22, const double* g12,
                const double* nu12, zk::Fixed<const double, 2> gc, const double* a0, const int* fcl) noexcept;
-void fbchangchang_(double* rfb, const double* s11, const double* s12, const double* xt11, const double* xc11,
-                   const double* x12) noexcept;
-void fbhashin_(double* rfb, const double* s11, const double* s12, const double* s13, const double* xt11,
-               const double* xc11, const double* x12, const double* x13, const double* alpha) noexcept;
-void fbchristensen_(double* rfb, const double* s11, const double* s22, const double* s33, const double* xt11,
-                    const double* xc11) noexcept;
 void fbbahei_(double* rfb, const double* stressvector, const double* xlnorm, const double* xtnorm,
               const double* xlshear, const double* xtshear, const double* mu, const int* nstress,
               int* failmode) noexcept;

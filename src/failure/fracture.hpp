@@ -30,6 +30,4 @@ int crack_status(const Vec6& svoigt, const Vec3& nrot, double phi, int baseid) n
 extern "C" {
 void getequivalentmixedmodeerr_(double* geq, zk::Fixed<const double, 3> traction, const double* gc,
                                 const int* n) noexcept;
-void getcrackstatus_(int* crckstatus, zk::Fixed<const double, 6> svoigt, zk::Fixed<const double, 3> nrot,
-                     const double* phi, const int* baseid) noexcept;
 }

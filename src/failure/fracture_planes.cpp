@@ -54,11 +54,4 @@ void getequivalentmixedmodeerr_(double* geq, zk::Fixed<const double, 3> traction
     });
 }
 
-void getcrackstatus_(int* crckstatus, zk::Fixed<const double, 6> svoigt, zk::Fixed<const double, 3> nrot,
-                     const double* phi, const int* baseid) noexcept {
-    guarded_entry([&] {
-        *crckstatus = fracture::crack_status(lamina::load<Vec6>(svoigt), lamina::load<Vec3>(nrot), *phi, *baseid);
-    });
-}
-
 }  // extern "C"

@@ -69,14 +69,6 @@ extern "C" void gpha_(zk::Fixed<const double, 6> stress, const double* xt, const
     });
 }
 
-extern "C" void gpraghava_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d) noexcept {
-    zk::guarded_entry([&] { *d = zk::gpcollection::raghava(six(stress), *xt, *xc, *d); });
-}
-
-extern "C" void gpbauwens_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d) noexcept {
-    zk::guarded_entry([&] { *d = zk::gpcollection::bauwens(six(stress), *xt, *xc, *d); });
-}
-
 extern "C" void gpdruckerprager_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d,
                                  double* di1) noexcept {
     zk::guarded_entry([&] {

@@ -116,10 +116,6 @@ PuckResult puck(const PlyStress& s, double xt22, double xc22, double x12,
 extern "C" {
 void mcrckbahei_(double* rmc, const double* stressvector, const double* xnorm, const double* xshear,
                  const int* nstress, zk::Fixed<const double, 2> interphase, int* failmode) noexcept;
-void mcrckhashinps_(double* rmc, const double* s22, const double* s12, const double* xt22, const double* xc22,
-                    const double* x12, const double* x23) noexcept;
-void mcrckhashin3d_(double* rmc, const double* s22, const double* s12, const double* s13, const double* s23,
-                    const double* xt22, const double* xc22, const double* x12, const double* x23) noexcept;
 void mcrckhashincomplete_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                           const double* s23, const double* xt22, const double* xc22, const double* x12,
                           const double* x23) noexcept;
@@ -129,10 +125,6 @@ void mcrckhashin1989_(double* rmc, const double* s22, const double* s33, const d
 void mcrckchristensen_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                        const double* s23, const double* xt22, const double* xc22, const double* xt33,
                        const double* xc33, const double* x12, const double* x13, const double* x23) noexcept;
-void mcrckchai_(double* rmc, const double* s22, const double* s12, const double* s23, const double* xt22,
-                const double* xc22, const double* x12, const double* x23, const double* dang) noexcept;
-void mcrckchangchang_(double* rmc, const double* s22, const double* s12, const double* xt22, const double* xc22,
-                      const double* x12) noexcept;
 void mcrckcuntze2004_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                       const double* s23, const double* xt22, const double* xc22, const double* x12,
                       const double* x13, zk::Fixed<const double, 3> gp, const double* mint) noexcept;

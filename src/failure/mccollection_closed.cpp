@@ -163,17 +163,6 @@ extern "C" void mcrckbahei_(double* rmc, const double* stressvector, const doubl
     });
 }
 
-extern "C" void mcrckhashinps_(double* rmc, const double* s22, const double* s12, const double* xt22,
-                               const double* xc22, const double* x12, const double* x23) noexcept {
-    zk::guarded_entry([&] { *rmc = hashin_ps(*s22, *s12, *xt22, *xc22, *x12, *x23); });
-}
-
-extern "C" void mcrckhashin3d_(double* rmc, const double* s22, const double* s12, const double* s13,
-                               const double* s23, const double* xt22, const double* xc22, const double* x12,
-                               const double* x23) noexcept {
-    zk::guarded_entry([&] { *rmc = hashin_3d(*s22, *s12, *s13, *s23, *xt22, *xc22, *x12, *x23); });
-}
-
 extern "C" void mcrckhashincomplete_(double* rmc, const double* s22, const double* s33, const double* s12,
                                      const double* s13, const double* s23, const double* xt22, const double* xc22,
                                      const double* x12, const double* x23) noexcept {
@@ -196,16 +185,6 @@ extern "C" void mcrckchristensen_(double* rmc, const double* s22, const double* 
     zk::guarded_entry([&] {
         *rmc = christensen({0, *s22, *s33, *s12, *s13, *s23}, *xt22, *xc22, *xt33, *xc33, *x12, *x13, *x23);
     });
-}
-
-extern "C" void mcrckchai_(double* rmc, const double* s22, const double* s12, const double* s23, const double* xt22,
-                           const double* xc22, const double* x12, const double* x23, const double*) noexcept {
-    zk::guarded_entry([&] { *rmc = chai(*s22, *s12, *s23, *xt22, *xc22, *x12, *x23); });
-}
-
-extern "C" void mcrckchangchang_(double* rmc, const double* s22, const double* s12, const double* xt22,
-                                 const double* xc22, const double* x12) noexcept {
-    zk::guarded_entry([&] { *rmc = chang_chang(*s22, *s12, *xt22, *xc22, *x12); });
 }
 
 extern "C" void mcrckcuntze2004_(double* rmc, const double* s22, const double* s33, const double* s12,

@@ -333,7 +333,6 @@ constexpr double plane_stress_eps_zz(double e33, double nu31, double nu32, doubl
 }  // namespace zk::elementhandling
 
 extern "C" {
-int getabqelementkind_(const char* elemtype, std::size_t elemtype_len) noexcept;
 void getabqelementconnectivity_(int* iele, const int* connectivity, const int* elemid, const char* elemtype,
                                 const int* nconnect, std::size_t elemtype_len) noexcept;
 double getabqelementorientation_(zk::Fixed<const double, 3> rm, zk::Fixed<const double, 3, 3> tdirect) noexcept;
@@ -343,34 +342,13 @@ void gettruss3elemlength_(double* elemlength, zk::Fixed<const double, 3, 2> noda
 void gettruss3transformationmatrix_(zk::Fixed<double, 2, 6> te, zk::Fixed<const double, 3, 2> nodalcoord) noexcept;
 void gethex8elemlength_(zk::Fixed<double, 3> elemlength, zk::Fixed<const double, 3, 3> matcos,
                         zk::Fixed<const double, 3, 8> nodalcoord) noexcept;
-void getcenternodes_(double* center, const double* vertices, const int* ndim, const int* npt) noexcept;
 
-void tria6shapefunmatrix_(zk::Fixed<double, 6, 6> nshape, const double* xi, const double* eta) noexcept;
-void quad4shapefunmatrix_(zk::Fixed<double, 4, 3> nshape, const double* xi, const double* eta) noexcept;
-void quad8shapefunmatrix_(zk::Fixed<double, 8, 6> nshape, const double* xi, const double* eta) noexcept;
-void hex8shapefunmatrix_(zk::Fixed<double, 8, 9> nshape, const double* xi, const double* eta,
-                         const double* zeta) noexcept;
 
-void shelljacobian_(zk::Fixed<double, 2, 2> jac, zk::Fixed<double, zk::adjustable, 6> nshape,
-                    zk::Fixed<const double, 3, zk::adjustable> ncoords, const int* inodes, const double* xi,
-                    const double* eta) noexcept;
-void shellfirstderivjacobian_(zk::Fixed<double, 3, 3> jac1, zk::Fixed<const double, 2, 2> jac) noexcept;
-void shellsecondderivjacobian_(zk::Fixed<double, 3, 2> jac2, zk::Fixed<const double, zk::adjustable, 6> nshape,
-                               zk::Fixed<const double, 3, zk::adjustable> ncoords, const int* inodes, const double* xi,
-                               const double* eta) noexcept;
-void shelljacobianinverse_(zk::Fixed<double, 2, 2> jacinv, zk::Fixed<const double, 2, 2> jac) noexcept;
-void shellfirstderivjacobianinverse_(zk::Fixed<double, 3, 3> jac1inv, zk::Fixed<const double, 3, 3> jac1) noexcept;
 void getcurvatures_(double* delta, zk::Fixed<double, 2> kappa, zk::Fixed<const double, zk::adjustable, 6> nshape,
                     zk::Fixed<const double, zk::adjustable, 3> lncoords, const int* inodes) noexcept;
 
-void shellbmatrix_(zk::Fixed<double, 8, 40> b, zk::Fixed<const double, 3, zk::adjustable> ncoords, const int* inodes,
-                   const double* xi, const double* eta) noexcept;
 void shelltractiontransformation_(zk::Fixed<double, 3> ntrac, double* nrot, zk::Fixed<const double, 3, 3> ti,
                                   zk::Fixed<const double, 3, 3> tcurv, const int* ndim) noexcept;
-void shellxderivbmatrix_(zk::Fixed<double, 2, 40> xderivb, zk::Fixed<const double, 3, zk::adjustable> ncoords,
-                         const int* inodes, const double* xi, const double* eta) noexcept;
-void shellyderivbmatrix_(zk::Fixed<double, 2, 40> yderivb, zk::Fixed<const double, 3, zk::adjustable> ncoords,
-                         const int* inodes, const double* xi, const double* eta) noexcept;
 void shellxderivshearforces_(zk::Fixed<double, 2> xderivr, zk::Fixed<const double, 40> u,
                              zk::Fixed<const double, 2, 2> hmat, zk::Fixed<const double, 3, zk::adjustable> ncoords,
                              const int* inodes, const double* xi, const double* eta) noexcept;
@@ -392,9 +370,6 @@ void getshelltransversestresses_(double* tnormalstress,
                                  const int* itnsflag, const int* itshrflag, const int* nplies, const int* nsec,
                                  const int* nzcoord, const int* nintpoint, const int* ndof, const int* nnodes,
                                  const int* nelem) noexcept;
-void getdisplacementvector_(zk::Fixed<double, 40> u, const double* nmotion, const int* inodes,
-                            const int* mdof) noexcept;
-void getnodalshape_(zk::Fixed<double, zk::adjustable, 6> nshape, const int* locnode, const int* inodes) noexcept;
 void getnodaltransformation_(zk::Fixed<double, 3, 3, 8> ti, zk::Fixed<const double, 8, 3> on,
                              const int* inodes) noexcept;
 void getelementtransformation_(zk::Fixed<double, 3, 3> tcurv, zk::Fixed<double, 3> origin, zk::Fixed<double, 2> kappa,
@@ -409,8 +384,6 @@ void getelementreforientation_(int* istatus, const int* ind, zk::Fixed<const dou
                                const int* kspt, const int* layid, const int* secid, const int* nplies, const int* nsec,
                                const int* nextid) noexcept;
 void getelementreferencedata_(int* nshell, int* ierror, const int* ind) noexcept;
-double getplanestressepszz_(const double* e33, const double* nu31, const double* nu32, const double* s11,
-                            const double* s22) noexcept;
 void get3dstressfromplanestress_(zk::Fixed<const double, 3> stress, zk::Fixed<const double, 3> stran,
                                  zk::Fixed<const double, 3> dstran, zk::Fixed<const double, 6> transverse,
                                  zk::Fixed<double, 6> stress3d, zk::Fixed<double, 6> stran3d,

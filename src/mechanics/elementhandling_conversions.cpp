@@ -185,11 +185,6 @@ void store(const V& s, const M& t, zk::Fixed<double, V::dim> stress,
 }
 }  // namespace
 
-extern "C" double getplanestressepszz_(const double* e33, const double* nu31, const double* nu32, const double* s11,
-                                       const double* s22) noexcept {
-    return zk::guarded_value(0.0, [&] { return eh::plane_stress_eps_zz(*e33, *nu31, *nu32, *s11, *s22); });
-}
-
 extern "C" void get3dstressfromplanestress_(zk::Fixed<const double, 3> stress, zk::Fixed<const double, 3> stran,
                                             zk::Fixed<const double, 3> dstran, zk::Fixed<const double, 6> transverse,
                                             zk::Fixed<double, 6> stress3d, zk::Fixed<double, 6> stran3d,

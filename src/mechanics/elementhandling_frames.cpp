@@ -249,11 +249,6 @@ eh::ElementCoords load_on(const double* on) noexcept {
 zk::Vec3 load3(const double* p) noexcept { return {{p[0], p[1], p[2]}}; }
 }  // namespace
 
-extern "C" void getnodalshape_(zk::Fixed<double, zk::adjustable, 6> nshape, const int* locnode,
-                               const int* inodes) noexcept {
-    zk::guarded_entry([&] { eh::nodal_shape(zk::mat(nshape, *inodes), *locnode, *inodes); });
-}
-
 extern "C" void getnodaltransformation_(zk::Fixed<double, 3, 3, 8> ti, zk::Fixed<const double, 8, 3> on,
                                         const int* inodes) noexcept {
     zk::guarded_entry([&] {

@@ -115,8 +115,3 @@ extern "C" void gethex8elemlength_(zk::Fixed<double, 3> elemlength, zk::Fixed<co
     });
 }
 
-extern "C" void getcenternodes_(double* center, const double* vertices, const int* ndim, const int* npt) noexcept {
-    zk::guarded_entry([&] {
-        eh::center_nodes(zk::mat(center, *ndim, *npt), zk::mat(vertices, *ndim, *npt));
-    });
-}

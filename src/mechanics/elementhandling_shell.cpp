@@ -373,38 +373,6 @@ eh::Mat2 load2(const double* p) noexcept {
 }
 }  // namespace
 
-extern "C" void shelljacobian_(zk::Fixed<double, 2, 2> jac, zk::Fixed<double, zk::adjustable, 6> nshape,
-                               zk::Fixed<const double, 3, zk::adjustable> ncoords, const int* inodes, const double* xi,
-                               const double* eta) noexcept {
-    zk::guarded_entry([&] {
-        zk::store(jac, eh::shell_jacobian(zk::mat(nshape, *inodes), zk::mat(ncoords, *inodes), *xi, *eta));
-    });
-}
-
-extern "C" void shellfirstderivjacobian_(zk::Fixed<double, 3, 3> jac1, zk::Fixed<const double, 2, 2> jac) noexcept {
-    zk::guarded_entry([&] { zk::store(jac1, eh::shell_first_deriv_jacobian(load2(jac))); });
-}
-
-extern "C" void shellsecondderivjacobian_(zk::Fixed<double, 3, 2> jac2,
-                                          zk::Fixed<const double, zk::adjustable, 6> nshape,
-                                          zk::Fixed<const double, 3, zk::adjustable> ncoords, const int* inodes,
-                                          const double*, const double*) noexcept {
-    zk::guarded_entry([&] {
-        zk::store(jac2, eh::shell_second_deriv_jacobian(zk::mat(nshape, *inodes), zk::mat(ncoords, *inodes)));
-    });
-}
-
-extern "C" void shelljacobianinverse_(zk::Fixed<double, 2, 2> jacinv, zk::Fixed<const double, 2, 2> jac) noexcept {
-    zk::guarded_entry([&] { zk::store(jacinv, eh::shell_jacobian_inverse(load2(jac))); });
-}
-
-extern "C" void shellfirstderivjacobianinverse_(zk::Fixed<double, 3, 3> jac1inv,
-                                                zk::Fixed<const double, 3, 3> jac1) noexcept {
-    zk::guarded_entry([&] {
-        zk::store(jac1inv, eh::shell_first_deriv_jacobian_inverse(zk::load<zk::Mat3>(jac1)));
-    });
-}
-
 extern "C" void getcurvatures_(double* delta, zk::Fixed<double, 2> kappa,
                                zk::Fixed<const double, zk::adjustable, 6> nshape,
                                zk::Fixed<const double, zk::adjustable, 3> lncoords, const int* inodes) noexcept {
@@ -415,33 +383,11 @@ extern "C" void getcurvatures_(double* delta, zk::Fixed<double, 2> kappa,
     });
 }
 
-extern "C" void shellbmatrix_(zk::Fixed<double, 8, eh::shell_dofs> b,
-                              zk::Fixed<const double, 3, zk::adjustable> ncoords, const int* inodes, const double* xi,
-                              const double* eta) noexcept {
-    zk::guarded_entry([&] { eh::shell_b_matrix(zk::mat(b), zk::mat(ncoords, *inodes), *xi, *eta); });
-}
-
 extern "C" void shelltractiontransformation_(zk::Fixed<double, 3> ntrac, double* nrot, zk::Fixed<const double, 3, 3> ti,
                                              zk::Fixed<const double, 3, 3> tcurv, const int* ndim) noexcept {
     zk::guarded_entry([&] {
         eh::shell_traction_transformation(zk::vec(ntrac), zk::vec(nrot, *ndim), zk::mat(ti),
                                           zk::mat(tcurv));
-    });
-}
-
-extern "C" void shellxderivbmatrix_(zk::Fixed<double, 2, eh::shell_dofs> xderivb,
-                                    zk::Fixed<const double, 3, zk::adjustable> ncoords, const int* inodes,
-                                    const double* xi, const double* eta) noexcept {
-    zk::guarded_entry([&] {
-        eh::shell_x_deriv_b_matrix(zk::mat(xderivb), zk::mat(ncoords, *inodes), *xi, *eta);
-    });
-}
-
-extern "C" void shellyderivbmatrix_(zk::Fixed<double, 2, eh::shell_dofs> yderivb,
-                                    zk::Fixed<const double, 3, zk::adjustable> ncoords, const int* inodes,
-                                    const double* xi, const double* eta) noexcept {
-    zk::guarded_entry([&] {
-        eh::shell_y_deriv_b_matrix(zk::mat(yderivb), zk::mat(ncoords, *inodes), *xi, *eta);
     });
 }
 
@@ -465,7 +411,3 @@ extern "C" void shellyderivshearforces_(zk::Fixed<double, 2> yderivr, zk::Fixed<
     });
 }
 
-extern "C" void getdisplacementvector_(zk::Fixed<double, 40> u, const double* nmotion, const int* inodes,
-                                       const int* mdof) noexcept {
-    zk::guarded_entry([&] { zk::store(u, eh::displacement_vector(zk::mat(nmotion, *mdof, *inodes))); });
-}

@@ -77,14 +77,7 @@ double hugoniot_elastic_limit(double yc, double nu) noexcept;
 }  // namespace zk::interaction
 
 extern "C" {
-// The argument list of the root finders' function (f, df, x, args, n, flag).
-void contactlaw_(double* fx, double* dfx, const double* xold, const double* args, const int* numargs,
-                 const int* clflag) noexcept;
-void contactstiffness_(double* k, double* eeff, const double* args, const int* numargs, const int* csflag) noexcept;
-void contactradius_(double* radius, const double* args, const int* numargs, const int* cdflag) noexcept;
-void contactdepth_(double* indentation, const double* args, const int* numargs, const int* cdflag) noexcept;
 // elemlength may be absent (null).
 void contactarea_(zk::Fixed<double, 12, zk::adjustable> dprops, zk::Fixed<const double, 3> coord, const int* noel,
                   const int* nimp, zk::Fixed<const double, 3> elemlength) noexcept;
-double gethugonoitelasticlimit_(const double* yc, const double* nu) noexcept;
 }

@@ -157,25 +157,6 @@ double hugoniot_elastic_limit(double yc, double nu) noexcept {
 
 }  // namespace zk::interaction
 
-extern "C" void contactlaw_(double* fx, double* dfx, const double* xold, const double* args, const int* numargs,
-                            const int* clflag) noexcept {
-    zk::guarded_entry([&] { zk::interaction::contact_law(*fx, *dfx, *xold, zk::vec(args, *numargs), *clflag); });
-}
-
-extern "C" void contactstiffness_(double* k, double* eeff, const double* args, const int* numargs,
-                                  const int* csflag) noexcept {
-    zk::guarded_entry([&] { zk::interaction::contact_stiffness(*k, *eeff, zk::vec(args, *numargs), *csflag); });
-}
-
-extern "C" void contactradius_(double* radius, const double* args, const int* numargs, const int* cdflag) noexcept {
-    zk::guarded_entry([&] { *radius = zk::interaction::contact_radius(zk::vec(args, *numargs), *cdflag); });
-}
-
-extern "C" void contactdepth_(double* indentation, const double* args, const int* numargs,
-                              const int* cdflag) noexcept {
-    zk::guarded_entry([&] { *indentation = zk::interaction::contact_depth(zk::vec(args, *numargs), *cdflag); });
-}
-
 extern "C" void contactarea_(zk::Fixed<double, zk::interaction::impact_rows, zk::adjustable> dprops,
                              zk::Fixed<const double, 3> coord, const int* noel, const int* nimp,
                              zk::Fixed<const double, 3> elemlength) noexcept {
@@ -188,6 +169,3 @@ extern "C" void contactarea_(zk::Fixed<double, zk::interaction::impact_rows, zk:
     });
 }
 
-extern "C" double gethugonoitelasticlimit_(const double* yc, const double* nu) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::interaction::hugoniot_elastic_limit(*yc, *nu); });
-}

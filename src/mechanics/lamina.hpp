@@ -307,25 +307,16 @@ void flipvoigtcyclicnotation_(zk::Fixed<double, 6, zk::adjustable> fn, zk::Fixed
 void voigtnotation_(zk::Fixed<double, 6> vn, zk::Fixed<const double, 3, 3> q) noexcept;
 void nyenotation_(zk::Fixed<double, 6> nn, zk::Fixed<const double, 3, 3> q) noexcept;
 void cyclicnotation_(zk::Fixed<double, 6> cn, zk::Fixed<const double, 3, 3> q) noexcept;
-void cauchynotation_(zk::Fixed<double, 3, 3> cn, zk::Fixed<const double, 6> qv) noexcept;
 void gettensorfromvoigtstiffness_(zk::Fixed<double, 3, 3, 3, 3> c_4th, zk::Fixed<const double, 6, 6> csix) noexcept;
 void getvoigtstiffnessfromtensor_(zk::Fixed<double, 6, 6> csix, zk::Fixed<const double, 3, 3, 3, 3> c_4th) noexcept;
 
 // stress and strain measures
 double gettrace_(const double* stress, const int* nstress) noexcept;
 void getprincipals_(zk::Fixed<double, 3> ps, const double* svoigt, const int* nvoigt) noexcept;
-double getrankinestress_(zk::Fixed<const double, 3> principals) noexcept;
-double gettrescastress_(zk::Fixed<const double, 3> principals) noexcept;
 double getmisesstress_(const double* stress, const int* nstress) noexcept;
 double gethydrostaticpressure_(const double* stress, const int* nstress) noexcept;
 void getmisesflow_(double* flow, const double* stress, const int* nstress) noexcept;
-void getstassistress_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc,
-                      double* eq_stress) noexcept;
 void getmeanstress_(zk::Fixed<double, 3, 3> cm, const double* stress, const int* nstress) noexcept;
-void getdeviatoricstress_(zk::Fixed<double, 3, 3> cd, zk::Fixed<const double, 6> svoigt) noexcept;
-void getsmallstrain_(zk::Fixed<double, 3, 3> small, zk::Fixed<const double, 3, 3> dfgrd) noexcept;
-void getgreenstrain_(zk::Fixed<double, 3, 3> green, zk::Fixed<const double, 3, 3> dfgrd) noexcept;
-void getalmansistrain_(zk::Fixed<double, 3, 3> almansi, zk::Fixed<const double, 3, 3> dfgrd) noexcept;
 // ntable < 1: (-1.7976931348623157e308, 0); one row: (its stress, 0).
 void gethardeningfromtable_(double* yield, double* gradient, const double* strain,
                             zk::Fixed<const double, zk::adjustable, 2> table, const int* ntable) noexcept;
@@ -337,9 +328,6 @@ void getnyecompliancematrix_(double* s, zk::Fixed<const double, 9> props, const 
 void getgeneralizednyeonaxissc_(double* sc, const double* props, const int* ntens, const int* nprops,
                                 const int* scflag, const int* psflag, const zk::lgl* ldflag,
                                 const zk::lgl* unsymm) noexcept;
-void getreducednyestiffnessmatrix_(zk::Fixed<double, 3, 3> qs, zk::Fixed<const double, 6, 6> c,
-                                   const int* plflag) noexcept;
-void getinvariantsfromreducedstiffness_(zk::Fixed<double, 5> u, const double* props, const int* nprops) noexcept;
 void getstressvector_(double* stress, const double* ddsdde, const double* strain0, const double* dstrain,
                       const int* ndi, const int* ntens, const zk::lgl* issekant, const zk::lgl* istensor) noexcept;
 void getspecificstrainenergy_(double* sse, const double* stress, const double* stress0, const double* strain0,
@@ -350,20 +338,11 @@ void getspecificstrainenergy_(double* sse, const double* stress, const double* s
 void getrotatedstresses_(zk::Fixed<double, 6> sv, const double* theta_r, zk::Fixed<const double, 3> nrot,
                          const double* s11, const double* s22, const double* s33, const double* s12, const double* s13,
                          const double* s23, const int* soutflag) noexcept;
-void gettvectoronrotatedxyplane_(zk::Fixed<double, 3> tv, const double* theta_r, const double* s22, const double* s33,
-                                 const double* s12, const double* s13, const double* s23) noexcept;
 void gettvectorfromarbitraryrotation_(zk::Fixed<double, 3> tv, const double* theta_r, zk::Fixed<const double, 3> nrot,
                                       const double* s11, const double* s22, const double* s33, const double* s12,
                                       const double* s13, const double* s23, const int* tflag) noexcept;
-void getphimeasuredfromxzplane_(double* phixz, const double* phixy, const zk::lgl* clockwise) noexcept;
-void getnyetransformationmatrix_(double* t, const double* rangle, const int* tdim, const int* ttype,
-                                 const int* tflag) noexcept;
 void getnyeoffaxissc_(double* scoff, const double* dangle, zk::Fixed<const double, 9> props, const int* ntens,
                       const int* scflag) noexcept;
 void getarbitrarybasesc_(zk::Fixed<double, 6, 6> scbase, zk::Fixed<const double, 6, 6> sc,
                          zk::Fixed<const double, 3, 3> base, const int* scflag, const int* ntflag) noexcept;
-void getoffaxisshearrigidmatrix_(zk::Fixed<double, 2, 2> hoff, const double* g13, const double* g23,
-                                 const double* dangle) noexcept;
-double getmatparambycurvefitting_(const double* l, const double* eta, const double* stress0, const double* strain0,
-                                  const double* dstrain, const int* nlflag) noexcept;
 }

@@ -229,14 +229,6 @@ void getprincipals_(zk::Fixed<double, 3> ps, const double* svoigt, const int* nv
     });
 }
 
-double getrankinestress_(zk::Fixed<const double, 3> principals) noexcept {
-    return guarded_value(0.0, [&] { return lamina::rankine_stress(lamina::load<Vec3>(principals)); });
-}
-
-double gettrescastress_(zk::Fixed<const double, 3> principals) noexcept {
-    return guarded_value(0.0, [&] { return lamina::tresca_stress(lamina::load<Vec3>(principals)); });
-}
-
 double getmisesstress_(const double* stress, const int* nstress) noexcept {
     return guarded_value(0.0, [&] { return lamina::mises_stress(stress_view(stress, nstress)); });
 }
@@ -249,29 +241,8 @@ void getmisesflow_(double* flow, const double* stress, const int* nstress) noexc
     guarded_entry([&] { lamina::mises_flow(stress_view(stress, nstress), Vec(flow, *nstress)); });
 }
 
-void getstassistress_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc,
-                      double* eq_stress) noexcept {
-    guarded_entry([&] { *eq_stress = lamina::stassi_stress(lamina::load<Vec6>(stress), *xt, *xc); });
-}
-
 void getmeanstress_(zk::Fixed<double, 3, 3> cm, const double* stress, const int* nstress) noexcept {
     guarded_entry([&] { lamina::store(cm, lamina::mean_stress(stress_view(stress, nstress))); });
-}
-
-void getdeviatoricstress_(zk::Fixed<double, 3, 3> cd, zk::Fixed<const double, 6> svoigt) noexcept {
-    guarded_entry([&] { lamina::store(cd, lamina::deviatoric_stress(lamina::load<Vec6>(svoigt))); });
-}
-
-void getsmallstrain_(zk::Fixed<double, 3, 3> small, zk::Fixed<const double, 3, 3> dfgrd) noexcept {
-    guarded_entry([&] { lamina::store(small, lamina::small_strain(lamina::load<Mat3>(dfgrd))); });
-}
-
-void getgreenstrain_(zk::Fixed<double, 3, 3> green, zk::Fixed<const double, 3, 3> dfgrd) noexcept {
-    guarded_entry([&] { lamina::store(green, lamina::green_strain(lamina::load<Mat3>(dfgrd))); });
-}
-
-void getalmansistrain_(zk::Fixed<double, 3, 3> almansi, zk::Fixed<const double, 3, 3> dfgrd) noexcept {
-    guarded_entry([&] { lamina::store(almansi, lamina::almansi_strain(lamina::load<Mat3>(dfgrd))); });
 }
 
 void gethardeningfromtable_(double* yield, double* gradient, const double* strain,

@@ -162,12 +162,6 @@ void cyclicnotation_(zk::Fixed<double, 6> cn, zk::Fixed<const double, 3, 3> q) n
     guarded_entry([&] { store_six(cn, q, Notation::cyclic); });
 }
 
-void cauchynotation_(zk::Fixed<double, 3, 3> cn, zk::Fixed<const double, 6> qv) noexcept {
-    guarded_entry([&] {
-        lamina::store(cn, lamina::cauchy_notation(lamina::load<Vec6>(qv)));
-    });
-}
-
 void gettensorfromvoigtstiffness_(zk::Fixed<double, 3, 3, 3, 3> c_4th, zk::Fixed<const double, 6, 6> csix) noexcept {
     guarded_entry([&] { lamina::tensor_from_voigt_stiffness(lamina::load<Mat6>(csix), Vec(c_4th, 81)); });
 }

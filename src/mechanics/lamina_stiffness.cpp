@@ -261,15 +261,6 @@ void getgeneralizednyeonaxissc_(double* sc, const double* props, const int* nten
     });
 }
 
-void getreducednyestiffnessmatrix_(zk::Fixed<double, 3, 3> qs, zk::Fixed<const double, 6, 6> c,
-                                   const int* plflag) noexcept {
-    guarded_entry([&] { lamina::store(qs, lamina::reduced_stiffness(lamina::load<Mat6>(c), plflag ? *plflag : 1)); });
-}
-
-void getinvariantsfromreducedstiffness_(zk::Fixed<double, 5> u, const double* props, const int* nprops) noexcept {
-    guarded_entry([&] { lamina::store(u, lamina::invariants(CVec(props, *nprops))); });
-}
-
 void getstressvector_(double* stress, const double* ddsdde, const double* strain0, const double* dstrain,
                       const int* ndi, const int* ntens, const lgl* issekant, const lgl* istensor) noexcept {
     guarded_entry([&] {

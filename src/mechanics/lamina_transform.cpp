@@ -210,13 +210,6 @@ void getrotatedstresses_(zk::Fixed<double, 6> sv, const double* theta_r, zk::Fix
     });
 }
 
-void gettvectoronrotatedxyplane_(zk::Fixed<double, 3> tv, const double* theta_r, const double* s22, const double* s33,
-                                 const double* s12, const double* s13, const double* s23) noexcept {
-    guarded_entry([&] {
-        lamina::store(tv, lamina::traction_on_rotated_xy_plane(*theta_r, *s22, *s33, *s12, *s13, *s23));
-    });
-}
-
 void gettvectorfromarbitraryrotation_(zk::Fixed<double, 3> tv, const double* theta_r, zk::Fixed<const double, 3> nrot,
                                       const double* s11, const double* s22, const double* s33, const double* s12,
                                       const double* s13, const double* s23, const int* tflag) noexcept {
@@ -226,15 +219,6 @@ void gettvectorfromarbitraryrotation_(zk::Fixed<double, 3> tv, const double* the
                                              components(s11, s22, s33, s12, s13, s23), tflag ? *tflag : 3))
             lamina::store(tv, t);
     });
-}
-
-void getphimeasuredfromxzplane_(double* phixz, const double* phixy, const lgl* clockwise) noexcept {
-    guarded_entry([&] { *phixz = lamina::phi_measured_from_xz_plane(*phixy, *clockwise); });
-}
-
-void getnyetransformationmatrix_(double* t, const double* rangle, const int* tdim, const int* ttype,
-                                 const int* tflag) noexcept {
-    guarded_entry([&] { lamina::nye_transformation(Mat(t, *tdim, *tdim), *rangle, *tdim, *ttype, *tflag); });
 }
 
 void getnyeoffaxissc_(double* scoff, const double* dangle, zk::Fixed<const double, 9> props, const int* ntens,
@@ -251,11 +235,6 @@ void getarbitrarybasesc_(zk::Fixed<double, 6, 6> scbase, zk::Fixed<const double,
         lamina::store(scbase,
                       lamina::arbitrary_base(lamina::load<Mat6>(sc), lamina::load<Mat3>(base), *scflag, *ntflag));
     });
-}
-
-void getoffaxisshearrigidmatrix_(zk::Fixed<double, 2, 2> hoff, const double* g13, const double* g23,
-                                 const double* dangle) noexcept {
-    guarded_entry([&] { lamina::store(hoff, lamina::off_axis_shear_rigid(*g13, *g23, *dangle)); });
 }
 
 }  // extern "C"

@@ -259,9 +259,6 @@ Mat6 henry_effective_stiffness(CVec v, CMat layers) noexcept;
 
 extern "C" {
 // classical laminate stiffness (refoffset and tcflag may be null: absent)
-double getplyzcoord_(const double* plythickness, const int* iply, const int* nplies, const int* zpos,
-                     const double* refoffset) noexcept;
-double getdangle_(const double* plyorientation, const int* luflag, const int* iply, const int* nplies) noexcept;
 double getdecoupangle_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                        const double* plythickness, const int* nplies) noexcept;
 double geteffectiveplatestiffness_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
@@ -272,8 +269,6 @@ void getbmatrix_(zk::Fixed<double, 3, 3> b, zk::Fixed<const double, 9, zk::adjus
                  const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
 void getdmatrix_(zk::Fixed<double, 3, 3> d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
                  const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
-void getvmatrix_(zk::Fixed<double, 4, 3> v, const double* plyorientation, const double* plythickness,
-                 const int* nplies) noexcept;
 void getengconstsfromabdmatrix_(zk::Fixed<double, 8> eng, zk::Fixed<const double, 6, 6> abd, const double* h,
                                 const zk::lgl* tcflag) noexcept;
 void getpartialamatrix_(zk::Fixed<double, 3, 3> aprt, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
@@ -293,8 +288,6 @@ void getabdtilde_(zk::Fixed<const double, 3, 3> a, zk::Fixed<const double, 3, 3>
                   zk::Fixed<double, 3, 3> dtstar) noexcept;
 void getreducedbendingstiffness_(zk::Fixed<double, 3, 3> dred, zk::Fixed<const double, 3, 3> a,
                                  zk::Fixed<const double, 3, 3> b, zk::Fixed<const double, 3, 3> d) noexcept;
-void getabdmatrix_(zk::Fixed<double, 6, 6> abd, zk::Fixed<const double, 3, 3> a, zk::Fixed<const double, 3, 3> b,
-                   zk::Fixed<const double, 3, 3> d) noexcept;
 
 // section geometry and ply strains (reference and defint may be null: absent)
 void getplystrain_(zk::Fixed<double, 3, zk::adjustable> plystrain, zk::Fixed<const double, 6> se,

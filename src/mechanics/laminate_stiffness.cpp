@@ -267,17 +267,6 @@ using laminate::Stack;
 
 extern "C" {
 
-double getplyzcoord_(const double* plythickness, const int* iply, const int* nplies, const int* zpos,
-                     const double* refoffset) noexcept {
-    return guarded_value(0.0, [&] {
-        return laminate::ply_z(CVec(plythickness, *nplies), *iply, *zpos, refoffset ? *refoffset : 0.0);
-    });
-}
-
-double getdangle_(const double* plyorientation, const int* luflag, const int* iply, const int* nplies) noexcept {
-    return guarded_value(0.0, [&] { return laminate::d_angle(CVec(plyorientation, *nplies), *luflag, *iply); });
-}
-
 double getdecoupangle_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                        const double* plythickness, const int* nplies) noexcept {
     return guarded_value(0.0, [&] {
@@ -310,13 +299,6 @@ void getdmatrix_(zk::Fixed<double, 3, 3> d, zk::Fixed<const double, 9, zk::adjus
                  const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(d, laminate::d_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies)));
-    });
-}
-
-void getvmatrix_(zk::Fixed<double, 4, 3> v, const double* plyorientation, const double* plythickness,
-                 const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(v, laminate::v_matrix(CVec(plyorientation, *nplies), CVec(plythickness, *nplies)));
     });
 }
 
@@ -381,13 +363,6 @@ void getreducedbendingstiffness_(zk::Fixed<double, 3, 3> dred, zk::Fixed<const d
     guarded_entry([&] {
         lamina::store(dred, laminate::reduced_bending_stiffness(lamina::load<Mat3>(a), lamina::load<Mat3>(b),
                                                                 lamina::load<Mat3>(d)));
-    });
-}
-
-void getabdmatrix_(zk::Fixed<double, 6, 6> abd, zk::Fixed<const double, 3, 3> a, zk::Fixed<const double, 3, 3> b,
-                   zk::Fixed<const double, 3, 3> d) noexcept {
-    guarded_entry([&] {
-        lamina::store(abd, laminate::abd_matrix(lamina::load<Mat3>(a), lamina::load<Mat3>(b), lamina::load<Mat3>(d)));
     });
 }
 

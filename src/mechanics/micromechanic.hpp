@@ -204,8 +204,6 @@ Mat6 generalized_mori_tanaka(CVec cinc, CVec eshinc, CVec vinc, const Mat6& c0);
 
 // ---- library entries ----------------------------------------------------------
 extern "C" {
-void getengconstsfromcompliancematrix_(zk::Fixed<double, 9> eng, zk::Fixed<const double, 6, 6> s) noexcept;
-void getvoigtcompliancematrix_(zk::Fixed<double, 6, 6> s, zk::Fixed<const double, 5> props) noexcept;
 // c_m may be null (absent).
 void geteshelbytensor_(zk::Fixed<double, 6, 6> et, const int* incltype, const double* inclratio, const double* nu_m,
                        zk::Fixed<const double, 6, 6> c_m) noexcept;
@@ -213,14 +211,6 @@ void geteshelbytensor_(zk::Fixed<double, 6, 6> et, const int* incltype, const do
 void getstrainconcentrationtensor_(zk::Fixed<double, 6, 6> a, zk::Fixed<const double, 6, 6> et,
                                    zk::Fixed<const double, 6, 6> cinc, zk::Fixed<const double, 6, 6> cm,
                                    const double* vinc, const int* atype) noexcept;
-void getaveragescfromdualequation_(zk::Fixed<double, 6, 6> sc, zk::Fixed<const double, 6, 6> bainc,
-                                   zk::Fixed<const double, 6, 6> scinc, zk::Fixed<const double, 6, 6> scm,
-                                   const double* vinc) noexcept;
-void getporousresincompliancematrix_(zk::Fixed<double, 6, 6> spm, zk::Fixed<const double, 6, 6> sm, const double* vv,
-                                     const int* voidtype) noexcept;
-void getfiberbundlecompliancematrix_(zk::Fixed<double, 6, 6> sfb, zk::Fixed<const double, 6, 6> sf,
-                                     zk::Fixed<const double, 6, 6> sinter, const double* vf,
-                                     const double* vinter) noexcept;
 // Each optional argument may be null (absent).
 void getphasereduction_(zk::Fixed<double, 6, 6> sf, zk::Fixed<double, 6, 6> sm, zk::Fixed<const double, 5> fiberprops,
                         zk::Fixed<const double, 2> matrixprops, const double* vf, const double* vvoid,
@@ -228,22 +218,11 @@ void getphasereduction_(zk::Fixed<double, 6, 6> sf, zk::Fixed<double, 6, 6> sm, 
 void getudstrengthfrombridgingmatrix_(zk::Fixed<double, 3> ud, zk::Fixed<const double, 6, 6> bridging,
                                       zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 5> matrixprops,
                                       const double* vf) noexcept;
-void foye_(double* nfoye, zk::Fixed<const double, 2> laminaprops, zk::Fixed<const double, 2> matrixprops) noexcept;
-void krimmer_(zk::Fixed<double, 5> km, zk::Fixed<const double, 3> laminaprops, zk::Fixed<const double, 5> fiberprops,
-              zk::Fixed<const double, 2> matrixprops, const double* vf) noexcept;
-void ruleofmixture_(zk::Fixed<double, 4> rm, zk::Fixed<const double, 4> fiberprops,
-                    zk::Fixed<const double, 2> matrixprops, const double* vf) noexcept;
 void chamis_(double* cs, const double* fiberprops, zk::Fixed<const double, 2> matrixprops, const double* vf,
              const int* csdim) noexcept;
 // zeta may be null (absent).
 void halpintsai_(zk::Fixed<double, 4> ht, zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 2> matrixprops,
                  const double* vf, zk::Fixed<const double, 2> zeta) noexcept;
-void hopkinschamis_(zk::Fixed<double, 4> hc, zk::Fixed<const double, 4> fiberprops,
-                    zk::Fixed<const double, 2> matrixprops, const double* vf) noexcept;
-void puck_(zk::Fixed<double, 4> pu, zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 2> matrixprops,
-           const double* vf) noexcept;
-void abolinsh_(zk::Fixed<double, 4> ah, zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 2> matrixprops,
-               const double* vf) noexcept;
 void lth_(zk::Fixed<double, 5> lh, zk::Fixed<const double, 5> fiberprops, const double* matrixprops, const double* vf,
           const int* mdim, const int* fmflag, const int* tcflag) noexcept;
 

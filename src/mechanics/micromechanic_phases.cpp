@@ -114,17 +114,6 @@ Vec3 ud_strength_from_bridging(const Mat6& bridging, const Vec4& fiber, const Ve
 using namespace zk;
 using namespace zk::micromechanic;
 
-void getporousresincompliancematrix_(zk::Fixed<double, 6, 6> spm, zk::Fixed<const double, 6, 6> sm, const double* vv,
-                                     const int* voidtype) noexcept {
-    guarded_entry([&] { store(spm, porous_resin_compliance(load<Mat6>(sm), *vv, *voidtype)); });
-}
-
-void getfiberbundlecompliancematrix_(zk::Fixed<double, 6, 6> sfb, zk::Fixed<const double, 6, 6> sf,
-                                     zk::Fixed<const double, 6, 6> sinter, const double* vf,
-                                     const double* vinter) noexcept {
-    guarded_entry([&] { store(sfb, fiber_bundle_compliance(load<Mat6>(sf), load<Mat6>(sinter), *vf, *vinter)); });
-}
-
 void getphasereduction_(zk::Fixed<double, 6, 6> sf, zk::Fixed<double, 6, 6> sm, zk::Fixed<const double, 5> fiberprops,
                         zk::Fixed<const double, 2> matrixprops, const double* vf, const double* vvoid,
                         const double* vint, zk::Fixed<const double, 2> interprops, const int* voidtype) noexcept {

@@ -194,22 +194,6 @@ Vec5 lth(const Vec5& f, CVec matrix, double vf, int fmflag, int tcflag) noexcept
 using namespace zk;
 using namespace zk::micromechanic;
 
-void foye_(double* nfoye, zk::Fixed<const double, 2> laminaprops, zk::Fixed<const double, 2> matrixprops) noexcept {
-    guarded_entry([&] { *nfoye = foye(load<Vec2>(laminaprops), load<Vec2>(matrixprops)); });
-}
-
-void krimmer_(zk::Fixed<double, 5> km, zk::Fixed<const double, 3> laminaprops, zk::Fixed<const double, 5> fiberprops,
-              zk::Fixed<const double, 2> matrixprops, const double* vf) noexcept {
-    guarded_entry([&] {
-        store(km, krimmer(load<Vec3>(laminaprops), load<Vec5>(fiberprops), load<Vec2>(matrixprops), *vf));
-    });
-}
-
-void ruleofmixture_(zk::Fixed<double, 4> rm, zk::Fixed<const double, 4> fiberprops,
-                    zk::Fixed<const double, 2> matrixprops, const double* vf) noexcept {
-    guarded_entry([&] { store(rm, rule_of_mixture(load<Vec4>(fiberprops), load<Vec2>(matrixprops), *vf)); });
-}
-
 void chamis_(double* cs, const double* fiberprops, zk::Fixed<const double, 2> matrixprops, const double* vf,
              const int* csdim) noexcept {
     guarded_entry([&] { chamis({cs, *csdim}, {fiberprops, *csdim}, load<Vec2>(matrixprops), *vf); });
@@ -221,21 +205,6 @@ void halpintsai_(zk::Fixed<double, 4> ht, zk::Fixed<const double, 4> fiberprops,
         const Vec2 z = zeta ? load<Vec2>(zeta) : Vec2{-1.0, -1.0};
         store(ht, halpin_tsai(load<Vec4>(fiberprops), load<Vec2>(matrixprops), *vf, &z));
     });
-}
-
-void hopkinschamis_(zk::Fixed<double, 4> hc, zk::Fixed<const double, 4> fiberprops,
-                    zk::Fixed<const double, 2> matrixprops, const double* vf) noexcept {
-    guarded_entry([&] { store(hc, hopkins_chamis(load<Vec4>(fiberprops), load<Vec2>(matrixprops), *vf)); });
-}
-
-void puck_(zk::Fixed<double, 4> pu, zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 2> matrixprops,
-           const double* vf) noexcept {
-    guarded_entry([&] { store(pu, puck(load<Vec4>(fiberprops), load<Vec2>(matrixprops), *vf)); });
-}
-
-void abolinsh_(zk::Fixed<double, 4> ah, zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 2> matrixprops,
-               const double* vf) noexcept {
-    guarded_entry([&] { store(ah, abolinsh(load<Vec4>(fiberprops), load<Vec2>(matrixprops), *vf)); });
 }
 
 void lth_(zk::Fixed<double, 5> lh, zk::Fixed<const double, 5> fiberprops, const double* matrixprops, const double* vf,

@@ -220,14 +220,6 @@ Mat6 strain_concentration_tensor(const Mat6& et, const Mat6& cinc, const Mat6& c
 using namespace zk;
 using namespace zk::micromechanic;
 
-void getengconstsfromcompliancematrix_(zk::Fixed<double, 9> eng, zk::Fixed<const double, 6, 6> s) noexcept {
-    guarded_entry([&] { store(eng, eng_consts_from_compliance(load<Mat6>(s))); });
-}
-
-void getvoigtcompliancematrix_(zk::Fixed<double, 6, 6> s, zk::Fixed<const double, 5> props) noexcept {
-    guarded_entry([&] { store(s, voigt_compliance(load<Vec5>(props))); });
-}
-
 void geteshelbytensor_(zk::Fixed<double, 6, 6> et, const int* incltype, const double* inclratio, const double* nu_m,
                        zk::Fixed<const double, 6, 6> c_m) noexcept {
     guarded_entry([&] {
@@ -245,10 +237,3 @@ void getstrainconcentrationtensor_(zk::Fixed<double, 6, 6> a, zk::Fixed<const do
     });
 }
 
-void getaveragescfromdualequation_(zk::Fixed<double, 6, 6> sc, zk::Fixed<const double, 6, 6> bainc,
-                                   zk::Fixed<const double, 6, 6> scinc, zk::Fixed<const double, 6, 6> scm,
-                                   const double* vinc) noexcept {
-    guarded_entry([&] {
-        store(sc, average_from_dual_equation(load<Mat6>(bainc), load<Mat6>(scinc), load<Mat6>(scm), *vinc));
-    });
-}

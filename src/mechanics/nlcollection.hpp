@@ -67,9 +67,6 @@ double gibson(double t, CVec props, CVec xi) noexcept;
 }  // namespace zk::nlcollection
 
 extern "C" {
-void nlkrause_(double* dnl, const double* beta, const double* eps) noexcept;
-void nlkaestner_(double* dnl, const double* beta, const double* eps) noexcept;
-void nlhahntsai_(double* dnl, const double* tg, const double* beta, const double* sig, const double* eps) noexcept;
 // ns may be absent (null): the closed form.
 void fphahntsai_(double* dout, const double* args, const int* na, const int* ns) noexcept;
 // lg may be absent (null): (0.25, 0.25).

@@ -102,19 +102,6 @@ double temperature_law(std::string_view negative_count, Law law, const double* t
 
 }  // namespace
 
-extern "C" void nlkrause_(double* dnl, const double* beta, const double* eps) noexcept {
-    zk::guarded_entry([&] { *dnl = zk::nlcollection::krause(*beta, *eps); });
-}
-
-extern "C" void nlkaestner_(double* dnl, const double* beta, const double* eps) noexcept {
-    zk::guarded_entry([&] { *dnl = zk::nlcollection::kaestner(*beta, *eps); });
-}
-
-extern "C" void nlhahntsai_(double* dnl, const double* tg, const double* beta, const double* sig,
-                            const double* eps) noexcept {
-    zk::guarded_entry([&] { *dnl = zk::nlcollection::hahn_tsai(*tg, *beta, *sig, *eps); });
-}
-
 extern "C" void fphahntsai_(double* dout, const double* args, const int* na, const int* ns) noexcept {
     zk::guarded_entry([&] {
         *dout = zk::nlcollection::fp_hahn_tsai(zk::vec(args, *na), ns != nullptr ? *ns : 0);

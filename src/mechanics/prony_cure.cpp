@@ -83,9 +83,3 @@ extern "C" double funcdegree_(const double* curvefit, const double* t1, const do
     });
 }
 
-extern "C" double relaxation_(const double* dold, const double* tau, const double* shift, const double* timestep,
-                              const double* stiffness, const double* pprony, const double* strain) noexcept {
-    return zk::guarded_value(0.0, [&] {
-        return zk::prony::relaxation(*dold, *tau, *shift, *timestep, *stiffness, *pprony, *strain);
-    });
-}

@@ -138,11 +138,9 @@ double two_temperature_value(const CurveTableView& table, int n, int column, dou
 }  // namespace zk::resin
 
 extern "C" {
-void equivalentstrain_(const double* strain, double* eqstrain, const int* ndi, const int* ntens) noexcept;
 void getexternaldata_(zk::FArray<const double, 3> datafield, const int* ndata, const double* x0, const double* temp,
                       double* rvalue, const char* stype, std::size_t stype_len) noexcept;
 void getflowparameters_(const double* eqplaststrain, double* a0, double* a1, const double* temp) noexcept;
-void getmodulusfromtable_(const double* eqstrain, double* e, const double* temp) noexcept;
 void getresinproperties_(const double* props, const int* nprops, const double* temp, double* e, double* nu,
                          double* num, double* gamma, double* degr, double* xt, double* xc, double* np,
                          double* a_woehler, double* exp_woehler, const int* noel) noexcept;

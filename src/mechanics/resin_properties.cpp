@@ -305,10 +305,6 @@ namespace rs = zk::resin;
 
 extern "C" {
 
-void equivalentstrain_(const double* strain, double* eqstrain, const int* /*ndi*/, const int* ntens) noexcept {
-    zk::guarded_entry([&] { *eqstrain = rs::equivalent_strain(zk::vec(strain, *ntens)); });
-}
-
 void getresinproperties_(const double* props, const int* nprops, const double* temp, double* e, double* nu,
                          double* num, double* gamma, double* degr, double* xt, double* xc, double* np,
                          double* a_woehler, double* exp_woehler, const int* noel) noexcept {

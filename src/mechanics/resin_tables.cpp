@@ -130,8 +130,4 @@ void getflowparameters_(const double* eqplaststrain, double* a0, double* a1, con
     });
 }
 
-void getmodulusfromtable_(const double* eqstrain, double* e, const double* temp) noexcept {
-    zk::guarded_entry([&] { *e = rs::modulus_from_table(*eqstrain, *temp); });
-}
-
 }  // extern "C"

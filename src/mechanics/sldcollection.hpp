@@ -101,26 +101,11 @@ double chysteresis(double& passed, CVec xydata, double xvalue, bool skip);
 }  // namespace zk::sldcollection
 
 extern "C" {
-double uniformsurfaceload_(const double* f, const double* relementlength, const double* selementlength) noexcept;
-double pyramidalsurfaceload_(const double* f, const double* rcorr, const double* scorr, const double* r0,
-                             const double* s0, const double* relementlength,
-                             const double* selementlength) noexcept;
-double sinesurfaceload_(const double* f, const double* rcorr, const double* scorr, const double* r0,
-                        const double* s0, const double* relementlength, const double* selementlength) noexcept;
-double cosinesurfaceload_(const double* f, const double* rcorr, const double* scorr, const double* r0,
-                          const double* s0, const double* relementlength,
-                          const double* selementlength) noexcept;
-double parabolicsurfaceload_(const double* f, const double* rcorr, const double* scorr, const double* r0,
-                             const double* s0, const double* relementlength,
-                             const double* selementlength) noexcept;
-double hertziansurfaceload_(const double* f, const double* rcorr, const double* scorr, const double* r0,
-                            const double* s0, const double* rcontradius, const double* scontradius) noexcept;
 // skip may be null (absent): false
 void camplitude_(double* amp, const double* xydata, const double* xvalue, const int* ndata,
                  const zk::lgl* skip) noexcept;
 void chysteresis_(double* amp, double* passed, const double* xydata, const double* xvalue, const int* ndata,
                   const zk::lgl* skip) noexcept;
-void cload_(double* f, double* ldflag, const double* cforce, const char* sname, std::size_t sname_len) noexcept;
 void deload_(double* alpha, zk::Fixed<double, 3> t_user, const int* kstep, const int* kinc,
              zk::Fixed<const double, 2> time, const int* noel, const int* npt, zk::Fixed<const double, 3> coords,
              zk::Fixed<const double, 3, 3> dircos, const int* jltyp, const char* sname,

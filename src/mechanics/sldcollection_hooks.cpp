@@ -249,10 +249,6 @@ namespace sl = zk::sldcollection;
 
 extern "C" {
 
-void cload_(double* f, double* ldflag, const double* cforce, const char* sname, std::size_t sname_len) noexcept {
-    zk::guarded_entry([&] { *f = sl::cload(*ldflag, *cforce, {sname, sname_len}); });
-}
-
 void deload_(double* alpha, zk::Fixed<double, 3> t_user, const int* /*kstep*/, const int* /*kinc*/,
              zk::Fixed<const double, 2> /*time*/, const int* /*noel*/, const int* /*npt*/,
              zk::Fixed<const double, 3> /*coords*/, zk::Fixed<const double, 3, 3> dircos, const int* /*jltyp*/,

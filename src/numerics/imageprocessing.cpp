@@ -150,12 +150,6 @@ void getpointonxyplane_(zk::Fixed<double, 2> xycoord, zk::Fixed<const double, 3>
     });
 }
 
-double polygon_(const double* px, const double* py, const double* xx, const double* yy, const int* n) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::imageprocessing::polygon(*px, *py, zk::vec(xx, *n), zk::vec(yy, *n));
-    });
-}
-
 zk::lgl projectedpointinpolygon_(zk::Fixed<const double, 3> point, zk::Fixed<const double, zk::adjustable, 2> xypairs,
                                  const double* theta, zk::Fixed<const double, 3> refcoords,
                                  zk::Fixed<const double, 3, 3> refcos, const int* npoints) noexcept {

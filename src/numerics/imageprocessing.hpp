@@ -39,7 +39,6 @@ extern "C" {
 void getpointonxyplane_(zk::Fixed<double, 2> xycoord, zk::Fixed<const double, 3> point,
                         zk::Fixed<const double, 3> origin, zk::Fixed<const double, 3, 3> xyplane,
                         const double* theta) noexcept;
-double polygon_(const double* px, const double* py, const double* xx, const double* yy, const int* n) noexcept;
 // xypairs is npoints x 2
 zk::lgl projectedpointinpolygon_(zk::Fixed<const double, 3> point, zk::Fixed<const double, zk::adjustable, 2> xypairs,
                                  const double* theta, zk::Fixed<const double, 3> refcoords,

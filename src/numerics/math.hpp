@@ -98,9 +98,9 @@ void vector_matrix_product(const double* a, CMat b, double* c) noexcept;  // c =
 // c = A b, A symmetric n x n stored as its upper triangle row by row.
 void lu_matrix_vector_product(const double* a, const double* b, double* c, int n) noexcept;
 double dot_product(CVec a, CVec b) noexcept;
-void cross_product(const double* a, const double* b, double* c) noexcept;
-double scalar_triple_product(const double* a, const double* b, const double* c) noexcept;
-void vector_triple_product(const double* a, const double* b, const double* c, double* d) noexcept;
+Vec3 cross_product(const Vec3& a, const Vec3& b) noexcept;
+double scalar_triple_product(const Vec3& a, const Vec3& b, const Vec3& c) noexcept;
+Vec3 vector_triple_product(const Vec3& a, const Vec3& b, const Vec3& c) noexcept;
 void dyaden_product(CVec a, CVec b, Mat c) noexcept;  // c = a b^T
 // ab is (a.rows b.rows) x (a.cols b.cols); only ab.data is used.
 void kronecker_product(CMat a, CMat b, Mat ab) noexcept;
@@ -165,7 +165,6 @@ void generalmatrixproduct_(double* d, const double* alpha, const double* a, cons
                            const int* k, const char* sa, const char* sb, std::size_t sa_len,
                            std::size_t sb_len) noexcept;
 void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept;
-void determinant_(double* pd, const double* a, const int* n, const int* pdflag) noexcept;
 
 // Illegal-argument handler of the LAPACK and BLAS calls: prints the routine
 // and the argument number on standard output and ends the process with
@@ -174,59 +173,13 @@ void determinant_(double* pd, const double* a, const int* n, const int* pdflag) 
 void xerbla_(const char* srname, const int* info, std::size_t srname_len) noexcept;
 
 // matrix and vector arithmetic
-void matrixproduct_(const double* a, const double* b, double* c, const int* l, const int* n,
-                    const int* m) noexcept;
 void matrixvectorproduct_(const double* a, const double* b, double* c, const int* n,
                           const int* m) noexcept;
 void vectormatrixproduct_(const double* a, const double* b, double* c, const int* n,
                           const int* m) noexcept;
 void lumatrixvectorproduct_(const double* a, const double* b, double* c, const int* m,
                             const int* n) noexcept;
-void dotproduct_(const double* a, const double* b, double* c, const int* l) noexcept;
-void crossproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<double, 3> c) noexcept;
-void scalartripleproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<const double, 3> c,
-                          double* d) noexcept;
-void vectortripleproduct_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> b, zk::Fixed<const double, 3> c,
-                          zk::Fixed<double, 3> d) noexcept;
-void dyadenproduct_(const double* a, const double* b, double* c, const int* m, const int* n) noexcept;
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
                        const int* pb, const int* qb) noexcept;
-void gethouseholdertransformationmatrix_(double* thouse, const double* v, const int* n) noexcept;
-void hadamardproduct_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept;
-void hadamarddivision_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept;
-void matrixsum_(double* a, const double* b, const int* n, const int* m) noexcept;
-void matrixsub_(double* a, const double* b, const int* n, const int* m) noexcept;
-void vectorsum_(double* a, const double* b, const int* n) noexcept;
-void vectorsub_(double* a, const double* b, const int* n) noexcept;
-void matrixscalarmultiplication_(double* a, const double* b, const double* c, const int* n,
-                                 const int* m) noexcept;
-void vectorscalarmultiplication_(double* a, const double* b, const double* c, const int* n) noexcept;
-void matrixamplify_(double* a, const double* c, const int* n, const int* m) noexcept;
-void vectoramplify_(double* a, const double* c, const int* n) noexcept;
-void matrixshrinkage_(const double* a, const double* b, double* c, const double* alpha, const int* n,
-                      const int* m) noexcept;
-void matrixsymmetrize_(const double* a, double* sym, const int* n) noexcept;
-void matrixtranspose_(const double* a, double* b, const int* n, const int* m) noexcept;
 void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept;
-void matrixnormalize_(const double* x, double* z, const int* n, const int* m) noexcept;
-void vectornormalize_(const double* x, double* z, const int* n) noexcept;
-// seed may be null (absent): 0
-void cumulativesum_(double* csum, const double* a, const int* n, const double* seed) noexcept;
-void cumulativeproduct_(double* cprod, const double* a, const int* n, const double* seed) noexcept;
-double vectormodalassurancecriterion_(const double* a, const double* b, const int* n) noexcept;
-void matrixmodalassurancecriterion_(const double* xs, const double* ys, double* mac,
-                                    const int* n) noexcept;
-
-// statistics and scalar functions (optional arguments may be null)
-void getpercentile_(const double* array, const int* ndim, const double* percentile, double* event,
-                    const int* classsize) noexcept;
-double fishertransformation_(const double* x, const int* iflag) noexcept;
-double rootmeansquareerror_(const double* x, const double* y, const int* n) noexcept;
-double meanabsoluteerror_(const double* x, const double* y, const int* n) noexcept;
-double dacoth_(const double* x) noexcept;
-double datanh_(const double* x) noexcept;
-double dacosh_(const double* x) noexcept;
-double dasinh_(const double* x) noexcept;
-double droundsf_(const double* a, const int* sig) noexcept;
-double dceil_(const double* a) noexcept;
 }

@@ -251,24 +251,6 @@ void coordinatereflection_(zk::Fixed<const double, 3> na, zk::Fixed<const double
     });
 }
 
-void polartransformation_(const double* cartesian, double* polar, const int* n, const double* phi0) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::polar_transformation(zk::vec(cartesian, *n), zk::vec(polar, *n), phi0 ? *phi0 : 0.0);
-    });
-}
-
-double scalarprojection_(const double* a, const double* b, const int* n) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::math::scalar_projection(zk::vec(a, *n), zk::vec(b, *n));
-    });
-}
-
-void getunitvector_(double* xu, const double* x, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::unit_vector(zk::vec(xu, *n), zk::vec(x, *n));
-    });
-}
-
 void getabvector_(double* v, const double* a, const double* b, const int* n) noexcept {
     zk::guarded_entry([&] {
         for (int i = 0; i < *n; ++i) v[i] = b[i] - a[i];
@@ -284,35 +266,10 @@ void getboundingboxfromellipse_(zk::Fixed<double, 2> xybound, const double* a, c
     });
 }
 
-void getradiusofellipse_(double* r, const double* a, const double* b, const double* phi_d) noexcept {
-    zk::guarded_entry([&] {
-        *r = zk::math::radius_of_ellipse(*a, *b, *phi_d);
-    });
-}
-
-double effectivearclength_(const double* oa, const double* ob, const double* curvature, const int* n) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::math::effective_arc_length(zk::vec(oa, *n), zk::vec(ob, *n), *curvature);
-    });
-}
-
-double gettrianglearea_(const double* x1, const double* y1, const double* x2, const double* y2,
-                        const double* x3, const double* y3) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::math::triangle_area(*x1, *y1, *x2, *y2, *x3, *y3);
-    });
-}
-
 void getparabolacoefficients_(zk::Fixed<const double, 3, 2> ind, zk::Fixed<double, 3> oud) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 r = zk::math::parabola_coefficients(ind);
         for (int i = 0; i < 3; ++i) oud[i] = r[i];
-    });
-}
-
-double shoelacemethod_(const double* x, const double* y, const int* n) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::math::shoelace_area(zk::vec(x, *n), zk::vec(y, *n));
     });
 }
 
@@ -322,10 +279,6 @@ void getcentroid_(zk::Fixed<double, 2> c, const double* x, const double* y, cons
         c[0] = r[0];
         c[1] = r[1];
     });
-}
-
-double pascaltriangle_(const int* n, const int* k) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::pascal_triangle(*n, *k); });
 }
 
 }  // extern "C"

@@ -187,26 +187,4 @@ double trapezoidintegration_(FArray<const double, 1> x, const double* y) noexcep
     });
 }
 
-double partialcurvelength_(const double* dy) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::partial_curve_length(*dy); });
-}
-
-void gradient_(double* jac, const double* dy, const double* dx, const int* a, const int* b) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::gradient(zk::mat(jac, *a, *b), zk::mat(dy, *a, *b), zk::vec(dx, *b));
-    });
-}
-
-void complexstepderivative_(double* derivative, const zk::cplx* y, const zk::cplx* x, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::complex_step_derivative(zk::vec(derivative, *n), zk::vec(y, *n), zk::vec(x, *n));
-    });
-}
-
-void centralstepderivative_(double* derivative, const double* y, const double* x, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::central_step_derivative(zk::vec(derivative, *n), zk::vec(y, *n), zk::vec(x, *n));
-    });
-}
-
 }  // extern "C"

@@ -392,12 +392,6 @@ void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept {
     });
 }
 
-void determinant_(double* pd, const double* a, const int* n, const int* pdflag) noexcept {
-    zk::guarded_entry([&] {
-        *pd = zk::math::determinant(zk::CMat{a, *n, *n}, pdflag ? *pdflag : -1);
-    });
-}
-
 void xerbla_(const char* srname, const int* info, std::size_t srname_len) noexcept {
     zk::guarded_entry([&] {
         std::size_t len = srname_len;

@@ -66,25 +66,25 @@ void congruence_2nd(const double* in, double* out, const Mat3& rot) noexcept {
 
 }  // namespace
 
-void tensor_transformation_2nd(const double* in, double* out, const double* tbase) noexcept {
-    // out = tbase in tbase^T, the congruence with R = tbase^T
-    const CMat t{tbase, 3, 3};
+Mat3 tensor_transformation_2nd(const Mat3& in, const Mat3& tbase) noexcept {
+    // tbase in tbase^T, the congruence with R = tbase^T
     Mat3 rot{};
     for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) rot(i, j) = t(j, i);
-    congruence_2nd(in, out, rot);
+        for (int i = 0; i < 3; ++i) rot(i, j) = tbase(j, i);
+    Mat3 out;
+    congruence_2nd(in.data(), out.data(), rot);
+    return out;
 }
 
-void tensor_multiplication(const double* t4, const double* t2, double* out) noexcept {
-    const CMat t{t2, 3, 3};
+Mat3 tensor_multiplication(const double* t4, const Mat3& t2) noexcept {
     Mat3 r{};
     for (int l = 0; l < 3; ++l)
         for (int k = 0; k < 3; ++k) {
-            const double v = t(k, l);
+            const double v = t2(k, l);
             const double* blk = t4 + 9 * k + 27 * l;  // t4(:,:,k,l)
             for (std::size_t q = 0; q < 9; ++q) r[q] += blk[q] * v;
         }
-    for (std::size_t q = 0; q < 9; ++q) out[q] = r[q];
+    return r;
 }
 
 void tensor_rotation_2nd(const double* in, double* out, double angle_r, const double* axis) noexcept {
@@ -157,19 +157,7 @@ void gettransformationmatrix_(zk::Fixed<double, 3, 3> tbase, zk::Fixed<const dou
     });
 }
 
-void tensortransformation2nd_(zk::Fixed<const double, 3, 3> tensin, zk::Fixed<double, 3, 3> tensout,
-                              zk::Fixed<const double, 3, 3> tbase) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::tensor_transformation_2nd(tensin, tensout, tbase);
-    });
-}
 
-void tensormultiplication_(zk::Fixed<const double, 3, 3, 3, 3> t_4th, zk::Fixed<const double, 3, 3> t_2nd,
-                           zk::Fixed<double, 3, 3> out_2nd) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::tensor_multiplication(t_4th, t_2nd, out_2nd);
-    });
-}
 
 void tensorrotation2nd_(zk::Fixed<const double, 3, 3> input_2nd, zk::Fixed<double, 3, 3> output_2nd,
                         const double* angle_r, zk::Fixed<const double, 3> n0) noexcept {

@@ -268,8 +268,6 @@ void get_abq_data_from_file(std::string_view filepath);
 }  // namespace zk::iohandling
 
 extern "C" {
-int getfreeunitnumber_(const int* first, const int* last) noexcept;
-int getunitnumber_(const char* filename, std::size_t filename_len) noexcept;
 // rwd may be null (absent: true)
 int getfilelength_(const int* fileid, const zk::lgl* rwd) noexcept;
 int getnumberofkeywords_(const int* fileid, const char* keyword, const int* lkey, const zk::lgl* rwd,
@@ -281,23 +279,8 @@ int getxidfromstring_(const char* s, const int* ls, const char* xind, const int*
 zk::lgl get2nextkey_(const int* fileid, const int* dirflag, const char* keyword, const int* lkey,
                      const int* ulimit, const int* returnkey, std::size_t keyword_len) noexcept;
 int getsizeofdata_(const int* fileid, const char* skeys, const int* ls, std::size_t skeys_len) noexcept;
-void int_getdatapoints_(const int* fileid, int* outdata, const int* n) noexcept;
-void real_getdatapoints_(const int* fileid, double* outdata, const int* n) noexcept;
-void getxydatapoints_(const int* fileid, double* xydata, const int* ndata, const int* nrows) noexcept;
-void rewindfile_(const int* fileid, const int* nrwd) noexcept;
 void getddsfromfile_(const int* fileid, zk::Fixed<double, 3, zk::adjustable> xdds, const int* nplies) noexcept;
-void getelementdataextents_(int* iele, int* inodes, int* idof, const char* elemtype, std::size_t elemtype_len) noexcept;
 // card readers: 256-character path fields
-void getstepdatafromfile_(const char* filepath, const char* workspace, const int* nsteps, std::size_t filepath_len,
-                          std::size_t workspace_len) noexcept;
-void getsectiondatafromfile_(const char* filepath, const char* workspace, std::size_t filepath_len,
-                             std::size_t workspace_len) noexcept;
 void getmaterialdatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
                               std::size_t filepath_len, std::size_t workspace_len) noexcept;
-void getdamagedatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
-                            std::size_t filepath_len, std::size_t workspace_len) noexcept;
-// coord(3); the path at its own length
-void getgausspointreport_(const char* filepath, zk::Fixed<const double, 3> coord, const int* noel, const int* npt,
-                          std::size_t filepath_len) noexcept;
-void getabqdatafromfile_(const char* filepath, std::size_t filepath_len) noexcept;
 }

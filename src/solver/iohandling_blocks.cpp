@@ -257,18 +257,6 @@ int getsizeofdata_(const int* fileid, const char* skeys, const int* ls, std::siz
     });
 }
 
-void int_getdatapoints_(const int* fileid, int* outdata, const int* n) noexcept {
-    zk::guarded_entry([&] { io::get_data_points(*fileid, zk::VecView<int>(outdata, *n)); });
-}
-
-void real_getdatapoints_(const int* fileid, double* outdata, const int* n) noexcept {
-    zk::guarded_entry([&] { io::get_data_points(*fileid, zk::Vec(outdata, *n)); });
-}
-
-void getxydatapoints_(const int* fileid, double* xydata, const int* ndata, const int* nrows) noexcept {
-    zk::guarded_entry([&] { io::get_xy_data_points(*fileid, zk::Mat(xydata, *ndata, *nrows)); });
-}
-
 void getddsfromfile_(const int* fileid, zk::Fixed<double, 3, zk::adjustable> xdds, const int* nplies) noexcept {
     zk::guarded_entry([&] { io::get_dds_from_file(*fileid, zk::Mat(xdds, 3, *nplies)); });
 }

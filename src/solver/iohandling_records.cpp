@@ -179,14 +179,6 @@ namespace io = zk::iohandling;
 
 extern "C" {
 
-int getfreeunitnumber_(const int* first, const int* last) noexcept {
-    return zk::guarded_value(-1, [&] { return io::get_free_unit_number(*first, *last); });
-}
-
-int getunitnumber_(const char* filename, std::size_t filename_len) noexcept {
-    return zk::guarded_value(-1, [&] { return io::get_unit_number({filename, filename_len}); });
-}
-
 int getfilelength_(const int* fileid, const zk::lgl* rwd) noexcept {
     return zk::guarded_value(0, [&] { return io::get_file_length(*fileid, rwd == nullptr || *rwd != 0); });
 }
@@ -215,10 +207,6 @@ zk::lgl get2nextkey_(const int* fileid, const int* dirflag, const char* keyword,
         return zk::to_lgl(io::get2nextkey(*fileid, *dirflag, {keyword, keyword_len}, *lkey, *ulimit,
                                           returnkey != nullptr && *returnkey == 1));
     });
-}
-
-void rewindfile_(const int* fileid, const int* nrwd) noexcept {
-    zk::guarded_entry([&] { io::rewind_file(*fileid, *nrwd); });
 }
 
 }  // extern "C"

@@ -85,9 +85,3 @@ void get_gauss_point_report(std::string_view filepath, const Vec3& coord, int no
 
 }  // namespace zk::iohandling
 
-extern "C" void getgausspointreport_(const char* filepath, zk::Fixed<const double, 3> coord, const int* noel,
-                                     const int* npt, std::size_t filepath_len) noexcept {
-    zk::guarded_entry([&] {
-        zk::iohandling::get_gauss_point_report({filepath, filepath_len}, zk::load<zk::Vec3>(coord), *noel, *npt);
-    });
-}

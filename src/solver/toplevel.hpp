@@ -424,7 +424,6 @@ void mpc_nullify_(double* ue, double* a, int* jdof, const int* mdof, const int* 
 // exflag may be null (absent: the implicit protocol)
 void uexternaldb_iocontrol_(const int* lop, const int* lrestart, zk::Fixed<const double, 2> time, const double* dtime,
                             const int* kstep, const int* kinc, const int* exflag) noexcept;
-void uaccess_iocontrol_(const int* lop, const double* dtime) noexcept;
 // mpi_rank may be null (absent: the main process)
 void vuexternaldb_iocontrol_(const int* k, const int* i_array, const int* niarray, const double* r_array,
                              const int* nrarray, const int* mpi_rank) noexcept;
@@ -492,8 +491,6 @@ bool mark_fresh_state(Vec statev) noexcept;
 }  // namespace zk::toplevel
 
 extern "C" {
-void gen_sdvini_(double* statev, const double* coords, const int* nstatv, const int* ncrds, const int* noel,
-                 const int* npt, const int* layer, const int* kspt) noexcept;
 // table may be null (absent)
 void gen_damage_(double* field, double* statev, zk::Fixed<const double, 3, 3> tdirect, zk::Fixed<const double, 3, 3> t,
                  const double* celent, zk::Fixed<const double, 2> time, const double* dtime, const char* cmname,

@@ -688,11 +688,6 @@ void run_gen_damage(double* field, double* statev, const double* tdirect, const 
 
 extern "C" {
 
-void gen_sdvini_(double* statev, const double*, const int* nstatv, const int*, const int*, const int*, const int*,
-                 const int*) noexcept {
-    guarded_entry([&] { toplevel::mark_fresh_state(Vec(statev, *nstatv)); });
-}
-
 void gen_damage_(double* field, double* statev, zk::Fixed<const double, 3, 3> tdirect, zk::Fixed<const double, 3, 3> t,
                  const double* celent, zk::Fixed<const double, 2>, const double*, const char* cmname, const int* nfield,
                  const int* nstatv, const int* noel, const int* npt, const int* layer, const int* kspt,

@@ -457,10 +457,6 @@ void uexternaldb_iocontrol_(const int* lop, const int* /*lrestart*/, zk::Fixed<c
     zk::guarded_entry([&] { tl::job_event(*lop, *dtime, *kstep, *kinc, exflag != nullptr && *exflag == 1); });
 }
 
-void uaccess_iocontrol_(const int* lop, const double* /*dtime*/) noexcept {
-    zk::guarded_entry([&] { tl::access_event(*lop); });
-}
-
 void vuexternaldb_iocontrol_(const int* k, const int* i_array, const int* niarray, const double* r_array,
                              const int* nrarray, const int* mpi_rank) noexcept {
     zk::guarded_entry([&] {

@@ -17,14 +17,14 @@ BLOCKS = {
     "after the extent check": """
     subroutine probe(idx,n,hi)
         integer(kind=4), dimension(n), intent(in) :: idx
-        integer(kind=4), optional, intent(in), check(zk_indices_within(idx, n, hi), shape(idx, 0) == n), depend(idx,hi) :: n=shape(idx, 0)
         integer(kind=4), intent(in) :: hi
+        integer(kind=4), optional, intent(in), check(zk_indices_within(idx, n, hi), shape(idx, 0) == n), depend(idx) :: n=shape(idx, 0)
     end subroutine probe""",
     "with no extent check": """
     subroutine probe(idx,n,hi)
         integer(kind=4), dimension(n), intent(in) :: idx
-        integer(kind=4), optional, intent(in), check(zk_indices_within(idx, n, hi)), depend(idx,hi) :: n=shape(idx, 0)
         integer(kind=4), intent(in) :: hi
+        integer(kind=4), optional, intent(in), check(zk_indices_within(idx, n, hi)), depend(idx) :: n=shape(idx, 0)
     end subroutine probe""",
     "on an argument settled before the extent": """
     subroutine probe(idx,n,hi)
@@ -51,23 +51,25 @@ def generate(tmp_path, block):
     return subprocess.run([sys.executable, DRIVER, str(src), str(out), str(headers)], capture_output=True, text=True)
 
 
-@pytest.mark.parametrize("case, refused", [
-    ("after the extent check", False),
-    ("with no extent check", True),
-    ("on an argument settled before the extent", True),
-    ("before the array", True),
+@pytest.mark.parametrize("case, refusal", [
+    ("after the extent check", None),
+    ("with no extent check", "the check 'zk_indices_within(idx, n, hi)' of n calls zk_indices_within on the"
+                             " array idx before its extent 0"),
+    # the check reads n, converted after hi
+    ("on an argument settled before the extent", "hi depends on n (a check) but comes before it in the conversion order"),
+    # the check reads idx, whose extent is n
+    ("before the array", "n depends on idx (a check) but comes before it in the conversion order"),
 ])
-def test_helper_checks_follow_the_extent_checks_of_their_arrays(tmp_path, case, refused):
+def test_helper_checks_follow_the_extent_checks_of_their_arrays(tmp_path, case, refusal):
     r = generate(tmp_path, BLOCKS[case])
-    if not refused:
+    if refusal is None:
         assert r.returncode == 0, r.stderr + r.stdout
         c = (tmp_path / "gen" / "_zelkormodule.c").read_text()
         # written in the other order, placed after the relation it relies on
         assert c.index("CHECKSCALAR(shape(idx, 0) == n,") < c.index("CHECKSCALAR(zk_indices_within(idx, n, hi),")
         return
     assert r.returncode != 0
-    assert "utility.probe: the check 'zk_indices_within(idx, n, hi)'" in r.stderr, r.stderr
-    assert "the array idx before" in r.stderr
+    assert "utility.probe: " + refusal in r.stderr, r.stderr
 
 
 @pytest.mark.parametrize("call, message", [

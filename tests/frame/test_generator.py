@@ -36,9 +36,9 @@ module utility
     end subroutine split
     subroutine copied(q,lambda,p)
         !zk copy of: q = p
-        real(kind=8), dimension(3), intent(out) :: q
         real(kind=8), intent(in) :: lambda
         real(kind=8), dimension(3), intent(in) :: p
+        real(kind=8), dimension(3), intent(out) :: q
     end subroutine copied
 end module utility
 """

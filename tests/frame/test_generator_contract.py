@@ -54,8 +54,8 @@ module probe
     real(kind=8), allocatable, dimension(:,:) :: stiffness
     character(len=80) :: name
     subroutine scale(n,a,b,flag,label)
-        integer(kind=4), intent(in) :: n
         real(kind=8), dimension(n), intent(in) :: a
+        integer(kind=4), intent(in) :: n
         real(kind=8), dimension(n), intent(out) :: b
         logical(kind=1), intent(out) :: flag
         character*(*), intent(in) :: label
@@ -70,9 +70,9 @@ module probe
         real(kind=8) :: norm
     end function norm
     subroutine nye(props,elastic,n)
-        real(kind=8), dimension(9), intent(out) :: props
         real(kind=8), dimension(n), intent(in) :: elastic
         integer(kind=4), optional, intent(in), check(shape(elastic, 0) == n), depend(elastic) :: n=shape(elastic, 0)
+        real(kind=8), dimension(9), intent(out) :: props
     end subroutine nye
     subroutine rotate(c,t,s,n)
         real(kind=8), dimension(6,6), intent(out) :: c

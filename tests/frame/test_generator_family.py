@@ -18,11 +18,11 @@ module probe
     subroutine umatx(stress,ddsdde,materl,ndi,ntens,jstep)
         !zk shown default: ntens = len(stress)
         real(kind=8), dimension(ntens), intent(in,out,copy) :: stress
-        real(kind=8), dimension(ntens,ntens), intent(out), depend(ntens,ndi), check(ndi <= ntens) :: ddsdde
         character*80, intent(in) :: materl
         integer(kind=4), intent(in) :: ndi
-        integer(kind=4), optional, intent(in), check(shape(stress, 0) == ntens), depend(stress) :: ntens=shape(stress, 0)
         integer(kind=4), dimension(4), intent(in) :: jstep
+        integer(kind=4), optional, intent(in), check(shape(stress, 0) == ntens), depend(stress) :: ntens=shape(stress, 0)
+        real(kind=8), dimension(ntens,ntens), intent(out), depend(ntens,ndi), check(ndi <= ntens) :: ddsdde
     end subroutine umatx
     !zk family umatx: umaty
     subroutine other(n)

@@ -90,9 +90,9 @@ if numpy.__version__ != NUMPY_VERSION:
     raise SystemExit("the wrapper generator needs NumPy %s exactly (its f2py is corrected here), found %s"
                      % (NUMPY_VERSION, numpy.__version__))
 
-from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, crackfortran, f2py2e, rules, symbolic  # noqa: E402
+from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, f2py2e, rules, symbolic  # noqa: E402
 
-from . import checked  # noqa: E402
+from . import checked, order  # noqa: E402
 
 
 def _patch(text, old, new, what="callback rules"):
@@ -498,7 +498,6 @@ def fix_routine(rout, modname=None):
         rvar["="] = "ZK_COPY_OF(%s, capi_%s_as_array)" % (a, r)
         if a not in rvar.setdefault("depend", []):
             rvar["depend"].append(a)
-            rout["sortvars"] = crackfortran.sortvarnames(vars_)
     square = _squares.get((modname, rout["name"].lower()), [])
     for a in square:
         dims = [d.replace(" ", "") for d in (vars_.get(a, {}).get("dimension") or [])]
@@ -508,7 +507,6 @@ def fix_routine(rout, modname=None):
             raise SystemExit("%s.%s: square directive: %s is not an argument of extents (n,n) whose order"
                              " n is taken from it (n = shape(%s, 0))" % (modname, rout["name"], a, a))
     # texts sized by other arguments depend on them
-    resort = False
     for aname in args:
         avar = vars_.get(aname)
         if avar is None or not auxfuncs.isstring(avar):
@@ -516,9 +514,6 @@ def fix_routine(rout, modname=None):
         for x in _ident_args(_text_length_expr(avar), args):
             if x != aname and x not in avar.setdefault("depend", []):
                 avar["depend"].append(x)
-                resort = True
-    if resort:
-        rout["sortvars"] = crackfortran.sortvarnames(vars_)
     for aname in args:
         avar = vars_.get(aname)
         if avar is None or "dimension" not in avar:
@@ -612,6 +607,14 @@ def _walk(block, fn, modname=None):
         _walk(b, fn, modname)
 
 
+_orders = {}
+
+
+def _declared_order(rout, modname):
+    if modname is not None:  # a routine of a module (callbacks keep f2py's order)
+        order.apply(rout, modname, _orders)
+
+
 _parsed = []
 _orig_callcrackfortran = f2py2e.callcrackfortran
 
@@ -620,6 +623,7 @@ def _callcrackfortran(files, options):
     postlist = _orig_callcrackfortran(files, options)
     for block in postlist:
         _walk(block, fix_routine)
+        _walk(block, _declared_order)
         _walk(block, order_checks)
         _mark_owned(block)
     missing = sorted(set(_owned) - _marked)
@@ -1066,15 +1070,18 @@ def _add_real_twins(cfile, twins):
 
 
 def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None, twins=None, copies=None,
-             owned=None):
+             owned=None, orders=None):
     """Runs the corrected f2py on pyf; returns the parsed signature blocks.
     squares: {(module, routine): [argument, ...]} of the square directives;
     notes: {trampoline: [line, ...]} of the callback notes;
     shown: {(module, routine): {argument: text}} of the shown defaults;
     twins: {trampoline: condition} of the real twins;
     copies: {(module, routine): {result: argument}} of the copy directives;
-    owned: {trampoline: [argument, ...]} of the copy-back directives."""
+    owned: {trampoline: [argument, ...]} of the copy-back directives;
+    orders: {(module, routine): [argument, ...]} of the order lines."""
     install()
+    _orders.clear()
+    _orders.update(orders or {})
     _owned.clear()
     _owned.update(owned or {})
     _marked.clear()

@@ -453,6 +453,7 @@ class Generator:
         shim.w("#include <type_traits>")
         shim.w('#include "core/fortran.hpp"')
         shim.w('#include "frame_shims.hpp"')
+        shim.w('#include "zelkor_entries.hpp"')
         for mod in modules:
             shim.w('#include "%s"' % headers[mod["name"]])
         shim.w()

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <complex>
+#include <limits>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,8 +30,13 @@ inline constexpr lgl false_v = 0;
 
 constexpr lgl to_lgl(bool b) noexcept { return b ? true_v : false_v; }
 
-// Marker of a real value that was not supplied.
-inline constexpr double not_supplied = 1.7976931348623157e308;
+// The largest double, 1.7976931348623157e308: the marker of a real value that
+// was not supplied (an empty list slot, the end of a parameter list, the
+// fresh state of a material point) and the bound of "no limit".
+inline constexpr double largest_double = std::numeric_limits<double>::max();
+static_assert(largest_double == 1.7976931348623157e308);
+// Temporary: the old name, while its last users move over.
+inline constexpr double not_supplied = largest_double;
 // Marker of an integer id that was not supplied.
 inline constexpr int not_supplied_int = 2147483647;
 

@@ -67,10 +67,10 @@ struct MatrixSettings {
 // The settings of code mcflag from the parameter list: the values of params
 // before the first one equal to defreal.  An empty list, or a list holding
 // -1 anywhere, keeps every default.
-MatrixSettings matrix_settings(CVec params, int mcflag, const Strengths& x, double defreal = not_supplied) noexcept;
+MatrixSettings matrix_settings(CVec params, int mcflag, const Strengths& x, double defreal = largest_double) noexcept;
 // Codes 0..15.
 MatrixOutcome matrix_cracking(const Vec6& s, const Props9& e, const Strengths& x, CVec params, int mcflag,
-                              double defreal = not_supplied) noexcept;
+                              double defreal = largest_double) noexcept;
 
 // One ply of an interface: its stresses, columns, orientation (degrees) and
 // thickness.

@@ -26,21 +26,17 @@ namespace zk::damage {
 namespace {
 
 // The filler of the position records (dmgplane).
-constexpr double position_filler = -not_supplied;
+constexpr double position_filler = -largest_double;
 
 // -3 with "<routine>: <what> <value>".
 void refuse(std::string_view routine, std::string_view what, long value) noexcept {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.*s: %.*s", static_cast<int>(routine.size()), routine.data(),
-                  static_cast<int>(what.size()), what.data());
-    errorhandling::report_error_value(-3, text, value);
+    errorhandling::report(-3, "%.*s: %.*s %ld", static_cast<int>(routine.size()), routine.data(),
+                          static_cast<int>(what.size()), what.data(), value);
 }
 // -3 with "<routine>: table <name> not allocated".
 void absent(std::string_view routine, std::string_view name) noexcept {
-    char text[errorhandling::message_length + 1];
-    std::snprintf(text, sizeof text, "%.*s: table %.*s not allocated", static_cast<int>(routine.size()),
-                  routine.data(), static_cast<int>(name.size()), name.data());
-    errorhandling::report_error(-3, text);
+    errorhandling::report(-3, "%.*s: table %.*s not allocated", static_cast<int>(routine.size()), routine.data(),
+                          static_cast<int>(name.size()), name.data());
 }
 
 // Whether index k (1-based) lies in 1..n; else -3 naming it.
@@ -128,7 +124,7 @@ bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int
         const std::ptrdiff_t n = outlines.extent(0);
         const double* column = n > 0 ? &outlines(1, layid, modeid, dmgid) : nullptr;
         std::ptrdiff_t count = 0;
-        while (count < n && column[count] != not_supplied) ++count;
+        while (count < n && column[count] != largest_double) ++count;
         if (count > 5) {
             // vertices: the second and third value of every triplet
             const std::ptrdiff_t m = count / 3;
@@ -210,10 +206,9 @@ bool build_buckling_records(int isec, int nplies, int nsec, int ndmg) {
                           {matidlist.contains(nplies, nsec), "matidlist"}};
     for (const Need& n : needs) {
         if (n.ok) continue;
-        char what[64];
-        std::snprintf(what, sizeof what, "%.*s does not cover the sections, nsec =", static_cast<int>(n.name.size()),
-                      n.name.data());
-        refuse(from_dds, what, nsec);
+        refuse(from_dds, errorhandling::ErrorText("%.*s does not cover the sections, nsec =",
+                                                  static_cast<int>(n.name.size()), n.name.data()),
+               nsec);
         return false;
     }
     for (int d = 1; d <= ndmg; ++d)
@@ -281,7 +276,7 @@ void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int 
     // delaminations and the buckling records of interfaces 1..n-1
     const bool delaminations = delamdds.allocated();
     const int n = sectiondata::nplies;
-    const int interfaces = std::max(n - 1, 0);
+    const int interfaces = static_cast<int>(extent(n - 1));
     const auto& real = bukdata::bukrealdatalist;
     const auto& ints = bukdata::bukintdatalist;
     if (delaminations && interfaces > 0) {

@@ -313,7 +313,7 @@ void nodal_patch(Mat nodalpatch, const double* nodalcoords, const int* elemnodes
         errorhandling::report_error_value(-3, "GetNodalPatch: element column out of range, elemid =", elemid + 1);
         return;
     }
-    PatchRun run{nodalcoords, elemnodes, std::max(nnodes, 0), nelem, static_cast<long>(nodalpatch.cols)};
+    PatchRun run{nodalcoords, elemnodes, static_cast<int>(extent(nnodes)), nelem, static_cast<long>(nodalpatch.cols)};
     const int levels = opt.ntree > 0 ? opt.ntree : 1;
     gather(run, nodalpatch.data, nodalpatch.cols, elemid, levels, opt.tolerance, opt.exflag, opt.reset, 0, opt.ntree);
 }
@@ -321,7 +321,7 @@ void nodal_patch(Mat nodalpatch, const double* nodalcoords, const int* elemnodes
 void data_from_patch(Mat patchdata, const double* refdata, CMat patchcoords, const double* refcoords, int nnodes,
                      int nelem, double tolerance) noexcept {
     const std::ptrdiff_t ndata = patchdata.rows, ndim = patchcoords.rows;
-    const std::ptrdiff_t npoints = static_cast<std::ptrdiff_t>(std::max(nnodes, 0)) * std::max(nelem, 0);
+    const std::ptrdiff_t npoints = extent(nnodes) * extent(nelem);
     for (std::ptrdiff_t j = 0; j < patchdata.cols; ++j) {
         for (std::ptrdiff_t r = 0; r < ndata; ++r) patchdata(r, j) = 0.0;
         if (j >= patchcoords.cols) continue;
@@ -353,7 +353,7 @@ extern "C" void getnodesmotion_(zk::Fixed<const double, 3, zk::adjustable> ntrac
                                 const int* nodeid, const int* ndim, const int* nblock, const double* defreal) noexcept {
     zk::guarded_entry([&] {
         eh::nodes_motion(zk::mat(ntraction, *nblock), zk::mat(nrotation, *ndim, *nblock), zk::vec(nodeid, *nblock),
-                         defreal ? *defreal : zk::not_supplied);
+                         defreal ? *defreal : zk::largest_double);
     });
 }
 

@@ -85,7 +85,7 @@ int element_ref_orientation(int ind, CMat tdirect, CMat plyorientation, int noel
         istatus = store.integers(ind)->append(noel, true, list_increment, not_supplied_int);
         if (istatus == 1) {
             const auto rec = reference_record(tdirect, plyorientation(0, secid - 1));
-            const auto r = store.reals(ind)->append(std::span<const double>(rec), false, list_increment, not_supplied);
+            const auto r = store.reals(ind)->append(std::span<const double>(rec), false, list_increment, largest_double);
             if (r) istatus = *r;
         }
     }
@@ -141,7 +141,7 @@ ReferenceDataResult element_reference_data(int ind) {
         return out;
     }
     std::vector<int> elements(static_cast<std::size_t>(std::max(ints->size(not_supplied_int), 1)));
-    std::vector<double> records(static_cast<std::size_t>(std::max(reals->size(not_supplied), 1)));
+    std::vector<double> records(static_cast<std::size_t>(std::max(reals->size(largest_double), 1)));
     ints->copy_to(elements);
     reals->copy_to(records);
 

@@ -322,9 +322,7 @@ double determinant(CMat a, int pdflag) {
     if (pdflag == -1) return lu_determinant_quiet(a);
     // No method gives the other sums of this order in polynomial time
     // (pdflag 1 is the permanent): refused with a neutral 0.
-    char message[80];
-    std::snprintf(message, sizeof message, "Determinant: order n=%d too large for pdflag=%d", n, pdflag);
-    zk::errorhandling::report_error(-1, message);
+    zk::errorhandling::report(-1, "Determinant: order n=%d too large for pdflag=%d", n, pdflag);
     return 0.0;
 }
 

@@ -1,3 +1,4 @@
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,7 +33,7 @@ TEST(DamageDispatch, ColumnsOfTablesWithTemperatureBlocks) {
 
 TEST(DamageDispatch, ParameterListTail) {
     const damage::Strengths x = damage::strengths_of(strengths);
-    const double list[4] = {0.5, 7.9, not_supplied, 3.0};
+    const double list[4] = {0.5, 7.9, std::numeric_limits<double>::max(), 3.0};
     const damage::MatrixSettings m = damage::matrix_settings(CVec(list, 4), 9, x);
     EXPECT_EQ(m.sainc_deg, 0.5);
     EXPECT_EQ(m.gsflag, 7);  // truncated towards zero

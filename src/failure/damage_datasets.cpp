@@ -25,9 +25,6 @@ namespace zk::damage {
 
 namespace {
 
-// The filler of the position records (dmgplane).
-constexpr double position_filler = -largest_double;
-
 // -3 with "<routine>: <what> <value>".
 void refuse(std::string_view routine, std::string_view what, long value) noexcept {
     errorhandling::report(-3, "%.*s: %.*s %ld", static_cast<int>(routine.size()), routine.data(),
@@ -80,8 +77,9 @@ struct Frame {
 };
 Frame ply_frame(const double* refcos, double orientation_d, bool normal_from_cross) noexcept {
     Frame f;
-    const Vec3 a = math::coordinate_rotation(refcos + 6, refcos, orientation_d);
-    const Vec3 b = math::coordinate_rotation(refcos + 6, refcos + 3, orientation_d);
+    const Vec3 normal = load<Vec3>(refcos + 6);
+    const Vec3 a = math::coordinate_rotation(normal, load<Vec3>(refcos), orientation_d);
+    const Vec3 b = math::coordinate_rotation(normal, load<Vec3>(refcos + 3), orientation_d);
     std::copy(a.begin(), a.end(), f.c);
     std::copy(b.begin(), b.end(), f.c + 3);
     if (normal_from_cross)
@@ -96,15 +94,15 @@ Frame ply_frame(const double* refcos, double orientation_d, bool normal_from_cro
 void extent_of_projected_damage(std::array<double, 2>& halfaxis, const double* gpcoords, const double* refcoords,
                                 const double* refcos, double theta_d, double mdmg) noexcept {
     if (!(mdmg >= 1.0)) return;
-    const double d[3] = {gpcoords[0] - refcoords[0], gpcoords[1] - refcoords[1], gpcoords[2] - refcoords[2]};
-    const Vec3 p = math::coordinate_projection(refcos, refcos + 3, d, refcoords);
-    const Mat3 t = math::transformation_matrix(refcos, refcos + 3, refcos + 6);
+    const Vec3 d{gpcoords[0] - refcoords[0], gpcoords[1] - refcoords[1], gpcoords[2] - refcoords[2]};
+    const Vec3 e1 = load<Vec3>(refcos), e2 = load<Vec3>(refcos + 3), e3 = load<Vec3>(refcos + 6);
+    const Vec3 p = math::coordinate_projection(e1, e2, d, load<Vec3>(refcoords));
+    const Mat3 t = math::transformation_matrix(e1, e2, e3);
     Vec3 w{};
     for (int i = 0; i < 3; ++i) w[i] = t(i, 0) * p[0] + t(i, 1) * p[1] + t(i, 2) * p[2];
     // turned about the normal, which is the third axis of the frame's own
     // components
-    static constexpr double normal[3] = {0.0, 0.0, 1.0};
-    const Mat3 r = math::rotation_matrix(normal, theta_d * math::deg_to_rad);
+    const Mat3 r = math::rotation_matrix({0.0, 0.0, 1.0}, theta_d * math::deg_to_rad);
     for (int k = 0; k < 2; ++k) {
         const double v = r(0, k) * w[0] + r(1, k) * w[1] + r(2, k) * w[2];  // (R^T w)_k
         halfaxis[k] = std::max(halfaxis[k], std::abs(v));
@@ -304,7 +302,7 @@ void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int 
         // the in-plane angle: the last entry before the first filler
         const std::ptrdiff_t rows = dmgplane.extent(0);
         std::ptrdiff_t filler = 0;
-        while (filler < rows && position[filler] != position_filler) ++filler;
+        while (filler < rows && position[filler] != -largest_double) ++filler;
         const double angle = filler > 0 ? position[filler - 1] : 0.0;
         auto hit = [&](const Table<double, 3>& t, int k, int mode, double ply_angle) {
             const DamageExtent e{f.c, position, angle, ply_angle, t(1, k, d), t(2, k, d)};

@@ -243,7 +243,7 @@ struct PatchRun {
     }
 };
 
-bool is_marker(const double* p) noexcept { return p[0] == patch_marker && p[1] == patch_marker && p[2] == patch_marker; }
+bool is_marker(const double* p) noexcept { return p[0] == -largest_double && p[1] == -largest_double && p[2] == -largest_double; }
 
 // Removes exact duplicates (the later copy) and packs the points of the
 // first `used` columns to the front; returns their number.
@@ -260,7 +260,7 @@ long pack(double* p, long used, long npt, PatchRun& run) noexcept {
         if (count != c) std::copy(q, q + 3, p + 3 * count);
         ++count;
     }
-    std::fill(p + 3 * count, p + 3 * npt, patch_marker);
+    std::fill(p + 3 * count, p + 3 * npt, -largest_double);
     return count;
 }
 
@@ -268,7 +268,7 @@ long pack(double* p, long used, long npt, PatchRun& run) noexcept {
 // the number of columns used.
 long gather(PatchRun& run, double* p, long npt, int elemid, int levels, double tol, bool exflag, bool reset,
             int depth, int ntree) noexcept {
-    if (reset) std::fill(p, p + 3 * npt, patch_marker);
+    if (reset) std::fill(p, p + 3 * npt, -largest_double);
     long count = 0;
     int added = -1;
     for (int ie = 0; ie < run.nelem && !run.stopped; ++ie) {

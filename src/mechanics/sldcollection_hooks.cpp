@@ -143,7 +143,7 @@ double dsload(Vec t_user, int kstep, CVec coords, CMat dircos, CMat cprops, Mat 
     const int ir = dominant_axis(d1), is = dominant_axis(d2), inorm = dominant_axis(d3);
     const SurfacePlane plane(d1, d2);
 
-    const auto reflected = math::coordinate_reflection(d1, d2, d3);
+    const auto reflected = math::coordinate_reflection(load<Vec3>(d1), load<Vec3>(d2), load<Vec3>(d3));
     std::copy(reflected.begin(), reflected.end(), t_user.begin());
     drop_negligible(t_user);
 

@@ -25,15 +25,16 @@ double nan_max(double p, double q) noexcept {
 std::array<double, 2> point_on_xy_plane(const double* point, const double* origin, const double* xyplane,
                                         double theta) noexcept {
     // r: the point projected onto the plane, relative to the origin
-    const Vec3 ppro = zk::math::coordinate_projection(xyplane, xyplane + 3, point, origin);
+    using zk::load;
+    const Vec3 e1 = load<Vec3>(xyplane), e2 = load<Vec3>(xyplane + 3), e3 = load<Vec3>(xyplane + 6);
+    const Vec3 ppro = zk::math::coordinate_projection(e1, e2, load<Vec3>(point), load<Vec3>(origin));
     const double r[3] = {ppro[0] - origin[0], ppro[1] - origin[1], ppro[2] - origin[2]};
     // u = T r with T's rows the columns of xyplane
-    const Mat3 t = zk::math::transformation_matrix(xyplane, xyplane + 3, xyplane + 6);
+    const Mat3 t = zk::math::transformation_matrix(e1, e2, e3);
     double u[3];
     for (int i = 0; i < 3; ++i) u[i] = t[i] * r[0] + t[i + 3] * r[1] + t[i + 6] * r[2];
     // turned by theta about the plane normal: the first two components of Rz^T u
-    static constexpr double normal[3] = {0.0, 0.0, 1.0};
-    const Mat3 rz = zk::math::rotation_matrix(normal, theta * zk::math::deg_to_rad);
+    const Mat3 rz = zk::math::rotation_matrix({0.0, 0.0, 1.0}, theta * zk::math::deg_to_rad);
     return {rz[0] * u[0] + rz[1] * u[1] + rz[2] * u[2], rz[3] * u[0] + rz[4] * u[1] + rz[5] * u[2]};
 }
 

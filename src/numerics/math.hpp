@@ -62,9 +62,8 @@ void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v);
 void singular_values(CMat a, double* sv);
 // Upper Cholesky factor R (a = R^T R) in the upper triangle of c, the
 // strictly lower entries of a below it; every entry of c is
-// -1.7976931348623157e308 when a is not positive definite (returns false).
+// -largest_double when a is not positive definite (returns false).
 bool cholesky_factorization(CMat a, Mat c) noexcept;
-inline constexpr double cholesky_failure_marker = -1.7976931348623157e308;
 // Cholesky test of the n x n matrix a: the factorisation succeeds and its
 // output differs somewhere from the failure marker (so false for n = 0).
 bool cholesky_succeeds(CMat a);

@@ -20,8 +20,11 @@
 
 namespace zk::math {
 
-// Mat3 and Vec3 are those of core/views.hpp (SMat<3>, SVec<3>).
-using Tensor4 = std::array<double, 81>;  // column-major 3 x 3 x 3 x 3
+// Mat3, Vec3 and Tensor4 are those of core/views.hpp (SMat<3>, SVec<3>, the
+// 3 x 3 x 3 x 3 tensor).
+
+// The axis of the tensor rotations when the caller gives none.
+inline constexpr Vec3 default_axis{1.0, 0.0, 0.0};
 
 inline constexpr double deg_to_rad = 0.017453292519943295;
 inline constexpr double rad_to_deg = 57.29577951308232;
@@ -29,40 +32,40 @@ inline constexpr double rad_to_deg = 57.29577951308232;
 // ---- rotations and tensor transformations ------------------------------
 
 // Rotation matrix by alpha_r about the (unnormalised) axis n.
-Mat3 rotation_matrix(const double* n, double alpha_r) noexcept;
+Mat3 rotation_matrix(const Vec3& n, double alpha_r) noexcept;
 
 // Change-of-base matrix with rows nx, ny, nz.
-Mat3 transformation_matrix(const double* nx, const double* ny, const double* nz) noexcept;
+Mat3 transformation_matrix(const Vec3& nx, const Vec3& ny, const Vec3& nz) noexcept;
 
 // tbase * in * tbase^T.
 Mat3 tensor_transformation_2nd(const Mat3& in, const Mat3& tbase) noexcept;
 
-// out(i,j) = sum_kl t4(i,j,k,l) t2(k,l), t4 of 3 x 3 x 3 x 3 values.
-Mat3 tensor_multiplication(const double* t4, const Mat3& t2) noexcept;
+// out(i,j) = sum_kl t4(i,j,k,l) t2(k,l).
+Mat3 tensor_multiplication(const Tensor4& t4, const Mat3& t2) noexcept;
 
 // Components R^T in R of a second-order tensor in the base turned by
-// angle_r about axis (null: (1, 0, 0)).
-void tensor_rotation_2nd(const double* in, double* out, double angle_r, const double* axis) noexcept;
+// angle_r about axis.
+Mat3 tensor_rotation_2nd(const Mat3& in, double angle_r, const Vec3& axis) noexcept;
 
 // out(i,j,k,l) = sum R(p,i) R(q,j) R(r,k) R(s,l) in(p,q,r,s).
-void tensor_rotation_4th(const double* in, double* out, double angle_r, const double* axis) noexcept;
+Tensor4 tensor_rotation_4th(const Tensor4& in, double angle_r, const Vec3& axis) noexcept;
 
 // Euler angles (psi, theta, phi) in degrees with r = Rz(phi) Ry(theta) Rx(psi).
-Vec3 euler_rotation(const double* r) noexcept;
+Vec3 euler_rotation(const Mat3& r) noexcept;
 
 // ---- coordinate operations and plane geometry --------------------------
 
-// Foot of the perpendicular from p onto the plane through r0 (null: origin)
-// spanned by u and v.
-Vec3 coordinate_projection(const double* u, const double* v, const double* p, const double* r0) noexcept;
+// Foot of the perpendicular from p onto the plane through r0 (the origin by
+// default) spanned by u and v.
+Vec3 coordinate_projection(const Vec3& u, const Vec3& v, const Vec3& p, const Vec3& r0 = {}) noexcept;
 
 // Maps the np x ndim entries of p into [interval(1), interval(2)] with one
 // common scale.
-void coordinate_normalization(CMat p, Mat pnorm, const double* interval) noexcept;
+void coordinate_normalization(CMat p, Mat pnorm, const SVec<2>& interval) noexcept;
 
-Vec3 coordinate_rotation(const double* axis, const double* p, double alpha_d) noexcept;
-Vec3 coordinate_translation(const double* a, const double* p) noexcept;
-Vec3 coordinate_reflection(const double* na, const double* nb, const double* p) noexcept;
+Vec3 coordinate_rotation(const Vec3& axis, const Vec3& p, double alpha_d) noexcept;
+Vec3 coordinate_translation(const Vec3& a, const Vec3& p) noexcept;
+Vec3 coordinate_reflection(const Vec3& na, const Vec3& nb, const Vec3& p) noexcept;
 
 // polar(1) = radius, polar(2) = angle (phi0 at the origin), the rest copied;
 // nothing for fewer than two components.
@@ -81,7 +84,7 @@ double triangle_area(double x1, double y1, double x2, double y2, double x3, doub
 
 // Coefficients (A, B, C) of y = A x^2 + B x + C through three points; ind is
 // 3 x 2 column-major, row i the point (x_i, y_i).
-Vec3 parabola_coefficients(const double* ind) noexcept;
+Vec3 parabola_coefficients(const SMat<3, 2>& ind) noexcept;
 
 double shoelace_area(CVec x, CVec y) noexcept;
 std::array<double, 2> polygon_centroid(CVec x, CVec y) noexcept;

@@ -213,7 +213,7 @@ bool cholesky_factorization(CMat a, Mat c) noexcept {
     int info = 0;
     dpotrf_("U", &n, c.data, &lda, &info, 1);
     if (info != 0) {
-        std::fill_n(c.data, square(n), cholesky_failure_marker);
+        std::fill_n(c.data, square(n), -largest_double);
         return false;
     }
     return true;
@@ -225,7 +225,7 @@ bool cholesky_succeeds(CMat a) {
     if (!cholesky_factorization(a, Mat{c.data(), n, n})) return false;
     const double* first = c.data();
     return std::any_of(first, first + square(n),
-                       [](double x) { return x != cholesky_failure_marker; });
+                       [](double x) { return x != -largest_double; });
 }
 
 void general_matrix_product(double* d, double alpha, const double* a, const double* b,

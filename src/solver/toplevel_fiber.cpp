@@ -6,6 +6,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
+#include "core/nonfinite.hpp"
 #include "core/trace.hpp"
 #include "failure/gpcollection.hpp"
 #include "interp/interp.hpp"
@@ -78,12 +79,15 @@ void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, do
         *scd = 0.0;
         const Vec s(stress, n);
         const Mat c(ddsdde, n, n);
-        // a refused call: zero stress, tangent and energy
-        auto refuse = [&](const char* text, int value) {
-            errorhandling::report_error_value(-3, text, value);
+        // the neutral result of a refused call: zero stress, tangent and energy
+        auto neutral = [&] {
             std::fill(s.begin(), s.end(), 0.0);
             std::fill_n(ddsdde, c.size(), 0.0);
             *sse = 0.0;
+        };
+        auto refuse = [&](const char* text, int value) {
+            errorhandling::report_error_value(-3, text, value);
+            neutral();
         };
         if (*kinc <= 1 && *nstatv < toplevel::mynstatv)
             trace_line("****WARNING: To less nstatev allocated for material ",
@@ -91,6 +95,7 @@ void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, do
         if (*nstatv < toplevel::mynstatv) return refuse("Too few state variables in umat_fiber: nstatv =", *nstatv);
         if (np < 9) return refuse("Too few properties in umat_fiber: nprops =", np);
         double& marker = statev[*nstatv - 1];
+        const double marker_in = marker;
         if (*kinc <= 1 && marker >= toplevel::abqinputmax) marker = 0.0;
 
         const CVec pv(props, np);
@@ -107,6 +112,12 @@ void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, do
             // without Xc (ten values) a compressive stress gives no index
             const double s11 = n > 0 ? stress[0] : 0.0;
             const double index = np == 10 && s11 <= 0.0 ? 0.0 : gpcollection::max_nominal(s11, x[0], x[1]);
+            NonFinite bad;
+            if (!bad.check("failure index", index)) {  // the state as it came
+                marker = marker_in;
+                bad.report("umat_fiber");
+                return neutral();
+            }
             statev[2] = std::max(statev[2], std::min(index, 1.0));
         }
         statev[11] = std::numeric_limits<double>::max();

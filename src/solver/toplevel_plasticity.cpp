@@ -7,6 +7,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
+#include "core/nonfinite.hpp"
 #include "solver/toplevel.hpp"
 
 namespace zk::toplevel {
@@ -115,6 +116,12 @@ extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, doubl
         lamina::get_nye_properties(p, CVec(props, 2));
         if (!lamina::nye_stiffness(dd, p, n)) return;  // recorded, dd cleared; stress and state as they came
         const Vec s(stress, n);
+        // stress and spd as they came, put back when the increment meets a
+        // value that is not finite (a copy of at most six by a fixed loop)
+        Vec6 stress_in{};
+        for (int k = 0; k < 6; ++k)
+            if (k < n) stress_in[k] = stress[k];
+        const double spd_in = *spd;
         const CVec de(dstran, n);
         lamina::stress_vector(s, dd, de, de, *ndi, false, false);
 
@@ -126,24 +133,39 @@ extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, doubl
         double eqplas = statev[2 * n];
 
         const int rows = (np - 3) / 2;
-        if (np > 2 && props[2] > 0.0) {
-            if (rows < 1) {
-                errorhandling::report_error_value(-3, "No hardening table in umat_hail: nprops =", np);
-            } else {
-                // rows (yield stress, equivalent plastic strain), pairwise from props(4)
-                const lamina::HardeningCurve curve(props + 3, props + 4, rows, 2);
-                const double smises = lamina::mises_stress(s);
-                const double shydro = lamina::trace(s) / 3.0;
-                const auto h0 = curve.at(eqplas);
-                if (smises > toplevel::yield_test * h0.yield)
-                    toplevel::radial_return(s, Vec(eelas.data(), n), Vec(eplas.data(), n), eqplas, *spd, dd, *ndi,
-                                            smises, shydro, h0, curve, ebulk3, eg);
-                if (shydro > props[3]) toplevel::cutoff.store(true);
-                if (toplevel::cutoff.load()) {
-                    // kept: with three components the third, the 12 shear, is set as well
-                    std::fill(s.begin(), s.end(), 0.0);
-                    for (int k = 0; k < std::min(n, 3); ++k) s[k] = props[3];
-                }
+        const bool hardening = np > 2 && props[2] > 0.0 && rows >= 1;
+        if (np > 2 && props[2] > 0.0 && rows < 1)
+            errorhandling::report_error_value(-3, "No hardening table in umat_hail: nprops =", np);
+        double shydro = 0.0;
+        if (hardening) {
+            // rows (yield stress, equivalent plastic strain), pairwise from props(4)
+            const lamina::HardeningCurve curve(props + 3, props + 4, rows, 2);
+            const double smises = lamina::mises_stress(s);
+            shydro = lamina::trace(s) / 3.0;
+            const auto h0 = curve.at(eqplas);
+            if (smises > toplevel::yield_test * h0.yield)
+                toplevel::radial_return(s, Vec(eelas.data(), n), Vec(eplas.data(), n), eqplas, *spd, dd, *ndi, smises,
+                                        shydro, h0, curve, ebulk3, eg);
+        }
+        // An increment that meets a value that is not finite (the stress, the
+        // equivalent plastic strain, the cut-off stress) stores nothing, the
+        // process-wide cut-off included: stress and state as they came.
+        NonFinite bad;
+        bad.check("stress", s.span());
+        bad.check("equivalent plastic strain", eqplas);
+        if (hardening) bad.check("cut-off stress", props[3]);
+        if (bad) {
+            std::copy_n(stress_in.begin(), n, stress);
+            *spd = spd_in;
+            std::fill_n(ddsdde, dd.size(), 0.0);
+            return bad.report("umat_hail");
+        }
+        if (hardening) {
+            if (shydro > props[3]) toplevel::cutoff.store(true);
+            if (toplevel::cutoff.load()) {
+                // kept: with three components the third, the 12 shear, is set as well
+                std::fill(s.begin(), s.end(), 0.0);
+                for (int k = 0; k < std::min(n, 3); ++k) s[k] = props[3];
             }
         }
         for (int k = 0; k < n; ++k) {

@@ -564,3 +564,72 @@ def test_trace_for_the_debug_element_only(fatigue_tables, capfd, debug_element):
     assert rest[-4:] == ["-- Cycle No. next cycle", "-- Cycle jump parameter", "Used Properties for DDSDDE",
                          "Update State variables"]
     assert "Apply sudden cyclic degradation" in rest
+
+
+# ---------------------------------------------------------------- values that are not finite
+
+def with_value(v, k, value):
+    v = np.array(v, float)
+    v[k] = value
+    return v
+
+
+STEP = [2e-4, 1e-3, 0.0, 0.0, 0.0, 0.0]  # direct strains only: no shear nonlinearity
+# one increment's value that is not finite, and the jump algorithm of the step
+SHOKRIEH_BAD = {
+    "NaN strain": (dict(strain=with_value(STEP, 1, np.nan)), 1),
+    "infinite strain": (dict(strain=with_value(STEP, 0, np.inf)), 1),
+    "NaN temperature": (dict(temp=np.nan), 1),
+    "NaN modulus": (dict(props=with_value(with_value(PROPS, 1, np.nan), 75, np.nan)), 1),
+    "NaN transverse strength": (dict(props=with_value(with_value(PROPS, 10, np.nan), 84, np.nan)), 1),
+    "NaN dnfshok": ("dnfshok", 4),
+    "infinite dnfshok": ("dnfshok", 7),
+}
+
+
+@pytest.mark.parametrize("bad", SHOKRIEH_BAD, ids=list(SHOKRIEH_BAD))
+def test_shokrieh_value_that_is_not_finite_changes_nothing(fatigue_tables, record, bad):
+    """One increment with a value that is not finite stores nothing (state
+    and backup as they came, zero stress and tangent); the history after it
+    is the history without it: the stiffness of the moduli degraded by the
+    state's factors."""
+    zk = fatigue_tables
+    change, algo = SHOKRIEH_BAD[bad]
+    zk.shokriehdata.cycleprops = step_column(algo=algo)
+    zk.jobdata.nsteps = 1
+    starts = [0.0, 0.5, 1.0, 1.5, 2.0]  # increments of 0.5; the one from 1.0 starts cycle 2
+    seen = []
+
+    def history(with_bad):
+        sv, backup = fresh_state(n=1.0), np.zeros(77)
+        for t in starts:
+            zk.shokriehdata.dnfshok = 99.5
+            args = dict(strain=np.array(STEP) * (1.0 + t), time=(t, 0.0 if t == 0.0 else t + 1.0), dtime=0.5)
+            if t == 1.0:
+                if not with_bad:
+                    continue
+                if change == "dnfshok":
+                    zk.shokriehdata.dnfshok = np.inf if "infinite" in bad else np.nan
+                else:
+                    args.update(change)
+                zk.errorhandling.rsxerr(1)  # algorithm 7's cycle ends record their unknown count (-2)
+                stress, ddsdde, sv_bad, backup_bad = point(zk, statev=sv.copy(), backup=backup.copy(), **args)
+                seen.append(record())
+                np.testing.assert_array_equal(sv_bad, sv)
+                np.testing.assert_array_equal(backup_bad, backup)
+                assert not stress.any() and not ddsdde.any()
+                continue
+            stress, ddsdde, sv, backup = point(zk, statev=sv, backup=backup, **args)
+        return stress, ddsdde, sv, backup
+
+    clean = history(False)
+    got = history(True)
+    status, message = seen[0]
+    assert status == -3 and message.startswith("GetShokrieh: ") and message.endswith("; state kept")
+    for g, w in zip(got, clean):
+        np.testing.assert_array_equal(g, w)
+    sv = got[2]
+    assert np.isfinite(sv).all() and sv[0] == (101.0 if algo in (4, 7) else 21.0)  # jumps of 100 or 10
+    de = sv[58:64]
+    e = np.r_[E_A[:6] * de, E_A[6:8] * de[0], E_A[8] * de[1]]
+    np.testing.assert_allclose(got[0], stiffness(e) @ (np.array(STEP) * 3.0), rtol=1e-12)

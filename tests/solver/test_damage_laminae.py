@@ -399,6 +399,51 @@ def test_bogenfeld_packed_form_stays_elastic(zk):
     assert not out[0, :4].any()
 
 
+# ---------------------------------------------------------------- values that are not finite
+
+def history(zk, routine, props, incs, nstatev):
+    """Points of a block (one row each) through increments incs[k] (nb x 6),
+    each starting from the last; the rows of the last call."""
+    nb = incs[0].shape[0]
+    stress, sv, e_int, e_inel = np.zeros((nb, 6)), state(nb, nstatev), np.full(nb, 2.0), np.full(nb, 0.5)
+    for inc in incs:
+        stress, sv, e_int, e_inel = vumat(zk, routine, props, inc, stateold=sv, stressold=stress, nstatev=nstatev,
+                                          enerinternold=e_int, enerinelasold=e_inel)
+    return stress, sv, e_int, e_inel
+
+
+ROUTINES = {
+    "cartesian family 1": ("vumat_cartesian", cprops(), 82),
+    "cartesian family 6": ("vumat_cartesian", cprops(es=2.0, criterion=6.0), 82),
+    "bogenfeld": ("vumat_bogenfeld", BPROPS, 47),
+}
+
+
+@pytest.mark.parametrize("value", [np.nan, np.inf, -np.inf])
+@pytest.mark.parametrize("point", ROUTINES, ids=list(ROUTINES))
+def test_a_value_that_is_not_finite_changes_nothing(zk, record, point, value):
+    """A strain increment that is not finite at one point of a block leaves
+    that point as it came (the others go on); its history after it is the
+    history without it: the same increments that damage a point of 22
+    tension."""
+    routine, props, nstatev = ROUTINES[point]
+    step = np.array([[0.0, 4e-3, 0, 0, 0, 0], [2e-4, 3e-3, 0, 1e-4, 0, 0]])
+    bad = step.copy()
+    bad[0, 1] = value
+    got = history(zk, routine, props, [step, bad, step], nstatev)
+    status, message = record()
+    assert status == -3 and message.startswith(routine + ": ") and message.endswith("; state kept")
+    zk.errorhandling.rsxerr(1)
+    without = history(zk, routine, props, [step[:1], step[:1]], nstatev)  # point 1 without the bad increment
+    other = history(zk, routine, props, [step[1:], step[1:], step[1:]], nstatev)
+    assert record()[0] == 0
+    for g, w0, w1 in zip(got, without, other):
+        np.testing.assert_array_equal(g[0], w0[0])
+        np.testing.assert_array_equal(g[1], w1[0])
+    if routine == "vumat_cartesian":
+        assert got[1][0, 11] > 0.0  # mode 3 (22 tension) damaged: the history did reach failure
+
+
 # ---------------------------------------------------------------- the Python faces
 
 @pytest.mark.parametrize("routine, changes, text", [

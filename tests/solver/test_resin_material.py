@@ -75,13 +75,13 @@ def named(tag="", at=10, fatigue=False):
 
 
 def umat(zk, props=ISO, statev=None, strain=STRAN, dstrain=DSTRAN, spannung=None, name="RESIN", time=(0.5, 0.5),
-         kinc=1, noel=1, jstep1=1, dtime=0.1, dfgrd1=EYE, **kw):
+         kinc=1, noel=1, jstep1=1, dtime=0.1, dfgrd1=EYE, temp=TEMP, **kw):
     """One call; returns (spannung, statev, tangente)."""
     n = len(strain)
     spannung = np.zeros(n) if spannung is None else spannung
     statev = np.zeros(22) if statev is None else statev
     out = zk.toplevel.umat_resin(spannung, statev, 0.0, 0.0, 0.0, 0.0, np.zeros(n), np.zeros(n), 0.0, strain,
-                                 dstrain, list(time), dtime, TEMP, 0.0, 0.0, 0.0, name, 3, n - 3, props, [0.0] * 3,
+                                 dstrain, list(time), dtime, temp, 0.0, 0.0, 0.0, name, 3, n - 3, props, [0.0] * 3,
                                  EYE, 1.0, 1.0, EYE, dfgrd1, noel, 1, 1, 1, [jstep1, 0, 0, 0], kinc, **kw)
     return spannung, out[0], out[1]
 
@@ -493,6 +493,260 @@ def test_unusable_load_period(zk, fatigue, record, period):
     assert (sv[19], sv[20]) == (1.0, 0.0)
     status, message = record()
     assert status == -3 and message.startswith("Load period unusable in umat_resin")
+
+
+# ---------------------------------------------------------------- independent transcriptions
+
+def tensor(strain):
+    """The strain tensor of a Nye vector with engineering shears."""
+    e = np.asarray(strain, float)
+    return np.array([[e[0], e[3] / 2, e[4] / 2], [e[3] / 2, e[1], e[5] / 2], [e[4] / 2, e[5] / 2, e[2]]])
+
+
+def nye(t):
+    return np.array([t[0, 0], t[1, 1], t[2, 2], t[0, 1], t[0, 2], t[1, 2]])
+
+
+def kaestner(strain, e=E, gamma=GAMMA, nu=NU):
+    """Model 1's law: the deviatoric and volumetric parts, each softened
+    hyperbolically by its own strain norm."""
+    eps = tensor(strain)
+    tr = np.trace(eps)
+    dev = eps - tr / 3 * np.eye(3)
+    g, komp = e / (2 * (1 + nu)), e / (3 * (1 - 2 * nu))
+    gammag, gammak = np.sqrt(1.5) * gamma / (1 + nu), gamma / (1 - 2 * nu)
+    return nye(2 * g / (1 + gammag * np.linalg.norm(dev)) * dev + komp / (1 + gammak * abs(tr)) * tr * np.eye(3))
+
+
+def mises2(s):
+    return 0.5 * ((s[0] - s[1]) ** 2 + (s[1] - s[2]) ** 2 + (s[2] - s[0]) ** 2) + 3 * (s[3] ** 2 + s[4] ** 2 + s[5] ** 2)
+
+
+def raghava_index(s, xt=XT, xc=XC):
+    return (1 / xt - 1 / xc) * sum(s[:3]) + mises2(s) / (xt * xc)
+
+
+def ha_parts(s, xt=XT, xc=XC, np_=NP):
+    """(d, di1, dmises) of the Ha index."""
+    r = xc / xt
+    misescr = xt * ((r ** np_ + r) / (r + 1)) ** (1 / np_)
+    i1cr = xt * (r ** np_ + r) / (r ** np_ - 1)
+    dmises, di1 = (np.sqrt(mises2(s)) / misescr) ** np_, sum(s[:3]) / i1cr
+    return min(1.0, dmises + di1), di1, dmises
+
+
+def equivalent_stress(s, xt=XT, xc=XC, np_=NP):
+    """The pressure-sensitive equivalent fatigue stress."""
+    _, di1, dmises = ha_parts(s, xt, xc, np_)
+    k, i1 = abs(xc / xt), sum(s[:3])
+    g = np.sqrt((k - 1) ** 2 * i1 ** 2 + 4 * k * mises2(s))
+    return ((k - 1) * i1 + g) / (2 * k) if di1 / dmises >= -0.05 else -((k - 1) * i1 + g) / 2
+
+
+def fatigue_life(eq_min, eq_max, dn, life, rc=0.1, aw=AW, ew=EW):
+    """(nf, life) of one cycle by the Woehler curve at the critical ratio."""
+    m = (1 - rc) / (1 + rc)
+    eq_m, eq_a = (eq_max + eq_min) / 2, (eq_max - eq_min) / 2
+    if eq_m == 0:
+        f = m * eq_a / (m + eq_a)
+    elif eq_a / eq_m >= 0 or abs(eq_a / eq_m) >= abs(m):
+        f = m * eq_a / ((1 - eq_m) * m + eq_a)
+    else:
+        f = m * abs(rc) * eq_a / ((eq_m + abs(rc)) * m - eq_a)
+    nf = (f / aw) ** (1 / ew)
+    return nf, min(1.0, max(life, life + float(np.float32(dn)) / nf))
+
+
+# ---------------------------------------------------------------- values that are not finite
+
+def with_entry(v, k, value):
+    v = np.array(v, float)
+    v[k] = value
+    return v
+
+
+NAN, INF = np.nan, np.inf
+# one increment's arguments that are not finite: strains, constants, the temperature
+NOT_FINITE = {
+    "NaN strain": dict(strain=with_entry(STRAN, 1, NAN)),
+    "infinite strain increment": dict(dstrain=with_entry(DSTRAN, 3, INF)),
+    "-inf strain increment": dict(dstrain=with_entry(DSTRAN, 0, -INF)),
+    "NaN modulus": dict(props=with_entry(with_entry(ISO, 0, NAN), 10, NAN)),
+    "zero tensile strength": dict(props=with_entry(with_entry(ISO, 3, 0.0), 13, 0.0)),
+    "NaN temperature": dict(temp=NAN),
+}
+
+
+@pytest.mark.parametrize("tag", ["_GPRA", "_GPBA", "_GPHA", "_GPHASTRAIN", "_GPDP", ""])
+@pytest.mark.parametrize("bad", NOT_FINITE, ids=list(NOT_FINITE))
+def test_a_value_that_is_not_finite_changes_nothing(zk, job, record, tag, bad):
+    """One increment with a value that is not finite stores nothing; the
+    history after it is the history without it, the intact law's."""
+    job.model(1)
+    name = named(tag)
+    strains = [f * STRAN for f in (0.5, 1.0, 1.5, 2.0)]
+
+    def history(with_bad):
+        sv, s = np.zeros(22), np.zeros(6)
+        for k, strain in enumerate(strains, 1):
+            if with_bad and k == 3:
+                args = {"strain": strain, **NOT_FINITE[bad]}
+                s_bad, sv_bad, t_bad = umat(zk, statev=sv.copy(), spannung=s.copy(), name=name, kinc=k, **args)
+                # the neutral result: stress and state as they came, a zero tangent
+                np.testing.assert_array_equal(s_bad, s)
+                np.testing.assert_array_equal(sv_bad, sv)
+                assert not t_bad.any()
+            s, sv, t = umat(zk, statev=sv, spannung=s, strain=strain, name=name, kinc=k)
+        return s, sv, t
+
+    clean = history(False)
+    assert record()[0] == 0
+    s, sv, t = history(True)
+    status, message = record()
+    assert status == -3 and message.startswith("umat_resin: ") and message.endswith("; state kept")
+    assert "not finite (" in message
+    for a, b in zip((s, sv, t), clean):
+        np.testing.assert_array_equal(a, b)
+    # no failure: the intact law and the largest index of the finite increments
+    ends = [strain + DSTRAN for strain in strains]
+    np.testing.assert_allclose(s, kaestner(ends[-1]), rtol=1e-12)
+    if tag in ("_GPRA", "_GPBA"):
+        index = raghava_index if tag == "_GPRA" else (
+            lambda x: 0.5 * (1 / XC + 1 / XT) * np.sqrt(mises2(x)) + 0.5 * (1 / XT - 1 / XC) * sum(x[:3]))
+        assert sv[2] == pytest.approx(max(index(kaestner(e)) for e in ends), rel=1e-12)
+        assert sv[2] < 1 and sv[17] == 0.0
+
+
+@pytest.mark.parametrize("tag", ["_GPRA", "_GPHA"])
+def test_a_zero_modulus_of_model_7_is_recorded_not_a_failure(zk, job, record, tag):
+    job.model(7)
+    nonlinear_curves(job)
+    props = with_entry(with_entry(ISO, 0, 0.0), 10, 0.0)
+    sv0 = state(s6=0.25)
+    s, sv, t = umat(zk, props=props, statev=sv0.copy(), spannung=np.full(6, 2.0), name=named(tag))
+    np.testing.assert_array_equal(sv, sv0)
+    np.testing.assert_array_equal(s, np.full(6, 2.0))
+    assert not t.any()
+    # the first value met: the isotropy ratio of slot 17 (0 / 0)
+    assert record() == (-3, "umat_resin: degradation factor not finite (nan); state kept")
+
+
+@pytest.mark.parametrize("dnf", [NAN, INF, -INF])
+def test_an_allowed_jump_that_is_not_finite_changes_no_cycle(zk, fatigue, record, dnf):
+    fatigue(jumpalgo=4)
+    times = [0.5, 1.0, 1.5, 2.0, 2.5, 3.0]
+
+    def history(bad):
+        """The increments at times, the one at 1.5 (cycle 2's global jump)
+        with dnf as given, or left out (bad None)."""
+        sv = np.zeros(22)
+        for k, t in enumerate(times, 1):
+            zk.shokriehdata.dnf = 10.0
+            if t == 1.5:
+                if bad is None:
+                    continue
+                zk.shokriehdata.dnf = bad
+                _, sv_bad, t_bad = umat(zk, statev=sv.copy(), time=(t, t), kinc=k)
+                np.testing.assert_array_equal(sv_bad, sv)
+                assert not t_bad.any()
+                continue
+            _, sv, _ = umat(zk, statev=sv, time=(t, t), kinc=k)
+        return sv
+
+    without = history(None)
+    assert record()[0] == 0
+    np.testing.assert_array_equal(history(dnf), without)
+    status, message = record()
+    assert status == -3 and message.startswith("umat_resin: allowed jump dnf not finite (")
+    # cycle 3's global jump (dnf 10: 11 cycles) is the only one kept; a
+    # constant load: cycles without range, of infinite life (slots 12, 13)
+    assert np.isfinite(np.delete(without, [11, 12])).all() and (without[11], without[12]) == (INF, INF)
+    assert (without[0], without[8], without[19], without[20]) == (12.0, 11.0, 4.0, 2.0)
+
+
+@pytest.mark.parametrize("value", [NAN, INF])
+def test_a_tabulated_cycle_that_is_not_finite_changes_nothing(zk, fatigue, record, value):
+    fatigue(jumpalgo=3)
+    zk.shokriehdata.cycles = np.array([[5.0, value, 40.0]]).T
+    sv0 = state(s1=5.0, s9=5.0, s8=0.05, s19=0.01)
+    _, sv, t = umat(zk, statev=sv0.copy(), time=(1.0, 1.0))  # a completed cycle reads row 2
+    np.testing.assert_array_equal(sv, sv0)
+    assert not t.any()
+    assert record() == (-3, "Tabulated cycle not finite in CycleCount: %s" % ("nan" if np.isnan(value) else "inf"))
+    _, sv, _ = umat(zk, statev=sv0.copy(), time=(2.0, 2.0))  # row 3: a jump from 5 to 40
+    assert (sv[0], sv[8], sv[19]) == (40.0, 35.0, 2.0)
+
+
+# ---------------------------------------------------------------- cycles of later steps
+
+def resin_fatigue_oracle(steps, period, dnf, maxcycle):
+    """Slots (1, 6, 9, 20, 21) after every increment of model 1 without a
+    tag under jump algorithm 4, transcribed: steps is a list of (step time,
+    total time, strain) per step.  A cycle completes when nint(1000 t) is a
+    multiple of nint(1000 period), or when t / period reaches the load cycle
+    of the step's own time, with total time != 0; the global jump takes the
+    first increment inside each cycle after the first period of its step."""
+    huge = HUGE
+    st = dict(n=0.0, jump=0.0, s20=0.0, s21=0.0, base=0.0, life=0.0, smax=0.0, smin=0.0)
+    seen = []
+    first = True
+    for increments in steps:
+        for t1, t2, strain in increments:
+            if first:  # a fresh point
+                st.update(n=1.0, s20=1.0, smax=-huge, smin=huge)
+                n, jump = 1.0, 1.0
+                first = False
+            else:
+                n = st["n"]
+                jump = 1.0 if n == 1.0 else st["jump"]
+            eq = equivalent_stress(kaestner(strain + DSTRAN)) / XT
+            st["smax"], st["smin"] = max(st["smax"], eq), min(st["smin"], eq)
+            ratio = t1 / period
+            cycle = st["s20"] - st["base"]
+            rem = round(1000 * t1) % round(1000 * period)
+            if (rem == 0 or ratio >= cycle) and t2 != 0:
+                st["s20"] += 1
+                if t1 == 0:
+                    st["base"] = st["s20"] - 1
+                _, st["life"] = fatigue_life(st["smin"], st["smax"], jump, st["life"])
+                st["smax"], st["smin"] = -huge, huge
+            cycle = st["s20"] - st["base"]
+            if ratio - (cycle - 1) >= 1e-15 and ratio - cycle <= 1e-15 and st["s20"] != st["s21"] and t2 != 0:
+                st["s21"] += 1
+                jump = np.trunc(dnf) + 1
+                if n + jump >= maxcycle:
+                    jump = maxcycle - n
+                n += jump
+                if t1 > period:
+                    st["jump"], st["n"] = jump, n
+            seen.append((st["n"], st["life"], st["jump"], st["s20"], st["s21"]))
+    return seen
+
+
+def test_two_fatigue_steps_under_algorithm_4_count_cycles_in_both(zk, fatigue, record):
+    job_steps, period, dt = 2, 1.0, 0.25
+    column = cycle_column(4, period)
+    zk.shokriehdata.cycleprops = np.array([column, column]).T
+    zk.jobdata.nsteps = job_steps
+    zk.shokriehdata.dnf = 10.0
+    steps = []
+    for k in range(job_steps):
+        times = np.arange(0.0, 4.0, dt)
+        # a load of one period, from 0.6 to 1.4 times STRAN
+        steps.append([(t, 4.0 * k + t, STRAN * (1.0 + 0.4 * np.sin(2 * np.pi * t / period))) for t in times])
+    want = resin_fatigue_oracle(steps, period, 10.0, 1e6)
+    sv, got = np.zeros(22), []
+    for k, increments in enumerate(steps, 1):
+        for i, (t1, t2, strain) in enumerate(increments, 1):
+            _, sv, _ = umat(zk, statev=sv, strain=strain, time=(t1, t2), kinc=i, jstep1=k)
+            got.append((sv[0], sv[5], sv[8], sv[19], sv[20]))
+    assert record()[0] == 0
+    for g, w in zip(got, want):
+        assert g[0] == w[0] and g[2:] == w[2:]
+        assert g[1] == pytest.approx(w[1], rel=1e-12)
+    # the second step jumps as the first: three global jumps after its first period
+    first, second = got[len(steps[0]) - 1], got[-1]
+    assert second[0] - first[0] == 3 * 11.0 and second[1] > first[1] > 0.0
 
 
 @pytest.mark.parametrize("regularization, status", [(None, 0), ([0.4], -3), ([0.4, 0.0], 0)])

@@ -648,10 +648,10 @@ bool infinite_cycles(std::size_t slot, double v) noexcept {
 }
 
 // What a call has written before the last test of its values, to be put
-// back when one is not finite.  Outside fatigue mode: the slots written
-// before the equivalent stress (2, 3, 7, 16, 17, 18), the marker and the
-// slots of a fresh state; every later slot is written only after its value
-// has been tested.  In fatigue mode the 22 slots.
+// back when one is not finite.  Outside fatigue mode: the slots written up
+// to the extremes of the load cycle (2, 3, 7, 8, 16, 17, 18, 19, 22), the
+// marker and the slots of a fresh state; every later slot is written only
+// after the last test.  In fatigue mode the 22 slots.
 class Written {
 public:
     Written(const Call& c, Vec statev, bool fatigue) noexcept : c_(c), statev_(statev), fatigue_(fatigue) {
@@ -660,7 +660,7 @@ public:
             all_.keep(statev.data, mynstatv);
             return;
         }
-        for (int i = 0; i < 6; ++i) early_[i] = c.slot(early_slots[i]);
+        for (int i = 0; i < early; ++i) early_[i] = c.slot(early_slots[i]);
     }
     void fresh() noexcept { fresh_ = true; }
     // The state as it came; spannung and tangente have not been written.
@@ -670,7 +670,7 @@ public:
         } else {
             if (fresh_)
                 for (int k : {1, 8, 19, 20}) c_.slot(k) = 0.0;
-            for (int i = 0; i < 6; ++i) c_.slot(early_slots[i]) = early_[i];
+            for (int i = 0; i < early; ++i) c_.slot(early_slots[i]) = early_[i];
         }
         statev_[statev_.size() - 1] = marker_;
     }
@@ -678,12 +678,13 @@ public:
     void check(NonFinite& bad) const noexcept { all_.check(bad, 0, "state variable", infinite_cycles); }
 
 private:
-    static constexpr int early_slots[6] = {2, 3, 7, 16, 17, 18};
+    static constexpr int early = 9;
+    static constexpr int early_slots[early] = {2, 3, 7, 8, 16, 17, 18, 19, 22};
     const Call& c_;
     Vec statev_;
     bool fatigue_, fresh_ = false;
     double marker_;
-    double early_[6] = {};
+    double early_[early] = {};
     StateCopy<mynstatv, 1> all_;
 };
 
@@ -761,21 +762,25 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
     failure_steps(p, c);                   // step 12
     if (p.bad) return not_taken();
     cycle_extremes(p, c);
-    if (p.bad || (p.model == 4 && !p.bad.check("equivalent plastic strain", p.eqpl_new))) return not_taken();
-    if (p.model == 4 && !f.on) c.slot(13) = p.eqpl_new;
+    if (p.bad) return not_taken();
     tangent(p, c);                         // step 13
     const double dsse = energy_increment(p);  // step 14
-    if (!p.bad.check("strain energy increment", dsse)) return not_taken();
+    // the last tests before the slots written from here on
+    p.bad.check("strain energy increment", dsse);
+    if (p.model == 4) p.bad.check("equivalent plastic strain", p.eqpl_new);
+    p.bad.check("degraded properties", std::span<const double, 2>(p.degpeprops.data(), 2));
+    if (p.bad) return not_taken();
+    if (p.model == 4 && !f.on) c.slot(13) = p.eqpl_new;
     c.slot(10) += dsse;
     if (c.tracing) trace_line("isFatigue", trace_logical(f.on));
     if (f.on) {                            // step 15
         fatigue_cycles(p, c, f);
         written.check(p.bad);
+        p.bad.check("degraded properties", std::span<const double, 2>(p.degpeprops.data(), 2));
         if (p.bad || p.counter_refused) return not_taken();
     }
 
     // Step 16.
-    if (!p.bad.check("degraded properties", std::span<const double, 2>(p.degpeprops.data(), 2))) return not_taken();
     c.slot(4) = p.degpeprops[0];
     c.slot(5) = p.degpeprops[1];
     for (int i = 0; i < ntens; ++i) spannung[i] = p.stress[i];

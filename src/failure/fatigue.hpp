@@ -66,7 +66,9 @@ struct CycleStep {
 // What cycle_count did with the jump.
 enum class Counted {
     taken,       // the algorithm's jump (the unknown algorithm's incoming one)
-    refused,     // njimp 0, -3: a step or row outside the table
+    refused,     // njimp 0, -3: a step or row outside the table, or
+                 // algorithm 3 in the last step when the step has no
+                 // tabulated cycles (ncycles < 1)
     not_finite,  // njimp 0, -3: a cycle row or tabulated cycle that is not finite
 };
 // Chooses the jump njimp and advances n by it.  An unknown algorithm records

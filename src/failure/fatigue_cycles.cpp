@@ -102,6 +102,11 @@ Counted cycle_count(double& njimp, double& n, const CycleStep& p) noexcept {
             taken = table_entry(c, i, p.istep);
         } else if (p.istep < p.nstep) {
             taken = table_entry(c, 1.0, p.istep + 1);
+        } else if (p.ncycles < 1) {
+            // the last step without tabulated cycles: no row of its own to fall back on
+            errorhandling::report_error_value(-3, "No tabulated cycles of the last step in CycleCount: ncycles =",
+                                              p.ncycles);
+            taken = Counted::refused;
         } else {
             taken = table_entry(c, i - 1.0, p.istep);
         }

@@ -142,6 +142,12 @@ void usermat_fiber_(const int*, const int*, const int*, const int*, const int*, 
         std::fill_n(dsdepl, nn * nn, 0.0);
         lamina::Props9 p{};
         if (!lamina::get_nye_properties(p, CVec(prop, *nprop))) return;  // recorded; stress as it came
+        // the transverse shear stiffnesses: G13, and G23 for a shell or
+        // plane point (ndirect 2 or 3, at most four components)
+        const auto transverse = [&] {
+            tsstif[0] = p[7];
+            if ((*ndirect == 2 || *ndirect == 3) && n <= 4) tsstif[1] = p[8];
+        };
         const Mat c(dsdepl, n, n);
         if (n == 6) {
             Mat6 nye{};
@@ -149,7 +155,7 @@ void usermat_fiber_(const int*, const int*, const int*, const int*, const int*, 
             const Mat6 cyc = to_notation(nye, Notation::nye, Notation::cyclic);
             std::copy(cyc.begin(), cyc.end(), dsdepl);
         } else if (!lamina::nye_stiffness(c, p, n)) {
-            return;  // recorded; stress as it came
+            return transverse();  // another count: recorded, stress as it came, no stiffness
         }
         Vec6 s0{};
         const Vec s(stress, n);
@@ -157,10 +163,8 @@ void usermat_fiber_(const int*, const int*, const int*, const int*, const int*, 
         const CVec de(dstrain, n);
         lamina::stress_vector(s, c, de, de, *ndirect, false, false);
         *sedel = lamina::specific_strain_energy(0.0, s, CVec(s0.data(), n), de, de, *ndirect, false, false);
-        tsstif[0] = p[7];
-        if (n == 6) return;
         if (*ndirect == 2 && n == 3) *epszz = -(p[4] / p[0]) * stress[0] - (p[5] / p[1]) * stress[1];
-        if ((*ndirect == 2 || *ndirect == 3) && n <= 4) tsstif[1] = p[8];
+        transverse();
     });
 }
 

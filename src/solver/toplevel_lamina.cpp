@@ -219,6 +219,12 @@ void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, d
             if (!toplevel::constants_from_table(q, sv, "umat_lamina")) return neutral();
             p = q;
         }
+        // all nine constants zero: no material, no stiffness (its inverse
+        // compliance would be no number), as in the explicit laminae
+        if (p[0] == 0.0 && std::all_of(p.begin(), p.end(), [](double v) { return v == 0.0; })) {
+            errorhandling::report_error(-3, "All properties zero in umat_lamina: no stiffness");
+            return neutral();
+        }
         degradation::Factors discount{};
         bool degrade = false;
         if (toplevel::dic_step(jstep[0])) {

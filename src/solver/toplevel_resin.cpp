@@ -10,6 +10,9 @@
 // no heap work per call.
 //
 // Slots beyond the state table of the routine's description:
+//   11  model 4: the equivalent plastic strain, read at the start and
+//       written at the end of every increment, fatigue steps included
+//       (slot 13 holds only the cycles to failure of the last cycle)
 //   14  load cycles completed before the current step (0 in the first
 //       step): slot 20 less this is the load cycle of the step's own time,
 //       which the cycle tests compare with time(1) / period.  A later
@@ -59,6 +62,7 @@ constexpr int mynstatv = 22;         // slots the routine addresses
 constexpr int cycle_rows = 10;       // rows of a cycleprops column it reads
 constexpr double tangent_step = 1e-6;
 constexpr double cycle_tolerance = 1e-15;
+constexpr int plastic_slot = 11;     // model 4's equivalent plastic strain (see the top)
 constexpr int cycle_base = 14;       // cycles completed before the step (see the top)
 constexpr int six = 6, three = 3;
 
@@ -740,7 +744,7 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
     // Step 7.
     p.life = c.slot(6);
     p.d = c.slot(3);
-    p.eqpl_old = c.slot(13);
+    p.eqpl_old = c.slot(plastic_slot);
     if (c.tracing) {
         trace_line("d-old", p.d);
         trace_line("failure indicator", c.slot(18));
@@ -770,7 +774,7 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
     if (p.model == 4) p.bad.check("equivalent plastic strain", p.eqpl_new);
     p.bad.check("degraded properties", std::span<const double, 2>(p.degpeprops.data(), 2));
     if (p.bad) return not_taken();
-    if (p.model == 4 && !f.on) c.slot(13) = p.eqpl_new;
+    if (p.model == 4) c.slot(plastic_slot) = p.eqpl_new;
     c.slot(10) += dsse;
     if (c.tracing) trace_line("isFatigue", trace_logical(f.on));
     if (f.on) {                            // step 15

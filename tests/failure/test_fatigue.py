@@ -85,13 +85,18 @@ def test_cyclecount(fatigue_tables, record, kw, table, expected):
     (dict(jumpalgo=3, time=6.2, istep=2, nstep=3), "Step outside the cycle table in CycleCount: 3"),
     (dict(jumpalgo=3, time_period=0.0), "Cycle row not finite in CycleCount"),
     (dict(jumpalgo=3, time=np.nan), "Cycle row not finite in CycleCount"),
+    # the last step without tabulated cycles has no row to fall back on
+    (dict(jumpalgo=3, time=2.4, istep=2, ncycles=0), "No tabulated cycles of the last step in CycleCount: ncycles = 0"),
+    (dict(jumpalgo=3, time=0.4, istep=2, ncycles=-1),
+     "No tabulated cycles of the last step in CycleCount: ncycles = -1"),
+    (dict(jumpalgo=3, time=2.4, istep=1, ncycles=0), None),  # not the last step: the next step's first
 ])
 def test_cyclecount_table_guards(fatigue_tables, record, kw, text):
     zk = fatigue_tables
     zk.shokriehdata.cycles = CYCLES
     njimp, n = count(zk, **kw)
     if text is None:
-        assert record()[0] == 0 and njimp == 55.0
+        assert record()[0] == 0 and njimp == 55.0  # cycles(1, 2) = 60 from n = 5
     else:
         assert (njimp, n) == (0.0, 5.0)
         assert record() == (-3, text)
@@ -633,3 +638,36 @@ def test_shokrieh_value_that_is_not_finite_changes_nothing(fatigue_tables, recor
     de = sv[58:64]
     e = np.r_[E_A[:6] * de, E_A[6:8] * de[0], E_A[8] * de[1]]
     np.testing.assert_allclose(got[0], stiffness(e) @ (np.array(STEP) * 3.0), rtol=1e-12)
+
+
+@pytest.mark.parametrize("value", [np.inf, -np.inf, np.nan])
+@pytest.mark.parametrize("algo", [3, 5])
+def test_cyclecount_refuses_a_tabulated_cycle_that_is_not_finite(fatigue_tables, record, algo, value):
+    zk = fatigue_tables
+    table = CYCLES.copy()
+    table[2 if algo == 3 else 0, 0] = value  # the row algorithm 3 reads at time 2.4, or the first
+    zk.shokriehdata.cycles = table
+    assert count(zk, jumpalgo=algo) == (0.0, 5.0)
+    assert record() == (-3, "Tabulated cycle not finite in CycleCount: %s" % ("nan" if np.isnan(value) else
+                                                                             "%g" % value))
+
+
+@pytest.mark.parametrize("value", [np.inf, np.nan])
+def test_cycle_synchronisation_refuses_a_solver_cycle_that_is_not_finite(fatigue_tables, record, value):
+    """A cycle of the message file that is not finite changes nothing: state
+    and backup as they came, zero stress and tangent; a finite one then
+    synchronises as ever (the solver's cycle, the cycles it jumped)."""
+    zk = fatigue_tables
+    zk.shokriehdata.cycleprops = step_column(algo=5)
+    zk.jobdata.nsteps = 1
+    strain = np.array([1e-3, 2e-3, 0, 0.004, 0, 0])
+    sv0, backup0 = fresh_state(n=5.0), np.zeros(77)
+    zk.shokriehdata.cycles = np.array([[value]])
+    stress, ddsdde, sv, backup = point(zk, strain, sv0.copy(), backup0.copy(), kinc=1, idcflag=1)
+    np.testing.assert_array_equal(sv, sv0)
+    np.testing.assert_array_equal(backup, backup0)
+    assert not stress.any() and not ddsdde.any()
+    assert record() == (-3, "Tabulated cycle not finite in CycleCount: %s" % ("nan" if np.isnan(value) else "inf"))
+    zk.shokriehdata.cycles = np.array([[10.0]])
+    _, _, sv, backup = point(zk, strain, sv0.copy(), backup0.copy(), kinc=1, idcflag=1)
+    assert (sv[0], sv[43], backup[0]) == (10.0, 5.0, 10.0)

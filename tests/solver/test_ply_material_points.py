@@ -553,6 +553,22 @@ def test_usermat_fiber_incremental_point(zk, record, ncomp, ndirect):
     assert record()[0] == 0
 
 
+@pytest.mark.parametrize("ncomp, ndirect", [(5, 3), (2, 2), (1, 1), (2, 1), (5, 2)])
+def test_usermat_fiber_unsupported_count_keeps_its_transverse_stiffness(zk, record, ncomp, ndirect):
+    """Another count has no stiffness (recorded, the stress as it came) but
+    its constants: tsstif(1) = G13 and, for ndirect 2 or 3 and at most four
+    components, tsstif(2) = G23, as for the supported counts."""
+    args = usermat_args(ncomp, ndirect=ndirect)
+    args["tsstif"] = np.full(2, 7.0)
+    stress0 = args["stress"].copy()
+    keycut, dsdepl, epszz = zk.toplevel.usermat_fiber(**args)
+    assert record() == (-2, "Unsupported dimension in GetNyeStiffnessMatrix")
+    np.testing.assert_array_equal(args["stress"], stress0)
+    assert not dsdepl.any() and (keycut, epszz, args["sedel"][0]) == (0, 0.0, 0.0)
+    g13, g23 = PROPS[7], PROPS[8]
+    np.testing.assert_array_equal(args["tsstif"], [g13, g23 if ndirect in (2, 3) and ncomp <= 4 else 7.0])
+
+
 def test_usermat_fiber_zero_increment(zk):
     args = usermat_args(6, dstrain=np.zeros(6))
     args["sedel"][0] = 5.0

@@ -291,7 +291,7 @@ def plasticity(zk, props, eqpl):
 
 @pytest.mark.parametrize("failed", [False, True])
 def test_model_4_plasticity_from_the_start_of_the_increment(zk, plastic, capfd, failed):
-    slots = dict(s13=0.01, s18=1.0, s3=1.0) if failed else dict(s13=0.01)
+    slots = dict(s11=0.01, s18=1.0, s3=1.0) if failed else dict(s11=0.01)
     s, sv, t = umat(zk, PLASTIC, statev=state(**slots), strain=np.zeros(6), dstrain=STRAN + DSTRAN)
     props = np.array(PL_BLOCK[:5] + [4.0, 0.5, 1.2])
     if failed:  # Et times degr, Ec times (1 - 1); the increment is applied once, from the start
@@ -301,8 +301,72 @@ def test_model_4_plasticity_from_the_start_of_the_increment(zk, plastic, capfd, 
     assert eqpl > 0.01
     np.testing.assert_allclose(s, stress, rtol=1e-13)
     np.testing.assert_allclose(t, tangent, rtol=1e-13)
-    assert sv[12] == pytest.approx(eqpl, rel=1e-13)  # outside fatigue: the new equivalent plastic strain
+    assert sv[10] == pytest.approx(eqpl, rel=1e-13)  # slot 11: the new equivalent plastic strain
     assert "START PLASTICITY CALCULATION" in capfd.readouterr().out
+
+
+def paraboloid(stress, eqpl, stran, dstran, a0, a1, p=PL_BLOCK):
+    """The paraboloid plasticity update, transcribed: an elastic predictor
+    with the tension or compression constants by the sign of the strain
+    trace, cutting-plane passes (at most ten) to f = sv^2 - a0 - a1 sm = 0
+    along the potential g = sv^2 + (alpha / 9) I1^2, and the norm of the
+    plastic strain increment (tensor shears) added to eqpl.  Returns (stress,
+    eqpl) with tensor shear stresses."""
+    et, ec, g, nut, nuc, alpha = p[0], p[1], p[2], p[3], p[4], p[5]
+    strain = np.asarray(stran) + np.asarray(dstran)
+    e, nu = (et, nut) if strain[:3].sum() >= 0 else (ec, nuc)
+    c = np.zeros((6, 6))
+    c[:3, :3] = nu * e / ((1 - 2 * nu) * (1 + nu))
+    c[np.arange(3), np.arange(3)] = (1 - nu) * e / ((1 - 2 * nu) * (1 + nu))
+    c[np.arange(3, 6), np.arange(3, 6)] = 2 * g
+    elastic = np.asarray(stress) + c @ (np.asarray(dstran) * [1, 1, 1, 0.5, 0.5, 0.5])
+    f = lambda s: mises2(s) - a0 - a1 * sum(s[:3]) / 3
+    if f(elastic) <= 0:
+        return elastic, eqpl
+    s, n = elastic, 0
+    while True:
+        dev = np.array([2 * s[0] - s[1] - s[2], 2 * s[1] - s[0] - s[2], 2 * s[2] - s[0] - s[1]])
+        df = np.r_[dev - a1 / 3, 6 * s[3:]]
+        dg = np.r_[dev + 2.0 / 9.0 * alpha * sum(s[:3]), 6 * s[3:]]
+        s = s - f(s) / ((df @ c) @ dg) * (c @ dg)
+        n += 1
+        if abs(f(s)) <= 9.999999747378752e-05 or n > 9:
+            break
+    return s, eqpl + np.linalg.norm(np.linalg.solve(c, elastic - s))
+
+
+@pytest.mark.parametrize("entry", ["umat_resin", "usermat_resin"])
+def test_model_4_in_fatigue_steps_keeps_its_plastic_strain_apart(zk, job, fatigue, record, entry):
+    """A fatigue history of model 4 stays finite: the zero-range cycle of the
+    first increment (cycles to failure +inf in slot 13) no longer reaches
+    the plastic law, whose equivalent plastic strain (slot 11) grows as the
+    transcribed update says, the flow parameters read at its value."""
+    fatigue()
+    job.model(4)
+    job.curve("flowprops", [0.0, 1.0], [4.0, 6.0], [0.5, 0.5])  # a0 = 4 + 2 eqpl, a1 = 0.5
+    times = np.arange(0.0, 2.01, 0.25)
+    sv, stress, eqpl = np.zeros(22), np.zeros(6), 0.0
+    grew = []
+    for k, t in enumerate(times):
+        stran, dstran = 0.1 * k * STRAN, 0.1 * STRAN
+        if entry == "umat_resin":
+            s, sv, _ = umat(zk, PLASTIC, statev=sv, spannung=stress.copy(), strain=stran, dstrain=dstran,
+                            time=(t, t + 1.0), kinc=k + 1)
+        else:
+            args = usermat_args(time=t, isubst=k + 1)
+            args.update(stress=stress[CYC].copy(), ustatev=sv.copy(), strain=stran[CYC], dstrain=dstran[CYC],
+                        prop=PLASTIC)
+            zk.toplevel.usermat_resin(**args)
+            s, sv = args["stress"][CYC], args["ustatev"]
+        want, eqpl_new = paraboloid(stress, eqpl, stran, dstran, 4.0 + 2.0 * eqpl, 0.5)
+        assert np.isfinite(s).all() and np.isfinite(np.delete(sv, [11, 12])).all()
+        np.testing.assert_allclose(s, want, rtol=1e-9, atol=1e-9)
+        assert sv[10] == pytest.approx(eqpl_new, rel=1e-9, abs=1e-15)
+        grew.append(eqpl_new > eqpl)
+        stress, eqpl = s, eqpl_new
+    first = grew.index(True)  # elastic at first, then plastic in every increment
+    assert record()[0] == 0 and first < len(grew) - 3 and all(grew[first:])
+    assert sv[19] > 2.0 and sv[12] != HUGE  # cycles completed, each with its cycles to failure
 
 
 # ---------------------------------------------------------------- state

@@ -89,9 +89,6 @@ public:
         }
         return true;
     }
-    bool check_changed(const char* what, std::span<const double> before, std::span<const double> after) noexcept {
-        return check_changed(what, before, after, [](std::size_t, double) { return false; });
-    }
     void note(const char* what, double v, int index = 0) noexcept {
         if (what_ != nullptr) return;
         what_ = what;
@@ -140,14 +137,14 @@ inline void copy_values(const double* from, std::size_t n, double* to) noexcept 
 template <std::size_t N, std::size_t K = 4>
 class StateCopy {
 public:
-    // Keeps a copy of p[0 .. n); returns the stretch's number.  The callers'
-    // sizes fit by construction; a stretch that would not is not kept.
-    std::size_t keep(double* p, std::size_t n) noexcept {
-        if (k_ == K || n > N - used_) return K;
-        parts_[k_] = {p, used_, n};
+    // Keeps a copy of p[0 .. n) as the next stretch (numbered from 0).  The
+    // callers' sizes fit by construction; a stretch that would not is not
+    // kept.
+    void keep(double* p, std::size_t n) noexcept {
+        if (k_ == K || n > N - used_) return;
+        parts_[k_++] = {p, used_, n};
         copy_values(p, n, copy_.data() + used_);
         used_ += n;
-        return k_++;
     }
     void restore() const noexcept {
         for (std::size_t i = 0; i < k_; ++i) copy_values(copy_.data() + parts_[i].at, parts_[i].n, parts_[i].p);
@@ -159,9 +156,6 @@ public:
         if (i >= k_) return true;
         const Part& q = parts_[i];
         return bad.check_changed(what, {copy_.data() + q.at, q.n}, {q.p, q.n}, allowed);
-    }
-    bool check(NonFinite& bad, std::size_t i, const char* what) const noexcept {
-        return check(bad, i, what, [](std::size_t, double) { return false; });
     }
 
 private:

@@ -221,7 +221,8 @@ void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, d
         }
         // all nine constants zero: no material, no stiffness (its inverse
         // compliance would be no number), as in the explicit laminae
-        if (p[0] == 0.0 && std::all_of(p.begin(), p.end(), [](double v) { return v == 0.0; })) {
+        if (p[0] == 0.0 && p[1] == 0.0 && p[2] == 0.0 && p[3] == 0.0 && p[4] == 0.0 && p[5] == 0.0 && p[6] == 0.0 &&
+            p[7] == 0.0 && p[8] == 0.0) {
             errorhandling::report_error(-3, "All properties zero in umat_lamina: no stiffness");
             return neutral();
         }

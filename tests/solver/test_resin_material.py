@@ -10,7 +10,9 @@ import pytest
 from conftest import trace_items
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "failure"))
 from clt import FROM_MODULI_FIRST, compliance6  # noqa: E402
+from test_fatigue import life_oracle  # noqa: E402
 
 HUGE = np.finfo(float).max
 T1, T2 = 273.15, 373.15
@@ -607,18 +609,9 @@ def equivalent_stress(s, xt=XT, xc=XC, np_=NP):
     return ((k - 1) * i1 + g) / (2 * k) if di1 / dmises >= -0.05 else -((k - 1) * i1 + g) / 2
 
 
-def fatigue_life(eq_min, eq_max, dn, life, rc=0.1, aw=AW, ew=EW):
-    """(nf, life) of one cycle by the Woehler curve at the critical ratio."""
-    m = (1 - rc) / (1 + rc)
-    eq_m, eq_a = (eq_max + eq_min) / 2, (eq_max - eq_min) / 2
-    if eq_m == 0:
-        f = m * eq_a / (m + eq_a)
-    elif eq_a / eq_m >= 0 or abs(eq_a / eq_m) >= abs(m):
-        f = m * eq_a / ((1 - eq_m) * m + eq_a)
-    else:
-        f = m * abs(rc) * eq_a / ((eq_m + abs(rc)) * m - eq_a)
-    nf = (f / aw) ** (1 / ew)
-    return nf, min(1.0, max(life, life + float(np.float32(dn)) / nf))
+def fatigue_life(eq_min, eq_max, dn, life):
+    """(nf, life) of one cycle by the Woehler curve at the critical ratio 0.1."""
+    return life_oracle(eq_min, eq_max, AW, EW, dn, life, 0.1)
 
 
 # ---------------------------------------------------------------- values that are not finite

@@ -126,27 +126,33 @@ TEST(Wrapper, UnsupportedComponentCountSeesZerosAndKeepsTheOutputs) {
     EXPECT_EQ(u.stress[5], 99.0);
 }
 
+// A plane-stress call of the recording law, its tangent as `seen` asks; the
+// transverse outputs start at 7.
+Usermat plane_stress_call() {
+    Usermat u;
+    u.ncomp = 3;
+    u.ndirect = 2;
+    u.tsstif[0] = u.tsstif[1] = u.epszz = 7.0;
+    u.call(&recording_umat);
+    return u;
+}
+
 TEST(Wrapper, SingularTangentIsRecordedAndUsed) {
     ErrorRecord rec;
     seen = {};
     seen.singular = true;
-    Usermat u;
-    u.ncomp = 3;
-    u.ndirect = 2;
-    u.call(&recording_umat);
+    const Usermat u = plane_stress_call();
     EXPECT_EQ(rec.status(), -2);
     EXPECT_EQ(rec.text(), "Matrix inverse becomes numerically singular!");
     EXPECT_NE(u.tsstif[0], 0.0);  // from the inversion's result, used all the same
+    EXPECT_NE(u.tsstif[0], 7.0);
 }
 
 TEST(Wrapper, ZeroTangentHasNoTransverseStiffness) {
     ErrorRecord rec;
     seen = {};
     seen.tangent = false;
-    Usermat u;
-    u.ncomp = 3;
-    u.ndirect = 2;
-    u.call(&recording_umat);
+    const Usermat u = plane_stress_call();
     EXPECT_EQ(rec.status(), 0);  // nothing inverted
     EXPECT_EQ(u.tsstif[0], 0.0);
     EXPECT_EQ(u.tsstif[1], 0.0);

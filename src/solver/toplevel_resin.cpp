@@ -167,6 +167,8 @@ struct Point {
     double degr = 0, xt = 0, xc = 0, np = 0, a_woehler = 0, exp_woehler = 0;
     double d = 0, life = 0;
     double eqpl_old = 0, eqpl_new = 0;  // model 4
+    double index = 0.0;                 // the criterion's index (0 without a tag)
+    double eq = 0.0, eq_max = 0.0, eq_min = 0.0;  // F6: the equivalent stress, the new extremes
     NonFinite bad;                      // the first value that was not finite
     bool counter_refused = false;       // a tabulated cycle not finite (recorded by the counter)
     double cubic[2] = {};               // model 6: temperature and factor of the last evaluation
@@ -353,7 +355,6 @@ void stress_law(Point& p, const Call& c, bool after_failure) {
         lamina::generalized_on_axis(p.ddsdde, CVec(p.degpeprops.data(), 12), 6, 1, 1, false);
         lamina::stress_vector(p.stress, p.ddsdde, p.stran, p.dstran, 3, true, false);
     }
-    p.bad.check("stress", p.stress);
 }
 
 // F1 and F2: the criterion of the name's tag.
@@ -369,7 +370,7 @@ void evaluate_criterion(Point& p, const Call& c) noexcept {
             for (int i = 3; i < 6; ++i) tensor[i] *= 0.5;
         }
         const auto h = gpcollection::ha(tensor, p.xt, p.xc, p.np);
-        p.bad.check("failure index", h.dmises + h.di1);
+        p.index = h.dmises + h.di1;
         p.d = h.d;
         c.slot(2) = h.di1;
         c.slot(7) = h.dmises;
@@ -383,17 +384,17 @@ void evaluate_criterion(Point& p, const Call& c) noexcept {
     }
     case Criterion::raghava:
         if (c.tracing) trace_line("GPRA Stress auswerten");
-        p.bad.check("failure index", gpcollection::raghava_index(p.stress, p.xt, p.xc));
+        p.index = gpcollection::raghava_index(p.stress, p.xt, p.xc);
         p.d = gpcollection::raghava(p.stress, p.xt, p.xc, p.d);
         break;
     case Criterion::bauwens:
         if (c.tracing) trace_line("GPBA Stress auswerten");
-        p.bad.check("failure index", gpcollection::bauwens_index(p.stress, p.xt, p.xc));
+        p.index = gpcollection::bauwens_index(p.stress, p.xt, p.xc);
         p.d = gpcollection::bauwens(p.stress, p.xt, p.xc, p.d);
         break;
     case Criterion::drucker_prager: {
         const auto r = gpcollection::drucker_prager(p.stress, p.xt, p.xc, p.d);
-        p.bad.check("failure index", r.di1);
+        p.index = r.di1;
         p.d = r.d;
         c.slot(2) = r.di1;
         break;
@@ -411,7 +412,7 @@ void evaluate_criterion(Point& p, const Call& c) noexcept {
 }
 
 // F1 to F5.
-void failure_steps(Point& p, const Call& c) {
+[[gnu::always_inline]] inline void failure_steps(Point& p, const Call& c) {
     evaluate_criterion(p, c);
     if (c.slot(18) >= 1.0) {
         if (p.model == 7) {
@@ -437,22 +438,27 @@ void failure_steps(Point& p, const Call& c) {
     }
 }
 
-// F6: the equivalent stress and the extremes of the load cycle (nothing
-// written for an equivalent stress that is not finite).
+// F6: the equivalent stress and the extremes of the load cycle (slots 22,
+// 8 and 19, written by store_extremes once every value of the increment
+// has been tested).
 void cycle_extremes(Point& p, const Call& c) noexcept {
-    const double eq = fatigue::equivalent_fatigue_stress(p.stress, p.xt, p.xc, p.np);
-    if (!p.bad.check("equivalent stress", eq) || !p.bad.check("normalised equivalent stress", eq / p.xt)) return;
-    c.slot(22) = eq;
-    c.slot(8) = std::max(c.slot(8), eq / p.xt);
-    c.slot(19) = std::min(c.slot(19), eq / p.xt);
+    const double eq = p.eq = fatigue::equivalent_fatigue_stress(p.stress, p.xt, p.xc, p.np);
+    p.eq_max = std::max(c.slot(8), eq / p.xt);
+    p.eq_min = std::min(c.slot(19), eq / p.xt);
     if (c.tracing) {
         trace_line("Equivalent Stress", eq);
-        trace_line("statev(22)", c.slot(22));
+        trace_line("statev(22)", eq);
         trace_line("current xt", p.xt);
         trace_line("sdv 3", c.slot(3));
-        trace_line("statev(8)", c.slot(8));
-        trace_line("statev(19)", c.slot(19));
+        trace_line("statev(8)", p.eq_max);
+        trace_line("statev(19)", p.eq_min);
     }
+}
+
+void store_extremes(const Point& p, const Call& c) noexcept {
+    c.slot(22) = p.eq;
+    c.slot(8) = p.eq_max;
+    c.slot(19) = p.eq_min;
 }
 
 // Step 13.  The cubic law of model 6 gives no tangent of its own: it takes
@@ -651,11 +657,11 @@ bool infinite_cycles(std::size_t slot, double v) noexcept {
     return (slot == 12 || slot == 13) && v == std::numeric_limits<double>::infinity();
 }
 
-// What a call has written before the last test of its values, to be put
-// back when one is not finite.  Outside fatigue mode: the slots written up
-// to the extremes of the load cycle (2, 3, 7, 8, 16, 17, 18, 19, 22), the
-// marker and the slots of a fresh state; every later slot is written only
-// after the last test.  In fatigue mode the 22 slots.
+// What a call has written before the test of its values, to be put back
+// when one is not finite.  Outside fatigue mode: the slots written up to the
+// failure degradation (2, 3, 7, 16, 17, 18), the marker and the slots of a
+// fresh state; every later slot is written only after the test.  In fatigue
+// mode the 22 slots.
 class Written {
 public:
     Written(const Call& c, Vec statev, bool fatigue) noexcept : c_(c), statev_(statev), fatigue_(fatigue) {
@@ -682,8 +688,8 @@ public:
     void check(NonFinite& bad) const noexcept { all_.check(bad, 0, "state variable", infinite_cycles); }
 
 private:
-    static constexpr int early = 9;
-    static constexpr int early_slots[early] = {2, 3, 7, 8, 16, 17, 18, 19, 22};
+    static constexpr int early = 6;
+    static constexpr int early_slots[early] = {2, 3, 7, 16, 17, 18};
     const Call& c_;
     Vec statev_;
     bool fatigue_, fresh_ = false;
@@ -691,6 +697,27 @@ private:
     double early_[early] = {};
     StateCopy<mynstatv, 1> all_;
 };
+
+// The values an increment has stored or will store, up to the strain
+// energy: one test of them all (a sum of x - x is 0 exactly when every x is
+// finite), the first one that is not named in bad only when the test fails.
+bool increment_finite(Point& p, double dsse) noexcept {
+    const double eq_n = p.eq / p.xt;
+    const double values[8] = {p.index, p.xt, p.eq, eq_n, dsse, p.degpeprops[0], p.degpeprops[1],
+                              p.model == 4 ? p.eqpl_new : 0.0};
+    if (all_finite(std::span<const double, 6>(p.stress)) && all_finite(std::span<const double, 8>(values)))
+        [[likely]]
+        return true;
+    p.bad.check("stress", p.stress);
+    p.bad.check("failure index", p.index);
+    p.bad.check("tensile strength", p.xt);
+    p.bad.check("equivalent stress", p.eq);
+    p.bad.check("normalised equivalent stress", eq_n);
+    p.bad.check("strain energy increment", dsse);
+    p.bad.check("degraded properties", std::span<const double, 2>(p.degpeprops.data(), 2));
+    p.bad.check("equivalent plastic strain", values[7]);
+    return false;
+}
 
 // The whole call on a checked argument set (nstatv >= 22, ntens 4 or 6,
 // model 0 to 7).
@@ -753,7 +780,6 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
     const double slot17 = c.slot(17);
     load_properties(p, c);                 // step 8
     c.slot(16) = p.xt;                     // step 9
-    p.bad.check("tensile strength", p.xt);
     p.bad.check_changed("degradation factor", slot17, c.slot(17));
     p.oldddsdde = p.ddsdde;
     p.oldstress = p.stress;
@@ -764,17 +790,11 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
         trace_line(c.name.field(10, 14));
     }
     failure_steps(p, c);                   // step 12
-    if (p.bad) return not_taken();
     cycle_extremes(p, c);
-    if (p.bad) return not_taken();
     tangent(p, c);                         // step 13
     const double dsse = energy_increment(p);  // step 14
-    // the last tests before the slots written from here on
-    p.bad.check("strain energy increment", dsse);
-    if (p.model == 4) p.bad.check("equivalent plastic strain", p.eqpl_new);
-    p.bad.check("degraded properties", std::span<const double, 2>(p.degpeprops.data(), 2));
-    if (p.bad) return not_taken();
-    if (p.model == 4) c.slot(plastic_slot) = p.eqpl_new;
+    if (p.bad || !increment_finite(p, dsse)) return not_taken();
+    store_extremes(p, c);
     c.slot(10) += dsse;
     if (c.tracing) trace_line("isFatigue", trace_logical(f.on));
     if (f.on) {                            // step 15
@@ -785,6 +805,7 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
     }
 
     // Step 16.
+    if (p.model == 4) c.slot(plastic_slot) = p.eqpl_new;
     c.slot(4) = p.degpeprops[0];
     c.slot(5) = p.degpeprops[1];
     for (int i = 0; i < ntens; ++i) spannung[i] = p.stress[i];

@@ -411,7 +411,7 @@ void evaluate_criterion(Point& p, const Call& c) noexcept {
     }
 }
 
-// F1 to F5.
+// F1 to F5 (inlined into the one caller, as they were with F6).
 [[gnu::always_inline]] inline void failure_steps(Point& p, const Call& c) {
     evaluate_criterion(p, c);
     if (c.slot(18) >= 1.0) {

@@ -4,7 +4,7 @@
 //     (the inversion the USERMAT bridge adds for the transverse stiffness):
 //     target ratio <= 1.5;
 //   upermat_lamina per point (ncomp 6, nstatev 6, blocks of 64 points) against
-//     one umat_lamina call: target ratio <= 1.5.
+//     one umat_lamina call: target ratio <= 1.3.
 // Heap allocations on both paths are counted (target 0).
 //
 // Build and run by hand: bash bench/run-cxx bench_bridges
@@ -129,8 +129,8 @@ int main() {
     std::printf("upermat_lamina per point (ncomp 6, nsv 6) %8.1f ns\n", 1e9 * t_uper);
     std::printf("ratio usermat / (umat + inverse) = %.2f (target <= 1.5): %s\n", t_user / t_inv,
                 t_user / t_inv <= 1.5 ? "met" : "NOT met");
-    std::printf("ratio upermat per point / umat   = %.2f (target <= 1.5): %s\n", t_uper / t_umat,
-                t_uper / t_umat <= 1.5 ? "met" : "NOT met");
+    std::printf("ratio upermat per point / umat   = %.2f (target <= 1.3): %s\n", t_uper / t_umat,
+                t_uper / t_umat <= 1.3 ? "met" : "NOT met");
     std::printf("heap allocations during the timed calls: %ld\n", allocated);
     return 0;
 }

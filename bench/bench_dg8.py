@@ -10,9 +10,12 @@ import os
 import sys
 import timeit
 
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 dg = _zelkor.dg8
 # The NumPy quadrature of the tests (16 x 64 points, exact for degree 20).

@@ -9,9 +9,12 @@ Run by hand: python bench/bench_failure_criteria.py
 import math
 import timeit
 
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 XT11, XC11, XT22, XC22, X12, G12 = 2000.0, 1200.0, 50.0, 200.0, 80.0, 5000.0
 S = (-800.0, -30.0, 10.0, 40.0, 5.0, 12.0)

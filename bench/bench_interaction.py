@@ -5,11 +5,14 @@ as a Python function.
 
 Run by hand: python bench/bench_interaction.py (with _zelkor installed)
 """
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 from scipy.optimize import brentq
 
 import _zelkor
 from side_by_side import report
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 
 def main():

@@ -7,10 +7,13 @@ above 1 means faster).
 """
 import timeit
 
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 from scipy.interpolate import PchipInterpolator
 
 import _zelkor
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 M = _zelkor.math
 

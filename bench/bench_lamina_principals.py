@@ -4,10 +4,13 @@ expression), measured side by side.  Target: time ratio <= 0.25.
 
 Run by hand: python bench/bench_lamina_principals.py
 """
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
 from side_by_side import report
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 principals = _zelkor.lamina.getprincipals
 s = np.array([120.0, -45.0, 30.0, 12.0, -8.0, 25.0])  # Voigt order

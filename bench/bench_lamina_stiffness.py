@@ -7,9 +7,12 @@ Run by hand: python bench/bench_lamina_stiffness.py
 """
 import timeit
 
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 stiffness = _zelkor.lamina.getnyestiffnessmatrix
 props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])

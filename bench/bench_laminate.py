@@ -9,10 +9,13 @@
 
 Run by hand: python bench/bench_laminate.py
 """
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
 from side_by_side import report
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 lam = _zelkor.laminate
 

@@ -5,9 +5,12 @@ Run by hand: PYTHONPATH=build/dev python bench/bench_math_small.py
 """
 import timeit
 
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 ROUNDS = 7
 

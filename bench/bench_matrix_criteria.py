@@ -7,9 +7,12 @@ Run by hand: python bench/bench_matrix_criteria.py
 import math
 import timeit
 
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 XT22, XC22, X12 = 50.0, 200.0, 80.0
 S = (-120.0, -30.0, 35.0, -20.0, 15.0)

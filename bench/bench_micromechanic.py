@@ -11,9 +11,12 @@ Run by hand after `bash tools/run-tests`: .venv/bin/python bench/bench_micromech
 """
 import timeit
 
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 ROUNDS = 7
 NUMBER = 2000

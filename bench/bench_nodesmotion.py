@@ -5,9 +5,12 @@ turns).  Target: at most 0.5x the NumPy time.
 Run by hand: python bench/bench_nodesmotion.py"""
 import timeit
 
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 
 def mesh8(n):

@@ -10,6 +10,7 @@
 
 #include "bench_kernels.hpp"
 #include "mechanics/elementhandling.hpp"
+#include "zelkor_entries.hpp"
 
 using bench::ns_per_call;
 using bench::sink;

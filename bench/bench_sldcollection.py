@@ -7,10 +7,13 @@ PchipInterpolator(x, y)(xvalue) on the same data.
 """
 import timeit
 
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 from scipy.interpolate import PchipInterpolator
 
 import _zelkor
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 
 def seconds_per_call(fn, min_time=0.5):

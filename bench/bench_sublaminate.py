@@ -6,11 +6,14 @@ bending stiffness, the Ritz tables scaled and summed, scipy.linalg.eigh of the
 
 Run by hand: python bench/bench_sublaminate.py
 """
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 import scipy.linalg
 
 import _zelkor
 from side_by_side import report
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 sl = _zelkor.sublaminate
 props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])

@@ -6,9 +6,12 @@ Run by hand: python bench/bench_tensorrotation.py
 import math
 import timeit
 
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 rotate = _zelkor.math.tensorrotation4th
 rng = np.random.default_rng(4)

@@ -1,13 +1,65 @@
 """The Python call of toplevel.umat_lamina (float64 contiguous arrays, ntens
-6, nine constants) against NumPy doing the same update from the nine
-constants: compliance, its inverse, C @ (stran + dstran) and the energy.
-Goal: time ratio <= 0.15.
+6, nine constants) against the floor of any f2py routine of its signature:
+the same signature block of python/toplevel.pyf turned by NumPy's own f2py,
+at run time, into a module whose routine has an empty C body, called with the
+same arguments.  The ratio is what our module and the law add to f2py's own
+argument handling.  Goal: time ratio <= 1.25.
 
-Run by hand: .venv/bin/python bench/bench_umat_lamina.py"""
+Run by hand: .venv/bin/python bench/bench_umat_lamina.py (needs a C compiler)"""
+import importlib.util
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import sysconfig
+import tempfile
+
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
+import numpy.f2py
 
 import _zelkor
 from side_by_side import report
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's)
+
+PYF = pathlib.Path(__file__).resolve().parent.parent / "python" / "toplevel.pyf"
+
+
+def signature_block(routine):
+    text = PYF.read_text()
+    start = text.index("    subroutine %s(" % routine)
+    end = text.index("end subroutine %s" % routine, start) + len("end subroutine %s" % routine)
+    return text[start:end]
+
+
+def build_floor(routine, workdir):
+    """Builds and imports the module zk_floor with `routine` of an empty
+    body: f2py writes the wrapper from the signature block, and the routine
+    is defined, empty, after it in the same C file, with the prototype that
+    the wrapper declares."""
+    work = pathlib.Path(workdir)
+    (work / "floor.pyf").write_text("python module zk_floor\n    interface\n%s\n    end interface\n"
+                                    "end python module zk_floor\n" % signature_block(routine))
+    subprocess.run([sys.executable, "-m", "numpy.f2py", "floor.pyf"], cwd=work, check=True,
+                   capture_output=True)
+    wrapper = (work / "zk_floormodule.c").read_text()
+    declared = re.search(r"extern void (F_FUNC(?:_US)?\(%s,%s\))\(([^)]*)\);" % (routine, routine.upper()),
+                         wrapper)
+    params = ", ".join("%s p%d" % (t.strip(), k) for k, t in enumerate(declared.group(2).split(",")))
+    (work / "zk_floormodule.c").write_text(wrapper + "\nvoid %s(%s) {}\n" % (declared.group(1), params))
+    f2py_src = os.path.join(os.path.dirname(numpy.f2py.__file__), "src")
+    target = work / ("zk_floor" + sysconfig.get_config_var("EXT_SUFFIX"))
+    subprocess.run([os.environ.get("CC", "cc"), "-O2", "-shared", "-fPIC", "-w",
+                    "-I" + sysconfig.get_paths()["include"], "-I" + np.get_include(), "-I" + f2py_src,
+                    "zk_floormodule.c", os.path.join(f2py_src, "fortranobject.c"), "-o", str(target)],
+                   cwd=work, check=True)
+    spec = importlib.util.spec_from_file_location("zk_floor", target)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return getattr(module, routine)
+
 
 props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])
 stress, statev = np.zeros(6), np.zeros(8)
@@ -18,22 +70,12 @@ c3, eye = np.zeros(3), np.asfortranarray(np.eye(3))
 jstep = np.array([1, 0, 0, 0], dtype=np.int32)
 umat = _zelkor.toplevel.umat_lamina
 
+ARGS = ("(stress, statev, 0.0, 0.0, 0.0, 0.0, z6, z6, 0.0, stran, dstran, t2, 0.1, 293.0, 0.0, one, one, "
+        "'PLY', 3, 3, props, c3, eye, 1.0, 1.0, eye, eye, 1, 1, 1, 1, jstep, 1)")
 
-def numpy_update():
-    e1, e2, e3, nu12, nu13, nu23, g12, g13, g23 = props
-    s = np.zeros((6, 6))
-    s[0, 0], s[1, 1], s[2, 2] = 1 / e1, 1 / e2, 1 / e3
-    s[0, 1] = s[1, 0] = -nu12 / e1
-    s[0, 2] = s[2, 0] = -nu13 / e1
-    s[1, 2] = s[2, 1] = -nu23 / e2
-    s[3, 3], s[4, 4], s[5, 5] = 1 / g12, 1 / g13, 1 / g23
-    c = np.linalg.inv(s)
-    eps = stran + dstran
-    sig = c @ eps
-    return sig, c, 0.5 * sig @ eps
-
-
-names = dict(globals())
-fn = ("umat(stress, statev, 0.0, 0.0, 0.0, 0.0, z6, z6, 0.0, stran, dstran, t2, 0.1, 293.0, 0.0, one, one, "
-      "'PLY', 3, 3, props, c3, eye, 1.0, 1.0, eye, eye, 1, 1, 1, 1, jstep, 1)")
-report("umat_lamina", "NumPy update", fn, "numpy_update()", names, goal=0.15)
+with tempfile.TemporaryDirectory() as tmp:
+    floor = build_floor("umat_lamina", tmp)
+    names = dict(globals())
+    ours, bare = eval("umat" + ARGS, names), eval("floor" + ARGS, names)
+    assert len(ours) == len(bare) and ours[0].shape == bare[0].shape == (6,)
+    report("umat_lamina", "f2py floor (empty body)", "umat" + ARGS, "floor" + ARGS, names, goal=1.25)

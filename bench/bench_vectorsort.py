@@ -9,9 +9,12 @@ side with NumPy on the same data.  Run by hand: python bench/bench_vectorsort.py
 """
 import timeit
 
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 u = _zelkor.utility
 N = 100000

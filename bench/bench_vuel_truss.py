@@ -5,10 +5,13 @@ stable increments.
 
 Run by hand: python bench/bench_vuel_truss.py (with _zelkor installed)
 """
+import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
 from side_by_side import report
+
+one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 NB = 10_000
 E, RHO, A = 7.0e4, 2.7e-9, 3.5

@@ -1,6 +1,6 @@
 import ctypes
+import json
 import os
-import re
 import subprocess
 import sys
 
@@ -229,16 +229,19 @@ def element_tables(zk):
             zk.listhandling.deallocatelist(listid, ifflag)
 
 
-@pytest.fixture
-def listed_routines(zk):
-    """listed_routines(module): the routines of a module object in the order the
-    module documentation lists them."""
-    return lambda module: _listed(zk, module)
+MODULE_TABLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "faces", "module_tables.json")
 
 
-def _listed(zk, module):
-    entries = re.search(r"  %s --- ([^ ]*)" % module, zk.__doc__).group(1)
-    return [e[:-2] for e in entries.rstrip(".").split(",")]
+def module_tables():
+    """The attribute table of every module object, in source order:
+    {module: {"variables": [...], "routines": [...]}}, each in table order."""
+    with open(MODULE_TABLES) as f:
+        return json.load(f)
+
+
+def table_routines(module):
+    """The routines of a module object in table order."""
+    return module_tables()[module]["routines"]
 
 
 @pytest.fixture

@@ -14,15 +14,26 @@
 //     the pending exception when that type can carry a message alone, else
 //     with the nearest class of its hierarchy that can (a UnicodeEncodeError
 //     becomes a UnicodeError), chained to the pending exception;
+//   * arrays returned by a callback are made by the corrected array creation
+//     and must have the declared number of elements (the trampoline copies
+//     all of them into the library's storage);
+//   * a failed check raises its whole message, whatever its length;
+//   * an in/out scalar given as an array without an element is refused, and
+//     its new value is stored only where the array has a writable, aligned
+//     first element;
 //   * data attributes (module variables) are read and assigned here rather
 //     than by the runtime: allocatable tables are shown as views that hold a
 //     reference to the table's storage block (so a view never reaches freed
 //     memory after a release or reallocation), texts are cut to their width
 //     and blank-padded, scalars take exactly one value, the kind constants of
 //     `types` are read-only, and deleting a data attribute is refused.
+// The fast paths of routine look-up, routine calls and argument parsing are
+// in zelkor_fastpaths.cpp.
 #define NO_IMPORT_ARRAY
 #include "fortranobject.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -48,6 +59,20 @@ PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const int elsize_, 
 
 // What the runtime's scalar and text conversions raise a failure with.
 void zelkor_raise_conversion(PyObject* type, const char* message);
+
+// What the generated wrappers and trampolines call for the checks, the
+// returned arrays and the in/out scalars (declared in their support code).
+PyArrayObject* zelkor_array_from_pyobj(const int type_num, npy_intp* dims, const int rank, const int intent,
+                                       PyObject* obj);
+void zk_check_failed(PyObject* type, const char* format, ...);
+int zk_inout_logical_from_pyobj(char* v, PyObject* obj, const char* errmess);
+int zk_inout_store_target(PyObject* obj);
+void zk_inout_store_object(PyArrayObject* arr, PyObject* value);
+
+// The routine look-up and the vector calls of routine objects (zelkor_fastpaths.cpp).
+void zelkor_install_lookup(void);
+int zelkor_prepare_vectorcall(void);
+void zelkor_install_vectorcall(PyObject* module);
 }
 
 namespace {
@@ -426,6 +451,87 @@ extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const in
     return nullptr;
 }
 
+// Arrays returned by a callback: made by the corrected creation above (with
+// no message of its own, as the runtime's conversion of returned values has
+// none), and accepted only with the declared element count, since the
+// trampoline copies every element into the library's storage (the runtime
+// settles an extent of 1 for a declared 0).  A negative declared extent (a
+// library count below 0) holds no element.
+extern "C" PyArrayObject* zelkor_array_from_pyobj(const int type_num, npy_intp* dims, const int rank,
+                                                  const int intent, PyObject* obj) {
+    if (rank < 0 || rank > F2PY_MAX_DIMS) {
+        PyErr_SetString(PyExc_ValueError, "returned array of an unsupported rank");
+        return nullptr;
+    }
+    npy_intp expected = 1;
+    bool too_many = false;
+    for (int k = 0; k < rank; ++k)
+        too_many |= __builtin_mul_overflow(expected, dims[k] > 0 ? dims[k] : 0, &expected);
+    PyArray_Descr* descr = PyArray_DescrFromType(type_num);
+    if (descr == nullptr) return nullptr;
+    const int elsize = descr->elsize;
+    Py_DECREF(descr);
+    PyArrayObject* arr = zelkor_ndarray_from_pyobj(type_num, elsize, dims, rank, intent, obj, "");
+    if (arr == nullptr) return nullptr;
+    const npy_intp got = PyArray_SIZE(arr);
+    if (!too_many && got == expected) return arr;
+    PyErr_Format(PyExc_ValueError, "unexpected array size: new_size=%" NPY_INTP_FMT
+                 ", got array with arr_size=%" NPY_INTP_FMT "\n", expected, got);
+    if (reinterpret_cast<PyObject*>(arr) != obj) Py_DECREF(arr);
+    return nullptr;
+}
+
+// A failed check: "<relation> failed for <argument>: <shown value>", built
+// at its full length (the runtime's fixed buffer would be overrun by a long
+// text shown in it).
+extern "C" void zk_check_failed(PyObject* type, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    char* text = n < 0 ? nullptr : static_cast<char*>(PyMem_Malloc(static_cast<std::size_t>(n) + 1));
+    if (text == nullptr) {
+        va_end(again);
+        if (n < 0)
+            PyErr_SetString(type, format);
+        else
+            PyErr_NoMemory();
+        return;
+    }
+    std::vsnprintf(text, static_cast<std::size_t>(n) + 1, format, again);
+    va_end(again);
+    PyErr_SetString(type, text);
+    PyMem_Free(text);
+}
+
+// In/out scalars.  An array without an element has no place for the new
+// value: a logical given one is refused as the integer conversion refuses
+// it (the numeric conversions find no first item).  The store after the
+// call writes only where the array has a first element at an address that
+// may be written as its element type.
+extern "C" int zk_inout_logical_from_pyobj(char* v, PyObject* obj, const char* errmess) {
+    if (PyArray_Check(obj) && PyArray_SIZE(reinterpret_cast<PyArrayObject*>(obj)) < 1) {
+        PyErr_SetString(PyExc_IndexError, errmess);
+        return 0;
+    }
+    const int truth = PyObject_IsTrue(obj);
+    if (truth < 0) return 0;  // its exception stands
+    *v = static_cast<char>(truth);
+    return 1;
+}
+
+extern "C" int zk_inout_store_target(PyObject* obj) {
+    auto* arr = reinterpret_cast<PyArrayObject*>(obj);
+    return PyArray_SIZE(arr) >= 1 && PyArray_ISWRITEABLE(arr) && PyArray_ISALIGNED(arr);
+}
+
+extern "C" void zk_inout_store_object(PyArrayObject* arr, PyObject* value) {
+    if (value == nullptr || PyArray_SETITEM(arr, PyArray_BYTES(arr), value) < 0) PyErr_Clear();
+    Py_XDECREF(value);
+}
+
 extern "C" void zelkor_raise_conversion(PyObject* type, const char* message) {
     PyObject *pending_type, *pending, *pending_tb;
     PyErr_Fetch(&pending_type, &pending, &pending_tb);
@@ -475,9 +581,12 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zelkor(void)
         PyFortran_Type.tp_getattr = frame_getattr;
         runtime_setattr = PyFortran_Type.tp_setattr;
         PyFortran_Type.tp_setattr = frame_setattr;
+        zelkor_install_lookup();
     }
+    if (zelkor_prepare_vectorcall() < 0) return nullptr;
     PyObject* m = zelkor_generated_init();
     if (m == nullptr) return nullptr;
+    zelkor_install_vectorcall(m);
     if (PyErr_Occurred() || protect_constants(m) < 0) {
         Py_DECREF(m);
         return nullptr;

@@ -2,6 +2,8 @@
 #ifndef ZELKOR_GEN_SUPPORT_H
 #define ZELKOR_GEN_SUPPORT_H
 
+#include <limits.h>
+
 /* An array extent computed in npy_intp from the integer arguments: beyond
    the library's integer range it becomes the largest npy_intp, which NumPy
    refuses to create and no given array matches; a negative extent stays
@@ -14,6 +16,56 @@ static inline npy_intp zk_extent(npy_intp v)
 static inline npy_intp zk_abs_intp(npy_intp v)
 {
     return v < 0 ? -v : v;
+}
+
+/* Integer arithmetic of checks, extents and text lengths that 64 bits might
+   not hold (python/tools/zelkor_gen/checked.py): the value, or 0 with *ovf
+   set when it is out of range (a zero divisor included). */
+static inline long long zk_ck_add(int *ovf, long long a, long long b)
+{
+    long long r;
+    if (__builtin_add_overflow(a, b, &r)) { *ovf = 1; return 0; }
+    return r;
+}
+
+static inline long long zk_ck_sub(int *ovf, long long a, long long b)
+{
+    long long r;
+    if (__builtin_sub_overflow(a, b, &r)) { *ovf = 1; return 0; }
+    return r;
+}
+
+static inline long long zk_ck_mul(int *ovf, long long a, long long b)
+{
+    long long r;
+    if (__builtin_mul_overflow(a, b, &r)) { *ovf = 1; return 0; }
+    return r;
+}
+
+static inline long long zk_ck_div(int *ovf, long long a, long long b)
+{
+    if (b == 0 || (b == -1 && a == LLONG_MIN)) { *ovf = 1; return 0; }
+    return a / b;
+}
+
+static inline long long zk_ck_mod(int *ovf, long long a, long long b)
+{
+    if (b == 0 || (b == -1 && a == LLONG_MIN)) { *ovf = 1; return 0; }
+    return a % b;
+}
+
+static inline long long zk_ck_abs(int *ovf, long long a)
+{
+    if (a == LLONG_MIN) { *ovf = 1; return 0; }
+    return a < 0 ? -a : a;
+}
+
+/* A text length computed from the arguments: negative, beyond the range of
+   int or overflowed, it is -2, which the text conversion refuses (-1 would
+   ask it to take the length from the value). */
+static inline int zk_text_length(long long v, int ovf)
+{
+    return (ovf || v < 0 || v > INT_MAX) ? -2 : (int)v;
 }
 
 /* Column-major position of the element that the generated default-fill loop

@@ -1,33 +1,48 @@
-"""Build-time driver of the extension's wrapper generation (python/tools/zelkor_gen).
+"""Build-time driver of the wrapper generation (python/tools/zelkor_gen).
 
-Usage: zelkor_f2py.py <python dir> <output dir> [<src dir>]
-Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp.  The
-library headers are found as <src dir>/<folder>/<module>.hpp (default: the
-src folder beside the python dir).
+Usage: zelkor_f2py.py [--entries] <python dir> <output dir> [<src dir>]
+Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp, and
+the generated library entries zelkor_entries.hpp and .cpp (whose declarations
+the initialiser includes); with --entries only the entries (the library's
+build, which needs no wrapper).  The library headers are found as
+<src dir>/<folder>/<module>.hpp (default: the src folder beside the python
+dir).
 """
 
+import contextlib
+import io
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zelkor_gen import corrections, join, shims  # noqa: E402
+from numpy.f2py import crackfortran  # noqa: E402
+
+from zelkor_gen import corrections, entries, join, shims  # noqa: E402
 
 
 def main(argv):
-    if len(argv) not in (3, 4):
+    only_entries = len(argv) > 1 and argv[1] == "--entries"
+    args = argv[2:] if only_entries else argv[1:]
+    if len(args) not in (2, 3):
         raise SystemExit(__doc__)
-    pydir, outdir = argv[1], argv[2]
-    srcdir = argv[3] if len(argv) == 4 else os.path.join(os.path.dirname(os.path.abspath(pydir)), "src")
+    pydir, outdir = args[0], args[1]
+    srcdir = args[2] if len(args) == 3 else os.path.join(os.path.dirname(os.path.abspath(pydir)), "src")
     os.makedirs(outdir, exist_ok=True)
     joined = join.join_signatures(pydir)
-    pyf = os.path.join(outdir, join.MODULE_NAME + ".pyf")
+    pyf = os.path.join(outdir, (entries.NAME if only_entries else join.MODULE_NAME) + ".pyf")
     with open(pyf, "w") as f:
         f.write(joined.text)
-    blocks = corrections.run_f2py(pyf, outdir, join.MODULE_NAME, joined.squares, joined.notes,
-                                   joined.shown, joined.twins, joined.copies, joined.owned)
-    shims.write_init(os.path.join(outdir, join.MODULE_NAME + "_init.cpp"), blocks, joined.present,
-                     joined.capsules, srcdir)
+    if only_entries:
+        crackfortran.quiet, crackfortran.verbose = 1, 0
+        with contextlib.redirect_stdout(io.StringIO()):
+            blocks = crackfortran.crackfortran([pyf])
+    else:
+        blocks = corrections.run_f2py(pyf, outdir, join.MODULE_NAME, joined.squares, joined.notes,
+                                       joined.shown, joined.twins, joined.copies, joined.owned, joined.orders)
+        shims.write_init(os.path.join(outdir, join.MODULE_NAME + "_init.cpp"), blocks, joined.present,
+                         joined.capsules, srcdir)
+    entries.write(outdir, blocks, joined.bindings, joined.present, joined.capsules, srcdir)
     return 0
 
 

@@ -39,10 +39,11 @@ bool counts_fit() noexcept {
 
 void get_equivalent_xsection() {
     if (!tables_allocated() || !counts_fit()) return;
-    const extent_t maxw = std::max<extent_t>({1, wand::kw, wand::yk0.extent(0)});
-    const extent_t maxg = std::max<extent_t>({1, gurt::ig, gurt::myi.extent(0)});
-    const extent_t maxz = std::max<extent_t>({1, zelle::az, zelle::iak.extent(0)});
-    Analysis a(maxw, maxg, maxz);
+    // work arrays of the section's own size (counts_fit has checked the
+    // contour lengths against the cell table)
+    extent_t sides = 1;
+    for (int k = 1; k <= zelle::az; ++k) sides = std::max<extent_t>(sides, zelle::iak(k));
+    Analysis a(std::max(1, wand::kw), std::max(1, gurt::ig), std::max(1, zelle::az), sides);
     Report r;
     echo_input(r);
     section_quantities(a, r);

@@ -18,7 +18,10 @@ struct WallLists {
     void append(extent_t list, int wall) noexcept { walls(++count(list), list) = wall; }
 };
 
-// Work arrays, allocated fresh (zero-filled) for every call.
+// Work arrays, allocated fresh (zero-filled) for every call and sized by the
+// section's own counts (at least 1 each), not by the capacities of the
+// tables: `walls`, `booms` and `cells` rows, and `sides` entries in the wall
+// list of a cell (the longest contour).
 struct Workspace {
     extent_t maxw, maxg, maxz;
     Table<double, 1> lk, skyk, skzk;
@@ -30,7 +33,7 @@ struct Workspace {
     Table<double, 1> zfa, scale;
     Table<double, 1> t0_load;  // the load case's start flows, for the nodal forces
 
-    Workspace(extent_t walls, extent_t booms, extent_t cells) noexcept;
+    Workspace(extent_t walls, extent_t booms, extent_t cells, extent_t sides) noexcept;
 };
 
 struct Analysis {
@@ -48,7 +51,8 @@ struct Analysis {
     double qys = 0, qzs = 0;  // principal shear forces Qy*, Qz* of the load case
     double rmx = 0;           // moment of the varying parts of the load case's flows
 
-    Analysis(extent_t walls, extent_t booms, extent_t cells) noexcept : w(walls, booms, cells) {}
+    Analysis(extent_t walls, extent_t booms, extent_t cells, extent_t sides) noexcept
+        : w(walls, booms, cells, sides) {}
 
     // Principal coordinates (y*, z*) of a point.
     double ystar(double y, double z) const noexcept;

@@ -1,11 +1,13 @@
 // The report files: opened by name for appending at every call, flushed at
 // the end of every call.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "boxbeam/boxbeam.hpp"
 #include "boxbeam/boxbeam_report.hpp"
+#include "core/c_io.hpp"
 #include "core/process_end.hpp"
 
 namespace zk::boxbeam {
@@ -29,12 +31,13 @@ std::string trimmed(const char (&field)[path_length]) {
 
 void flush_all() noexcept {
     for (Channel* c : {&report_file, &extra_file})
-        if (c->f != nullptr) std::fflush(c->f);
+        if (c->f != nullptr) c_io::flush(c->f);
 }
 
 [[noreturn]] void file_failure(const char* what, const Channel& c, int err) noexcept {
     flush_all();
-    std::string text = std::string(what) + " file '" + c.name + "': " + std::strerror(err != 0 ? err : EIO) + "\n";
+    char text[path_length + 160];
+    std::snprintf(text, sizeof text, "%s file '%s': %s\n", what, c.name.c_str(), std::strerror(err != 0 ? err : EIO));
     end_process(text);
 }
 
@@ -58,7 +61,7 @@ void put(Channel& c, std::string_view record) {
 void flush(Channel& c) {
     if (c.f == nullptr) return;
     errno = 0;
-    if (std::fflush(c.f) != 0) file_failure("Cannot write", c, errno);
+    if (c_io::flush(c.f) != 0) file_failure("Cannot write", c, errno);
 }
 
 }  // namespace

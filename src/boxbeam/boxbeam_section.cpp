@@ -11,14 +11,13 @@
 
 namespace zk::boxbeam {
 
-Workspace::Workspace(extent_t walls, extent_t booms, extent_t cells) noexcept
+Workspace::Workspace(extent_t walls, extent_t booms, extent_t cells, extent_t sides) noexcept
     : maxw(walls), maxg(booms), maxz(cells) {
     for (auto* t : {&lk, &skyk, &skzk, &deltyk, &deltzk, &fstsym, &fstszm, &ruk, &truyk, &truzk, &ddqyk, &ddqzk,
                     &sstyk, &sstzk, &t0_load})
         t->allocate(maxw);
     ial.allocate(maxg, maxw);
     // a contour may meet a wall more than once: room for every side
-    const extent_t sides = std::max(maxw, zelle::ia.extent(0));
     iala.allocate(maxz, sides);
     ibeta.allocate(maxz, sides);
     c.allocate(maxg + maxz + 1, maxw + 2);  // zero-filled: the cleared matrix

@@ -1,5 +1,6 @@
 // Fortran edit descriptors A, I and F on fixed-width fields.
 #include "core/editing.hpp"
+#include "core/stringhandling.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -23,7 +24,7 @@ void right_aligned(std::span<char> field, std::string_view text) noexcept {
 }  // namespace
 
 void edit_a(std::span<char> field, std::string_view text) noexcept {
-    right_aligned(field, text.substr(0, std::min(text.size(), field.size())));
+    right_aligned(field, stringhandling::head(text, field.size()));
 }
 
 void edit_i(std::span<char> field, long long value) noexcept {

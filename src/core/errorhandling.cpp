@@ -1,12 +1,15 @@
 // The first-error record: xerr and rsxerr.
 #include "core/errorhandling.hpp"
 #include "core/entry.hpp"
+#include "core/c_io.hpp"
 #include "core/process_end.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace zk::errorhandling {
 namespace {
@@ -18,6 +21,24 @@ void copy_message(std::string_view message, char* out) noexcept {
     std::memcpy(out, message.data(), n);
     std::memset(out + n, ' ', message_length - n);
 }
+
+// The status of the record, read and written atomically: concurrent reports
+// latch one of them.
+std::atomic_ref<int> status() noexcept { return std::atomic_ref<int>(errorhandling::errstat); }
+
+// Held while the record is written (one writer at a time); taken only by
+// reports that find nothing latched and by resets.
+std::atomic_flag record_busy = ATOMIC_FLAG_INIT;
+
+class RecordLock {
+public:
+    RecordLock() noexcept {
+        while (record_busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    ~RecordLock() { record_busy.clear(std::memory_order_release); }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+};
 
 // Gives a table the requested extents, keeping an allocation that already has them.
 template <class TableT>
@@ -31,8 +52,9 @@ void ensure_extents(TableT& t, const typename TableT::Extents& ext) noexcept {
 void xerr(int lop, std::string_view message, VecView<const int> intv, CVec realv,
           const ErrorNames& names) noexcept {
     namespace eh = errorhandling;
-    if (eh::errstat != 0) return;
-    eh::errstat = lop;
+    if (status().load(std::memory_order_acquire) != 0) return;  // latched: nothing written
+    const RecordLock lock;
+    if (status().load(std::memory_order_relaxed) != 0) return;  // another report came first
     copy_message(message, eh::errstring);
 
     const extent_t n = intv.size();
@@ -49,6 +71,7 @@ void xerr(int lop, std::string_view message, VecView<const int> intv, CVec realv
     std::copy(realv.begin(), realv.end(), eh::errrealv.data());
     for (extent_t j = 0; j < k; ++j)
         for (extent_t i = 0; i < m; ++i) eh::errasciim(i + 1, j + 1) = names.code(i, j);
+    status().store(lop, std::memory_order_release);  // the record is complete
 }
 
 void report_error(int lop, std::string_view message) noexcept {
@@ -75,7 +98,7 @@ void report_error_value(int lop, std::string_view text, long value) noexcept {
 
 void join_message(std::string_view first, std::string_view second, char (&out)[zk::errorhandling::message_length]) noexcept {
     const auto end = first.find_last_not_of(' ');
-    first = end == std::string_view::npos ? std::string_view{} : first.substr(0, end + 1);
+    first = end == std::string_view::npos ? std::string_view{} : std::string_view(first.data(), end + 1);
     const std::size_t a = std::min(first.size(), message_length);
     std::memcpy(out, first.data(), a);
     const std::size_t b = std::min(second.size(), message_length - a);
@@ -86,7 +109,8 @@ void join_message(std::string_view first, std::string_view second, char (&out)[z
 bool reset_error_record(bool lop) noexcept {
     namespace eh = errorhandling;
     if (!lop) return false;
-    eh::errstat = 0;
+    const RecordLock lock;
+    status().store(0, std::memory_order_release);
     eh::errintv.release();
     eh::errrealv.release();
     eh::errasciim.release();
@@ -98,7 +122,7 @@ void print_and_stop(std::string_view message) noexcept {
     line[0] = ' ';
     copy_message(message, line + 1);
     line[message_length + 1] = '\n';
-    std::fwrite(line, 1, sizeof line, stdout);
+    c_io::write(line, sizeof line, stdout);
     end_process();  // ending after an error: a failure status
 }
 

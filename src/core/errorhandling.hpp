@@ -5,8 +5,15 @@
 // neutral result.  Only the first report since the last reset is kept
 // (errstat != 0 latches the record); rsxerr clears it.  No library routine
 // reads the record: Python callers and the solver-side layer do.
+//
+// Material points run on many threads at once.  When several report
+// together, one of them writes the whole record (message, context, status
+// last) and the others find it latched; a record never mixes two reports.
+// A routine that reports nothing makes no write to the record (and one that
+// reports after the latch only reads errstat).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -25,6 +32,7 @@ inline Table<double, 1> errrealv;  // (p): real context
 inline Table<int, 2> errasciim;
 inline char errstring[message_length] = {};  // message of the latched report
 inline int errstat = 0;                       // status; 0 = nothing latched
+static_assert(alignof(int) >= std::atomic_ref<int>::required_alignment);  // errstat is latched atomically
 
 
 

@@ -3,8 +3,10 @@
 #include "core/entry.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <new>
+#include <utility>
 
 #include "core/utility.hpp"
 #include "core/views.hpp"
@@ -17,7 +19,7 @@ namespace {
 // empty run is found at the start.  Linear in both lengths (a border table
 // as in text searches); without memory for the table a direct search.
 template <class T>
-std::ptrdiff_t find_run(std::span<const T> s, std::span<const T> run) noexcept {
+std::ptrdiff_t find_run(std::span<const T> s, std::span<const T> run) {
     const std::size_t m = run.size();
     if (m == 0) return 0;
     if (m > s.size()) return -1;
@@ -45,14 +47,167 @@ std::size_t effective_increment(int increment) noexcept {
     return increment < 1 ? 1u : static_cast<std::size_t>(increment);
 }
 
-}  // namespace
+// A value that equals nothing, itself included (a NaN, or a complex value
+// with a NaN part).
+template <class T>
+bool equals_nothing(const T& v) noexcept {
+    if constexpr (std::is_same_v<T, int>)
+        return false;
+    else
+        return !(v == v);
+}
+
+// Two markers that mark the same entries as free.
+template <class T>
+bool same_marker(const T& a, const T& b) noexcept {
+    return a == b || (equals_nothing(a) && equals_nothing(b));
+}
+
+std::uint64_t key_bits(double v) noexcept { return std::bit_cast<std::uint64_t>(v == 0.0 ? 0.0 : v); }
 
 template <class T>
-int GrowableList<T>::allocate(int capacity, const T& marker) noexcept {
+typename ValueSet<T>::Key key_of(const T& v) noexcept {
+    if constexpr (std::is_same_v<T, int>)
+        return std::bit_cast<std::uint32_t>(v);
+    else if constexpr (std::is_same_v<T, double>)
+        return key_bits(v);
+    else
+        return {key_bits(v.real()), key_bits(v.imag())};
+}
+
+// The key of a free slot: the bits of INT_MIN, or of a NaN (which no key of
+// a real or complex value has).
+template <class T>
+constexpr typename ValueSet<T>::Key free_key() noexcept {
+    constexpr std::uint64_t nan_bits = 0x7ff0'0000'0000'0001u;
+    if constexpr (std::is_same_v<T, int>)
+        return 0x8000'0000u;
+    else if constexpr (std::is_same_v<T, double>)
+        return nan_bits;
+    else
+        return {nan_bits, nan_bits};
+}
+
+// Key equality, part by part (not through a byte comparison).
+bool same_key(std::uint32_t a, std::uint32_t b) noexcept { return a == b; }
+bool same_key(std::uint64_t a, std::uint64_t b) noexcept { return a == b; }
+bool same_key(const std::array<std::uint64_t, 2>& a, const std::array<std::uint64_t, 2>& b) noexcept {
+    return a[0] == b[0] && a[1] == b[1];
+}
+
+std::uint64_t mix(std::uint64_t x) noexcept {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9u;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebu;
+    return x ^ (x >> 31);
+}
+std::uint64_t hash_of(std::uint64_t k) noexcept { return mix(k); }
+std::uint64_t hash_of(const std::array<std::uint64_t, 2>& k) noexcept { return mix(k[0] ^ mix(k[1] + 1)); }
+
+// Largest value set, in bytes: beyond it the list searches its entries.
+constexpr std::size_t max_set_bytes = std::size_t{1} << 29;
+
+}  // namespace
+
+// ---------------------------------------------------------------- value sets
+
+template <class T>
+void ValueSet<T>::drop() noexcept {
+    slots_ = std::vector<Key>();
+    occupied_ = 0;
+    holds_free_key_ = false;
+}
+
+template <class T>
+std::size_t ValueSet<T>::find(const Key& key) const noexcept {
+    // at most half of the slots are occupied: a free one ends the probe
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(hash_of(key)) & mask;
+    for (std::size_t probe = 0; probe < slots_.size(); ++probe, i = (i + 1) & mask)
+        if (same_key(slots_[i], key) || same_key(slots_[i], free_key<T>())) break;
+    return i;
+}
+
+template <class T>
+bool ValueSet<T>::rehash(std::size_t count) {
+    constexpr std::size_t most = max_set_bytes / sizeof(Key);
+    std::size_t n = 16;
+    while (n / 2 <= count && n <= most) n *= 2;
+    if (n > most) {
+        drop();
+        return false;
+    }
+    std::vector<Key> old;
+    try {
+        old = std::exchange(slots_, std::vector<Key>(n, free_key<T>()));
+    } catch (const std::bad_alloc&) {
+        drop();
+        return false;
+    }
+    for (const Key& k : old)
+        if (!same_key(k, free_key<T>())) slots_[find(k)] = k;
+    return true;
+}
+
+template <class T>
+bool ValueSet<T>::build(std::span<const T> entries) {
+    drop();
+    if (!rehash(0)) return false;
+    for (const T& v : entries) {
+        insert(v);
+        if (!built()) return false;
+    }
+    return true;
+}
+
+template <class T>
+bool ValueSet<T>::contains(const T& value) const noexcept {
+    if (!built() || equals_nothing(value)) return false;
+    const Key key = key_of(value);
+    if (same_key(key, free_key<T>())) return holds_free_key_;
+    return same_key(slots_[find(key)], key);
+}
+
+template <class T>
+void ValueSet<T>::insert(const T& value) {
+    if (!built() || equals_nothing(value)) return;
+    const Key key = key_of(value);
+    if (same_key(key, free_key<T>())) {
+        holds_free_key_ = true;
+        return;
+    }
+    std::size_t i = find(key);
+    if (same_key(slots_[i], key)) return;
+    if (2 * (occupied_ + 1) > slots_.size()) {
+        if (!rehash(occupied_ + 1)) return;
+        i = find(key);
+    }
+    slots_[i] = key;
+    ++occupied_;
+}
+
+template class ValueSet<int>;
+template class ValueSet<double>;
+template class ValueSet<cplx>;
+
+// ---------------------------------------------------------------- lists
+
+template <class T>
+void GrowableList<T>::forget() noexcept {
+    free_marker_.reset();
+    values_marker_.reset();
+    values_.drop();
+}
+
+template <class T>
+int GrowableList<T>::allocate(int capacity, const T& marker) {
     if (data_) {
         std::fill(data_->begin(), data_->end(), marker);
+        forget();
         return list_status::already_allocated;
     }
+    forget();
     const auto n = static_cast<std::size_t>(extent(capacity));
     if (n > max_list_entries<T>) return list_status::no_memory;
     try {
@@ -68,14 +223,25 @@ template <class T>
 int GrowableList<T>::deallocate() noexcept {
     if (!data_) return list_status::not_allocated;
     data_.reset();
+    forget();
     return list_status::ok;
+}
+
+template <class T>
+std::size_t GrowableList<T>::first_free(const T& marker) const noexcept {
+    if (!free_marker_ || !same_marker(*free_marker_, marker)) {
+        free_marker_ = marker;
+        free_at_ = 0;
+    }
+    const std::vector<T>& d = *data_;
+    while (free_at_ < d.size() && !(d[free_at_] == marker)) ++free_at_;
+    return free_at_;
 }
 
 template <class T>
 int GrowableList<T>::size(const T& marker) const noexcept {
     if (!data_) return -1;
-    const int at = zk::utility::find_location(marker, entries(), 0);
-    return at > 0 ? at - 1 : static_cast<int>(data_->size());
+    return static_cast<int>(first_free(marker));
 }
 
 template <class T>
@@ -86,41 +252,78 @@ int GrowableList<T>::copy_to(std::span<T> out) const noexcept {
 }
 
 template <class T>
-bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) noexcept {
+bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) {
     if (new_capacity > max_list_entries<T> || new_capacity > static_cast<std::size_t>(INT_MAX)) return false;
     try {
-        std::vector<T> bigger(new_capacity, marker);
-        if (data_) std::copy(data_->begin(), data_->end(), bigger.begin());
-        data_ = std::move(bigger);
+        std::vector<T> created;
+        std::vector<T>& d = data_ ? *data_ : created;
+        if (new_capacity > d.capacity()) {
+            // room for the growths to come, as far as the allocator gives it
+            const std::size_t room = std::min(std::max(new_capacity, 2 * d.capacity()), max_list_entries<T>);
+            try {
+                d.reserve(room);
+            } catch (const std::bad_alloc&) {
+                d.reserve(new_capacity);
+            }
+        }
+        d.resize(new_capacity, marker);
+        if (!data_) data_ = std::move(created);
     } catch (const std::bad_alloc&) {
         return false;  // the list keeps its entries
     }
+    // new entries of another marker than the set's are values to it
+    if (values_.built() && !same_marker(*values_marker_, marker)) values_.insert(marker);
     return true;
 }
 
 template <class T>
-int GrowableList<T>::append(const T& value, bool unique, int increment, const T& marker) noexcept {
+bool GrowableList<T>::values_for(const T& marker) {
+    if (values_.built() && same_marker(*values_marker_, marker)) return true;
+    values_marker_ = marker;
+    return values_.build(entries());
+}
+
+template <class T>
+bool GrowableList<T>::holds(const T& value, const T& marker) {
+    if (equals_nothing(value)) return false;
+    // the entries equal to the marker are the free ones
+    if (value == marker) return first_free(marker) < data_->size();
+    if (!values_for(marker)) return zk::utility::in_list(value, entries());
+    return values_.contains(value);
+}
+
+template <class T>
+void GrowableList<T>::store(std::size_t at, const T& value, const T& marker) {
+    (*data_)[at] = value;  // a free entry: it held the marker
+    if (!values_.built()) return;
+    if (!same_marker(*values_marker_, marker))
+        values_.drop();  // an entry of the set's values may have changed
+    else if (!(value == marker))
+        values_.insert(value);
+}
+
+template <class T>
+int GrowableList<T>::append(const T& value, bool unique, int increment, const T& marker) {
     const std::size_t inc = effective_increment(increment);
     if (!data_ && !grow(inc, marker)) return -list_status::no_memory;
-    if (unique && zk::utility::in_list(value, entries())) return 0;
-    const int free_at = zk::utility::find_location(marker, entries(), 0);
-    if (free_at > 0) {
-        (*data_)[static_cast<std::size_t>(free_at - 1)] = value;
-        return 1;
-    }
-    const std::size_t old = data_->size();
-    if (!grow(old + inc, marker)) return -list_status::no_memory;
-    (*data_)[old] = value;
+    if (unique && holds(value, marker)) return 0;
+    const std::size_t at = first_free(marker);
+    if (at == data_->size() && !grow(at + inc, marker)) return -list_status::no_memory;
+    store(at, value, marker);
     return 1;
 }
 
 template <class T>
 std::optional<int> GrowableList<T>::append(std::span<const T> values, bool unique, int increment,
-                                           const T& marker) noexcept {
+                                           const T& marker) {
     if (!data_ && !grow(effective_increment(increment), marker)) return -list_status::no_memory;
     if (unique) {
-        const int used = size(marker);
-        if (find_run(entries().first(static_cast<std::size_t>(used)), values) >= 0) return std::nullopt;
+        // A value that no entry holds, or the marker (which no used entry
+        // holds), cannot stand in the used part.
+        const bool may_stand = !values_for(marker) || std::none_of(values.begin(), values.end(), [&](const T& v) {
+                                   return equals_nothing(v) || v == marker || !values_.contains(v);
+                               });
+        if (may_stand && find_run(entries().first(first_free(marker)), values) >= 0) return std::nullopt;
     }
     std::optional<int> result;
     for (const T& v : values) {
@@ -184,7 +387,7 @@ void get_copy(zk::listhandling::GrowableList<T>* list, T* copy, const int* ncopy
 
 template <class T>
 void append_scalar(zk::listhandling::GrowableList<T>* list, const T& scalar, const int* uniflag, int* iresult,
-                   const int* allocinc, const T& marker) noexcept {
+                   const int* allocinc, const T& marker) {
     *iresult = 0;
     if (list == nullptr) return;
     *iresult = list->append(scalar, *uniflag == 1, increment(allocinc), marker);
@@ -192,7 +395,7 @@ void append_scalar(zk::listhandling::GrowableList<T>* list, const T& scalar, con
 
 template <class T>
 void append_array(zk::listhandling::GrowableList<T>* list, const T* array, const int* narray, const int* uniflag, int* iresult,
-                  const int* allocinc, const T& marker) noexcept {
+                  const int* allocinc, const T& marker) {
     if (list == nullptr) return;
     const auto n = static_cast<std::size_t>(array != nullptr ? zk::extent(*narray) : 0);
     const std::optional<int> r = list->append(std::span<const T>(array, n), *uniflag == 1, increment(allocinc), marker);

@@ -11,8 +11,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "core/fortran.hpp"
@@ -31,7 +33,46 @@ inline constexpr int copy_not_allocated = -1;  // GetCopyOfList
 inline constexpr int default_list_increment = 500;
 inline constexpr cplx not_supplied_cplx{not_supplied, not_supplied};
 
+// The values that the entries of a list hold, for the uniqueness test in
+// constant expected time: an open-addressing set of their bits (values that
+// equal nothing left out, -0.0 taken as 0.0), to which values are only
+// added.  Exhausted memory leaves the set unbuilt, and the list then
+// searches its entries.
+template <class T>
+class ValueSet {
+public:
+    bool built() const noexcept { return !slots_.empty(); }
+    // The values of `entries` anew: false (and unbuilt) without memory.
+    bool build(std::span<const T> entries);
+    void drop() noexcept;
+    bool contains(const T& value) const noexcept;
+    // A set that cannot grow is dropped.
+    void insert(const T& value);
+
+    // The value's bits as compared: the key of the set.
+    using Key = std::conditional_t<std::is_same_v<T, int>, std::uint32_t,
+                                   std::conditional_t<std::is_same_v<T, double>, std::uint64_t,
+                                                      std::array<std::uint64_t, 2>>>;
+
+private:
+    std::size_t find(const Key& key) const noexcept;  // the key's slot, or the free slot it would take
+    bool rehash(std::size_t count);                    // room for count keys
+    std::vector<Key> slots_;      // a power of two of them, at most half occupied
+    std::size_t occupied_ = 0;
+    bool holds_free_key_ = false;  // the value whose key marks a free slot is in the set
+};
+
 // One growable list of T.
+//
+// Beside its entries a list keeps what makes an append take constant
+// expected time: the position of the first free entry for the last marker
+// it was given (the entries before it all differ from that marker, so the
+// search goes on from there, and starts again only for another marker), and,
+// once a call has asked for uniqueness, the set of the values its entries
+// hold, kept for one marker (the free entries, which hold it, are the only
+// ones that change; a call with another marker rebuilds it).  Its storage
+// grows geometrically underneath the capacity, so that growth by the
+// increment copies each entry a bounded number of times.
 template <class T>
 class GrowableList {
 public:
@@ -44,7 +85,7 @@ public:
     // Creates the list with `capacity` entries set to `marker`, or empties an
     // existing one (its capacity kept).  Returns ok, already_allocated or
     // no_memory (the list then stays unallocated).
-    int allocate(int capacity, const T& marker) noexcept;
+    int allocate(int capacity, const T& marker);
     // Frees the list: ok, or not_allocated.
     int deallocate() noexcept;
     // Entries before the first one equal to marker (the capacity when there
@@ -57,15 +98,28 @@ public:
     // already among the entries (free ones included), -no_memory when the list
     // could not be created or grown (its entries are then kept).  A growth
     // increment below 1 grows by one entry.
-    int append(const T& value, bool unique, int increment, const T& marker) noexcept;
+    int append(const T& value, bool unique, int increment, const T& marker);
     // Appends the values in order; with `unique`, nothing when they already
     // stand as a contiguous run in the used part.  Returns the result of the
     // last single append, or nullopt when nothing was appended.
-    std::optional<int> append(std::span<const T> values, bool unique, int increment, const T& marker) noexcept;
+    std::optional<int> append(std::span<const T> values, bool unique, int increment, const T& marker);
 
 private:
-    bool grow(std::size_t new_capacity, const T& marker) noexcept;
+    bool grow(std::size_t new_capacity, const T& marker);
+    // The position of the first entry equal to marker, or the capacity.
+    std::size_t first_free(const T& marker) const noexcept;
+    // Whether an entry equals value.
+    bool holds(const T& value, const T& marker);
+    // The value set kept for marker; false when it cannot be built.
+    bool values_for(const T& marker);
+    void store(std::size_t at, const T& value, const T& marker);
+    void forget() noexcept;
+
     std::optional<std::vector<T>> data_;
+    mutable std::optional<T> free_marker_;  // first free entry: for this marker,
+    mutable std::size_t free_at_ = 0;       // at this position
+    std::optional<T> values_marker_;        // the value set: kept for this marker
+    ValueSet<T> values_;
 };
 
 // The nine lists of the process.

@@ -12,15 +12,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/c_io.hpp"
+
 namespace zk {
 
 // Flushes standard output, writes `to_stderr` (may be empty) to standard
 // error and exits with status 1.
 [[noreturn]] inline void end_process(std::string_view to_stderr = {}) noexcept {
-    std::fflush(stdout);
+    c_io::flush(stdout);
     if (!to_stderr.empty()) {
-        std::fwrite(to_stderr.data(), 1, to_stderr.size(), stderr);
-        std::fflush(stderr);
+        c_io::write(to_stderr.data(), to_stderr.size(), stderr);
+        c_io::flush(stderr);
     }
     std::exit(1);
 }

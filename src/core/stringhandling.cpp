@@ -159,7 +159,7 @@ std::size_t clen(std::string_view s) noexcept {
 // ---------------------------------------------------------------- items, split, extract
 
 int count_items(std::string_view s0) noexcept {
-    const std::string_view s = s0.substr(0, clen(s0));
+    const std::string_view s = head(s0, clen(s0));
     std::size_t c = s.size();
     while (c > 0 && is_separator_blank(s[c - 1])) --c;
     if (c <= 1) return static_cast<int>(c);
@@ -174,7 +174,7 @@ int count_items(std::string_view s0) noexcept {
 std::pair<std::string_view, std::string_view> split(std::string_view s, char delim) noexcept {
     const std::size_t k = s.find(delim);
     if (k == npos) return {s, std::string_view()};
-    return {s.substr(0, k), s.substr(k + 1)};
+    return {head(s, k), tail(s, k + 1)};
 }
 
 std::string_view extract(std::string_view s, std::string_view startkey, std::string_view stopkey) {
@@ -456,10 +456,6 @@ namespace {
 
 namespace tx = zk::stringhandling;
 
-std::string_view view(const char* p, std::size_t n) noexcept {
-    return p != nullptr ? std::string_view(p, n) : std::string_view();
-}
-
 std::size_t count_of(const int* n) noexcept { return n != nullptr ? static_cast<std::size_t>(zk::extent(*n)) : 0u; }
 
 // The first min(n, len) characters of an output text of length len.
@@ -468,13 +464,9 @@ std::span<char> field(char* p, std::size_t len, const int* n) noexcept {
     return {p, std::min(len, count_of(n))};
 }
 
-std::span<char> whole(char* p, std::size_t len) noexcept {
-    return p != nullptr ? std::span<char>(p, len) : std::span<char>();
-}
-
 // A text result of length n placed in a result buffer of length len.
 void put_result(char* res, std::size_t len, const int* n, std::string_view value) noexcept {
-    tx::assign(whole(res, len), value.substr(0, std::min(value.size(), count_of(n))));
+    tx::assign(zk::text(res, len), tx::head(value, count_of(n)));
 }
 
 }  // namespace
@@ -485,7 +477,7 @@ void inistringwithcharacter_(char* res, const char* ch, const int* n, std::size_
                              std::size_t ch_len) noexcept {
     zk::guarded_entry([&] {
         const char c = ch_len > 0 && ch != nullptr ? ch[0] : tx::blank;
-        const std::span<char> out = whole(res, res_len);
+        const std::span<char> out = zk::text(res, res_len);
         const std::size_t k = std::min(out.size(), count_of(n));
         std::fill_n(out.data(), k, c);
         std::fill(out.begin() + static_cast<std::ptrdiff_t>(k), out.end(), tx::blank);
@@ -494,22 +486,16 @@ void inistringwithcharacter_(char* res, const char* ch, const int* n, std::size_
 
 void str2int_(const char* ca, int* integ, int* istat, std::size_t ca_len) noexcept {
     zk::guarded_entry([&] {
-        const tx::IntRead r = tx::str2int(view(ca, ca_len));
+        const tx::IntRead r = tx::str2int(zk::text(ca, ca_len));
         if (r.status == 0) *integ = r.value;
         *istat = r.status;
-    });
-}
-
-void int2str_(const int* integ, char* ca, int* istat, const int*, std::size_t ca_len) noexcept {
-    zk::guarded_entry([&] {
-        *istat = tx::int2str(*integ, whole(ca, ca_len));
     });
 }
 
 void str2ascii_(int* ia, const char* ca, const int* n, std::size_t ca_len) noexcept {
     zk::guarded_entry([&] {
         // Entries beyond the text are not written.
-        const std::string_view s = view(ca, ca_len);
+        const std::string_view s = zk::text(ca, ca_len);
         const std::size_t k = std::min(count_of(n), s.size());
         for (std::size_t i = 0; i < k; ++i) ia[i] = static_cast<unsigned char>(s[i]);
     });
@@ -524,45 +510,41 @@ void copya2s_(const char* ca, char* s, const int* n, std::size_t s_len) noexcept
 
 void copys2a_(const char* s, char* ca, const int* n, std::size_t s_len) noexcept {
     zk::guarded_entry([&] {
-        if (ca != nullptr) tx::assign({ca, count_of(n)}, view(s, s_len));
+        if (ca != nullptr) tx::assign({ca, count_of(n)}, zk::text(s, s_len));
     });
 }
 
 void spack_(const char* s, const char* ex, char* sout, const int* ns, const int* nx, std::size_t s_len,
             std::size_t ex_len, std::size_t sout_len) noexcept {
     zk::guarded_entry([&] {
-        const std::string_view set = view(ex, ex_len).substr(0, count_of(nx));
-        tx::spack(view(s, s_len), set, field(sout, sout_len, ns));
+        const std::string_view set = zk::text(ex, ex_len).substr(0, count_of(nx));
+        tx::spack(zk::text(s, s_len), set, field(sout, sout_len, ns));
     });
 }
 
 int clen_(const char* s, std::size_t s_len) noexcept {
     return zk::guarded_value<int>(int{}, [&]() -> int {
-        const std::size_t n = tx::clen(view(s, s_len));
+        const std::size_t n = tx::clen(zk::text(s, s_len));
         return n > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
     });
 }
 
 int clen_trim_(const char* s, std::size_t s_len) noexcept {
     return zk::guarded_value<int>(int{}, [&]() -> int {
-        const std::size_t n = tx::clen_trim(view(s, s_len));
+        const std::size_t n = tx::clen_trim(zk::text(s, s_len));
         return n > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
     });
 }
 
 void ctrim_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept {
     zk::guarded_entry([&] {
-        put_result(res, res_len, n, tx::ctrim_view(view(s, s_len)));
+        put_result(res, res_len, n, tx::ctrim_view(zk::text(s, s_len)));
     });
-}
-
-int countitems_(const char* s0, std::size_t s0_len) noexcept {
-    return zk::guarded_value<int>(int{}, [&]() -> int { return tx::count_items(view(s0, s0_len)); });
 }
 
 int tally_(const char* s, const char* text, const int* csflag, std::size_t s_len, std::size_t text_len) noexcept {
     return zk::guarded_value<int>(int{}, [&]() -> int {
-        return tx::tally(view(s, s_len), view(text, text_len), csflag == nullptr || *csflag == 1);
+        return tx::tally(zk::text(s, s_len), zk::text(text, text_len), csflag == nullptr || *csflag == 1);
     });
 }
 
@@ -571,13 +553,13 @@ void int2aformat_(char* j2s, const int* jrray, const char* aw, const int* jmax, 
     zk::guarded_entry([&] {
         const std::span<char> out = field(j2s, j2s_len, sout);
         const std::size_t rows = count_of(n), cols = count_of(m);
-        tx::int2aformat({jrray, rows * cols}, *n, *m, view(aw, aw_len), *jmax, out);
+        tx::int2aformat({jrray, rows * cols}, *n, *m, zk::text(aw, aw_len), *jmax, out);
     });
 }
 
 void reduceblanks_(const char* s, char* sout, const int* nout, std::size_t s_len, std::size_t sout_len) noexcept {
     zk::guarded_entry([&] {
-        tx::reduce_blanks(view(s, s_len), field(sout, sout_len, nout));
+        tx::reduce_blanks(zk::text(s, s_len), field(sout, sout_len, nout));
     });
 }
 
@@ -585,52 +567,41 @@ void replacetext_(const char* s, const char* text, const char* rep, char* sout, 
                   std::size_t s_len, std::size_t text_len, std::size_t rep_len, std::size_t sout_len) noexcept {
     zk::guarded_entry([&] {
         const std::span<char> out = field(sout, sout_len, nout);
-        tx::replace_text(view(s, s_len), view(text, text_len), view(rep, rep_len), out);
+        tx::replace_text(zk::text(s, s_len), zk::text(text, text_len), zk::text(rep, rep_len), out);
     });
 }
 
-void translate_(const char* s0, char* sout, const int* codes, const int* n, const int* nc, std::size_t s0_len,
-                std::size_t sout_len) noexcept {
+void translate_(const char* s0, char* sout, zk::Fixed<const int, zk::adjustable, 2> codes, const int* n, const int* nc,
+                std::size_t s0_len, std::size_t sout_len) noexcept {
     zk::guarded_entry([&] {
         const std::size_t rows = count_of(nc);
-        tx::translate(view(s0, s0_len), {codes, codes != nullptr ? 2 * rows : 0u}, rows, field(sout, sout_len, n));
+        tx::translate(zk::text(s0, s0_len), {codes.data(), codes != nullptr ? 2 * rows : 0u}, rows,
+                      field(sout, sout_len, n));
     });
 }
 
 void uppercase_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept {
     zk::guarded_entry([&] {
-        const std::span<char> out = whole(res, res_len);
+        const std::span<char> out = zk::text(res, res_len);
         const std::size_t k = std::min(out.size(), count_of(n));
-        tx::uppercase(view(s, s_len), out.first(k));
+        tx::uppercase(zk::text(s, s_len), out.first(k));
         tx::assign(out.subspan(k), {});
     });
 }
 
 void lowercase_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept {
     zk::guarded_entry([&] {
-        const std::span<char> out = whole(res, res_len);
+        const std::span<char> out = zk::text(res, res_len);
         const std::size_t k = std::min(out.size(), count_of(n));
-        tx::lowercase(view(s, s_len), out.first(k));
+        tx::lowercase(zk::text(s, s_len), out.first(k));
         tx::assign(out.subspan(k), {});
-    });
-}
-
-zk::lgl match_(const char* a, const char* b, std::size_t a_len, std::size_t b_len) noexcept {
-    return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
-        return zk::to_lgl(tx::match(view(a, a_len), view(b, b_len)));
-    });
-}
-
-zk::lgl occurs_(const char* a, const char* b, std::size_t a_len, std::size_t b_len) noexcept {
-    return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
-        return zk::to_lgl(tx::occurs(view(a, a_len), view(b, b_len)));
     });
 }
 
 void extract_(char* res, const char* s, const char* startkey, const char* stopkey, const int* n,
               std::size_t res_len, std::size_t s_len, std::size_t startkey_len, std::size_t stopkey_len) noexcept {
     zk::guarded_entry([&] {
-        put_result(res, res_len, n, tx::extract(view(s, s_len), view(startkey, startkey_len), view(stopkey, stopkey_len)));
+        put_result(res, res_len, n, tx::extract(zk::text(s, s_len), zk::text(startkey, startkey_len), zk::text(stopkey, stopkey_len)));
     });
 }
 
@@ -638,7 +609,7 @@ void split_(char* a, char* b, const char* s, const char* sdelim, const int* n, s
             std::size_t b_len, std::size_t s_len, std::size_t sdelim_len) noexcept {
     zk::guarded_entry([&] {
         const char delim = sdelim != nullptr && sdelim_len > 0 ? sdelim[0] : tx::blank;
-        const auto [before, after] = tx::split(view(s, s_len), delim);
+        const auto [before, after] = tx::split(zk::text(s, s_len), delim);
         tx::assign(field(a, a_len, n), before);
         tx::assign(field(b, b_len, n), after);
     });

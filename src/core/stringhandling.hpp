@@ -29,18 +29,27 @@ inline constexpr char blank = ' ';
 constexpr char to_lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 constexpr char to_upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
+// The first min(n, s.size()) characters of s, and s from position
+// min(pos, s.size()) on: substr without its exception, for noexcept code.
+constexpr std::string_view head(std::string_view s, std::size_t n) noexcept {
+    return {s.data(), n < s.size() ? n : s.size()};
+}
+constexpr std::string_view tail(std::string_view s, std::size_t pos) noexcept {
+    return pos < s.size() ? std::string_view(s.data() + pos, s.size() - pos) : std::string_view();
+}
+
 // Length without trailing blanks.
 constexpr std::size_t len_trim(std::string_view s) noexcept {
     std::size_t n = s.size();
     while (n > 0 && s[n - 1] == blank) --n;
     return n;
 }
-constexpr std::string_view trim(std::string_view s) noexcept { return s.substr(0, len_trim(s)); }
+constexpr std::string_view trim(std::string_view s) noexcept { return head(s, len_trim(s)); }
 // The text without its leading blanks (adjustl, before re-padding).
 constexpr std::string_view skip_leading_blanks(std::string_view s) noexcept {
     std::size_t i = 0;
     while (i < s.size() && s[i] == blank) ++i;
-    return s.substr(i);
+    return tail(s, i);
 }
 
 // Copies `value` into `field`, cut to its length and blank-padded.
@@ -84,7 +93,7 @@ std::size_t clen(std::string_view s) noexcept;
 constexpr std::string_view ctrim_view(std::string_view s) noexcept {
     std::size_t n = len_trim(s);
     if (n > 0 && s[n - 1] == '\0') --n;
-    return s.substr(0, n);
+    return head(s, n);
 }
 
 // ---- splitting, extraction and items
@@ -160,7 +169,6 @@ extern "C" {
 void inistringwithcharacter_(char* res, const char* ch, const int* n, std::size_t res_len,
                              std::size_t ch_len) noexcept;
 void str2int_(const char* ca, int* integ, int* istat, std::size_t ca_len) noexcept;
-void int2str_(const int* integ, char* ca, int* istat, const int* n, std::size_t ca_len) noexcept;
 void str2ascii_(int* ia, const char* ca, const int* n, std::size_t ca_len) noexcept;
 // ca: array of single characters (no length of its own)
 void copya2s_(const char* ca, char* s, const int* n, std::size_t s_len) noexcept;
@@ -170,7 +178,6 @@ void spack_(const char* s, const char* ex, char* sout, const int* ns, const int*
 int clen_(const char* s, std::size_t s_len) noexcept;
 int clen_trim_(const char* s, std::size_t s_len) noexcept;
 void ctrim_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept;
-int countitems_(const char* s0, std::size_t s0_len) noexcept;
 // csflag may be null (omitted): case-sensitive
 int tally_(const char* s, const char* text, const int* csflag, std::size_t s_len,
            std::size_t text_len) noexcept;
@@ -181,12 +188,10 @@ void reduceblanks_(const char* s, char* sout, const int* nout, std::size_t s_len
 void replacetext_(const char* s, const char* text, const char* rep, char* sout, const int* nout,
                   std::size_t s_len, std::size_t text_len, std::size_t rep_len,
                   std::size_t sout_len) noexcept;
-void translate_(const char* s0, char* sout, const int* codes, const int* n, const int* nc,
+void translate_(const char* s0, char* sout, zk::Fixed<const int, zk::adjustable, 2> codes, const int* n, const int* nc,
                 std::size_t s0_len, std::size_t sout_len) noexcept;
 void uppercase_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept;
 void lowercase_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept;
-zk::lgl match_(const char* a, const char* b, std::size_t a_len, std::size_t b_len) noexcept;
-zk::lgl occurs_(const char* a, const char* b, std::size_t a_len, std::size_t b_len) noexcept;
 void extract_(char* res, const char* s, const char* startkey, const char* stopkey, const int* n,
               std::size_t res_len, std::size_t s_len, std::size_t startkey_len,
               std::size_t stopkey_len) noexcept;

@@ -1,5 +1,6 @@
 // Trace lines in list-directed layout.
 #include "core/trace.hpp"
+#include "core/c_io.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -11,8 +12,8 @@ TraceLine::TraceLine() noexcept { append(" ", 1); }
 
 TraceLine::~TraceLine() {
     text_[size_ < capacity ? size_ : capacity - 1] = '\n';
-    std::fwrite(text_, 1, (size_ < capacity ? size_ : capacity - 1) + 1, stdout);
-    std::fflush(stdout);  // in order with the caller's own output
+    c_io::write(text_, (size_ < capacity ? size_ : capacity - 1) + 1, stdout);
+    c_io::flush(stdout);  // in order with the caller's own output
 }
 
 void TraceLine::append(const char* text, std::size_t n) noexcept {

@@ -55,27 +55,14 @@ int find_location(const T& element, VecView<const std::type_identity_t<T>> array
 }  // namespace zk::utility
 
 extern "C" {
-zk::lgl lnor_(const zk::lgl* a, const zk::lgl* b) noexcept;
-zk::lgl lxor_(const zk::lgl* a, const zk::lgl* b) noexcept;
-zk::lgl lnand_(const zk::lgl* a, const zk::lgl* b) noexcept;
 
-zk::lgl iinlist_(const int* scalar, const int* list, const int* n) noexcept;
-zk::lgl finlist_(const double* scalar, const double* list, const int* n) noexcept;
-zk::lgl iexlist_(const int* scalar, const int* list, const int* n) noexcept;
-zk::lgl fexlist_(const double* scalar, const double* list, const int* n) noexcept;
 
 // step may be null (omitted): 1 resp. 1.0
 void iinc_(int* i, const int* step) noexcept;
 void finc_(double* f, const double* step) noexcept;
 
-void iswap_(int* a, int* b) noexcept;
-void fswap_(double* a, double* b) noexcept;
-void cswap_(zk::cplx* a, zk::cplx* b) noexcept;
 
-zk::lgl ibounded_(const int* x, const int* xlow, const int* xup) noexcept;
-zk::lgl fbounded_(const double* x, const double* xlow, const double* xup) noexcept;
 
-int ifindlocation_(const int* element, const int* array, const int* ndim, const int* notfound) noexcept;
 }
 
 // Array utilities (searches, fills, constructors, reshaping).

@@ -161,16 +161,12 @@ void sub_array(Vec subarray, int subslice[2], CVec array,
 
 extern "C" {
 // searches and merges
-int ffindlocation_(const double* element, const double* array, const int* ndim, const int* notfound) noexcept;
-int cfindlocation_(const zk::cplx* element, const zk::cplx* array, const int* ndim, const int* notfound) noexcept;
 int ifindsubarray_(const int* subarray, const int* array, const int* sdim, const int* ndim,
                    const int* notfound) noexcept;
 int ffindsubarray_(const double* subarray, const double* array, const int* sdim, const int* ndim,
                    const int* notfound) noexcept;
 int cfindsubarray_(const zk::cplx* subarray, const zk::cplx* array, const int* sdim, const int* ndim,
                    const int* notfound) noexcept;
-void igetpairs_(int* ainb, const int* a, const int* b, const int* n) noexcept;
-void fgetpairs_(int* ainb, const double* a, const double* b, const int* n) noexcept;
 void igetcontinuous_(const int* xarr, const int* xdim, int* iloc, const int* sflag) noexcept;
 void fgetcontinuous_(const double* xarr, const int* xdim, int* iloc, const int* sflag) noexcept;
 // defval may be null (omitted)
@@ -194,42 +190,16 @@ void inimaxdarraywithzeros_(double* a, const int* l, const int* m, const int* n,
                             const int* p, const int* q, const int* r) noexcept;
 
 // matrix constructors and triangle packing (optional logicals may be null)
-void getindexvector_(int* a, const int* n) noexcept;
 void linspace_(double* x, const double* a, const double* b, const int* n, const zk::lgl* endpoint) noexcept;
-void getidentitymatrix_(double* a, const int* n) noexcept;
-void geteyematrix_(double* a, const int* k, const int* n) noexcept;
-void getscalarmatrix_(double* a, const int* n, const double* lambda) noexcept;
 void gettriangularmatrix_(double* lu, const double* a, const int* n, const zk::lgl* luflag) noexcept;
 void getunpackedtriangle_(double* lu, const double* packed, const int* nlu, const int* np,
                           const char* order, const zk::lgl* upper, std::size_t order_len) noexcept;
 void getunpackedmatrixfromlist_(double* matrix, const double* list, const int* n, const int* m) noexcept;
-void getpackedlist_(double* packed, const double* list, const double* condition, const double* padding,
-                    const int* cflag, const int* npack, const int* nlist) noexcept;
-void fillmatrixoffdiagonals_(double* a, const double* x, const int* n, const int* k) noexcept;
-
-// fill family
-void int_fillvectorwithscalar_(zk::FArray<int, 1> a, const int* lambda) noexcept;
-void int_fillmatrixwithscalar_(zk::FArray<int, 2> a, const int* lambda) noexcept;
-void int_fill3darraywithscalar_(zk::FArray<int, 3> a, const int* lambda) noexcept;
-void int_fill4darraywithscalar_(zk::FArray<int, 4> a, const int* lambda) noexcept;
-void int_fill5darraywithscalar_(zk::FArray<int, 5> a, const int* lambda) noexcept;
-void int_fill6darraywithscalar_(zk::FArray<int, 6> a, const int* lambda) noexcept;
-void int_fill7darraywithscalar_(zk::FArray<int, 7> a, const int* lambda) noexcept;
-void real_fillvectorwithscalar_(zk::FArray<double, 1> a, const double* lambda) noexcept;
-void real_fillmatrixwithscalar_(zk::FArray<double, 2> a, const double* lambda) noexcept;
-void real_fill3darraywithscalar_(zk::FArray<double, 3> a, const double* lambda) noexcept;
-void real_fill4darraywithscalar_(zk::FArray<double, 4> a, const double* lambda) noexcept;
-void real_fill5darraywithscalar_(zk::FArray<double, 5> a, const double* lambda) noexcept;
-void real_fill6darraywithscalar_(zk::FArray<double, 6> a, const double* lambda) noexcept;
-void real_fill7darraywithscalar_(zk::FArray<double, 7> a, const double* lambda) noexcept;
 
 // copy, flip, split, masked copy, concatenation
 void ivectorcopy_(const int* a, int* b, const int* n) noexcept;
 void fvectorcopy_(const double* a, double* b, const int* n) noexcept;
 void cvectorcopy_(const zk::cplx* a, zk::cplx* b, const int* n) noexcept;
-void matrixcopy_(const double* a, double* b, const int* n, const int* m) noexcept;
-void vectorflip_(const double* a, double* b, const int* n) noexcept;
-void matrixflip_(const double* a, double* b, const int* n, const int* m, const int* dimflag) noexcept;
 void vectorsplit_(const double* a, double* b, const int* k, const int* n) noexcept;
 void matrixsplit_(const double* a, double* b, const int* k, const int* l, const int* m) noexcept;
 // a must hold at least max(mask) entries (columns); mask entries outside 1..n are skipped
@@ -237,8 +207,7 @@ void vectorsort_(double* a, const double* b, const int* mask, const int* n) noex
 void matrixsort_(double* a, const double* b, const int* mask, const int* m, const int* n) noexcept;
 void matrixconcatenation_(const double* a, const double* b, double* ab, const int* ctype, const int* k,
                           const int* l, const int* m, const int* n) noexcept;
-void symmetrize_(const double* lu, double* sym, const int* n) noexcept;
 // tail may be null (omitted: true)
-void getsubarray_(double* subarray, int* subslice, const double* array, const int* narray, const int* nsub,
+void getsubarray_(double* subarray, zk::Fixed<int, 2> subslice, const double* array, const int* narray, const int* nsub,
                   const zk::lgl* tail) noexcept;
 }

@@ -62,19 +62,4 @@ void inimaxdarraywithzeros_(double* a, const int* l, const int* m, const int* n,
     });
 }
 
-void int_fillvectorwithscalar_(zk::FArray<int, 1> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void int_fillmatrixwithscalar_(zk::FArray<int, 2> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void int_fill3darraywithscalar_(zk::FArray<int, 3> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void int_fill4darraywithscalar_(zk::FArray<int, 4> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void int_fill5darraywithscalar_(zk::FArray<int, 5> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void int_fill6darraywithscalar_(zk::FArray<int, 6> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void int_fill7darraywithscalar_(zk::FArray<int, 7> a, const int* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void real_fillvectorwithscalar_(zk::FArray<double, 1> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void real_fillmatrixwithscalar_(zk::FArray<double, 2> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void real_fill3darraywithscalar_(zk::FArray<double, 3> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void real_fill4darraywithscalar_(zk::FArray<double, 4> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void real_fill5darraywithscalar_(zk::FArray<double, 5> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void real_fill6darraywithscalar_(zk::FArray<double, 6> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-void real_fill7darraywithscalar_(zk::FArray<double, 7> a, const double* lambda) noexcept { zk::guarded_entry([&] { zk::utility::fill(a, *lambda); }); }
-
 }  // extern "C"

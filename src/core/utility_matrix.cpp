@@ -124,21 +124,9 @@ bool flag(const zk::lgl* v, bool absent) noexcept { return v ? *v != 0 : absent;
 
 extern "C" {
 
-void getindexvector_(int* a, const int* n) noexcept { zk::guarded_entry([&] { zk::utility::index_vector(zk::vec(a, *n)); }); }
-
 void linspace_(double* x, const double* a, const double* b, const int* n, const zk::lgl* endpoint) noexcept {
     zk::guarded_entry([&] {
         zk::utility::linspace(zk::vec(x, *n), *a, *b, flag(endpoint, true));
-    });
-}
-
-void getidentitymatrix_(double* a, const int* n) noexcept { zk::guarded_entry([&] { zk::utility::identity_matrix(square(a, *n)); }); }
-
-void geteyematrix_(double* a, const int* k, const int* n) noexcept { zk::guarded_entry([&] { zk::utility::eye_matrix(square(a, *n), *k); }); }
-
-void getscalarmatrix_(double* a, const int* n, const double* lambda) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::scalar_matrix(square(a, *n), *lambda);
     });
 }
 
@@ -160,19 +148,6 @@ void getunpackedmatrixfromlist_(double* matrix, const double* list, const int* n
     zk::guarded_entry([&] {
         const zk::MatView<double> mat(matrix, *n, *m);
         zk::utility::unpacked_matrix_from_list(mat, {list, static_cast<std::ptrdiff_t>(mat.size())});
-    });
-}
-
-void getpackedlist_(double* packed, const double* list, const double* condition, const double* padding,
-                    const int* cflag, const int* npack, const int* nlist) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::packed_list(zk::vec(packed, *npack), zk::vec(list, *nlist), *condition, *padding, *cflag);
-    });
-}
-
-void fillmatrixoffdiagonals_(double* a, const double* x, const int* n, const int* k) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::fill_matrix_off_diagonals(square(a, *n), zk::vec(x, *k));
     });
 }
 

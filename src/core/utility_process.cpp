@@ -37,12 +37,6 @@ void process_unlock() noexcept {
 
 extern "C" {
 
-zk::lgl processlock_(const int* procid, const int* maxid, const int* /*wflag*/) noexcept {
-    return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
-        return zk::to_lgl(zk::utility::process_lock(*procid, *maxid));
-    });
-}
-
 void processunlock_(int* ierror) noexcept {
     zk::guarded_entry([&] {
         *ierror = 0;

@@ -17,8 +17,5 @@ void process_unlock() noexcept;
 }  // namespace zk::utility
 
 extern "C" {
-// wflag (may be null) is accepted and changes nothing: the caller's own slot
-// is marked before a wait could be considered, so the call returns at once.
-zk::lgl processlock_(const int* procid, const int* maxid, const int* wflag) noexcept;
 void processunlock_(int* ierror) noexcept;
 }

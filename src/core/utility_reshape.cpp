@@ -103,24 +103,6 @@ void ivectorcopy_(const int* a, int* b, const int* n) noexcept { zk::guarded_ent
 void fvectorcopy_(const double* a, double* b, const int* n) noexcept { zk::guarded_entry([&] { vectorcopy(a, b, n); }); }
 void cvectorcopy_(const zk::cplx* a, zk::cplx* b, const int* n) noexcept { zk::guarded_entry([&] { vectorcopy(a, b, n); }); }
 
-void matrixcopy_(const double* a, double* b, const int* n, const int* m) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::matrix_copy<double>({b, *n, *m}, {a, *n, *m});
-    });
-}
-
-void vectorflip_(const double* a, double* b, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::vector_flip(zk::vec(b, *n), zk::vec(a, *n));
-    });
-}
-
-void matrixflip_(const double* a, double* b, const int* n, const int* m, const int* dimflag) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::matrix_flip({b, *n, *m}, {a, *n, *m}, *dimflag);
-    });
-}
-
 void vectorsplit_(const double* a, double* b, const int* k, const int* n) noexcept {
     zk::guarded_entry([&] {
         if (*k == 0) return;  // no blocks of zero count: nothing to write
@@ -167,13 +149,7 @@ void matrixconcatenation_(const double* a, const double* b, double* ab, const in
     });
 }
 
-void symmetrize_(const double* lu, double* sym, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::symmetrize({sym, *n, *n}, {lu, *n, *n});
-    });
-}
-
-void getsubarray_(double* subarray, int* subslice, const double* array, const int* narray, const int* nsub,
+void getsubarray_(double* subarray, zk::Fixed<int, 2> subslice, const double* array, const int* narray, const int* nsub,
                   const zk::lgl* tail) noexcept {
     zk::guarded_entry([&] {
         zk::utility::sub_array(zk::vec(subarray, *nsub), subslice, zk::vec(array, *narray), *nsub,

@@ -138,17 +138,6 @@ void getmerged(T* merged, const T* x, const T* y, const int* nx, const int* ny, 
 
 extern "C" {
 
-int ffindlocation_(const double* element, const double* array, const int* ndim, const int* notfound) noexcept {
-    return zk::guarded_value<int>(int{}, [&]() -> int {
-        return zk::utility::find_location(*element, zk::vec(array, *ndim), notfound ? *notfound : -1);
-    });
-}
-int cfindlocation_(const zk::cplx* element, const zk::cplx* array, const int* ndim, const int* notfound) noexcept {
-    return zk::guarded_value<int>(int{}, [&]() -> int {
-        return zk::utility::find_location(*element, zk::vec(array, *ndim), notfound ? *notfound : -1);
-    });
-}
-
 int ifindsubarray_(const int* subarray, const int* array, const int* sdim, const int* ndim,
                    const int* notfound) noexcept {
     return zk::guarded_value<int>(int{}, [&]() -> int {
@@ -165,17 +154,6 @@ int cfindsubarray_(const zk::cplx* subarray, const zk::cplx* array, const int* s
                    const int* notfound) noexcept {
     return zk::guarded_value<int>(int{}, [&]() -> int {
         return findsubarray(subarray, array, sdim, ndim, notfound);
-    });
-}
-
-void igetpairs_(int* ainb, const int* a, const int* b, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::get_pairs(zk::vec(ainb, *n), zk::vec(a, *n), zk::vec(b, *n));
-    });
-}
-void fgetpairs_(int* ainb, const double* a, const double* b, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::utility::get_pairs(zk::vec(ainb, *n), zk::vec(a, *n), zk::vec(b, *n));
     });
 }
 

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <span>
 #include <type_traits>
 
@@ -25,6 +26,15 @@ namespace zk {
 
 // A Fortran extent argument as a count: negative extents are empty.
 constexpr std::ptrdiff_t extent(std::ptrdiff_t n) noexcept { return n > 0 ? n : 0; }
+
+// A count formed from caller counts (their sum, difference or product, taken
+// in 64 bits so that it cannot wrap) as an int, or `outside` when it leaves
+// the range of int: no extent of the caller's arrays can be such a count.
+constexpr int count_or(long long value, int outside) noexcept {
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()
+               ? static_cast<int>(value)
+               : outside;
+}
 
 // ---- views over caller storage ----------------------------------------------
 

@@ -48,16 +48,18 @@ zk::cccollection::CorePoint point(const double* s33, const double* tau) noexcept
 }  // namespace
 
 extern "C" void ccpetras_(double* rcc, const double* s33u, const double* s33m, const double* s33l,
-                          const double* taou, const double* taom, const double* taol, const double* xc33,
-                          const double* x13, const double* x23) noexcept {
+                          zk::Fixed<const double, 2> taou, zk::Fixed<const double, 2> taom,
+                          zk::Fixed<const double, 2> taol, const double* xc33, const double* x13,
+                          const double* x23) noexcept {
     zk::guarded_entry([&] {
         *rcc = zk::cccollection::petras(point(s33u, taou), point(s33m, taom), point(s33l, taol), *xc33, *x13, *x23);
     });
 }
 
 extern "C" void ccbesant_(double* rcc, const double* s33u, const double* s33m, const double* s33l,
-                          const double* taou, const double* taom, const double* taol, const double* xc33,
-                          const double* x13, const double* x23, const double* besantexponent) noexcept {
+                          zk::Fixed<const double, 2> taou, zk::Fixed<const double, 2> taom,
+                          zk::Fixed<const double, 2> taol, const double* xc33, const double* x13, const double* x23,
+                          const double* besantexponent) noexcept {
     zk::guarded_entry([&] {
         *rcc = zk::cccollection::besant(point(s33u, taou), point(s33m, taom), point(s33l, taol), *xc33, *x13, *x23,
                                         *besantexponent);

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <utility>
 
 #include "core/views.hpp"
+#include "failure/gpcollection.hpp"
 #include "numerics/math_roots.hpp"
 
 namespace zk::failure {
@@ -65,6 +67,19 @@ struct PlaneMaximum {
     double index = 0.0;
 };
 
+// The index (and angle) of a criterion that searches planes where no plane
+// governs: a stress component that is not finite, or a search in which no
+// plane gives an index that is a number.  It is not "no failure" (0): the
+// index compares false with 1, and the dispatchers keep their flag rule.
+inline constexpr double undefined_index = std::numeric_limits<double>::quiet_NaN();
+
+// Whether every stress component is finite; a criterion that searches planes
+// returns undefined_index otherwise, in every branch and search mode.
+inline bool finite_stress(const gpcollection::PlyStress& s) noexcept {
+    return std::isfinite(s.s11) && std::isfinite(s.s22) && std::isfinite(s.s33) && std::isfinite(s.s12) &&
+           std::isfinite(s.s13) && std::isfinite(s.s23);
+}
+
 // Whether a sweep with step dx (radians) over [xlow, xup] may run: bounds and
 // step finite, dx positive, and at most a million samples.
 // Otherwise a note "<routine>: plane sweep step <dx> not usable" is recorded.
@@ -82,18 +97,24 @@ std::ptrdiff_t history_needed(std::size_t n, double xlow, double xup, double dx,
 // when gsflag is 1, else a sweep that keeps the first largest positive value.
 // The result is that of the search record (IniGoldenSearch, GSSAFE) of N
 // history entries (larc_buffer or plane_buffer) with the upper bound as its
-// default value, found without the record.  A sweep whose step is not usable
-// (sweep_step_usable) returns index 0 at angle 0 without evaluating f.
+// default value, found without the record, except where no plane gives an
+// index that is a number: then index and angle are undefined_index (the
+// record's sweep would give 0, "no failure").  A golden search whose result
+// is not a number gives undefined_index as its angle too.  A sweep without a
+// positive index evaluates f again, from xlow on, until a plane index is a
+// number (the first plane, unless none is).  A sweep whose step is not
+// usable (sweep_step_usable) returns index 0 at angle 0 without evaluating f.
 // golden_points: history_needed(N, xlow, xup, dx, 1) when a caller searching
 // many times has it already, else negative.
 template <std::size_t N, class F>
 PlaneMaximum plane_search(std::string_view routine, F&& f, double xlow, double xup, double dx, int gsflag,
                           std::ptrdiff_t golden_points = -1) {
     static_assert(N >= 8);
+    constexpr PlaneMaximum none{undefined_index, undefined_index};
     if (gsflag == 1) {
         if (golden_points < 0) golden_points = history_needed(N, xlow, xup, dx, 1);
         const auto [x, y] = math::golden_maximum(f, xlow, xup, dx, xup, golden_points);
-        return {x, y};
+        return std::isnan(y) ? none : PlaneMaximum{x, y};
     }
     if (!sweep_step_usable(routine, xlow, xup, dx)) return {};
     // A usable step takes at most max_sweep_samples + 1 samples, unless the
@@ -110,7 +131,12 @@ PlaneMaximum plane_search(std::string_view routine, F&& f, double xlow, double x
         note_unusable_step(routine, dx);
         return {};
     }
-    return {x, y};
+    if (y > 0.0) return {x, y};
+    // no positive index: "no failure" where some plane is defined at all
+    double theta = xlow;
+    for (long long k = 0; k < samples; ++k, theta += dx)
+        if (!std::isnan(f(theta))) return {x, y};
+    return none;
 }
 
 // The outtheta rule: a negative outtheta receives the angle of the governing

@@ -89,7 +89,7 @@ Frame ply_frame(const double* refcos, double orientation_d, bool normal_from_cro
     std::copy(a.begin(), a.end(), f.c);
     std::copy(b.begin(), b.end(), f.c + 3);
     if (normal_from_cross)
-        math::cross_product(f.c, f.c + 3, f.c + 6);
+        zk::store(f.c + 6, math::cross_product(a, b));
     else
         std::copy_n(refcos + 6, 3, f.c + 6);
     return f;
@@ -116,7 +116,7 @@ void extent_of_projected_damage(std::array<double, 2>& halfaxis, const double* g
 }
 
 bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int dmgid, int layid,
-                     bool skip) noexcept {
+                     bool skip) {
     if (skip) return false;
     const auto& outlines = damagedata::dmgpoints;
     if (outlines.allocated()) {
@@ -345,8 +345,9 @@ void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int 
 
 extern "C" {
 
-void getextentofprojecteddamage_(double* halfaxis, const double* gpcoords, const double* refcoords,
-                                 const double* refcos, const double* theta, const double* mdmg) noexcept {
+void getextentofprojecteddamage_(zk::Fixed<double, 2> halfaxis, zk::Fixed<const double, 3> gpcoords,
+                                 zk::Fixed<const double, 3> refcoords, zk::Fixed<const double, 3, 3> refcos,
+                                 const double* theta, const double* mdmg) noexcept {
     zk::guarded_entry([&] {
         std::array<double, 2> h{halfaxis[0], halfaxis[1]};
         zk::damage::extent_of_projected_damage(h, gpcoords, refcoords, refcos, *theta, *mdmg);
@@ -355,25 +356,27 @@ void getextentofprojecteddamage_(double* halfaxis, const double* gpcoords, const
     });
 }
 
-zk::lgl pointindamage_(const double* point, const double* dmgcos, const double* dmgorigin, const double* dmgangle,
-                       const double* plyangle, const double* a, const double* b, const int* modeid,
-                       const int* dmgid, const int* layid, const zk::lgl* skip) noexcept {
+zk::lgl pointindamage_(zk::Fixed<const double, 3> point, zk::Fixed<const double, 3, 3> dmgcos,
+                       zk::Fixed<const double, 3> dmgorigin, const double* dmgangle, const double* plyangle,
+                       const double* a, const double* b, const int* modeid, const int* dmgid, const int* layid,
+                       const zk::lgl* skip) noexcept {
     return zk::guarded_value(zk::false_v, [&] {
         const zk::damage::DamageExtent e{dmgcos, dmgorigin, *dmgangle, *plyangle, *a, *b};
         return zk::to_lgl(zk::damage::point_in_damage(point, e, *modeid, *dmgid, *layid, *skip != 0));
     });
 }
 
-void updatedds_(int* ierror, const double* sdv, const double* gpcoords, const double* refcoords,
-                const double* refcos, const int* ilay, const int* isec, const int* idmg) noexcept {
+void updatedds_(int* ierror, zk::Fixed<const double, 5> sdv, zk::Fixed<const double, 3> gpcoords,
+                zk::Fixed<const double, 3> refcoords, zk::Fixed<const double, 3, 3> refcos, const int* ilay,
+                const int* isec, const int* idmg) noexcept {
     zk::guarded_entry([&] {
         *ierror = 0;
         zk::damage::update_dds(sdv, gpcoords, refcoords, refcos, *ilay, *isec, *idmg);
     });
 }
 
-void getdamagefromdds_(double* sdv, const double* gpcoords, const double* refcos, const int* ilay,
-                       const int* isec) noexcept {
+void getdamagefromdds_(zk::Fixed<double, 12> sdv, zk::Fixed<const double, 3> gpcoords,
+                       zk::Fixed<const double, 3, 3> refcos, const int* ilay, const int* isec) noexcept {
     zk::guarded_entry([&] { zk::damage::damage_from_dds(zk::Vec(sdv, 12), gpcoords, refcos, *ilay, *isec); });
 }
 

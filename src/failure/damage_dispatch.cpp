@@ -235,8 +235,11 @@ MatrixOutcome matrix_cracking(const Vec6& s, const Props9& e, const Strengths& x
 namespace {
 
 // The larger of the lower and the upper index where the upper ply is
-// evaluated, else the lower index floored at 0.
+// evaluated, else the lower index floored at 0.  An index that is not a
+// number (a stress that is not finite, a search without a defined plane)
+// stays so: neither the other ply nor the floor turns it into "no failure".
 double interface_index(double lower, bool upper_evaluated, double upper) noexcept {
+    if (std::isnan(lower) || (upper_evaluated && std::isnan(upper))) return failure::undefined_index;
     return upper_evaluated ? std::max(lower, upper) : std::max(0.0, lower);
 }
 
@@ -363,7 +366,8 @@ void store(double* flag, double* index, const Outcome& r) noexcept {
 
 extern "C" {
 
-void generalfailure_(double* fgp, double* rgp, const double* plystress, const double* psprops, const double*,
+void generalfailure_(double* fgp, double* rgp, zk::Fixed<const double, 6> plystress,
+                     zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double*,
                      const int* layer, const int* nlayer, const int* isec, const int* nsec,
                      const int* gpflag) noexcept {
     zk::guarded_entry([&] {
@@ -374,9 +378,10 @@ void generalfailure_(double* fgp, double* rgp, const double* plystress, const do
     });
 }
 
-void fiberbreakage_(double* ffb, double* rfb, const double* plystress, const double* peprops, const double* psprops,
-                    const double*, const int* layer, const int* nlayer, const int* isec, const int* nsec,
-                    const int* fbflag) noexcept {
+void fiberbreakage_(double* ffb, double* rfb, zk::Fixed<const double, 6> plystress,
+                    zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
+                    zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double*,
+                    const int* layer, const int* nlayer, const int* isec, const int* nsec, const int* fbflag) noexcept {
     zk::guarded_entry([&] {
         *ffb = *rfb = 0.0;
         const Column c = column("FiberBreakage", layer, nlayer, isec, nsec);
@@ -387,10 +392,11 @@ void fiberbreakage_(double* ffb, double* rfb, const double* plystress, const dou
     });
 }
 
-void matrixcracking_(double* fmc, double* rmc, const double* plystress, const double* peprops, const double* psprops,
-                     const double* pdprops, const double*, const int* layer, const int* nlayer, const int* isec,
-                     const int* nsec, const int* nprops, const int* mcflag, double* outtheta,
-                     const double* defreal) noexcept {
+void matrixcracking_(double* fmc, double* rmc, zk::Fixed<const double, 6> plystress,
+                     zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
+                     zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* pdprops,
+                     const double*, const int* layer, const int* nlayer, const int* isec, const int* nsec,
+                     const int* nprops, const int* mcflag, double* outtheta, const double* defreal) noexcept {
     zk::guarded_entry([&] {
         *fmc = *rmc = 0.0;
         const Column c = column("MatrixCracking", layer, nlayer, isec, nsec);
@@ -405,14 +411,16 @@ void matrixcracking_(double* fmc, double* rmc, const double* plystress, const do
     });
 }
 
-void delamination_(double* fdel, double* rdel, const double* s33i, const double* lplystress,
-                   const double* uplystress, const double* peprops, const double* psprops,
-                   const double* plyorientation, const double* plythickness, const int* layer, const int* nlayer,
-                   const int* isec, const int* nsec, const int* delflag) noexcept {
+void delamination_(double* fdel, double* rdel, const double* s33i, zk::Fixed<const double, 6> lplystress,
+                   zk::Fixed<const double, 6> uplystress,
+                   zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
+                   zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* plyorientation,
+                   const double* plythickness, const int* layer, const int* nlayer, const int* isec, const int* nsec,
+                   const int* delflag) noexcept {
     zk::guarded_entry([&] {
         *fdel = *rdel = 0.0;
         // the upper ply, layer + 1, must exist
-        const Column c = column("Delamination", *layer, *nlayer, *isec, *nsec, *nlayer - 1);
+        const Column c = column("Delamination", *layer, *nlayer, *isec, *nsec, zk::count_or(*nlayer - 1LL, 0));
         if (!c.ok) return;
         auto interface_ply = [&](const double* stress, std::ptrdiff_t k) {
             return InterfacePly{stress_of(stress), elastic_of(peprops + 9 * k), strengths_of(psprops + 10 * k),
@@ -424,7 +432,8 @@ void delamination_(double* fdel, double* rdel, const double* s33i, const double*
     });
 }
 
-void corecrushing_(double* fcc, double* rcc, const double*, const double*, const double*, const int* layer,
+void corecrushing_(double* fcc, double* rcc, zk::Fixed<const double, 6>,
+                   zk::Fixed<const double, 10, zk::adjustable, zk::adjustable>, const double*, const int* layer,
                    const int* nlayer, const int* isec, const int* nsec, const int* ccflag) noexcept {
     zk::guarded_entry([&] {
         *fcc = *rcc = 0.0;

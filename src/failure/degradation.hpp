@@ -238,40 +238,41 @@ double accumulated_damage(CMat degr, double nodmg) noexcept;
 }  // namespace zk::degradation
 
 extern "C" {
-void getnyedegradationmatrix_(double* d, const double* degrf, const int* ntens, const int* psflag) noexcept;
+void getnyedegradationmatrix_(double* d, zk::Fixed<const double, 9> degrf, const int* ntens,
+                              const int* psflag) noexcept;
 // fa may be null (absent: 0.3, 0.3, 0.5, 0.5).
-void falcomdegradation_(double* d, const double* dds, const double* rdisc, const int* degrid,
-                        const zk::lgl* plyistape, const double* fa) noexcept;
-void matzenmillerdegradation_(const double* propvec, double* c_deg, const double* dnorm, const double* d23,
-                              const double* d13, const double* d12) noexcept;
+void falcomdegradation_(zk::Fixed<double, 9> d, zk::Fixed<const double, 10> dds, const double* rdisc, const int* degrid,
+                        const zk::lgl* plyistape, zk::Fixed<const double, 4> fa) noexcept;
+void matzenmillerdegradation_(zk::Fixed<const double, 9> propvec, zk::Fixed<double, 6, 6> c_deg,
+                              zk::Fixed<const double, 3> dnorm, const double* d23, const double* d13,
+                              const double* d12) noexcept;
 // moduli, vnu, effort may be null: then c_deg stays 0.
-void degradationfrommodes_(const double* d_modes, double* w_stat, const zk::lgl* accumulation, double* c_deg,
-                           const double* moduli, const double* vnu, const double* effort) noexcept;
-void bogenfelddegradation_(double* d, double* sdv, const double* svoigt, const double* evoigt,
-                           const double* charelemlength, const double* props, const int* mode, const int* nsdv,
-                           const int* nprops) noexcept;
-void falzondegradationparameters_(const double* stressela, const double* strain, const double* phirad, double* dsix,
-                                  double* epsi, double* epsu, double* sigi, double* gmix, double* w_matrixmode,
-                                  const double* gc, const double* charelemlength) noexcept;
-void tensordegradation_(const double* csix, double* cdeg, const double* angle_r, const double* d,
-                        const int* baseid, const int* nn) noexcept;
+void degradationfrommodes_(zk::Fixed<const double, 9> d_modes, zk::Fixed<double, 9> w_stat, const zk::lgl* accumulation,
+                           zk::Fixed<double, 6, 6> c_deg, zk::Fixed<const double, 9> moduli,
+                           zk::Fixed<const double, 3> vnu, zk::Fixed<const double, 3> effort) noexcept;
+void bogenfelddegradation_(double* d, double* sdv, zk::Fixed<const double, 6> svoigt, zk::Fixed<const double, 6> evoigt,
+                           zk::Fixed<const double, 3> charelemlength, const double* props, const int* mode,
+                           const int* nsdv, const int* nprops) noexcept;
+void falzondegradationparameters_(zk::Fixed<const double, 6> stressela, zk::Fixed<const double, 6> strain,
+                                  const double* phirad, zk::Fixed<double, 6> dsix, double* epsi, double* epsu,
+                                  double* sigi, double* gmix, double* w_matrixmode, zk::Fixed<const double, 4> gc,
+                                  zk::Fixed<const double, 3> charelemlength) noexcept;
 
-double getaccumulateddamage_(const double* degr, const double* nodmg, const int* ndegr, const int* nply) noexcept;
-void isotropicdegradation_(const double* peprops, const double* d, const double* life, const double* degr,
-                           double* degpeprops) noexcept;
+void isotropicdegradation_(zk::Fixed<const double, 3> peprops, const double* d, const double* life, const double* degr,
+                           zk::Fixed<double, 3> degpeprops) noexcept;
 // nm may be null (absent: six zeros).
-void suddendegradation_(double* degpeprops, double* degpsprops, const double* peprops, const double* psprops,
-                        double* de, double* df, double* g_f, double* g_m, const double* ttol, const double* degrfac,
-                        const double* nm) noexcept;
-void isotropicdegradation_viscouse_(const double* peprops, const double* d, const double* life, const double* degr,
-                                    double* degpeprops, double* degr_old, const double* eta,
-                                    const double* dt) noexcept;
-void suddendegradation_viscouse_(double* degpeprops, double* degpsprops, const double* peprops,
-                                 const double* psprops, double* de, double* df, double* g_f, double* g_m,
-                                 const double* ttol, const double* degrfac, const double* nm, double* degr_old,
-                                 const double* eta, const double* dt) noexcept;
-void viscouseregularisation_(const double* dold, const double* dnew, double* dviscouse, const double* eta,
-                             const double* dt) noexcept;
+void suddendegradation_(zk::Fixed<double, 9> degpeprops, zk::Fixed<double, 9> degpsprops,
+                        zk::Fixed<const double, 9> peprops, zk::Fixed<const double, 9> psprops, zk::Fixed<double, 6> de,
+                        zk::Fixed<double, 9> df, double* g_f, double* g_m, zk::Fixed<const double, 2> ttol,
+                        const double* degrfac, zk::Fixed<const double, 6> nm) noexcept;
+void isotropicdegradation_viscouse_(zk::Fixed<const double, 3> peprops, const double* d, const double* life,
+                                    const double* degr, zk::Fixed<double, 3> degpeprops, double* degr_old,
+                                    const double* eta, const double* dt) noexcept;
+void suddendegradation_viscouse_(zk::Fixed<double, 9> degpeprops, zk::Fixed<double, 9> degpsprops,
+                                 zk::Fixed<const double, 9> peprops, zk::Fixed<const double, 9> psprops,
+                                 zk::Fixed<double, 6> de, zk::Fixed<double, 9> df, double* g_f, double* g_m,
+                                 zk::Fixed<const double, 2> ttol, const double* degrfac, zk::Fixed<const double, 6> nm,
+                                 double* degr_old, const double* eta, const double* dt) noexcept;
 // df_t and df_c may be one variable (a shear component).
 void gradualdegradation_(double* speak_t, double* sbottom_t, double* speak_c, double* sbottom_c,
                          const double* xctratio, const double* a, const double* b, const double* u, const double* v,

@@ -148,6 +148,7 @@ void falzon(const Vec6& stressela, const Vec6& strain, double phirad, Vec6& dsix
 }
 
 Mat6 tensor_degradation(const Mat6& csix, double angle_r, double d, int baseid, int nn) noexcept {
+    if (baseid < 1 || baseid > 3) return csix;  // no index equals it: nothing is degraded
     double c4[81], r4[81];
     lamina::tensor_from_voigt_stiffness(csix, Vec(c4, 81));
     // The rotation needs the tensor with its minor symmetries: the packed
@@ -181,18 +182,20 @@ using lamina::store;
 
 extern "C" {
 
-void matzenmillerdegradation_(const double* propvec, double* c_deg, const double* dnorm, const double* d23,
-                              const double* d13, const double* d12) noexcept {
+void matzenmillerdegradation_(zk::Fixed<const double, 9> propvec, zk::Fixed<double, 6, 6> c_deg,
+                              zk::Fixed<const double, 3> dnorm, const double* d23, const double* d13,
+                              const double* d12) noexcept {
     guarded_entry([&] {
         store(c_deg, degradation::matzenmiller(load<degradation::Matzenmiller>(propvec), load<Vec3>(dnorm), *d23,
                                                *d13, *d12));
     });
 }
 
-void degradationfrommodes_(const double* d_modes, double* w_stat, const lgl* accumulation, double* c_deg,
-                           const double* moduli, const double* vnu, const double* effort) noexcept {
+void degradationfrommodes_(zk::Fixed<const double, 9> d_modes, zk::Fixed<double, 9> w_stat, const lgl* accumulation,
+                           zk::Fixed<double, 6, 6> c_deg, zk::Fixed<const double, 9> moduli,
+                           zk::Fixed<const double, 3> vnu, zk::Fixed<const double, 3> effort) noexcept {
     guarded_entry([&] {
-        std::fill_n(c_deg, 36, 0.0);
+        std::fill_n(c_deg.data(), 36, 0.0);
         const degradation::Factors w = degradation::property_damages(load<degradation::Factors>(d_modes),
                                                                      *accumulation != 0);
         store(w_stat, w);
@@ -202,9 +205,9 @@ void degradationfrommodes_(const double* d_modes, double* w_stat, const lgl* acc
     });
 }
 
-void bogenfelddegradation_(double* d, double* sdv, const double* svoigt, const double* evoigt,
-                           const double* charelemlength, const double* props, const int* mode, const int* nsdv,
-                           const int* nprops) noexcept {
+void bogenfelddegradation_(double* d, double* sdv, zk::Fixed<const double, 6> svoigt, zk::Fixed<const double, 6> evoigt,
+                           zk::Fixed<const double, 3> charelemlength, const double* props, const int* mode,
+                           const int* nsdv, const int* nprops) noexcept {
     guarded_entry([&] {
         if (*mode == 0) {
             *d = 0.0;
@@ -228,9 +231,10 @@ void bogenfelddegradation_(double* d, double* sdv, const double* svoigt, const d
     });
 }
 
-void falzondegradationparameters_(const double* stressela, const double* strain, const double* phirad, double* dsix,
-                                  double* epsi, double* epsu, double* sigi, double* gmix, double* w_matrixmode,
-                                  const double* gc, const double* charelemlength) noexcept {
+void falzondegradationparameters_(zk::Fixed<const double, 6> stressela, zk::Fixed<const double, 6> strain,
+                                  const double* phirad, zk::Fixed<double, 6> dsix, double* epsi, double* epsu,
+                                  double* sigi, double* gmix, double* w_matrixmode, zk::Fixed<const double, 4> gc,
+                                  zk::Fixed<const double, 3> charelemlength) noexcept {
     guarded_entry([&] {
         degradation::FalzonState st{*epsi, *epsu, *sigi, *gmix, *w_matrixmode};
         Vec6 ds = load<Vec6>(dsix);
@@ -243,12 +247,6 @@ void falzondegradationparameters_(const double* stressela, const double* strain,
         *gmix = st.gmix;
         *w_matrixmode = st.w_matrixmode;
     });
-}
-
-void tensordegradation_(const double* csix, double* cdeg, const double* angle_r, const double* d,
-                        const int* baseid, const int* nn) noexcept {
-    guarded_entry(
-        [&] { store(cdeg, degradation::tensor_degradation(load<Mat6>(csix), *angle_r, *d, *baseid, *nn)); });
 }
 
 }  // extern "C"

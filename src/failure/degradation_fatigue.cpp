@@ -250,10 +250,6 @@ using namespace zk;
 
 extern "C" {
 
-double getaccumulateddamage_(const double* degr, const double* nodmg, const int* ndegr, const int* nply) noexcept {
-    return guarded_value(0.0, [&] { return degradation::accumulated_damage(CMat(degr, *ndegr, *nply), *nodmg); });
-}
-
 void gradualdegradation_(double* speak_t, double* sbottom_t, double* speak_c, double* sbottom_c,
                          const double* xctratio, const double* a, const double* b, const double* u, const double* v,
                          double* nm, const double* n, const double* cjimp, const double* alpha_t,

@@ -108,14 +108,9 @@ degradation::PlyDiscount ply_of(double* degpeprops, double* degpsprops, double* 
 
 extern "C" {
 
-void viscouseregularisation_(const double* dold, const double* dnew, double* dviscouse, const double* eta,
-                             const double* dt) noexcept {
-    guarded_entry([&] { *dviscouse = degradation::viscous_regularisation(*dold, *dnew, *eta, *dt); });
-}
-
 // Elements 1 and 2 of degpeprops are written; element 3 is left as it is.
-void isotropicdegradation_(const double* peprops, const double* d, const double* life, const double* degr,
-                           double* degpeprops) noexcept {
+void isotropicdegradation_(zk::Fixed<const double, 3> peprops, const double* d, const double* life, const double* degr,
+                           zk::Fixed<double, 3> degpeprops) noexcept {
     guarded_entry([&] {
         const auto r = degradation::isotropic_degradation({peprops[0], peprops[1]}, *d, *life, *degr);
         degpeprops[0] = r.e;
@@ -123,9 +118,9 @@ void isotropicdegradation_(const double* peprops, const double* d, const double*
     });
 }
 
-void isotropicdegradation_viscouse_(const double* peprops, const double* d, const double* life, const double* degr,
-                                    double* degpeprops, double* degr_old, const double* eta,
-                                    const double* dt) noexcept {
+void isotropicdegradation_viscouse_(zk::Fixed<const double, 3> peprops, const double* d, const double* life,
+                                    const double* degr, zk::Fixed<double, 3> degpeprops, double* degr_old,
+                                    const double* eta, const double* dt) noexcept {
     guarded_entry([&] {
         const auto r =
             degradation::isotropic_degradation_viscous({peprops[0], peprops[1]}, *d, *life, *degr, *degr_old, *eta, *dt);
@@ -134,24 +129,26 @@ void isotropicdegradation_viscouse_(const double* peprops, const double* d, cons
     });
 }
 
-void suddendegradation_(double* degpeprops, double* degpsprops, const double* peprops, const double* psprops,
-                        double* de, double* df, double* g_f, double* g_m, const double* ttol, const double* degrfac,
-                        const double* nm) noexcept {
+void suddendegradation_(zk::Fixed<double, 9> degpeprops, zk::Fixed<double, 9> degpsprops,
+                        zk::Fixed<const double, 9> peprops, zk::Fixed<const double, 9> psprops, zk::Fixed<double, 6> de,
+                        zk::Fixed<double, 9> df, double* g_f, double* g_m, zk::Fixed<const double, 2> ttol,
+                        const double* degrfac, zk::Fixed<const double, 6> nm) noexcept {
     guarded_entry([&] {
         degradation::sudden_degradation(ply_of(degpeprops, degpsprops, de, df, g_f, g_m),
-                                        std::span<const double, 9>(peprops, 9), std::span<const double, 9>(psprops, 9),
-                                        std::span<const double, 2>(ttol, 2), *degrfac, nm);
+                                        zk::span(peprops), zk::span(psprops),
+                                        zk::span(ttol), *degrfac, nm);
     });
 }
 
-void suddendegradation_viscouse_(double* degpeprops, double* degpsprops, const double* peprops,
-                                 const double* psprops, double* de, double* df, double* g_f, double* g_m,
-                                 const double* ttol, const double* degrfac, const double* nm, double* degr_old,
-                                 const double* eta, const double* dt) noexcept {
+void suddendegradation_viscouse_(zk::Fixed<double, 9> degpeprops, zk::Fixed<double, 9> degpsprops,
+                                 zk::Fixed<const double, 9> peprops, zk::Fixed<const double, 9> psprops,
+                                 zk::Fixed<double, 6> de, zk::Fixed<double, 9> df, double* g_f, double* g_m,
+                                 zk::Fixed<const double, 2> ttol, const double* degrfac, zk::Fixed<const double, 6> nm,
+                                 double* degr_old, const double* eta, const double* dt) noexcept {
     guarded_entry([&] {
         degradation::sudden_degradation_viscous(
-            ply_of(degpeprops, degpsprops, de, df, g_f, g_m), std::span<const double, 9>(peprops, 9),
-            std::span<const double, 9>(psprops, 9), std::span<const double, 2>(ttol, 2), *degrfac, nm, *degr_old,
+            ply_of(degpeprops, degpsprops, de, df, g_f, g_m), zk::span(peprops),
+            zk::span(psprops), zk::span(ttol), *degrfac, nm, *degr_old,
             *eta, *dt);
     });
 }

@@ -200,18 +200,19 @@ using namespace zk;
 
 extern "C" {
 
-void getnyedegradationmatrix_(double* d, const double* degrf, const int* ntens, const int* psflag) noexcept {
+void getnyedegradationmatrix_(double* d, zk::Fixed<const double, 9> degrf, const int* ntens,
+                              const int* psflag) noexcept {
     guarded_entry([&] {
         degradation::nye_degradation_matrix(Mat(d, *ntens, *ntens), lamina::load<degradation::Factors>(degrf),
                                             *ntens, psflag ? *psflag : 1);
     });
 }
 
-void falcomdegradation_(double* d, const double* dds, const double* rdisc, const int* degrid,
-                        const lgl* plyistape, const double* fa) noexcept {
+void falcomdegradation_(zk::Fixed<double, 9> d, zk::Fixed<const double, 10> dds, const double* rdisc, const int* degrid,
+                        const lgl* plyistape, zk::Fixed<const double, 4> fa) noexcept {
     guarded_entry([&] {
         std::array<double, 4> factors = degradation::default_fa;
-        if (fa) std::copy_n(fa, 4, factors.begin());
+        if (fa) std::copy_n(fa.data(), 4, factors.begin());
         lamina::store(d, degradation::falcom(lamina::load<degradation::Flags>(dds), *rdisc, *degrid, *plyistape != 0,
                                              factors));
     });

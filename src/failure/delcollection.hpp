@@ -21,17 +21,6 @@ double chai(double s22l, double s13l, double s23u, double xt22l, double xc22l, d
 }  // namespace zk::delcollection
 
 extern "C" {
-void dellee_(double* rdel, const double* s33, const double* s12, const double* s13, const double* xt33,
-             const double* xc33, const double* ilss) noexcept;
-void delochoaengblom_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt33,
-                      const double* xc33, const double* ilss) noexcept;
-void delhashin_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
-                const double* xc22, const double* ilss) noexcept;
 void delpuck_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
-              const double* xc22, const double* ilss, const double* gp) noexcept;
-void delchoichang_(double* rdel, const double* s22l, const double* s13l, const double* s23u, const double* xt22l,
-                   const double* xc22l, const double* ilssl, const double* ilssu, const double* da) noexcept;
-void delchai_(double* rdel, const double* s22l, const double* s13l, const double* s23u, const double* xt22l,
-              const double* xc22l, const double* x23u, const double* ilssl, const double* df1, const double* df2,
-              const double* df3) noexcept;
+              const double* xc22, const double* ilss, zk::Fixed<const double, 4> gp) noexcept;
 }

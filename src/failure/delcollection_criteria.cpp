@@ -51,39 +51,10 @@ double chai(double s22l, double s13l, double s23u, double xt22l, double xc22l, d
 
 using namespace zk::delcollection;
 
-extern "C" void dellee_(double* rdel, const double* s33, const double* s12, const double* s13, const double* xt33,
-                        const double* xc33, const double* ilss) noexcept {
-    zk::guarded_entry([&] { *rdel = lee(*s33, *s12, *s13, *xt33, *xc33, *ilss); });
-}
-
-extern "C" void delochoaengblom_(double* rdel, const double* s33, const double* s13, const double* s23,
-                                 const double* xt33, const double* xc33, const double* ilss) noexcept {
-    zk::guarded_entry([&] { *rdel = ochoa_engblom(*s33, *s13, *s23, *xt33, *xc33, *ilss); });
-}
-
-extern "C" void delhashin_(double* rdel, const double* s33, const double* s13, const double* s23,
-                           const double* xt22, const double* xc22, const double* ilss) noexcept {
-    zk::guarded_entry([&] { *rdel = hashin(*s33, *s13, *s23, *xt22, *xc22, *ilss); });
-}
-
 extern "C" void delpuck_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
-                         const double* xc22, const double* ilss, const double* gp) noexcept {
+                         const double* xc22, const double* ilss, zk::Fixed<const double, 4> gp) noexcept {
     zk::guarded_entry([&] {
         *rdel = puck(*s33, *s13, *s23, *xt22, *xc22, *ilss, zk::failure::given_or(gp, puck_inclinations));
     });
 }
 
-extern "C" void delchoichang_(double* rdel, const double* s22l, const double* s13l, const double* s23u,
-                              const double* xt22l, const double* xc22l, const double* ilssl, const double* ilssu,
-                              const double* da) noexcept {
-    zk::guarded_entry([&] {
-        *rdel = choi_chang(*s22l, *s13l, *s23u, *xt22l, *xc22l, *ilssl, *ilssu, zk::failure::opt(da, 1.8));
-    });
-}
-
-extern "C" void delchai_(double* rdel, const double* s22l, const double* s13l, const double* s23u,
-                         const double* xt22l, const double* xc22l, const double* x23u, const double* ilssl,
-                         const double* df1, const double* df2, const double* df3) noexcept {
-    zk::guarded_entry(
-        [&] { *rdel = chai(*s22l, *s13l, *s23u, *xt22l, *xc22l, *x23u, *ilssl, *df1, *df2, *df3); });
-}

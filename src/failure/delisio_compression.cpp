@@ -52,7 +52,7 @@ bool interface_fits(const Strip& strip, int interface, const char* text) noexcep
 
 void dela_comp_growth(Mat results, const Strip& strip, const Vec6& dof, int interface, double dmgwidth,
                       double dmglength, int totalcycles, std::optional<int> jump,
-                      std::optional<double> dmgincrement) noexcept {
+                      std::optional<double> dmgincrement) {
     for (std::ptrdiff_t j = 0; j < results.cols; ++j)
         for (std::ptrdiff_t i = 0; i < results.rows; ++i) results(i, j) = 0.0;
     if (!enough_props(strip, "DelaCompGrowth")) return;
@@ -158,9 +158,9 @@ extern "C" {
 
 void delacompgrowth_(const double* layup, const double* tply, const double* indof, const int* dela_interface,
                      const double* props, const double* length, const double* width, const double* extensdmg,
-                     double* results, const double* dmgwidth, const double* dmglength, const int* totalcycles,
-                     const int* nplies, const int* nprops, const int* ndof, const int* incyclejump,
-                     const double* /*instressratio*/, const double* dmgincrement_in) noexcept {
+                     zk::Fixed<double, 13, zk::adjustable> results, const double* dmgwidth, const double* dmglength,
+                     const int* totalcycles, const int* nplies, const int* nprops, const int* ndof,
+                     const int* incyclejump, const double* /*instressratio*/, const double* dmgincrement_in) noexcept {
     guarded_entry([&] {
         if (*ndof < 6) {
             errorhandling::report_error_value(-3, "DelaCompGrowth: fewer than six strains, ndof =", *ndof);
@@ -169,7 +169,7 @@ void delacompgrowth_(const double* layup, const double* tply, const double* indo
         const delisio::Strip strip{CVec(layup, *nplies), *tply, CVec(props, *nprops), *length, *width, *extensdmg};
         Vec6 dof;
         std::copy_n(indof, 6, dof.data());
-        delisio::dela_comp_growth(Mat(results, 13, *totalcycles + 1), strip, dof, *dela_interface, *dmgwidth,
+        delisio::dela_comp_growth(Mat(results, 13, *totalcycles + 1LL), strip, dof, *dela_interface, *dmgwidth,
                                   *dmglength, *totalcycles,
                                   optional_arg(incyclejump), optional_arg(dmgincrement_in));
     });
@@ -178,7 +178,8 @@ void delacompgrowth_(const double* layup, const double* tply, const double* indo
 void find_allowable_nogrowth_comp_(const double* layup, const double* tply, const double* extensdmg,
                                    const double* length, const double* width, const double* props,
                                    double* strainallowable, double* forceallowables_perinterface,
-                                   double* eps_th_results, const double* dmgsizes, double* allowables_perinterface,
+                                   zk::Fixed<double, zk::adjustable, 6, 100> eps_th_results,
+                                   zk::Fixed<const double, zk::adjustable, 2> dmgsizes, double* allowables_perinterface,
                                    const int* nplies, const int* nprops, const int* ninter, const double* inincrement,
                                    const double* dmgincrement_in, const double* inloadcycles) noexcept {
     guarded_entry([&] {

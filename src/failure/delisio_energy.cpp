@@ -218,13 +218,6 @@ delisio::ForceCases load_cases(const double* p) noexcept {
 
 extern "C" {
 
-void linearelasticenergy_(const double* strain, const double* abdmatrix, const double* area, double* energy,
-                          const int* ncomp) noexcept {
-    guarded_entry([&] {
-        *energy = delisio::linear_elastic_energy(CVec(strain, *ncomp), CMat(abdmatrix, *ncomp, *ncomp), *area);
-    });
-}
-
 void reducedelasticenergy_(const double* strain, const double* abdin, const double* /*area*/, double* energy,
                            const int* stresszero, const int* strainzero, const int* ncomp) noexcept {
     guarded_entry([&] {
@@ -233,9 +226,9 @@ void reducedelasticenergy_(const double* strain, const double* abdin, const doub
     });
 }
 
-void energysublaminat_(const double* abd_in, const double* dof_in, const double* a_el, const double* b_el,
-                       const double* forces, double* energy, double* nsub, zk::lgl* bstatus,
-                       const double* buckfactor_in, const double* r_in) noexcept {
+void energysublaminat_(zk::Fixed<const double, 6, 6> abd_in, zk::Fixed<const double, 6> dof_in, const double* a_el,
+                       const double* b_el, zk::Fixed<const double, 6> forces, double* energy, double* nsub,
+                       zk::lgl* bstatus, const double* buckfactor_in, const double* r_in) noexcept {
     guarded_entry([&] {
         const delisio::SubEnergy s =
             delisio::energy_sublaminat(load6(abd_in), load_vec6(dof_in), *a_el, *b_el, load_vec6(forces),
@@ -255,8 +248,9 @@ void momentumbalance_(const double* n11, const double* nsub, const double* b, co
     });
 }
 
-void forcetransfer_(const double* abd, const double* abdsub, const double* forces, const double* nsub1in,
-                    const double* nsub2in, const double* /*width*/, const double* leftwidth, const double* rightwidth,
+void forcetransfer_(zk::Fixed<const double, 6, 6> abd, zk::Fixed<const double, 2, 6, 6> abdsub,
+                    zk::Fixed<const double, 3, 6> forces, const double* nsub1in, const double* nsub2in,
+                    const double* /*width*/, const double* leftwidth, const double* rightwidth,
                     const double* damagewidth, const double* w, const double* e, double* nleft_m, double* nright_m,
                     double* nsub1, double* nsub2, double* deltadof, double* ie1_delta, double* ie2_delta,
                     const double* r_in) noexcept {
@@ -274,18 +268,19 @@ void forcetransfer_(const double* abd, const double* abdsub, const double* force
     });
 }
 
-void equivdisp_(const double* abd, const double* a, const double* b, const double* width, const double* dof,
-                const double* /*deltadof*/, const double* nleft, const double* nright, const double* l, const double* r,
-                double* deltax) noexcept {
+void equivdisp_(zk::Fixed<const double, 6, 6> abd, const double* a, const double* b, const double* width,
+                zk::Fixed<const double, 6> dof, const double* /*deltadof*/, const double* nleft, const double* nright,
+                const double* l, const double* r, double* deltax) noexcept {
     guarded_entry([&] {
         *deltax = delisio::equiv_disp(load6(abd), *a, *b, *width, load_vec6(dof), *nleft, *nright, *l, *r);
     });
 }
 
-void energyreleaserate_(const double* dof, const double* abd, const double* abdsub, const double* a, const double* b,
-                        const double* width, const double* length, const double* /*areaclean*/,
-                        const double* forcecases, double* gx, double* gy, double* gy_left, double* gy_right,
-                        const double* e_in, const double* da_in, const double* db_in, const double* buckfactor_in,
+void energyreleaserate_(zk::Fixed<const double, 6> dof, zk::Fixed<const double, 6, 6> abd,
+                        zk::Fixed<const double, 2, 6, 6> abdsub, const double* a, const double* b, const double* width,
+                        const double* length, const double* /*areaclean*/, zk::Fixed<const double, 3, 6> forcecases,
+                        double* gx, double* gy, double* gy_left, double* gy_right, const double* e_in,
+                        const double* da_in, const double* db_in, const double* buckfactor_in,
                         const double* r_in) noexcept {
     guarded_entry([&] {
         const delisio::Rates g = delisio::energy_release_rate(
@@ -297,14 +292,6 @@ void energyreleaserate_(const double* dof, const double* abd, const double* abds
         *gy_left = g.gy_left;
         *gy_right = g.gy_right;
     });
-}
-
-void growthrateparis_(const double* deltag, double* dadn, const double* cf, const double* nf) noexcept {
-    guarded_entry([&] { *dadn = delisio::growth_rate_paris(*deltag, *cf, *nf); });
-}
-
-void growthinitiationparis_(double* deltag, double* n, const double* c1, const double* c2) noexcept {
-    guarded_entry([&] { delisio::growth_initiation_paris(*deltag, *n, *c1, *c2); });
 }
 
 }  // extern "C"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/errorhandling.hpp"
+#include "core/error_report.hpp"
 #include "failure/delisio.hpp"
 #include "mechanics/laminate.hpp"
 
@@ -26,8 +26,7 @@ Mat6 stiffness(const laminate::Stack& s) noexcept {
 
 bool enough_props(const Strip& strip, const char* routine) noexcept {
     if (strip.props.size() >= 12) return true;
-    std::string text(routine);
-    text += ": fewer than 12 material values, nprops =";
+    const errorhandling::ErrorText text("%s: fewer than 12 material values, nprops =", routine);
     errorhandling::report_error_value(-3, text, static_cast<long>(strip.props.size()));
     return false;
 }

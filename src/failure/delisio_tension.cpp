@@ -79,7 +79,7 @@ double serr_dela_tension(const Vec6& dof_r, const Mat3& a_r, int dir, std::optio
 
 void dela_tension(Mat results, const Strip& strip, const Vec6& dof, int ncrack, double dmgwidth, double dmglength,
                   double l_crack, int totalcycles, std::optional<int> jump,
-                  std::optional<std::array<double, 2>> paris_ng) noexcept {
+                  std::optional<std::array<double, 2>> paris_ng) {
     for (std::ptrdiff_t j = 0; j < results.cols; ++j)
         for (std::ptrdiff_t i = 0; i < results.rows; ++i) results(i, j) = 0.0;
     if (!enough_props(strip, "delaTension") || !ply_fits(strip, ncrack)) return;
@@ -175,10 +175,11 @@ extern "C" {
 
 void find_allowable_nogrowth_tension_(const double* layup, const double* tply, const double* extensdmg,
                                       const double* length, const double* width, const double* props,
-                                      const double* fibercrack, const double* dmgsizes, const int* nplies,
-                                      const int* nprops, const int* ninter, double* allowables_perply,
-                                      double* strainallowable, double* forceallowables_perply,
-                                      const double* inincrement, const double* inloadcycles) noexcept {
+                                      const double* fibercrack, zk::Fixed<const double, zk::adjustable, 2> dmgsizes,
+                                      const int* nplies, const int* nprops, const int* ninter,
+                                      double* allowables_perply, double* strainallowable,
+                                      double* forceallowables_perply, const double* inincrement,
+                                      const double* inloadcycles) noexcept {
     guarded_entry([&] {
         const delisio::Strip strip{CVec(layup, *nplies), *tply, CVec(props, *nprops), *length, *width, *extensdmg};
         const std::ptrdiff_t n = extent(*nplies);
@@ -200,11 +201,12 @@ void fiber_tension_lefm_(const double* sigma11_ply, const double* b_crack, const
     });
 }
 
-void delatension_(const double* layup, const double* tply, const double* indof, const int* ncrack,
-                  const double* props, const double* /*length*/, const double* /*width*/, const double* /*extensdmg*/,
-                  double* results, const double* indmgwidth, const double* indmglength, const double* l_crack,
-                  const int* totalcycles, const int* nplies, const int* nprops, const int* ndof,
-                  const int* incyclejump, const double* /*instressratio*/, const double* paris_ng) noexcept {
+void delatension_(const double* layup, const double* tply, const double* indof, const int* ncrack, const double* props,
+                  const double* /*length*/, const double* /*width*/, const double* /*extensdmg*/,
+                  zk::Fixed<double, 13, 1000> results, const double* indmgwidth, const double* indmglength,
+                  const double* l_crack, const int* totalcycles, const int* nplies, const int* nprops, const int* ndof,
+                  const int* incyclejump, const double* /*instressratio*/,
+                  zk::Fixed<const double, 2> paris_ng) noexcept {
     guarded_entry([&] {
         if (*ndof < 6) {
             errorhandling::report_error_value(-3, "delaTension: fewer than six strains, ndof =", *ndof);
@@ -220,14 +222,14 @@ void delatension_(const double* layup, const double* tply, const double* indof, 
     });
 }
 
-void serr_delatension_(const double* dof_r, const double* a_r, const double* /*a_dmg*/, const double* /*b_dmg*/,
-                       const double* /*l_crack_proj*/, const double* /*delta_angle*/, double* serr_d_t,
-                       const int* dir, const int* outer) noexcept {
+void serr_delatension_(zk::Fixed<const double, 6> dof_r, zk::Fixed<const double, 3, 3> a_r, const double* /*a_dmg*/,
+                       const double* /*b_dmg*/, const double* /*l_crack_proj*/, const double* /*delta_angle*/,
+                       double* serr_d_t, const int* dir, const int* outer) noexcept {
     guarded_entry([&] {
         Vec6 d;
-        std::copy_n(dof_r, 6, d.data());
+        std::copy_n(dof_r.data(), 6, d.data());
         Mat3 a;
-        std::copy_n(a_r, 9, a.data());
+        std::copy_n(a_r.data(), 9, a.data());
         *serr_d_t = delisio::serr_dela_tension(d, a, *dir, optional_arg(outer));
     });
 }

@@ -71,7 +71,9 @@ void residual_jacobian(Vec8& fp, Mat8& dfp, const Vec8& vec, const Vec3& eps, do
 // Newton iteration on the coefficients at eps = epsnom relepsellipse; returns
 // the sum of squares of the last correction (0 when maxiter < 1).  A
 // correction that is not finite is not applied and ends the iteration; its
-// sum (not finite) counts as not converged.
+// sum (not finite) counts as not converged.  A Jacobian whose inverse fails
+// (recorded singular by the inverse) ends the iteration without a
+// correction and returns the largest double, so callers see no convergence.
 double newton_raphson(Vec8& sol, double a, double b, double kmd, double g0, double epsnom, double epsbucklin,
                       const Vec3& relepsellipse, const Mat6& c, double tolerance, int maxiter, int nk, bool w);
 // Converged when the result is at most the tolerance (so NaN is not).
@@ -98,32 +100,37 @@ Growth delamination_growth_analysis(const std::array<double, 2>& limstrain, cons
 
 extern "C" {
 // Ritz model
-double getstrainenergy8_(const double* vec, const double* eps, const double* a, const double* b,
-                         const double* abd) noexcept;
-void getf8_(double* f, const double* vec, const double* eps, const double* g0, const double* epsbucklin,
-            const double* a, const double* b, const double* abd, const zk::lgl* w) noexcept;
-void getdf8_(double* df, const double* vec, const double* eps, const double* g0, const double* a, const double* b,
-             const double* abd, const zk::lgl* w) noexcept;
-double getcontactenergy8_(const double* vec, const double* a, const double* b, const double* kmd,
+double getstrainenergy8_(zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double* a,
+                         const double* b, zk::Fixed<const double, 6, 6> abd) noexcept;
+void getf8_(zk::Fixed<double, 8> f, zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double* g0,
+            const double* epsbucklin, const double* a, const double* b, zk::Fixed<const double, 6, 6> abd,
+            const zk::lgl* w) noexcept;
+void getdf8_(zk::Fixed<double, 64> df, zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double* g0,
+             const double* a, const double* b, zk::Fixed<const double, 6, 6> abd, const zk::lgl* w) noexcept;
+double getcontactenergy8_(zk::Fixed<const double, 8> vec, const double* a, const double* b, const double* kmd,
                           const int* nk) noexcept;
-void getkdfkf8_(double* km, double* kv, const double* vec, const double* a, const double* b, const double* kmd,
-                const int* nk) noexcept;
-double getareaofoverlap8_(const double* vec, const double* a, const double* b, const int* nk) noexcept;
-void getfdf8_(double* fp, double* dfp, const double* vec, const double* eps, const double* g0,
-              const double* epsbucklin, const double* a, const double* b, const double* kmd, const double* abd,
-              const int* nk, const zk::lgl* w) noexcept;
+void getkdfkf8_(zk::Fixed<double, 4, 4> km, zk::Fixed<double, 4> kv, zk::Fixed<const double, 8> vec, const double* a,
+                const double* b, const double* kmd, const int* nk) noexcept;
+double getareaofoverlap8_(zk::Fixed<const double, 8> vec, const double* a, const double* b, const int* nk) noexcept;
+void getfdf8_(zk::Fixed<double, 8> fp, zk::Fixed<double, 64> dfp, zk::Fixed<const double, 8> vec,
+              zk::Fixed<const double, 3> eps, const double* g0, const double* epsbucklin, const double* a,
+              const double* b, const double* kmd, zk::Fixed<const double, 6, 6> abd, const int* nk,
+              const zk::lgl* w) noexcept;
 // solution, energy release rate and growth (tol and maxiter may be null: absent)
-void newtonraphson8_(double* sol, double* nrerr, const double* a, const double* b, const double* kmd,
-                     const double* g0, const double* epsnom, const double* epsbucklin, const double* relepsellipse,
-                     const double* abd, const double* tolerance, const int* maxiter, const int* nk,
-                     const zk::lgl* w) noexcept;
-void getenergyreleaserate8_(double* serr, double* fa, double* fb, const double* vec, const double* a,
+void newtonraphson8_(zk::Fixed<double, 8> sol, double* nrerr, const double* a, const double* b, const double* kmd,
+                     const double* g0, const double* epsnom, const double* epsbucklin,
+                     zk::Fixed<const double, 3> relepsellipse, zk::Fixed<const double, 6, 6> abd,
+                     const double* tolerance, const int* maxiter, const int* nk, const zk::lgl* w) noexcept;
+void getenergyreleaserate8_(double* serr, double* fa, double* fb, zk::Fixed<const double, 8> vec, const double* a,
                             const double* b, const double* kmd, const double* g0, const double* epsnom,
-                            const double* epsbucklin, const double* relepsellipse, const double* abd,
-                            const int* nk, const zk::lgl* w, const double* tol, const int* maxiter) noexcept;
-void delaminationgrowthanalysis_(double* success, double* strains, const double* limstrain,
-                                 const double* relstrain, const double* plyelastic, const double* plyorientation,
-                                 const double* plythickness, const double* delamination, const int* sublamstack,
-                                 const double* kmd, const double* gamma, const double* width, const double* radius,
-                                 const int* ninc, const int* nprec, const int* nplies) noexcept;
+                            const double* epsbucklin, zk::Fixed<const double, 3> relepsellipse,
+                            zk::Fixed<const double, 6, 6> abd, const int* nk, const zk::lgl* w, const double* tol,
+                            const int* maxiter) noexcept;
+void delaminationgrowthanalysis_(double* success, zk::Fixed<double, 3> strains, zk::Fixed<const double, 2> limstrain,
+                                 zk::Fixed<const double, 3> relstrain,
+                                 zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
+                                 const double* plythickness, zk::Fixed<const double, 3> delamination,
+                                 zk::Fixed<const int, 2> sublamstack, const double* kmd, const double* gamma,
+                                 const double* width, const double* radius, const int* ninc, const int* nprec,
+                                 const int* nplies) noexcept;
 }

@@ -3,6 +3,7 @@
 // growth analysis.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/entry.hpp"
@@ -33,7 +34,11 @@ double newton_raphson(Vec8& sol, double a, double b, double kmd, double g0, doub
         Vec8 fp;
         Mat8 dfp, inv;
         residual_jacobian(fp, dfp, sol, eps, g0, epsbucklin, a, b, kmd, c, nk, w);
-        math::matrix_inverse(dfp, inv);
+        if (!math::matrix_inverse(dfp, inv)) {
+            // a singular Jacobian gives no correction: not converged
+            s = std::numeric_limits<double>::max();
+            break;
+        }
         Vec8 d{};
         for (int j = 0; j < 8; ++j)
             for (int i = 0; i < 8; ++i) d[i] += inv(i, j) * fp[j];
@@ -212,40 +217,43 @@ zk::dg8::Vec8 load8(const double* p) noexcept {
 
 extern "C" {
 
-void newtonraphson8_(double* sol, double* nrerr, const double* a, const double* b, const double* kmd,
-                     const double* g0, const double* epsnom, const double* epsbucklin, const double* relepsellipse,
-                     const double* abd, const double* tolerance, const int* maxiter, const int* nk,
-                     const zk::lgl* w) noexcept {
+void newtonraphson8_(zk::Fixed<double, 8> sol, double* nrerr, const double* a, const double* b, const double* kmd,
+                     const double* g0, const double* epsnom, const double* epsbucklin,
+                     zk::Fixed<const double, 3> relepsellipse, zk::Fixed<const double, 6, 6> abd,
+                     const double* tolerance, const int* maxiter, const int* nk, const zk::lgl* w) noexcept {
     zk::guarded_entry([&] {
         zk::dg8::Vec8 v = load8(sol);
         *nrerr = zk::dg8::newton_raphson(v, *a, *b, *kmd, *g0, *epsnom, *epsbucklin,
                                          zk::Vec3{relepsellipse[0], relepsellipse[1], relepsellipse[2]},
-                                         zk::dg8::model_stiffness(zk::mat(abd, 6, 6)), *tolerance, *maxiter, *nk,
+                                         zk::dg8::model_stiffness(zk::mat(abd)), *tolerance, *maxiter, *nk,
                                          *w != 0);
-        std::copy(v.begin(), v.end(), sol);
+        zk::store(sol, v);
     });
 }
 
-void getenergyreleaserate8_(double* serr, double* fa, double* fb, const double* vec, const double* a,
+void getenergyreleaserate8_(double* serr, double* fa, double* fb, zk::Fixed<const double, 8> vec, const double* a,
                             const double* b, const double* kmd, const double* g0, const double* epsnom,
-                            const double* epsbucklin, const double* relepsellipse, const double* abd,
-                            const int* nk, const zk::lgl* w, const double* tol, const int* maxiter) noexcept {
+                            const double* epsbucklin, zk::Fixed<const double, 3> relepsellipse,
+                            zk::Fixed<const double, 6, 6> abd, const int* nk, const zk::lgl* w, const double* tol,
+                            const int* maxiter) noexcept {
     zk::guarded_entry([&] {
         const zk::dg8::ReleaseRate r = zk::dg8::energy_release_rate(
             load8(vec), *a, *b, *kmd, *g0, *epsnom, *epsbucklin,
             zk::Vec3{relepsellipse[0], relepsellipse[1], relepsellipse[2]},
-            zk::dg8::model_stiffness(zk::mat(abd, 6, 6)), *nk, *w != 0, tol ? *tol : 1e-15, maxiter ? *maxiter : 100);
+            zk::dg8::model_stiffness(zk::mat(abd)), *nk, *w != 0, tol ? *tol : 1e-15, maxiter ? *maxiter : 100);
         *serr = r.serr;
         *fa = r.fa;
         *fb = r.fb;
     });
 }
 
-void delaminationgrowthanalysis_(double* success, double* strains, const double* limstrain,
-                                 const double* relstrain, const double* plyelastic, const double* plyorientation,
-                                 const double* plythickness, const double* delamination, const int* sublamstack,
-                                 const double* kmd, const double* gamma, const double* width, const double* radius,
-                                 const int* ninc, const int* nprec, const int* nplies) noexcept {
+void delaminationgrowthanalysis_(double* success, zk::Fixed<double, 3> strains, zk::Fixed<const double, 2> limstrain,
+                                 zk::Fixed<const double, 3> relstrain,
+                                 zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
+                                 const double* plythickness, zk::Fixed<const double, 3> delamination,
+                                 zk::Fixed<const int, 2> sublamstack, const double* kmd, const double* gamma,
+                                 const double* width, const double* radius, const int* ninc, const int* nprec,
+                                 const int* nplies) noexcept {
     zk::guarded_entry([&] {
         const zk::dg8::Growth g = zk::dg8::delamination_growth_analysis(
             {limstrain[0], limstrain[1]}, zk::Vec3{relstrain[0], relstrain[1], relstrain[2]},
@@ -253,7 +261,7 @@ void delaminationgrowthanalysis_(double* success, double* strains, const double*
             zk::Vec3{delamination[0], delamination[1], delamination[2]}, {sublamstack[0], sublamstack[1]}, *kmd,
             *gamma, *width, *radius, *ninc, *nprec);
         *success = g.success;
-        std::copy(g.strains.begin(), g.strains.end(), strains);
+        zk::store(strains, g.strains);
     });
 }
 

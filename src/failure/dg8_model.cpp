@@ -283,59 +283,62 @@ void residual_jacobian(Vec8& fp, Mat8& dfp, const Vec8& vec, const Vec3& eps, do
 
 extern "C" {
 
-double getstrainenergy8_(const double* vec, const double* eps, const double* a, const double* b,
-                         const double* abd) noexcept {
+double getstrainenergy8_(zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double* a,
+                         const double* b, zk::Fixed<const double, 6, 6> abd) noexcept {
     return zk::guarded_value(0.0, [&] {
-        return zk::dg8::strain_energy(zk::dg8::load8(vec), zk::dg8::load3(eps), *a, *b, zk::dg8::model_stiffness(zk::mat(abd, 6, 6)));
+        return zk::dg8::strain_energy(zk::dg8::load8(vec), zk::dg8::load3(eps), *a, *b,
+                                      zk::dg8::model_stiffness(zk::mat(abd)));
     });
 }
 
-void getf8_(double* f, const double* vec, const double* eps, const double* g0, const double* epsbucklin,
-            const double* a, const double* b, const double* abd, const zk::lgl* w) noexcept {
+void getf8_(zk::Fixed<double, 8> f, zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double* g0,
+            const double* epsbucklin, const double* a, const double* b, zk::Fixed<const double, 6, 6> abd,
+            const zk::lgl* w) noexcept {
     zk::guarded_entry([&] {
         const zk::dg8::Vec8 r = zk::dg8::gradient(zk::dg8::load8(vec), zk::dg8::load3(eps), *g0, *epsbucklin, *a, *b,
-                                                  zk::dg8::model_stiffness(zk::mat(abd, 6, 6)), *w != 0);
-        std::copy(r.begin(), r.end(), f);
+                                                  zk::dg8::model_stiffness(zk::mat(abd)), *w != 0);
+        zk::store(f, r);
     });
 }
 
-void getdf8_(double* df, const double* vec, const double* eps, const double*, const double* a, const double* b,
-             const double* abd, const zk::lgl*) noexcept {
+void getdf8_(zk::Fixed<double, 64> df, zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double*,
+             const double* a, const double* b, zk::Fixed<const double, 6, 6> abd, const zk::lgl*) noexcept {
     zk::guarded_entry([&] {
         const zk::dg8::Mat8 h =
-            zk::dg8::hessian(zk::dg8::load8(vec), zk::dg8::load3(eps), *a, *b, zk::dg8::model_stiffness(zk::mat(abd, 6, 6)));
-        std::copy(h.begin(), h.end(), df);
+            zk::dg8::hessian(zk::dg8::load8(vec), zk::dg8::load3(eps), *a, *b, zk::dg8::model_stiffness(zk::mat(abd)));
+        zk::store(df, h);
     });
 }
 
-double getcontactenergy8_(const double* vec, const double* a, const double* b, const double* kmd,
+double getcontactenergy8_(zk::Fixed<const double, 8> vec, const double* a, const double* b, const double* kmd,
                           const int* nk) noexcept {
     return zk::guarded_value(0.0, [&] { return zk::dg8::contact(zk::dg8::load8(vec), *a, *b, *kmd, *nk, "GetContactEnergy8").energy; });
 }
 
-void getkdfkf8_(double* km, double* kv, const double* vec, const double* a, const double* b, const double* kmd,
-                const int* nk) noexcept {
+void getkdfkf8_(zk::Fixed<double, 4, 4> km, zk::Fixed<double, 4> kv, zk::Fixed<const double, 8> vec, const double* a,
+                const double* b, const double* kmd, const int* nk) noexcept {
     zk::guarded_entry([&] {
         const zk::dg8::Contact r = zk::dg8::contact(zk::dg8::load8(vec), *a, *b, *kmd, *nk, "GetKdfKf8");
-        std::copy(r.km.begin(), r.km.end(), km);
-        std::copy(r.kv.begin(), r.kv.end(), kv);
+        zk::store(km, r.km);
+        zk::store(kv, r.kv);
     });
 }
 
-double getareaofoverlap8_(const double* vec, const double* a, const double* b, const int* nk) noexcept {
+double getareaofoverlap8_(zk::Fixed<const double, 8> vec, const double* a, const double* b, const int* nk) noexcept {
     return zk::guarded_value(0.0, [&] { return zk::dg8::contact(zk::dg8::load8(vec), *a, *b, 0.0, *nk, "GetAreaOfOverlap8").area; });
 }
 
-void getfdf8_(double* fp, double* dfp, const double* vec, const double* eps, const double* g0,
-              const double* epsbucklin, const double* a, const double* b, const double* kmd, const double* abd,
-              const int* nk, const zk::lgl* w) noexcept {
+void getfdf8_(zk::Fixed<double, 8> fp, zk::Fixed<double, 64> dfp, zk::Fixed<const double, 8> vec,
+              zk::Fixed<const double, 3> eps, const double* g0, const double* epsbucklin, const double* a,
+              const double* b, const double* kmd, zk::Fixed<const double, 6, 6> abd, const int* nk,
+              const zk::lgl* w) noexcept {
     zk::guarded_entry([&] {
         zk::dg8::Vec8 f;
         zk::dg8::Mat8 h;
         zk::dg8::residual_jacobian(f, h, zk::dg8::load8(vec), zk::dg8::load3(eps), *g0, *epsbucklin, *a, *b, *kmd,
-                                   zk::dg8::model_stiffness(zk::mat(abd, 6, 6)), *nk, *w != 0);
-        std::copy(f.begin(), f.end(), fp);
-        std::copy(h.begin(), h.end(), dfp);
+                                   zk::dg8::model_stiffness(zk::mat(abd)), *nk, *w != 0);
+        zk::store(fp, f);
+        zk::store(dfp, h);
     });
 }
 

@@ -35,7 +35,7 @@ inline constexpr double peak_hysteresis = 0.05;
 // and the evaluation carries on from the left end.
 void compr_failure(Vec fresult, Mat distribution, CVec avgcomprstress, CVec coords, CVec plythickness,
                    double alpha, double comprstrength, double load, double displacement, double length,
-                   double width) noexcept;
+                   double width);
 
 // Influence of buckled sub-laminates: (2c)^c with c = 1 - (thickest run of
 // plies with equal knock-down) / t, 1 for c = 0.  bukreal is 12 x (n - 1)
@@ -43,7 +43,7 @@ void compr_failure(Vec fresult, Mat distribution, CVec avgcomprstress, CVec coor
 // last ply).  A record holding 0 or -1 is no buckled sub-laminate; a ply
 // range outside 1..n records -3 and is passed over; no ply records -3 and
 // gives 1.
-double dmg_influence_factor(CVec plythickness, CMat bukreal, MatView<const int> bukint) noexcept;
+double dmg_influence_factor(CVec plythickness, CMat bukreal, MatView<const int> bukint);
 
 // Strength factor of a central open hole:
 // (x^(x+1) - x^2) kt + |(A11 + A12) / (2 A22 ((kt - 3)^2 + 1)) - nu_xy|,
@@ -54,14 +54,14 @@ double central_open_hole_factor(const laminate::Stack& s, double kt, double radi
 }  // namespace zk::dic
 
 extern "C" {
-void getcomprfailurebydic_(double* fresult, double* fcomprstressdistribution, const double* avgcomprstress,
-                           const double* coords, const double* plythickness, const double* alpha,
-                           const double* comprstrength, const double* load, const double* displacement,
-                           const double* length, const double* width, const int* nplies,
+void getcomprfailurebydic_(zk::Fixed<double, 4> fresult, zk::Fixed<double, zk::adjustable, 2> fcomprstressdistribution,
+                           const double* avgcomprstress, const double* coords, const double* plythickness,
+                           const double* alpha, const double* comprstrength, const double* load,
+                           const double* displacement, const double* length, const double* width, const int* nplies,
                            const int* nstress) noexcept;
-double getdmginfluencefactor_(const double* plythickness, const double* bukrealdatalist,
-                              const int* bukintdatalist, const int* nplies) noexcept;
-double getcentralopenholefactor_(const double* plyelastic, const double* plyorientation,
+double getdmginfluencefactor_(const double* plythickness, zk::Fixed<const double, 12, zk::adjustable> bukrealdatalist,
+                              zk::Fixed<const int, 4, zk::adjustable> bukintdatalist, const int* nplies) noexcept;
+double getcentralopenholefactor_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                                  const double* plythickness, const double* kt, const double* radius,
                                  const double* width, const int* nplies) noexcept;
 }

@@ -44,7 +44,7 @@ void note_no_extreme_point() noexcept {
 
 void compr_failure(Vec fresult, Mat distribution, CVec avgcomprstress, CVec coords, CVec plythickness,
                    double alpha, double comprstrength, double load, double displacement, double length,
-                   double width) noexcept {
+                   double width) {
     const double t = sum(plythickness);
     std::fill(fresult.begin(), fresult.end(), 0.0);
     for (std::ptrdiff_t j = 0; j < distribution.cols; ++j)
@@ -125,7 +125,7 @@ void compr_failure(Vec fresult, Mat distribution, CVec avgcomprstress, CVec coor
         }
 }
 
-double dmg_influence_factor(CVec plythickness, CMat bukreal, MatView<const int> bukint) noexcept {
+double dmg_influence_factor(CVec plythickness, CMat bukreal, MatView<const int> bukint) {
     const std::ptrdiff_t n = plythickness.size();
     if (n < 1) {
         errorhandling::report_error_value(-3, "GetDmgInfluenceFactor: no plies, nplies =", n);
@@ -169,10 +169,10 @@ double central_open_hole_factor(const laminate::Stack& s, double kt, double radi
 
 extern "C" {
 
-void getcomprfailurebydic_(double* fresult, double* fcomprstressdistribution, const double* avgcomprstress,
-                           const double* coords, const double* plythickness, const double* alpha,
-                           const double* comprstrength, const double* load, const double* displacement,
-                           const double* length, const double* width, const int* nplies,
+void getcomprfailurebydic_(zk::Fixed<double, 4> fresult, zk::Fixed<double, zk::adjustable, 2> fcomprstressdistribution,
+                           const double* avgcomprstress, const double* coords, const double* plythickness,
+                           const double* alpha, const double* comprstrength, const double* load,
+                           const double* displacement, const double* length, const double* width, const int* nplies,
                            const int* nstress) noexcept {
     zk::guarded_entry([&] {
         const std::ptrdiff_t n = zk::extent(*nstress);
@@ -182,16 +182,16 @@ void getcomprfailurebydic_(double* fresult, double* fcomprstressdistribution, co
     });
 }
 
-double getdmginfluencefactor_(const double* plythickness, const double* bukrealdatalist,
-                              const int* bukintdatalist, const int* nplies) noexcept {
+double getdmginfluencefactor_(const double* plythickness, zk::Fixed<const double, 12, zk::adjustable> bukrealdatalist,
+                              zk::Fixed<const int, 4, zk::adjustable> bukintdatalist, const int* nplies) noexcept {
     return zk::guarded_value(1.0, [&] {
-        const std::ptrdiff_t records = zk::extent(*nplies - 1);
+        const std::ptrdiff_t records = zk::extent(*nplies - 1LL);
         return zk::dic::dmg_influence_factor(zk::CVec(plythickness, *nplies), zk::CMat(bukrealdatalist, 12, records),
                                              zk::MatView<const int>(bukintdatalist, 4, records));
     });
 }
 
-double getcentralopenholefactor_(const double* plyelastic, const double* plyorientation,
+double getcentralopenholefactor_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                                  const double* plythickness, const double* kt, const double* radius,
                                  const double* width, const int* nplies) noexcept {
     return zk::guarded_value(0.0, [&] {

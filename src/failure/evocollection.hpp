@@ -44,7 +44,4 @@ void timeregularization_(const double* d_old, const double* d_new, double* d_reg
                          const double* reg_factor, const int* num) noexcept;
 void bilinearevolution_(const double* eps, const double* eps0, const double* sig_f, const double* gc,
                         const double* lc, double* d, double* eps1) noexcept;
-void equivalentquadstressstrain_(const double* tens, const int* nn, double* scaleq) noexcept;
-// r_stiff may be null (absent: 0).
-double dgstrainrhead_(const double* eps_c, const double* gic, const double* a11, const double* r_stiff) noexcept;
 }

@@ -58,14 +58,4 @@ void bilinearevolution_(const double* eps, const double* eps0, const double* sig
     });
 }
 
-void equivalentquadstressstrain_(const double* tens, const int* nn, double* scaleq) noexcept {
-    guarded_entry([&] { *scaleq = evocollection::equivalent_quad_stress_strain(lamina::load<Vec6>(tens), *nn); });
-}
-
-double dgstrainrhead_(const double* eps_c, const double* gic, const double* a11, const double* r_stiff) noexcept {
-    return guarded_value(0.0, [&] {
-        return evocollection::dg_strain_rhead(*eps_c, *gic, *a11, r_stiff ? *r_stiff : 0.0);
-    });
-}
-
 }  // extern "C"

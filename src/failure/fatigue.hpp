@@ -180,17 +180,15 @@ void cyclecount_(double* njimp, double* n, const double* maxcycle, const double*
                  const double* time_period, const double* njimp_min, const double* njimp_max,
                  const double* njimp_zul, const int* ncycles, const int* nmaxcycles, const int* istep,
                  const int* nstep, const int* jumpalgo, const int* stepflag) noexcept;
-void getequivalentfatiguestress_(const double* stress, const double* xt, const double* xc, const double* np,
-                                 double* eq_stress) noexcept;
-void getfatiguelife_(const double* eq_min, const double* eq_max, const double* a_woehler,
-                     const double* exp_woehler, const double* alpha, const double* dn, double* nf, double* life,
-                     const int* noel) noexcept;
-void getshokriehproperties_(const double* props, const int* nprops, const double* temp, double* eprops,
-                            double* xfprops, double* epsfprops, double* alpha_t, double* alpha_c, double* beta_t,
-                            double* beta_c, double* lambda, double* gamma, double* a, double* b, double* u,
-                            double* v, double* eta, double* degr_fac) noexcept;
-void getshokrieh_(double* stress, double* ddsdde, double* statev, const double* stran, const double* dstran,
-                  const double* props, const double* time, const double* dtime, const double* temp,
-                  const double* dtemp, const int* nprops, const int* noel, const int* kstep, const int* kinc,
-                  const int* iszflag, const int* idcflag, double* statev_backup) noexcept;
+void getshokriehproperties_(const double* props, const int* nprops, const double* temp, zk::Fixed<double, 9> eprops,
+                            zk::Fixed<double, 9> xfprops, zk::Fixed<double, 9> epsfprops, zk::Fixed<double, 6> alpha_t,
+                            zk::Fixed<double, 6> alpha_c, zk::Fixed<double, 6> beta_t, zk::Fixed<double, 6> beta_c,
+                            zk::Fixed<double, 6> lambda, zk::Fixed<double, 6> gamma, zk::Fixed<double, 6> a,
+                            zk::Fixed<double, 6> b, zk::Fixed<double, 6> u, zk::Fixed<double, 6> v, double* eta,
+                            double* degr_fac) noexcept;
+void getshokrieh_(zk::Fixed<double, 6> stress, zk::Fixed<double, 6, 6> ddsdde, zk::Fixed<double, 77> statev,
+                  zk::Fixed<const double, 6> stran, zk::Fixed<const double, 6> dstran, const double* props,
+                  zk::Fixed<const double, 2> time, const double* dtime, const double* temp, const double* dtemp,
+                  const int* nprops, const int* noel, zk::Fixed<const int, 4> kstep, const int* kinc,
+                  const int* iszflag, const int* idcflag, zk::Fixed<double, 77> statev_backup) noexcept;
 }

@@ -164,21 +164,12 @@ using namespace zk;
 
 extern "C" {
 
-void getequivalentfatiguestress_(const double* stress, const double* xt, const double* xc, const double* np,
-                                 double* eq_stress) noexcept {
-    guarded_entry([&] { *eq_stress = fatigue::equivalent_fatigue_stress(load<Vec6>(stress), *xt, *xc, *np); });
-}
-
-void getfatiguelife_(const double* eq_min, const double* eq_max, const double* a_woehler,
-                     const double* exp_woehler, const double*, const double* dn, double* nf, double* life,
-                     const int* noel) noexcept {
-    guarded_entry([&] { fatigue::fatigue_life(*eq_min, *eq_max, *a_woehler, *exp_woehler, *dn, *nf, *life, *noel); });
-}
-
-void getshokriehproperties_(const double* props, const int* nprops, const double* temp, double* eprops,
-                            double* xfprops, double* epsfprops, double* alpha_t, double* alpha_c, double* beta_t,
-                            double* beta_c, double* lambda, double* gamma, double* a, double* b, double* u,
-                            double* v, double* eta, double* degr_fac) noexcept {
+void getshokriehproperties_(const double* props, const int* nprops, const double* temp, zk::Fixed<double, 9> eprops,
+                            zk::Fixed<double, 9> xfprops, zk::Fixed<double, 9> epsfprops, zk::Fixed<double, 6> alpha_t,
+                            zk::Fixed<double, 6> alpha_c, zk::Fixed<double, 6> beta_t, zk::Fixed<double, 6> beta_c,
+                            zk::Fixed<double, 6> lambda, zk::Fixed<double, 6> gamma, zk::Fixed<double, 6> a,
+                            zk::Fixed<double, 6> b, zk::Fixed<double, 6> u, zk::Fixed<double, 6> v, double* eta,
+                            double* degr_fac) noexcept {
     guarded_entry([&] {
         fatigue::ShokriehProps s;
         fatigue::shokrieh_properties(s, CVec(props, *nprops), *temp);

@@ -498,35 +498,35 @@ ShokriehOutcome shokrieh(const ShokriehPoint& pt, CVec props, const ShokriehIncr
 
 using namespace zk;
 
-extern "C" void getshokrieh_(double* stress, double* ddsdde, double* statev, const double* stran,
-                             const double* dstran, const double* props, const double* time, const double* dtime,
-                             const double* temp, const double* dtemp, const int* nprops, const int* noel,
-                             const int* kstep, const int* kinc, const int* iszflag, const int* idcflag,
-                             double* statev_backup) noexcept {
+extern "C" void getshokrieh_(zk::Fixed<double, 6> stress, zk::Fixed<double, 6, 6> ddsdde, zk::Fixed<double, 77> statev,
+                             zk::Fixed<const double, 6> stran, zk::Fixed<const double, 6> dstran, const double* props,
+                             zk::Fixed<const double, 2> time, const double* dtime, const double* temp,
+                             const double* dtemp, const int* nprops, const int* noel, zk::Fixed<const int, 4> kstep,
+                             const int* kinc, const int* iszflag, const int* idcflag,
+                             zk::Fixed<double, 77> statev_backup) noexcept {
     guarded_entry([&] {
         constexpr std::size_t ns = fatigue::nstatev;
         // the point as it came, put back when the increment is not taken
         StateCopy<2 * ns + 6> kept;
-        kept.keep(statev, ns);
-        kept.keep(statev_backup, ns);
-        kept.keep(stress, 6);
-        const fatigue::ShokriehPoint pt{std::span<double, 6>(stress, 6), std::span<double, 36>(ddsdde, 36),
-                                        std::span<double, ns>(statev, ns), std::span<double, ns>(statev_backup, ns)};
-        const fatigue::ShokriehIncrement inc{std::span<const double, 6>(stran, 6),
-                                             std::span<const double, 6>(dstran, 6),
-                                             std::span<const double, 2>(time, 2),
+        kept.keep(statev.data(), ns);
+        kept.keep(statev_backup.data(), ns);
+        kept.keep(stress.data(), 6);
+        const fatigue::ShokriehPoint pt{zk::span(stress), zk::span(ddsdde), zk::span(statev), zk::span(statev_backup)};
+        const fatigue::ShokriehIncrement inc{zk::span(stran),
+                                             zk::span(dstran),
+                                             zk::span(time),
                                              *dtime,
                                              *temp,
                                              *dtemp,
                                              *noel,
-                                             std::span<const int, 4>(kstep, 4),
+                                             zk::span(kstep),
                                              *kinc,
                                              *iszflag,
                                              *idcflag};
         fatigue::ShokriehOutcome out = fatigue::shokrieh(pt, CVec(props, *nprops), inc);
         if (out.taken()) return;
         kept.restore();  // stress as it came, a zero tangent
-        std::fill_n(ddsdde, 36, 0.0);
+        std::fill_n(ddsdde.data(), 36, 0.0);
         out.bad.report("GetShokrieh");
     });
 }

@@ -25,6 +25,9 @@ struct PlaneSearch {
     int fcl = 0;  // non-zero: no compressive (kinking) index
 };
 
+// The kink-plane criteria give failure::undefined_index (NaN), not 0, for a
+// stress component that is not finite and for a kink search in which no
+// plane gives an index that is a number (an undefined misalignment, say).
 double larc05(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12, double g12,
               const PlaneSearch& p = {}) noexcept;
 // x_is: in-situ strengths, an entry 0 keeps the standard strength.
@@ -62,17 +65,11 @@ void fblarc05_is_(double* rfb, const double* s11, const double* s22, const doubl
                   const double* s13, const double* s23, const double* xt11_std, const double* xc11_std,
                   const double* xt22_std, const double* x23_std, const double* x12_std, const double* g12,
                   const double* a0, const double* sainc, const int* gsflag, const int* fcl,
-                  const double* x_is) noexcept;
+                  zk::Fixed<const double, 9> x_is) noexcept;
 void fblarc04_(double* rfb, const double* s11, const double* s22, const double* s33, const double* s12,
                const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
                const double* xc22, const double* x12, const double* e11, const double* e22, const double* g12,
-               const double* nu12, const double* gc, const double* a0, const int* fcl) noexcept;
-void fbchangchang_(double* rfb, const double* s11, const double* s12, const double* xt11, const double* xc11,
-                   const double* x12) noexcept;
-void fbhashin_(double* rfb, const double* s11, const double* s12, const double* s13, const double* xt11,
-               const double* xc11, const double* x12, const double* x13, const double* alpha) noexcept;
-void fbchristensen_(double* rfb, const double* s11, const double* s22, const double* s33, const double* xt11,
-                    const double* xc11) noexcept;
+               const double* nu12, zk::Fixed<const double, 2> gc, const double* a0, const int* fcl) noexcept;
 void fbbahei_(double* rfb, const double* stressvector, const double* xlnorm, const double* xtnorm,
               const double* xlshear, const double* xtshear, const double* mu, const int* nstress,
               int* failmode) noexcept;

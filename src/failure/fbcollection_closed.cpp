@@ -64,23 +64,6 @@ Bahei bahei(CVec v, double xlnorm, double xtnorm, double xlshear, double xtshear
 
 }  // namespace zk::fbcollection
 
-extern "C" void fbchangchang_(double* rfb, const double* s11, const double* s12, const double* xt11,
-                              const double* xc11, const double* x12) noexcept {
-    zk::guarded_entry([&] { *rfb = zk::fbcollection::chang_chang(*s11, *s12, *xt11, *xc11, *x12); });
-}
-
-extern "C" void fbhashin_(double* rfb, const double* s11, const double* s12, const double* s13, const double* xt11,
-                          const double* xc11, const double* x12, const double* x13, const double* alpha) noexcept {
-    zk::guarded_entry([&] {
-        *rfb = zk::fbcollection::hashin(*s11, *s12, *s13, *xt11, *xc11, *x12, *x13, zk::failure::opt(alpha, 1.0));
-    });
-}
-
-extern "C" void fbchristensen_(double* rfb, const double* s11, const double* s22, const double* s33,
-                               const double* xt11, const double* xc11) noexcept {
-    zk::guarded_entry([&] { *rfb = zk::fbcollection::christensen(*s11, *s22, *s33, *xt11, *xc11); });
-}
-
 extern "C" void fbbahei_(double* rfb, const double* stressvector, const double* xlnorm, const double* xtnorm,
                          const double* xlshear, const double* xtshear, const double* mu, const int* nstress,
                          int* failmode) noexcept {

@@ -17,6 +17,7 @@ using failure::transverse_shear_strength;
 
 double larc05(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12, double g12,
               const PlaneSearch& p) noexcept {
+    if (!failure::finite_stress(s)) return failure::undefined_index;
     if (s.s11 >= 0.0) return s.s11 / xt11;
     if (p.fcl != 0) return 0.0;
     const double a0 = p.a0_deg * failure::deg;
@@ -35,6 +36,7 @@ double larc05(const PlyStress& s, double xt11, double xc11, double xt22, double 
 
 double larc05_is(const PlyStress& s, double xt11_std, double xc11_std, double xt22_std, double x23_std,
                  double x12_std, double g12, const PlaneSearch& p, const std::array<double, 9>& x_is) noexcept {
+    if (!failure::finite_stress(s)) return failure::undefined_index;
     auto pick = [&](int k, double standard) { return x_is[k - 1] != 0.0 ? x_is[k - 1] : standard; };
     const double xt11 = pick(1, xt11_std);
     if (s.s11 >= 0.0) return s.s11 / xt11;
@@ -100,7 +102,7 @@ extern "C" void fblarc05_is_(double* rfb, const double* s11, const double* s22, 
                              const double* s12, const double* s13, const double* s23, const double* xt11_std,
                              const double* xc11_std, const double* xt22_std, const double* x23_std,
                              const double* x12_std, const double* g12, const double* a0, const double* sainc,
-                             const int* gsflag, const int* fcl, const double* x_is) noexcept {
+                             const int* gsflag, const int* fcl, zk::Fixed<const double, 9> x_is) noexcept {
     zk::guarded_entry([&] {
         const auto in_situ = zk::failure::given_or<9>(x_is, {});
         *rfb = zk::fbcollection::larc05_is({*s11, *s22, *s33, *s12, *s13, *s23}, *xt11_std, *xc11_std, *xt22_std,
@@ -111,7 +113,7 @@ extern "C" void fblarc05_is_(double* rfb, const double* s11, const double* s22, 
 extern "C" void fblarc04_(double* rfb, const double* s11, const double* s22, const double* s33, const double* s12,
                           const double* s13, const double* s23, const double* xt11, const double* xc11,
                           const double* xt22, const double* xc22, const double* x12, const double* e11,
-                          const double* e22, const double* g12, const double* nu12, const double* gc,
+                          const double* e22, const double* g12, const double* nu12, zk::Fixed<const double, 2> gc,
                           const double* a0, const int* fcl) noexcept {
     zk::guarded_entry([&] {
         std::optional<std::array<double, 2>> toughness;

@@ -28,7 +28,6 @@ int crack_status(const Vec6& svoigt, const Vec3& nrot, double phi, int baseid) n
 }  // namespace zk::fracture
 
 extern "C" {
-void getequivalentmixedmodeerr_(double* geq, const double* traction, const double* gc, const int* n) noexcept;
-void getcrackstatus_(int* crckstatus, const double* svoigt, const double* nrot, const double* phi,
-                     const int* baseid) noexcept;
+void getequivalentmixedmodeerr_(double* geq, zk::Fixed<const double, 3> traction, const double* gc,
+                                const int* n) noexcept;
 }

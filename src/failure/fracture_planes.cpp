@@ -42,7 +42,8 @@ using namespace zk;
 
 extern "C" {
 
-void getequivalentmixedmodeerr_(double* geq, const double* traction, const double* gc, const int* n) noexcept {
+void getequivalentmixedmodeerr_(double* geq, zk::Fixed<const double, 3> traction, const double* gc,
+                                const int* n) noexcept {
     guarded_entry([&] {
         if (*n < 3) {
             errorhandling::report_error_value(-3, "Too few toughnesses in GetEquivalentMixedModeERR:", *n);
@@ -50,13 +51,6 @@ void getequivalentmixedmodeerr_(double* geq, const double* traction, const doubl
             return;
         }
         *geq = fracture::equivalent_mixed_mode_err(lamina::load<Vec3>(traction), CVec(gc, *n));
-    });
-}
-
-void getcrackstatus_(int* crckstatus, const double* svoigt, const double* nrot, const double* phi,
-                     const int* baseid) noexcept {
-    guarded_entry([&] {
-        *crckstatus = fracture::crack_status(lamina::load<Vec6>(svoigt), lamina::load<Vec3>(nrot), *phi, *baseid);
     });
 }
 

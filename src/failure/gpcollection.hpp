@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "core/fortran.hpp"
 #include "core/views.hpp"
 
 namespace zk::gpcollection {
@@ -63,17 +64,6 @@ HaIndex ha(const Vec6& stress, double xt, double xc, double np) noexcept;
 }  // namespace zk::gpcollection
 
 extern "C" {
-void gpmaxnominal_(double* rgp, const double* s11, const double* xt11, const double* xc11) noexcept;
-void gpquadnominal_(double* rgp, const double* s11, const double* s12, const double* s13, const double* xt11,
-                    const double* x12, const double* x13) noexcept;
-void gplininteraction_(double* rgp, const double* s11, const double* s22, const double* s12, const double* xt11,
-                       const double* xc11, const double* xt22, const double* xc22, const double* x12) noexcept;
-void gpquadinteraction_(double* rgp, const double* s11, const double* s22, const double* s12, const double* xt11,
-                        const double* xc11, const double* xt22, const double* xc22, const double* x12) noexcept;
-void gpyamadasuninteraction_(double* rgp, const double* s11, const double* s12, const double* s13,
-                             const double* xt11, const double* xc11, const double* x12, const double* x13) noexcept;
-void gpnorrisinteraction_(double* rgp, const double* s11, const double* s22, const double* s12, const double* xt11,
-                          const double* xc11, const double* xt22, const double* xc22, const double* x12) noexcept;
 void gppolynomial_(double* rgp, const double* s11, const double* s22, const double* s33, const double* s12,
                    const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
                    const double* xc22, const double* xt33, const double* xc33, const double* x12, const double* x13,
@@ -82,9 +72,8 @@ void gppolycamanho_(double* rgp, const double* s11, const double* s22, const dou
                     const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
                     const double* xc22, const double* x12, const double* x13, const double* x23, const double* xint,
                     const int* ptype) noexcept;
-void gpha_(const double* stress, const double* xt, const double* xc, const double* np, double* d, double* di1,
-           double* dmises, double* i1cr, double* misescr, double* life) noexcept;
-void gpraghava_(const double* stress, const double* xt, const double* xc, double* d) noexcept;
-void gpbauwens_(const double* stress, const double* xt, const double* xc, double* d) noexcept;
-void gpdruckerprager_(const double* stress, const double* xt, const double* xc, double* d, double* di1) noexcept;
+void gpha_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, const double* np, double* d,
+           double* di1, double* dmises, double* i1cr, double* misescr, double* life) noexcept;
+void gpdruckerprager_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d,
+                      double* di1) noexcept;
 }

@@ -106,39 +106,6 @@ double poly_camanho(const PlyStress& s, const TransverseStrengths& x, std::optio
 
 using namespace zk::gpcollection;
 
-extern "C" void gpmaxnominal_(double* rgp, const double* s11, const double* xt11, const double* xc11) noexcept {
-    zk::guarded_entry([&] { *rgp = max_nominal(*s11, *xt11, *xc11); });
-}
-
-extern "C" void gpquadnominal_(double* rgp, const double* s11, const double* s12, const double* s13,
-                               const double* xt11, const double* x12, const double* x13) noexcept {
-    zk::guarded_entry([&] { *rgp = quad_nominal(*s11, *s12, *s13, *xt11, *x12, *x13); });
-}
-
-extern "C" void gplininteraction_(double* rgp, const double* s11, const double* s22, const double* s12,
-                                  const double* xt11, const double* xc11, const double* xt22, const double* xc22,
-                                  const double* x12) noexcept {
-    zk::guarded_entry([&] { *rgp = lin_interaction(*s11, *s22, *s12, *xt11, *xc11, *xt22, *xc22, *x12); });
-}
-
-extern "C" void gpquadinteraction_(double* rgp, const double* s11, const double* s22, const double* s12,
-                                   const double* xt11, const double* xc11, const double* xt22, const double* xc22,
-                                   const double* x12) noexcept {
-    zk::guarded_entry([&] { *rgp = quad_interaction(*s11, *s22, *s12, *xt11, *xc11, *xt22, *xc22, *x12); });
-}
-
-extern "C" void gpyamadasuninteraction_(double* rgp, const double* s11, const double* s12, const double* s13,
-                                        const double* xt11, const double* xc11, const double* x12,
-                                        const double* x13) noexcept {
-    zk::guarded_entry([&] { *rgp = yamada_sun_interaction(*s11, *s12, *s13, *xt11, *xc11, *x12, *x13); });
-}
-
-extern "C" void gpnorrisinteraction_(double* rgp, const double* s11, const double* s22, const double* s12,
-                                     const double* xt11, const double* xc11, const double* xt22,
-                                     const double* xc22, const double* x12) noexcept {
-    zk::guarded_entry([&] { *rgp = norris_interaction(*s11, *s22, *s12, *xt11, *xc11, *xt22, *xc22, *x12); });
-}
-
 namespace {
 std::optional<double> given(const double* p) noexcept { return p ? std::optional<double>(*p) : std::nullopt; }
 }  // namespace

@@ -62,8 +62,8 @@ zk::Vec6 six(const double* stress) noexcept {
 }
 }  // namespace
 
-extern "C" void gpha_(const double* stress, const double* xt, const double* xc, const double* np, double* d,
-                      double* di1, double* dmises, double* i1cr, double* misescr, double* life) noexcept {
+extern "C" void gpha_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, const double* np,
+                      double* d, double* di1, double* dmises, double* i1cr, double* misescr, double* life) noexcept {
     zk::guarded_entry([&] {
         const auto h = zk::gpcollection::ha(six(stress), *xt, *xc, *np);
         *d = h.d;
@@ -75,15 +75,7 @@ extern "C" void gpha_(const double* stress, const double* xt, const double* xc, 
     });
 }
 
-extern "C" void gpraghava_(const double* stress, const double* xt, const double* xc, double* d) noexcept {
-    zk::guarded_entry([&] { *d = zk::gpcollection::raghava(six(stress), *xt, *xc, *d); });
-}
-
-extern "C" void gpbauwens_(const double* stress, const double* xt, const double* xc, double* d) noexcept {
-    zk::guarded_entry([&] { *d = zk::gpcollection::bauwens(six(stress), *xt, *xc, *d); });
-}
-
-extern "C" void gpdruckerprager_(const double* stress, const double* xt, const double* xc, double* d,
+extern "C" void gpdruckerprager_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d,
                                  double* di1) noexcept {
     zk::guarded_entry([&] {
         const auto r = zk::gpcollection::drucker_prager(six(stress), *xt, *xc, *d);

@@ -51,6 +51,9 @@ double cuntze2012(const PlyStress& s, double xt22, double xc22, double x12,
                   const std::array<double, 2>& gp = {0.16, 1.16}, double mint = 2.4) noexcept;
 
 // ---- fracture-plane criteria ---------------------------------------------------
+// A stress component that is not finite, or a search in which no plane gives
+// an index that is a number, gives index and angle failure::undefined_index
+// (NaN) in every branch and search mode, not 0 ("no failure").
 
 struct PlaneResult {
     double index = 0.0;
@@ -112,11 +115,7 @@ PuckResult puck(const PlyStress& s, double xt22, double xc22, double x12,
 
 extern "C" {
 void mcrckbahei_(double* rmc, const double* stressvector, const double* xnorm, const double* xshear,
-                 const int* nstress, const double* interphase, int* failmode) noexcept;
-void mcrckhashinps_(double* rmc, const double* s22, const double* s12, const double* xt22, const double* xc22,
-                    const double* x12, const double* x23) noexcept;
-void mcrckhashin3d_(double* rmc, const double* s22, const double* s12, const double* s13, const double* s23,
-                    const double* xt22, const double* xc22, const double* x12, const double* x23) noexcept;
+                 const int* nstress, zk::Fixed<const double, 2> interphase, int* failmode) noexcept;
 void mcrckhashincomplete_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                           const double* s23, const double* xt22, const double* xc22, const double* x12,
                           const double* x23) noexcept;
@@ -126,19 +125,15 @@ void mcrckhashin1989_(double* rmc, const double* s22, const double* s33, const d
 void mcrckchristensen_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                        const double* s23, const double* xt22, const double* xc22, const double* xt33,
                        const double* xc33, const double* x12, const double* x13, const double* x23) noexcept;
-void mcrckchai_(double* rmc, const double* s22, const double* s12, const double* s23, const double* xt22,
-                const double* xc22, const double* x12, const double* x23, const double* dang) noexcept;
-void mcrckchangchang_(double* rmc, const double* s22, const double* s12, const double* xt22, const double* xc22,
-                      const double* x12) noexcept;
 void mcrckcuntze2004_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                       const double* s23, const double* xt22, const double* xc22, const double* x12,
-                      const double* x13, const double* gp, const double* mint) noexcept;
+                      const double* x13, zk::Fixed<const double, 3> gp, const double* mint) noexcept;
 void mcrckcuntze2012_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                       const double* s23, const double* xt22, const double* xc22, const double* x12,
-                      const double* gp, const double* mint) noexcept;
+                      zk::Fixed<const double, 2> gp, const double* mint) noexcept;
 void mcrckpuck_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                 const double* s23, const double* xt22, const double* xc22, const double* x12, double* outtheta,
-                const double* gp, const double* sainc, const int* gsflag, int* tcflag) noexcept;
+                zk::Fixed<const double, 4> gp, const double* sainc, const int* gsflag, int* tcflag) noexcept;
 void mcrckwiegand_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                    const double* s23, const double* xt22, const double* xc22, const double* x12, double* outtheta,
                    const double* a0, const double* sainc, const int* gsflag) noexcept;
@@ -148,17 +143,17 @@ void mcrckcamanho_(double* rmc, const double* s22, const double* s33, const doub
 void mcrckspc3d_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                  const double* s23, const double* xt11, const double* xc11, const double* xt22, const double* xc22,
                  const double* xt33, const double* xc33, const double* xt12, const double* xt13, const double* xt23,
-                 const double* xcs, double* outtheta, const double* gp, const double* sainc, const double* salims,
-                 const int* gsflag) noexcept;
+                 zk::Fixed<const double, 3> xcs, double* outtheta, zk::Fixed<const double, 2> gp, const double* sainc,
+                 zk::Fixed<const double, 2> salims, const int* gsflag) noexcept;
 void mcrckvdi2014_(double* rmc, const double* s11, const double* s22, const double* s33, const double* s12,
                    const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
-                   const double* xc22, const double* x12, double* outtheta, const double* gp, const double* wp,
-                   const double* sainc, const int* gsflag) noexcept;
+                   const double* xc22, const double* x12, double* outtheta, zk::Fixed<const double, 4> gp,
+                   zk::Fixed<const double, 2> wp, const double* sainc, const int* gsflag) noexcept;
 void mcrcklarc04_(double* rmc, const double* s11, const double* s22, const double* s33, const double* s12,
                   const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
                   const double* xc22, const double* x12, const double* e11, const double* e22, const double* g12,
-                  const double* nu12, const double* gc, const double* a0, double* outtheta, const double* sainc,
-                  const int* fcl, const int* gsflag) noexcept;
+                  const double* nu12, zk::Fixed<const double, 2> gc, const double* a0, double* outtheta,
+                  const double* sainc, const int* fcl, const int* gsflag) noexcept;
 void mcrcklarc05_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                   const double* s23, const double* xt22, const double* xc22, const double* x12, const double* a0,
                   double* outtheta, const double* sainc, const int* gsflag) noexcept;

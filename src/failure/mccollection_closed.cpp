@@ -153,7 +153,7 @@ using zk::failure::opt;
 
 
 extern "C" void mcrckbahei_(double* rmc, const double* stressvector, const double* xnorm, const double* xshear,
-                            const int* nstress, const double* interphase, int* failmode) noexcept {
+                            const int* nstress, zk::Fixed<const double, 2> interphase, int* failmode) noexcept {
     zk::guarded_entry([&] {
         std::optional<std::array<double, 2>> ip;
         if (interphase) ip = std::array<double, 2>{interphase[0], interphase[1]};
@@ -161,17 +161,6 @@ extern "C" void mcrckbahei_(double* rmc, const double* stressvector, const doubl
         *rmc = r.index;
         if (failmode && *failmode < 0 && r.index >= 1.0) *failmode = r.mode;
     });
-}
-
-extern "C" void mcrckhashinps_(double* rmc, const double* s22, const double* s12, const double* xt22,
-                               const double* xc22, const double* x12, const double* x23) noexcept {
-    zk::guarded_entry([&] { *rmc = hashin_ps(*s22, *s12, *xt22, *xc22, *x12, *x23); });
-}
-
-extern "C" void mcrckhashin3d_(double* rmc, const double* s22, const double* s12, const double* s13,
-                               const double* s23, const double* xt22, const double* xc22, const double* x12,
-                               const double* x23) noexcept {
-    zk::guarded_entry([&] { *rmc = hashin_3d(*s22, *s12, *s13, *s23, *xt22, *xc22, *x12, *x23); });
 }
 
 extern "C" void mcrckhashincomplete_(double* rmc, const double* s22, const double* s33, const double* s12,
@@ -198,19 +187,10 @@ extern "C" void mcrckchristensen_(double* rmc, const double* s22, const double* 
     });
 }
 
-extern "C" void mcrckchai_(double* rmc, const double* s22, const double* s12, const double* s23, const double* xt22,
-                           const double* xc22, const double* x12, const double* x23, const double*) noexcept {
-    zk::guarded_entry([&] { *rmc = chai(*s22, *s12, *s23, *xt22, *xc22, *x12, *x23); });
-}
-
-extern "C" void mcrckchangchang_(double* rmc, const double* s22, const double* s12, const double* xt22,
-                                 const double* xc22, const double* x12) noexcept {
-    zk::guarded_entry([&] { *rmc = chang_chang(*s22, *s12, *xt22, *xc22, *x12); });
-}
-
 extern "C" void mcrckcuntze2004_(double* rmc, const double* s22, const double* s33, const double* s12,
                                  const double* s13, const double* s23, const double* xt22, const double* xc22,
-                                 const double* x12, const double* x13, const double* gp, const double* mint) noexcept {
+                                 const double* x12, const double* x13, zk::Fixed<const double, 3> gp,
+                                 const double* mint) noexcept {
     zk::guarded_entry([&] {
         *rmc = cuntze2004({0, *s22, *s33, *s12, *s13, *s23}, *xt22, *xc22, *x12, *x13, given_or<3>(gp, {0.13, 1.5, 0.4}),
                           opt(mint, 2.5));
@@ -219,7 +199,7 @@ extern "C" void mcrckcuntze2004_(double* rmc, const double* s22, const double* s
 
 extern "C" void mcrckcuntze2012_(double* rmc, const double* s22, const double* s33, const double* s12,
                                  const double* s13, const double* s23, const double* xt22, const double* xc22,
-                                 const double* x12, const double* gp, const double* mint) noexcept {
+                                 const double* x12, zk::Fixed<const double, 2> gp, const double* mint) noexcept {
     zk::guarded_entry([&] {
         *rmc = cuntze2012({0, *s22, *s33, *s12, *s13, *s23}, *xt22, *xc22, *x12, given_or<2>(gp, {0.16, 1.16}),
                           opt(mint, 2.4));

@@ -33,6 +33,9 @@ PlaneResult search(std::string_view routine, const PlyStress& s, Plane&& plane, 
     return {m.index, m.angle, true};
 }
 
+// The result where no plane governs: a stress component that is not finite.
+constexpr PlaneResult no_plane{failure::undefined_index, failure::undefined_index, true};
+
 // Friction data of the LaRC matrix criteria.
 struct LarcFriction {
     double st, eta_t, eta_l;
@@ -51,6 +54,7 @@ double larc05_plane(double sn, double tl, double tt, double xt22, double xc22, d
 }
 
 PlaneResult larc05(const PlyStress& s, double xt22, double xc22, double x12, double a0_deg, const Search& p) noexcept {
+    if (!failure::finite_stress(s)) return no_plane;
     const LarcFriction f = larc_friction(xc22, x12, a0_deg * failure::deg);
     auto plane = [&](const Tractions& t) {
         return sq(t.tt / (f.st - f.eta_t * t.sn)) + sq(t.tl / (x12 - f.eta_l * t.sn)) +
@@ -63,6 +67,7 @@ PlaneResult larc04(const PlyStress& s, double xt11, double xc11, double xt22, do
                    double e22, double g12, double nu12, std::optional<std::array<double, 2>> gc, double a0_deg,
                    int fcl, const Search& p) noexcept {
     (void)xt11;
+    if (!failure::finite_stress(s)) return no_plane;
     const double g = (gc && (*gc)[0] != 0.0 && (*gc)[1] != 0.0) ? (*gc)[0] / (*gc)[1] : 0.3499999940395355;
     if (s.s22 >= 0.0) {
         if (fcl != 0) return {};
@@ -89,6 +94,7 @@ PlaneResult larc04(const PlyStress& s, double xt11, double xc11, double xt22, do
 
 PlaneResult vdi2014(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12,
                     const std::array<double, 4>& gp, const std::array<double, 2>& wp, const Search& p) noexcept {
+    if (!failure::finite_stress(s)) return no_plane;
     const double ra = xc22 / (2.0 * (1.0 + gp[3]));
     const double fe = s.s11 >= 0.0 ? s.s11 / xt11 : -s.s11 / xc11;
     auto plane = [&](const Tractions& t) {
@@ -119,6 +125,7 @@ PlaneResult vdi2014(const PlyStress& s, double xt11, double xc11, double xt22, d
 
 PlaneResult spc3d(const PlyStress& s, const Spc3dStrengths& x, const std::array<double, 2>& gp, const Search& p,
                   const std::array<double, 2>& salims_deg) noexcept {
+    if (!failure::finite_stress(s)) return no_plane;
     // the plane angle is needed besides the tractions
     auto plane_at = [&](double theta) {
         const Tractions t = tractions(s, theta);
@@ -140,6 +147,7 @@ PlaneResult spc3d(const PlyStress& s, const Spc3dStrengths& x, const std::array<
 }
 
 PlaneResult camanho(const PlyStress& s, double xt22, double x12, double x23, double a0_deg, const Search& p) noexcept {
+    if (!failure::finite_stress(s)) return no_plane;
     const double sl = x12, st = x23, yt = xt22;
     const double eta = -1.0 / (2.0 * std::tan(2.0 * a0_deg * failure::deg));
     const double eta_l = eta * sl / st;
@@ -165,6 +173,7 @@ WiegandSearch::WiegandSearch(double xt22, double xc22, double x12, double a0_deg
 }
 
 PlaneResult WiegandSearch::operator()(const PlyStress& s) const noexcept {
+    if (!failure::finite_stress(s)) return no_plane;
     auto plane = [&](double theta) {
         // the starting planes of a golden search from their stored cosines and sines
         int i = golden_points_ >= 0 ? 0 : 4;
@@ -188,12 +197,16 @@ PlaneResult wiegand(const PlyStress& s, double xt22, double xc22, double x12, do
 
 PuckResult puck(const PlyStress& s, double xt22, double xc22, double x12, const std::array<double, 4>& gp,
                 const Search& p) noexcept {
+    PuckResult r;
+    if (!failure::finite_stress(s)) {
+        static_cast<PlaneResult&>(r) = no_plane;
+        return r;
+    }
     double sn_last = 0.0;
     auto plane = [&](const Tractions& t) {
         sn_last = t.sn;
         return failure::puck_action_plane(t.sn, t.tl, t.tt, xt22, xc22, x12, gp);
     };
-    PuckResult r;
     static_cast<PlaneResult&>(r) = search<failure::plane_buffer>("MCrckPuck", s, plane, 0.0, failure::pi, p);
     r.sn_last = sn_last;
     return r;
@@ -227,7 +240,7 @@ PlyStress stress(const double* s22, const double* s33, const double* s12, const 
 
 extern "C" void mcrckpuck_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                            const double* s23, const double* xt22, const double* xc22, const double* x12,
-                           double* outtheta, const double* gp, const double* sainc, const int* gsflag,
+                           double* outtheta, zk::Fixed<const double, 4> gp, const double* sainc, const int* gsflag,
                            int* tcflag) noexcept {
     zk::guarded_entry([&] {
         const PuckResult r =
@@ -261,8 +274,9 @@ extern "C" void mcrckcamanho_(double* rmc, const double* s22, const double* s33,
 extern "C" void mcrckspc3d_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
                             const double* s23, const double*, const double*, const double* xt22, const double* xc22,
                             const double* xt33, const double* xc33, const double* xt12, const double* xt13,
-                            const double* xt23, const double* xcs, double* outtheta, const double* gp,
-                            const double* sainc, const double* salims, const int* gsflag) noexcept {
+                            const double* xt23, zk::Fixed<const double, 3> xcs, double* outtheta,
+                            zk::Fixed<const double, 2> gp, const double* sainc, zk::Fixed<const double, 2> salims,
+                            const int* gsflag) noexcept {
     zk::guarded_entry([&] {
         const Spc3dStrengths x{*xt22, *xc22, *xt33, *xc33, *xt12, *xt13, *xt23, given_or<3>(xcs, {*xt12, *xt13, *xt23})};
         with_angle(rmc, outtheta,
@@ -274,7 +288,8 @@ extern "C" void mcrckspc3d_(double* rmc, const double* s22, const double* s33, c
 extern "C" void mcrckvdi2014_(double* rmc, const double* s11, const double* s22, const double* s33, const double* s12,
                               const double* s13, const double* s23, const double* xt11, const double* xc11,
                               const double* xt22, const double* xc22, const double* x12, double* outtheta,
-                              const double* gp, const double* wp, const double* sainc, const int* gsflag) noexcept {
+                              zk::Fixed<const double, 4> gp, zk::Fixed<const double, 2> wp, const double* sainc,
+                              const int* gsflag) noexcept {
     zk::guarded_entry([&] {
         with_angle(rmc, outtheta,
                    vdi2014({*s11, *s22, *s33, *s12, *s13, *s23}, *xt11, *xc11, *xt22, *xc22, *x12,
@@ -285,7 +300,7 @@ extern "C" void mcrckvdi2014_(double* rmc, const double* s11, const double* s22,
 extern "C" void mcrcklarc04_(double* rmc, const double* s11, const double* s22, const double* s33, const double* s12,
                              const double* s13, const double* s23, const double* xt11, const double* xc11,
                              const double* xt22, const double* xc22, const double* x12, const double* e11,
-                             const double* e22, const double* g12, const double* nu12, const double* gc,
+                             const double* e22, const double* g12, const double* nu12, zk::Fixed<const double, 2> gc,
                              const double* a0, double* outtheta, const double* sainc, const int* fcl,
                              const int* gsflag) noexcept {
     zk::guarded_entry([&] {

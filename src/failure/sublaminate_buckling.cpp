@@ -187,23 +187,26 @@ void buk_data_from_dds(double* bukrealdatalist, int* bukintdatalist, const doubl
 
 extern "C" {
 
-void getsublambucklingstrain_(double* eps, double* nx, double* eigvec, const double* dsize, const double* nglob,
-                              const double* plyelastic, const double* plyorientation, const double* plythickness,
-                              const int* dshape, const int* nplies) noexcept {
+void getsublambucklingstrain_(double* eps, double* nx, zk::Fixed<double, 6> eigvec, zk::Fixed<const double, 3> dsize,
+                              zk::Fixed<const double, 3> nglob, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                              const double* plyorientation, const double* plythickness, const int* dshape,
+                              const int* nplies) noexcept {
     zk::guarded_entry([&] {
         const zk::sublaminate::Buckling r = zk::sublaminate::sub_lam_buckling_strain(
             zk::Vec3{dsize[0], dsize[1], dsize[2]}, zk::Vec3{nglob[0], nglob[1], nglob[2]},
             zk::laminate::Stack(plyelastic, plyorientation, plythickness, *nplies), *dshape);
         *eps = r.eps;
         *nx = r.nx;
-        std::copy(r.mode.begin(), r.mode.end(), eigvec);
+        zk::store(eigvec, r.mode);
     });
 }
 
-void delaminatedbucklinganalysis_(double* epsbuck, double* bukrealdatalist, int* bukintdatalist,
-                                  const double* comprstrength, const double* plyelastic,
-                                  const double* plyorientation, const double* plythickness,
-                                  const double* plydelamination, const int* plydshape, const int* nplies) noexcept {
+void delaminatedbucklinganalysis_(double* epsbuck, zk::Fixed<double, 12, zk::adjustable> bukrealdatalist,
+                                  zk::Fixed<int, 4, zk::adjustable> bukintdatalist, const double* comprstrength,
+                                  zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
+                                  const double* plythickness,
+                                  zk::Fixed<const double, 3, zk::adjustable> plydelamination, const int* plydshape,
+                                  const int* nplies) noexcept {
     zk::guarded_entry([&] {
         const int n = *nplies;
         const std::ptrdiff_t ncol = zk::extent(n - 1);
@@ -215,10 +218,13 @@ void delaminatedbucklinganalysis_(double* epsbuck, double* bukrealdatalist, int*
     });
 }
 
-void getbukdatafromdds_(double* bukrealdatalist, int* bukintdatalist, const double* delamdds, const int* plydshape,
-                        const double* comprstrength, const double* plyelastic, const double* plyorientation,
-                        const double* plythickness, const int* sectionlist, const int* ndmg, const int* nplies,
-                        const int* nsec, const int* defint) noexcept {
+void getbukdatafromdds_(zk::Fixed<double, 12, zk::adjustable, zk::adjustable, zk::adjustable> bukrealdatalist,
+                        zk::Fixed<int, 4, zk::adjustable, zk::adjustable, zk::adjustable> bukintdatalist,
+                        zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> delamdds, const int* plydshape,
+                        const double* comprstrength,
+                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic,
+                        const double* plyorientation, const double* plythickness, const int* sectionlist,
+                        const int* ndmg, const int* nplies, const int* nsec, const int* defint) noexcept {
     zk::guarded_entry([&] {
         zk::sublaminate::buk_data_from_dds(bukrealdatalist, bukintdatalist, delamdds, plydshape, comprstrength,
                                            plyelastic, plyorientation, plythickness, sectionlist, *ndmg, *nplies,

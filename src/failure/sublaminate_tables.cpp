@@ -169,11 +169,11 @@ Mat6 sub_kg(const Vec3& nglob, const Mat6& abd, const Mat6& abdinv, double a, do
 
 namespace {
 
-void table_entry(double* out, const int* code, int shape, zk::sublaminate::Table which) noexcept {
+void table_entry(zk::Fixed<double, 6, 6> out, const int* code, int shape, zk::sublaminate::Table which) noexcept {
     zk::guarded_entry([&] {
         zk::Mat6 m;
         zk::sublaminate::coefficient_table(m, shape, which, *code);
-        std::copy(m.begin(), m.end(), out);
+        zk::store(out, m);
     });
 }
 
@@ -188,28 +188,31 @@ zk::Mat6 load6(const double* p) noexcept {
 extern "C" {
 
 using zk::sublaminate::Table;
-void getkkellipse_(double* kk, const int* kktype) noexcept { table_entry(kk, kktype, 1, Table::bending); }
-void getkkrectangle_(double* kk, const int* kktype) noexcept { table_entry(kk, kktype, 2, Table::bending); }
-void getkkrecttang_(double* kk, const int* kktype) noexcept { table_entry(kk, kktype, 3, Table::bending); }
-void getkgellipse_(double* kg, const int* kgtype) noexcept { table_entry(kg, kgtype, 1, Table::geometric); }
-void getkgrectangle_(double* kg, const int* kgtype) noexcept { table_entry(kg, kgtype, 2, Table::geometric); }
-void getkgrecttang_(double* kg, const int* kgtype) noexcept { table_entry(kg, kgtype, 3, Table::geometric); }
+using Coefficients = zk::Fixed<double, 6, 6>;
+void getkkellipse_(Coefficients kk, const int* kktype) noexcept { table_entry(kk, kktype, 1, Table::bending); }
+void getkkrectangle_(Coefficients kk, const int* kktype) noexcept { table_entry(kk, kktype, 2, Table::bending); }
+void getkkrecttang_(Coefficients kk, const int* kktype) noexcept { table_entry(kk, kktype, 3, Table::bending); }
+void getkgellipse_(Coefficients kg, const int* kgtype) noexcept { table_entry(kg, kgtype, 1, Table::geometric); }
+void getkgrectangle_(Coefficients kg, const int* kgtype) noexcept { table_entry(kg, kgtype, 2, Table::geometric); }
+void getkgrecttang_(Coefficients kg, const int* kgtype) noexcept { table_entry(kg, kgtype, 3, Table::geometric); }
 
-void getsubkk_(double* subkk, const double* dred, const double* a, const double* b, const int* dshape) noexcept {
+void getsubkk_(zk::Fixed<double, 6, 6> subkk, zk::Fixed<const double, 3, 3> dred, const double* a, const double* b,
+               const int* dshape) noexcept {
     zk::guarded_entry([&] {
         zk::Mat3 d;
-        std::copy_n(dred, 9, d.begin());
+        std::copy_n(dred.data(), 9, d.begin());
         const zk::Mat6 m = zk::sublaminate::sub_kk(d, *a, *b, *dshape);
-        std::copy(m.begin(), m.end(), subkk);
+        zk::store(subkk, m);
     });
 }
 
-void getsubkg_(double* subkg, const double* nglob, const double* abd, const double* abdinv, const double* a,
-               const double* b, const double* dangle, const int* dshape) noexcept {
+void getsubkg_(zk::Fixed<double, 6, 6> subkg, zk::Fixed<const double, 3> nglob, zk::Fixed<const double, 6, 6> abd,
+               zk::Fixed<const double, 6, 6> abdinv, const double* a, const double* b, const double* dangle,
+               const int* dshape) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 n{nglob[0], nglob[1], nglob[2]};
         const zk::Mat6 m = zk::sublaminate::sub_kg(n, load6(abd), load6(abdinv), *a, *b, *dangle, *dshape);
-        std::copy(m.begin(), m.end(), subkg);
+        zk::store(subkg, m);
     });
 }
 

@@ -1,5 +1,6 @@
 // Interpolation package: linear and nearest-sample rules.
 #include "interp/interp.hpp"
+#include "core/c_io.hpp"
 #include "core/entry.hpp"
 #include "core/process_end.hpp"
 
@@ -14,9 +15,9 @@ namespace zk::interp {
 namespace {
 
 [[noreturn]] void stop_not_increasing() noexcept {
-    std::fputs(" \n", stdout);
-    std::fputs("INTERP_LINEAR - Fatal error!\n", stdout);
-    std::fputs("  Independent variable array T_DATA is not strictly increasing.\n", stdout);
+    c_io::put(" \n", stdout);
+    c_io::put("INTERP_LINEAR - Fatal error!\n", stdout);
+    c_io::put("  Independent variable array T_DATA is not strictly increasing.\n", stdout);
     zk::stop_1();
 }
 

@@ -189,22 +189,23 @@ void numerical_tangent(Mat ddsdde, StressLaw<T> routine, const double* props, in
 }  // namespace zk::elasticity
 
 extern "C" {
-void getcomponentstensioncompression_(const double* full_set, double* reduced_set, const double* criterion) noexcept;
+void getcomponentstensioncompression_(zk::Fixed<const double, 9> full_set, zk::Fixed<double, 6> reduced_set,
+                                      zk::Fixed<const double, 6> criterion) noexcept;
 void getstressfromcubicelasticity_(double* stress, const double* endstran, const double* props, const int* ntens,
                                    const int* ndi, const int* nprops, const double* c, const int* noel) noexcept;
 void getstressfromorthotropicelasticity_(double* stress, const double* strain, const double* props, const int* ntens,
                                          const int* ndi, const int* nprops) noexcept;
 void getlamestress_(const double* spureps, const double* endstrandev, const double* g, const double* komp,
-                    double* stresstens, const int* ndi) noexcept;
+                    zk::Fixed<double, 3, 3> stresstens, const int* ndi) noexcept;
 void getkaestnerstress_(const double* normdev, const double* normvol, const double* spureps,
                         const double* endstrandev, const double* g, const double* gammag, const double* gammak,
-                        const double* komp, double* stresstens, const int* ndi) noexcept;
+                        const double* komp, zk::Fixed<double, 3, 3> stresstens, const int* ndi) noexcept;
 void getkrausestress_(const double* normdev, const double* normvol, const double* spureps, const double* endstrandev,
                       const double* g, const double* gammag, const double* gammak, const double* komp,
-                      double* stresstens, const int* ndi) noexcept;
+                      zk::Fixed<double, 3, 3> stresstens, const int* ndi) noexcept;
 void getstressfromnonconstpoisson_(const double* normdev, const double* normvol, const double* spureps,
                                    const double* endstrandev, const double* e, const double* g, const double* nu,
-                                   const double* num, const double* gamma, double* stresstens,
+                                   const double* num, const double* gamma, zk::Fixed<double, 3, 3> stresstens,
                                    const int* ndi) noexcept;
 void getstressfromnonlinearisotropic_(double* stress, const double* strain, const double* props, const int* ntens,
                                       const int* ndi, const int* nprops) noexcept;

@@ -156,7 +156,7 @@ void tensor_law(const char* routine, double* stresstens, const double* endstrand
 extern "C" {
 
 void getlamestress_(const double* spureps, const double* endstrandev, const double* g, const double* komp,
-                    double* stresstens, const int* ndi) noexcept {
+                    zk::Fixed<double, 3, 3> stresstens, const int* ndi) noexcept {
     zk::guarded_entry([&] {
         tensor_law("GetLameStress", stresstens, endstrandev, *ndi,
                    [&](zk::CMat dev) { return el::lame_stress(*spureps, dev, *g, *komp); });
@@ -165,7 +165,7 @@ void getlamestress_(const double* spureps, const double* endstrandev, const doub
 
 void getkaestnerstress_(const double* normdev, const double* normvol, const double* spureps,
                         const double* endstrandev, const double* g, const double* gammag, const double* gammak,
-                        const double* komp, double* stresstens, const int* ndi) noexcept {
+                        const double* komp, zk::Fixed<double, 3, 3> stresstens, const int* ndi) noexcept {
     zk::guarded_entry([&] {
         tensor_law("GetKaestnerStress", stresstens, endstrandev, *ndi, [&](zk::CMat dev) {
             const auto m = el::kaestner_moduli(*normdev, *normvol, *g, *gammag, *gammak, *komp);
@@ -176,7 +176,7 @@ void getkaestnerstress_(const double* normdev, const double* normvol, const doub
 
 void getkrausestress_(const double* normdev, const double* normvol, const double* spureps, const double* endstrandev,
                       const double* g, const double* gammag, const double* gammak, const double* komp,
-                      double* stresstens, const int* ndi) noexcept {
+                      zk::Fixed<double, 3, 3> stresstens, const int* ndi) noexcept {
     zk::guarded_entry([&] {
         tensor_law("GetKrauseStress", stresstens, endstrandev, *ndi, [&](zk::CMat dev) {
             const auto m = el::krause_moduli(*normdev, *normvol, *g, *gammag, *gammak, *komp);
@@ -187,7 +187,7 @@ void getkrausestress_(const double* normdev, const double* normvol, const double
 
 void getstressfromnonconstpoisson_(const double* normdev, const double*, const double* spureps,
                                    const double* endstrandev, const double* e, const double* g, const double* nu,
-                                   const double* num, const double* gamma, double* stresstens,
+                                   const double* num, const double* gamma, zk::Fixed<double, 3, 3> stresstens,
                                    const int* ndi) noexcept {
     zk::guarded_entry([&] {
         tensor_law("GetStressFromNonConstPoisson", stresstens, endstrandev, *ndi, [&](zk::CMat dev) {

@@ -108,7 +108,8 @@ void getstressfromorthotropicelasticity_(double* stress, const double* strain, c
     });
 }
 
-void getcomponentstensioncompression_(const double* full_set, double* reduced_set, const double* criterion) noexcept {
+void getcomponentstensioncompression_(zk::Fixed<const double, 9> full_set, zk::Fixed<double, 6> reduced_set,
+                                      zk::Fixed<const double, 6> criterion) noexcept {
     zk::guarded_entry([&] {
         for (int i = 0; i < 3; ++i) reduced_set[i] = criterion[i] > 0.0 ? full_set[2 * i] : full_set[2 * i + 1];
         for (int i = 3; i < 6; ++i) reduced_set[i] = full_set[i + 3];

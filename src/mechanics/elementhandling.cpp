@@ -21,8 +21,3 @@ int abq_element_kind(std::string_view name) noexcept {
 
 }  // namespace zk::elementhandling
 
-extern "C" int getabqelementkind_(const char* elemtype, std::size_t elemtype_len) noexcept {
-    return zk::guarded_value<int>(int{}, [&]() -> int {
-        return zk::elementhandling::abq_element_kind({elemtype, elemtype_len});
-    });
-}

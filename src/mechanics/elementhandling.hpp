@@ -231,7 +231,7 @@ int node_reference_data(bool keep_global_coords) noexcept;
 // last list operation (1 appended, 0 a duplicate); arguments outside their
 // ranges record -3 and return 0.
 int element_ref_orientation(int ind, CMat tdirect, CMat plyorientation, int noel, int kspt, int layid, int secid,
-                            int nextid) noexcept;
+                            int nextid);
 
 struct ReferenceDataResult {
     int nshell = 0;
@@ -333,93 +333,92 @@ constexpr double plane_stress_eps_zz(double e33, double nu31, double nu32, doubl
 }  // namespace zk::elementhandling
 
 extern "C" {
-int getabqelementkind_(const char* elemtype, std::size_t elemtype_len) noexcept;
 void getabqelementconnectivity_(int* iele, const int* connectivity, const int* elemid, const char* elemtype,
                                 const int* nconnect, std::size_t elemtype_len) noexcept;
-double getabqelementorientation_(const double* rm, const double* tdirect) noexcept;
-void getquad4elemlength_(double* elemlength, const double* tdirect, const double* nodalcoord) noexcept;
-void gettruss3elemlength_(double* elemlength, const double* nodalcoord) noexcept;
-void gettruss3transformationmatrix_(double* te, const double* nodalcoord) noexcept;
-void gethex8elemlength_(double* elemlength, const double* matcos, const double* nodalcoord) noexcept;
-void getcenternodes_(double* center, const double* vertices, const int* ndim, const int* npt) noexcept;
+double getabqelementorientation_(zk::Fixed<const double, 3> rm, zk::Fixed<const double, 3, 3> tdirect) noexcept;
+void getquad4elemlength_(zk::Fixed<double, 3> elemlength, zk::Fixed<const double, 3, 3> tdirect,
+                         zk::Fixed<const double, 3, 4> nodalcoord) noexcept;
+void gettruss3elemlength_(double* elemlength, zk::Fixed<const double, 3, 2> nodalcoord) noexcept;
+void gettruss3transformationmatrix_(zk::Fixed<double, 2, 6> te, zk::Fixed<const double, 3, 2> nodalcoord) noexcept;
+void gethex8elemlength_(zk::Fixed<double, 3> elemlength, zk::Fixed<const double, 3, 3> matcos,
+                        zk::Fixed<const double, 3, 8> nodalcoord) noexcept;
 
-void tria6shapefunmatrix_(double* nshape, const double* xi, const double* eta) noexcept;
-void quad4shapefunmatrix_(double* nshape, const double* xi, const double* eta) noexcept;
-void quad8shapefunmatrix_(double* nshape, const double* xi, const double* eta) noexcept;
-void hex8shapefunmatrix_(double* nshape, const double* xi, const double* eta, const double* zeta) noexcept;
 
-void shelljacobian_(double* jac, double* nshape, const double* ncoords, const int* inodes, const double* xi,
-                    const double* eta) noexcept;
-void shellfirstderivjacobian_(double* jac1, const double* jac) noexcept;
-void shellsecondderivjacobian_(double* jac2, const double* nshape, const double* ncoords, const int* inodes,
-                               const double* xi, const double* eta) noexcept;
-void shelljacobianinverse_(double* jacinv, const double* jac) noexcept;
-void shellfirstderivjacobianinverse_(double* jac1inv, const double* jac1) noexcept;
-void getcurvatures_(double* delta, double* kappa, const double* nshape, const double* lncoords,
-                    const int* inodes) noexcept;
+void getcurvatures_(double* delta, zk::Fixed<double, 2> kappa, zk::Fixed<const double, zk::adjustable, 6> nshape,
+                    zk::Fixed<const double, zk::adjustable, 3> lncoords, const int* inodes) noexcept;
 
-void shellbmatrix_(double* b, const double* ncoords, const int* inodes, const double* xi, const double* eta) noexcept;
-void shelltractiontransformation_(double* ntrac, double* nrot, const double* ti, const double* tcurv,
-                                  const int* ndim) noexcept;
-void shellxderivbmatrix_(double* xderivb, const double* ncoords, const int* inodes, const double* xi,
-                         const double* eta) noexcept;
-void shellyderivbmatrix_(double* yderivb, const double* ncoords, const int* inodes, const double* xi,
-                         const double* eta) noexcept;
-void shellxderivshearforces_(double* xderivr, const double* u, const double* hmat, const double* ncoords,
+void shelltractiontransformation_(zk::Fixed<double, 3> ntrac, double* nrot, zk::Fixed<const double, 3, 3> ti,
+                                  zk::Fixed<const double, 3, 3> tcurv, const int* ndim) noexcept;
+void shellxderivshearforces_(zk::Fixed<double, 2> xderivr, zk::Fixed<const double, 40> u,
+                             zk::Fixed<const double, 2, 2> hmat, zk::Fixed<const double, 3, zk::adjustable> ncoords,
                              const int* inodes, const double* xi, const double* eta) noexcept;
-void shellyderivshearforces_(double* yderivr, const double* u, const double* hmat, const double* ncoords,
+void shellyderivshearforces_(zk::Fixed<double, 2> yderivr, zk::Fixed<const double, 40> u,
+                             zk::Fixed<const double, 2, 2> hmat, zk::Fixed<const double, 3, zk::adjustable> ncoords,
                              const int* inodes, const double* xi, const double* eta) noexcept;
-void getshelltransversestresses_(double* tnormalstress, double* tshearstress, const double* nodalcoords,
-                                 const double* nodesmotion, const double* sestress, const double* sehmatrix,
-                                 const double* sefmatrix, const double* plyorientation, const double* plythickness,
-                                 const double* plyzcoord, const double* plyelastic, const int* elemsectionpoints,
-                                 const double* elemcurvatures, const int* elemkind, const int* sectionlist,
-                                 const int* elemid, const int* gpid, const int* secid, const int* itnsflag,
-                                 const int* itshrflag, const int* nplies, const int* nsec, const int* nzcoord,
-                                 const int* nintpoint, const int* ndof, const int* nnodes, const int* nelem) noexcept;
-void getdisplacementvector_(double* u, const double* nmotion, const int* inodes, const int* mdof) noexcept;
-void getnodalshape_(double* nshape, const int* locnode, const int* inodes) noexcept;
-void getnodaltransformation_(double* ti, const double* on, const int* inodes) noexcept;
-void getelementtransformation_(double* tcurv, double* origin, double* kappa, const double* on, const double* refdir,
+void getshelltransversestresses_(double* tnormalstress,
+                                 zk::Fixed<double, zk::adjustable, 2, 4, zk::adjustable> tshearstress,
+                                 zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> nodalcoords,
+                                 const double* nodesmotion,
+                                 zk::Fixed<const double, 6, zk::adjustable, 4, zk::adjustable> sestress,
+                                 zk::Fixed<const double, 2, 2, zk::adjustable> sehmatrix,
+                                 zk::Fixed<const double, zk::adjustable, 4, zk::adjustable> sefmatrix,
+                                 const double* plyorientation, const double* plythickness, const double* plyzcoord,
+                                 zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic,
+                                 const int* elemsectionpoints,
+                                 zk::Fixed<const double, 2, zk::adjustable> elemcurvatures, const int* elemkind,
+                                 const int* sectionlist, const int* elemid, const int* gpid, const int* secid,
+                                 const int* itnsflag, const int* itshrflag, const int* nplies, const int* nsec,
+                                 const int* nzcoord, const int* nintpoint, const int* ndof, const int* nnodes,
+                                 const int* nelem) noexcept;
+void getnodaltransformation_(zk::Fixed<double, 3, 3, 8> ti, zk::Fixed<const double, 8, 3> on,
+                             const int* inodes) noexcept;
+void getelementtransformation_(zk::Fixed<double, 3, 3> tcurv, zk::Fixed<double, 3> origin, zk::Fixed<double, 2> kappa,
+                               zk::Fixed<const double, 8, 3> on, zk::Fixed<const double, 7> refdir,
                                const int* inodes) noexcept;
-void getsectionreforientation_(double* theta, const double* so, const double* nvector, const double* r12) noexcept;
+void getsectionreforientation_(double* theta, zk::Fixed<const double, 3> so, zk::Fixed<const double, 3> nvector,
+                               zk::Fixed<const double, 3> r12) noexcept;
 // tflag may be null (absent): coordinates moved to element axes
 void getnodereferencedata_(int* lop, const int* tflag) noexcept;
-void getelementreforientation_(int* istatus, const int* ind, const double* t, const double* tdirect,
-                               const double* plyorientation, const int* noel, const int* kspt, const int* layid,
-                               const int* secid, const int* nplies, const int* nsec, const int* nextid) noexcept;
+void getelementreforientation_(int* istatus, const int* ind, zk::Fixed<const double, 3, 3> t,
+                               zk::Fixed<const double, 3, 3> tdirect, const double* plyorientation, const int* noel,
+                               const int* kspt, const int* layid, const int* secid, const int* nplies, const int* nsec,
+                               const int* nextid) noexcept;
 void getelementreferencedata_(int* nshell, int* ierror, const int* ind) noexcept;
-double getplanestressepszz_(const double* e33, const double* nu31, const double* nu32, const double* s11,
-                            const double* s22) noexcept;
-void get3dstressfromplanestress_(const double* stress, const double* stran, const double* dstran,
-                                 const double* transverse, double* stress3d, double* stran3d, double* dstran3d,
-                                 const int* itnsflag, const int* itshrflag) noexcept;
-void get3dstressfromplanestrain_(const double* stress, const double* stran, const double* dstran, double* stress3d,
-                                 double* stran3d, double* dstran3d, const zk::lgl* isaxial) noexcept;
-void get3dstressfromhex_(const double* stress, const double* stran, const double* dstran, double* stress3d,
-                         double* stran3d, double* dstran3d) noexcept;
-void getplanestressoutputfrom3d_(double* stressps, double* tangentps, const double* stress3d,
-                                 const double* tangent3d) noexcept;
-// isaxial may be null (absent): false
-void getplanestrainoutputfrom3d_(double* stresspl, double* tangentpl, const double* stress3d, const double* tangent3d,
+void get3dstressfromplanestress_(zk::Fixed<const double, 3> stress, zk::Fixed<const double, 3> stran,
+                                 zk::Fixed<const double, 3> dstran, zk::Fixed<const double, 6> transverse,
+                                 zk::Fixed<double, 6> stress3d, zk::Fixed<double, 6> stran3d,
+                                 zk::Fixed<double, 6> dstran3d, const int* itnsflag, const int* itshrflag) noexcept;
+void get3dstressfromplanestrain_(zk::Fixed<const double, 4> stress, zk::Fixed<const double, 4> stran,
+                                 zk::Fixed<const double, 4> dstran, zk::Fixed<double, 6> stress3d,
+                                 zk::Fixed<double, 6> stran3d, zk::Fixed<double, 6> dstran3d,
                                  const zk::lgl* isaxial) noexcept;
-void gethexoutputfrom3d_(double* stresshex, double* tangenthex, const double* stress3d,
-                         const double* tangent3d) noexcept;
+void get3dstressfromhex_(zk::Fixed<const double, 6> stress, zk::Fixed<const double, 6> stran,
+                         zk::Fixed<const double, 6> dstran, zk::Fixed<double, 6> stress3d, zk::Fixed<double, 6> stran3d,
+                         zk::Fixed<double, 6> dstran3d) noexcept;
+void getplanestressoutputfrom3d_(zk::Fixed<double, 3> stressps, zk::Fixed<double, 3, 3> tangentps,
+                                 zk::Fixed<const double, 6> stress3d, zk::Fixed<const double, 6, 6> tangent3d) noexcept;
+// isaxial may be null (absent): false
+void getplanestrainoutputfrom3d_(zk::Fixed<double, 4> stresspl, zk::Fixed<double, 4, 4> tangentpl,
+                                 zk::Fixed<const double, 6> stress3d, zk::Fixed<const double, 6, 6> tangent3d,
+                                 const zk::lgl* isaxial) noexcept;
+void gethexoutputfrom3d_(zk::Fixed<double, 6> stresshex, zk::Fixed<double, 6, 6> tangenthex,
+                         zk::Fixed<const double, 6> stress3d, zk::Fixed<const double, 6, 6> tangent3d) noexcept;
 // transverse, itnsflag, itshrflag and isaxial may be null (absent): zeros, false
-void get3dinputfromelem_(double* stress3d, double* strain3d, double* dstrain3d, const double* stress_nye,
-                         const double* strain_nye, const double* dstrain_nye, const int* ncomp,
-                         const double* transverse, const int* itnsflag, const int* itshrflag,
-                         const zk::lgl* isaxial) noexcept;
-void getelemoutputfrom3d_(double* stresselem, double* tangentelem, const double* stress3d, const double* tangent3d,
-                          const int* n, const zk::lgl* isaxial) noexcept;
+void get3dinputfromelem_(zk::Fixed<double, 6> stress3d, zk::Fixed<double, 6> strain3d, zk::Fixed<double, 6> dstrain3d,
+                         const double* stress_nye, const double* strain_nye, const double* dstrain_nye,
+                         const int* ncomp, zk::Fixed<const double, 6> transverse, const int* itnsflag,
+                         const int* itshrflag, const zk::lgl* isaxial) noexcept;
+void getelemoutputfrom3d_(double* stresselem, double* tangentelem, zk::Fixed<const double, 6> stress3d,
+                          zk::Fixed<const double, 6, 6> tangent3d, const int* n, const zk::lgl* isaxial) noexcept;
 void getnodalcoordinates_(const double* coordnp, const int* nodeid, const int* ncoord, const int* nblock) noexcept;
 // defreal may be null (absent): the largest double
-void getnodesmotion_(const double* ntraction, const double* nrotation, const int* nodeid, const int* ndim,
-                     const int* nblock, const double* defreal) noexcept;
+void getnodesmotion_(zk::Fixed<const double, 3, zk::adjustable> ntraction, const double* nrotation, const int* nodeid,
+                     const int* ndim, const int* nblock, const double* defreal) noexcept;
 // tolerance, exflag, ntree and recursion may be null (absent): 1e-10, 0, 1, 0
-void getnodalpatch_(double* nodalpatch, const double* nodalcoords, const int* elemnodes, const int* elemid,
-                    const int* npt, const int* nnodes, const int* nelem, const double* tolerance, const int* exflag,
-                    const int* ntree, const int* recursion) noexcept;
+void getnodalpatch_(zk::Fixed<double, 3, zk::adjustable> nodalpatch,
+                    zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> nodalcoords, const int* elemnodes,
+                    const int* elemid, const int* npt, const int* nnodes, const int* nelem, const double* tolerance,
+                    const int* exflag, const int* ntree, const int* recursion) noexcept;
 // tolerance may be null (absent): 1e-10
 void getdatafrompatch_(double* patchdata, const double* refdata, const double* patchcoords, const double* refcoords,
                        const int* ndata, const int* npt, const int* ndim, const int* nnodes, const int* nelem,

@@ -165,36 +165,31 @@ namespace eh = zk::elementhandling;
 
 namespace {
 template <int N>
-zk::SVec<N> loadv(const double* p) noexcept {
-    zk::SVec<N> v;
-    std::copy(p, p + N, v.begin());
-    return v;
+zk::SVec<N> loadv(zk::Fixed<const double, N> p) noexcept {
+    return zk::load<zk::SVec<N>>(p);
 }
-zk::Mat6 load6x6(const double* p) noexcept {
-    zk::Mat6 m;
-    std::copy(p, p + 36, m.begin());
-    return m;
+zk::Mat6 load6x6(zk::Fixed<const double, 6, 6> p) noexcept {
+    return zk::load<zk::Mat6>(p);
 }
-void store(const eh::Input3D& in, double* stress3d, double* strain3d, double* dstrain3d) noexcept {
-    std::copy(in.stress.begin(), in.stress.end(), stress3d);
-    std::copy(in.strain.begin(), in.strain.end(), strain3d);
-    std::copy(in.dstrain.begin(), in.dstrain.end(), dstrain3d);
+void store(const eh::Input3D& in, zk::Fixed<double, 6> stress3d, zk::Fixed<double, 6> strain3d,
+           zk::Fixed<double, 6> dstrain3d) noexcept {
+    zk::store(stress3d, in.stress);
+    zk::store(strain3d, in.strain);
+    zk::store(dstrain3d, in.dstrain);
 }
 template <class V, class M>
-void store(const V& s, const M& t, double* stress, double* tangent) noexcept {
-    std::copy(s.begin(), s.end(), stress);
-    std::copy(t.begin(), t.end(), tangent);
+void store(const V& s, const M& t, zk::Fixed<double, V::dim> stress,
+           zk::Fixed<double, M::nrows, M::ncols> tangent) noexcept {
+    zk::store(stress, s);
+    zk::store(tangent, t);
 }
 }  // namespace
 
-extern "C" double getplanestressepszz_(const double* e33, const double* nu31, const double* nu32, const double* s11,
-                                       const double* s22) noexcept {
-    return zk::guarded_value(0.0, [&] { return eh::plane_stress_eps_zz(*e33, *nu31, *nu32, *s11, *s22); });
-}
-
-extern "C" void get3dstressfromplanestress_(const double* stress, const double* stran, const double* dstran,
-                                            const double* transverse, double* stress3d, double* stran3d,
-                                            double* dstran3d, const int* itnsflag, const int* itshrflag) noexcept {
+extern "C" void get3dstressfromplanestress_(zk::Fixed<const double, 3> stress, zk::Fixed<const double, 3> stran,
+                                            zk::Fixed<const double, 3> dstran, zk::Fixed<const double, 6> transverse,
+                                            zk::Fixed<double, 6> stress3d, zk::Fixed<double, 6> stran3d,
+                                            zk::Fixed<double, 6> dstran3d, const int* itnsflag,
+                                            const int* itshrflag) noexcept {
     zk::guarded_entry([&] {
         store(eh::input_from_plane_stress(loadv<3>(stress), loadv<3>(stran), loadv<3>(dstran), loadv<6>(transverse),
                                           *itnsflag != 0, *itshrflag != 0),
@@ -202,8 +197,9 @@ extern "C" void get3dstressfromplanestress_(const double* stress, const double* 
     });
 }
 
-extern "C" void get3dstressfromplanestrain_(const double* stress, const double* stran, const double* dstran,
-                                            double* stress3d, double* stran3d, double* dstran3d,
+extern "C" void get3dstressfromplanestrain_(zk::Fixed<const double, 4> stress, zk::Fixed<const double, 4> stran,
+                                            zk::Fixed<const double, 4> dstran, zk::Fixed<double, 6> stress3d,
+                                            zk::Fixed<double, 6> stran3d, zk::Fixed<double, 6> dstran3d,
                                             const zk::lgl* isaxial) noexcept {
     zk::guarded_entry([&] {
         store(eh::input_from_plane_strain(loadv<4>(stress), loadv<4>(stran), loadv<4>(dstran), *isaxial != 0),
@@ -211,43 +207,47 @@ extern "C" void get3dstressfromplanestrain_(const double* stress, const double* 
     });
 }
 
-extern "C" void get3dstressfromhex_(const double* stress, const double* stran, const double* dstran,
-                                    double* stress3d, double* stran3d, double* dstran3d) noexcept {
+extern "C" void get3dstressfromhex_(zk::Fixed<const double, 6> stress, zk::Fixed<const double, 6> stran,
+                                    zk::Fixed<const double, 6> dstran, zk::Fixed<double, 6> stress3d,
+                                    zk::Fixed<double, 6> stran3d, zk::Fixed<double, 6> dstran3d) noexcept {
     zk::guarded_entry([&] {
-        std::copy(stress, stress + 6, stress3d);
-        std::copy(stran, stran + 6, stran3d);
-        std::copy(dstran, dstran + 6, dstran3d);
+        zk::copy(stress, stress3d);
+        zk::copy(stran, stran3d);
+        zk::copy(dstran, dstran3d);
     });
 }
 
-extern "C" void getplanestressoutputfrom3d_(double* stressps, double* tangentps, const double* stress3d,
-                                            const double* tangent3d) noexcept {
+extern "C" void getplanestressoutputfrom3d_(zk::Fixed<double, 3> stressps, zk::Fixed<double, 3, 3> tangentps,
+                                            zk::Fixed<const double, 6> stress3d,
+                                            zk::Fixed<const double, 6, 6> tangent3d) noexcept {
     zk::guarded_entry([&] {
         const auto o = eh::plane_stress_output(loadv<6>(stress3d), load6x6(tangent3d));
         store(o.stress, o.tangent, stressps, tangentps);
     });
 }
 
-extern "C" void getplanestrainoutputfrom3d_(double* stresspl, double* tangentpl, const double* stress3d,
-                                            const double* tangent3d, const zk::lgl* isaxial) noexcept {
+extern "C" void getplanestrainoutputfrom3d_(zk::Fixed<double, 4> stresspl, zk::Fixed<double, 4, 4> tangentpl,
+                                            zk::Fixed<const double, 6> stress3d,
+                                            zk::Fixed<const double, 6, 6> tangent3d, const zk::lgl* isaxial) noexcept {
     zk::guarded_entry([&] {
         const auto o = eh::plane_strain_output(loadv<6>(stress3d), load6x6(tangent3d), isaxial != nullptr && *isaxial != 0);
         store(o.stress, o.tangent, stresspl, tangentpl);
     });
 }
 
-extern "C" void gethexoutputfrom3d_(double* stresshex, double* tangenthex, const double* stress3d,
-                                    const double* tangent3d) noexcept {
+extern "C" void gethexoutputfrom3d_(zk::Fixed<double, 6> stresshex, zk::Fixed<double, 6, 6> tangenthex,
+                                    zk::Fixed<const double, 6> stress3d,
+                                    zk::Fixed<const double, 6, 6> tangent3d) noexcept {
     zk::guarded_entry([&] {
-        std::copy(stress3d, stress3d + 6, stresshex);
-        std::copy(tangent3d, tangent3d + 36, tangenthex);
+        zk::copy(stress3d, stresshex);
+        zk::copy(tangent3d, tangenthex);
     });
 }
 
-extern "C" void get3dinputfromelem_(double* stress3d, double* strain3d, double* dstrain3d, const double* stress_nye,
-                                    const double* strain_nye, const double* dstrain_nye, const int* ncomp,
-                                    const double* transverse, const int* itnsflag, const int* itshrflag,
-                                    const zk::lgl* isaxial) noexcept {
+extern "C" void get3dinputfromelem_(zk::Fixed<double, 6> stress3d, zk::Fixed<double, 6> strain3d,
+                                    zk::Fixed<double, 6> dstrain3d, const double* stress_nye, const double* strain_nye,
+                                    const double* dstrain_nye, const int* ncomp, zk::Fixed<const double, 6> transverse,
+                                    const int* itnsflag, const int* itshrflag, const zk::lgl* isaxial) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec6 tr = transverse ? loadv<6>(transverse) : zk::Vec6{};
         eh::Input3D in;
@@ -258,8 +258,9 @@ extern "C" void get3dinputfromelem_(double* stress3d, double* strain3d, double* 
     });
 }
 
-extern "C" void getelemoutputfrom3d_(double* stresselem, double* tangentelem, const double* stress3d,
-                                     const double* tangent3d, const int* n, const zk::lgl* isaxial) noexcept {
+extern "C" void getelemoutputfrom3d_(double* stresselem, double* tangentelem, zk::Fixed<const double, 6> stress3d,
+                                     zk::Fixed<const double, 6, 6> tangent3d, const int* n,
+                                     const zk::lgl* isaxial) noexcept {
     zk::guarded_entry([&] {
         eh::elem_output_from_3d(zk::vec(stresselem, *n), zk::mat(tangentelem, *n, *n), loadv<6>(stress3d),
                                 load6x6(tangent3d), isaxial && *isaxial != 0);

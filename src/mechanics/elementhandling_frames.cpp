@@ -249,29 +249,27 @@ eh::ElementCoords load_on(const double* on) noexcept {
 zk::Vec3 load3(const double* p) noexcept { return {{p[0], p[1], p[2]}}; }
 }  // namespace
 
-extern "C" void getnodalshape_(double* nshape, const int* locnode, const int* inodes) noexcept {
-    zk::guarded_entry([&] { eh::nodal_shape(zk::mat(nshape, *inodes, 6), *locnode, *inodes); });
-}
-
-extern "C" void getnodaltransformation_(double* ti, const double* on, const int* inodes) noexcept {
+extern "C" void getnodaltransformation_(zk::Fixed<double, 3, 3, 8> ti, zk::Fixed<const double, 8, 3> on,
+                                        const int* inodes) noexcept {
     zk::guarded_entry([&] {
         const eh::NodalFrames f = eh::nodal_transformation(load_on(on), *inodes);
         for (std::size_t k = 0; k < f.size(); ++k) std::copy(f[k].begin(), f[k].end(), ti + 9 * k);
     });
 }
 
-extern "C" void getelementtransformation_(double* tcurv, double* origin, double* kappa, const double* on,
-                                          const double* refdir, const int* inodes) noexcept {
+extern "C" void getelementtransformation_(zk::Fixed<double, 3, 3> tcurv, zk::Fixed<double, 3> origin,
+                                          zk::Fixed<double, 2> kappa, zk::Fixed<const double, 8, 3> on,
+                                          zk::Fixed<const double, 7> refdir, const int* inodes) noexcept {
     zk::guarded_entry([&] {
-        const eh::ElementFrame f = eh::element_transformation(load_on(on), zk::vec(refdir, 7), *inodes);
-        std::copy(f.tcurv.begin(), f.tcurv.end(), tcurv);
-        std::copy(f.origin.begin(), f.origin.end(), origin);
-        std::copy(f.kappa.begin(), f.kappa.end(), kappa);
+        const eh::ElementFrame f = eh::element_transformation(load_on(on), zk::vec(refdir), *inodes);
+        zk::store(tcurv, f.tcurv);
+        zk::store(origin, f.origin);
+        zk::store(kappa, f.kappa);
     });
 }
 
-extern "C" void getsectionreforientation_(double* theta, const double* so, const double* nvector,
-                                          const double* r12) noexcept {
+extern "C" void getsectionreforientation_(double* theta, zk::Fixed<const double, 3> so,
+                                          zk::Fixed<const double, 3> nvector, zk::Fixed<const double, 3> r12) noexcept {
     zk::guarded_entry([&] { *theta = eh::section_ref_orientation(load3(so), load3(nvector), load3(r12)); });
 }
 

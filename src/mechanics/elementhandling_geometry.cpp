@@ -95,26 +95,23 @@ extern "C" void getabqelementconnectivity_(int* iele, const int* connectivity, c
     });
 }
 
-extern "C" void gettruss3elemlength_(double* elemlength, const double* nodalcoord) noexcept {
-    zk::guarded_entry([&] { *elemlength = eh::truss3_length(zk::mat(nodalcoord, 3, 2)); });
+extern "C" void gettruss3elemlength_(double* elemlength, zk::Fixed<const double, 3, 2> nodalcoord) noexcept {
+    zk::guarded_entry([&] { *elemlength = eh::truss3_length(zk::mat(nodalcoord)); });
 }
 
-extern "C" void gettruss3transformationmatrix_(double* te, const double* nodalcoord) noexcept {
+extern "C" void gettruss3transformationmatrix_(zk::Fixed<double, 2, 6> te,
+                                               zk::Fixed<const double, 3, 2> nodalcoord) noexcept {
     zk::guarded_entry([&] {
-        const auto t = eh::truss3_transformation(zk::mat(nodalcoord, 3, 2));
-        std::copy(t.begin(), t.end(), te);
+        const auto t = eh::truss3_transformation(zk::mat(nodalcoord));
+        zk::store(te, t);
     });
 }
 
-extern "C" void gethex8elemlength_(double* elemlength, const double* matcos, const double* nodalcoord) noexcept {
+extern "C" void gethex8elemlength_(zk::Fixed<double, 3> elemlength, zk::Fixed<const double, 3, 3> matcos,
+                                   zk::Fixed<const double, 3, 8> nodalcoord) noexcept {
     zk::guarded_entry([&] {
-        const auto len = eh::hex8_lengths(zk::mat(matcos, 3, 3), zk::mat(nodalcoord, 3, 8));
-        std::copy(len.begin(), len.end(), elemlength);
+        const auto len = eh::hex8_lengths(zk::mat(matcos), zk::mat(nodalcoord));
+        zk::store(elemlength, len);
     });
 }
 
-extern "C" void getcenternodes_(double* center, const double* vertices, const int* ndim, const int* npt) noexcept {
-    zk::guarded_entry([&] {
-        eh::center_nodes(zk::mat(center, *ndim, *npt), zk::mat(vertices, *ndim, *npt));
-    });
-}

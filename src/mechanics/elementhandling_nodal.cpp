@@ -349,24 +349,27 @@ extern "C" void getnodalcoordinates_(const double* coordnp, const int* nodeid, c
     zk::guarded_entry([&] { eh::nodal_coordinates(zk::mat(coordnp, *ncoord, *nblock), zk::vec(nodeid, *nblock)); });
 }
 
-extern "C" void getnodesmotion_(const double* ntraction, const double* nrotation, const int* nodeid, const int* ndim,
-                                const int* nblock, const double* defreal) noexcept {
+extern "C" void getnodesmotion_(zk::Fixed<const double, 3, zk::adjustable> ntraction, const double* nrotation,
+                                const int* nodeid, const int* ndim, const int* nblock, const double* defreal) noexcept {
     zk::guarded_entry([&] {
-        eh::nodes_motion(zk::mat(ntraction, 3, *nblock), zk::mat(nrotation, *ndim, *nblock), zk::vec(nodeid, *nblock),
+        eh::nodes_motion(zk::mat(ntraction, *nblock), zk::mat(nrotation, *ndim, *nblock), zk::vec(nodeid, *nblock),
                          defreal ? *defreal : zk::not_supplied);
     });
 }
 
-extern "C" void getnodalpatch_(double* nodalpatch, const double* nodalcoords, const int* elemnodes, const int* elemid,
-                               const int* npt, const int* nnodes, const int* nelem, const double* tolerance,
-                               const int* exflag, const int* ntree, const int* recursion) noexcept {
+extern "C" void getnodalpatch_(zk::Fixed<double, 3, zk::adjustable> nodalpatch,
+                               zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> nodalcoords,
+                               const int* elemnodes, const int* elemid, const int* npt, const int* nnodes,
+                               const int* nelem, const double* tolerance, const int* exflag, const int* ntree,
+                               const int* recursion) noexcept {
     zk::guarded_entry([&] {
         eh::PatchOptions opt;
         if (tolerance) opt.tolerance = *tolerance;
         if (exflag) opt.exflag = *exflag == 1;
         if (ntree) opt.ntree = *ntree;
         if (recursion) opt.reset = *recursion >= 0;
-        eh::nodal_patch(zk::mat(nodalpatch, 3, *npt), nodalcoords, elemnodes, *nnodes, *nelem, *elemid - 1, opt);
+        eh::nodal_patch(zk::mat(nodalpatch, *npt), nodalcoords, elemnodes, *nnodes, *nelem,
+                        zk::count_or(*elemid - 1LL, -1), opt);
     });
 }
 

@@ -53,13 +53,15 @@ Vec3 quad4_lengths(CMat tdirect, CMat x) noexcept {
 
 namespace eh = zk::elementhandling;
 
-extern "C" double getabqelementorientation_(const double* rm, const double* tdirect) noexcept {
-    return zk::guarded_value(0.0, [&] { return eh::abq_element_orientation(zk::vec(rm, 3), zk::mat(tdirect, 3, 3)); });
+extern "C" double getabqelementorientation_(zk::Fixed<const double, 3> rm,
+                                            zk::Fixed<const double, 3, 3> tdirect) noexcept {
+    return zk::guarded_value(0.0, [&] { return eh::abq_element_orientation(zk::vec(rm), zk::mat(tdirect)); });
 }
 
-extern "C" void getquad4elemlength_(double* elemlength, const double* tdirect, const double* nodalcoord) noexcept {
+extern "C" void getquad4elemlength_(zk::Fixed<double, 3> elemlength, zk::Fixed<const double, 3, 3> tdirect,
+                                    zk::Fixed<const double, 3, 4> nodalcoord) noexcept {
     zk::guarded_entry([&] {
-        const auto len = eh::quad4_lengths(zk::mat(tdirect, 3, 3), zk::mat(nodalcoord, 3, 4));
-        std::copy(len.begin(), len.end(), elemlength);
+        const auto len = eh::quad4_lengths(zk::mat(tdirect), zk::mat(nodalcoord));
+        zk::store(elemlength, len);
     });
 }

@@ -65,7 +65,7 @@ void release_lists(int ind) noexcept {
 }  // namespace
 
 int element_ref_orientation(int ind, CMat tdirect, CMat plyorientation, int noel, int kspt, int layid, int secid,
-                            int nextid) noexcept {
+                            int nextid) {
     auto& store = ListStore::instance();
     if (store.integers(ind) == nullptr) {
         errorhandling::report_error_value(-3, "GetElementRefOrientation: list number out of range, ind =", ind);
@@ -182,12 +182,12 @@ ReferenceDataResult element_reference_data(int ind) {
 
 namespace eh = zk::elementhandling;
 
-extern "C" void getelementreforientation_(int* istatus, const int* ind, const double* /*t*/, const double* tdirect,
-                                          const double* plyorientation, const int* noel, const int* kspt,
-                                          const int* layid, const int* secid, const int* nplies, const int* nsec,
-                                          const int* nextid) noexcept {
+extern "C" void getelementreforientation_(int* istatus, const int* ind, zk::Fixed<const double, 3, 3> /*t*/,
+                                          zk::Fixed<const double, 3, 3> tdirect, const double* plyorientation,
+                                          const int* noel, const int* kspt, const int* layid, const int* secid,
+                                          const int* nplies, const int* nsec, const int* nextid) noexcept {
     zk::guarded_entry([&] {
-        *istatus = eh::element_ref_orientation(*ind, zk::mat(tdirect, 3, 3), zk::mat(plyorientation, *nplies, *nsec),
+        *istatus = eh::element_ref_orientation(*ind, zk::mat(tdirect), zk::mat(plyorientation, *nplies, *nsec),
                                                *noel, *kspt, *layid, *secid, *nextid);
     });
 }

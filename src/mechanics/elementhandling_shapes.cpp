@@ -55,18 +55,3 @@ SMat<8, 9> hex8_shape_matrix(double xi, double eta, double zeta) noexcept {
 
 }  // namespace zk::elementhandling
 
-extern "C" void tria6shapefunmatrix_(double* nshape, const double* xi, const double* eta) noexcept {
-    zk::guarded_entry([&] { zk::store(nshape, zk::elementhandling::tria6_shape_matrix(*xi, *eta)); });
-}
-
-extern "C" void quad4shapefunmatrix_(double* nshape, const double* xi, const double* eta) noexcept {
-    zk::guarded_entry([&] { zk::store(nshape, zk::elementhandling::quad4_shape_matrix(*xi, *eta)); });
-}
-
-extern "C" void quad8shapefunmatrix_(double* nshape, const double* xi, const double* eta) noexcept {
-    zk::guarded_entry([&] { zk::store(nshape, zk::elementhandling::quad8_shape_matrix(*xi, *eta)); });
-}
-
-extern "C" void hex8shapefunmatrix_(double* nshape, const double* xi, const double* eta, const double* zeta) noexcept {
-    zk::guarded_entry([&] { zk::store(nshape, zk::elementhandling::hex8_shape_matrix(*xi, *eta, *zeta)); });
-}

@@ -373,88 +373,41 @@ eh::Mat2 load2(const double* p) noexcept {
 }
 }  // namespace
 
-extern "C" void shelljacobian_(double* jac, double* nshape, const double* ncoords, const int* inodes,
-                               const double* xi, const double* eta) noexcept {
+extern "C" void getcurvatures_(double* delta, zk::Fixed<double, 2> kappa,
+                               zk::Fixed<const double, zk::adjustable, 6> nshape,
+                               zk::Fixed<const double, zk::adjustable, 3> lncoords, const int* inodes) noexcept {
     zk::guarded_entry([&] {
-        zk::store(jac, eh::shell_jacobian(zk::mat(nshape, *inodes, 6), zk::mat(ncoords, 3, *inodes), *xi, *eta));
-    });
-}
-
-extern "C" void shellfirstderivjacobian_(double* jac1, const double* jac) noexcept {
-    zk::guarded_entry([&] { zk::store(jac1, eh::shell_first_deriv_jacobian(load2(jac))); });
-}
-
-extern "C" void shellsecondderivjacobian_(double* jac2, const double* nshape, const double* ncoords,
-                                          const int* inodes, const double*, const double*) noexcept {
-    zk::guarded_entry([&] {
-        zk::store(jac2, eh::shell_second_deriv_jacobian(zk::mat(nshape, *inodes, 6), zk::mat(ncoords, 3, *inodes)));
-    });
-}
-
-extern "C" void shelljacobianinverse_(double* jacinv, const double* jac) noexcept {
-    zk::guarded_entry([&] { zk::store(jacinv, eh::shell_jacobian_inverse(load2(jac))); });
-}
-
-extern "C" void shellfirstderivjacobianinverse_(double* jac1inv, const double* jac1) noexcept {
-    zk::guarded_entry([&] {
-        zk::Mat3 a;
-        std::copy(jac1, jac1 + 9, a.begin());
-        zk::store(jac1inv, eh::shell_first_deriv_jacobian_inverse(a));
-    });
-}
-
-extern "C" void getcurvatures_(double* delta, double* kappa, const double* nshape, const double* lncoords,
-                               const int* inodes) noexcept {
-    zk::guarded_entry([&] {
-        const eh::Curvatures c = eh::curvatures(zk::mat(nshape, *inodes, 6), zk::mat(lncoords, *inodes, 3));
+        const eh::Curvatures c = eh::curvatures(zk::mat(nshape, *inodes), zk::mat(lncoords, *inodes));
         *delta = c.delta;
         zk::store(kappa, c.kappa);
     });
 }
 
-extern "C" void shellbmatrix_(double* b, const double* ncoords, const int* inodes, const double* xi,
-                              const double* eta) noexcept {
-    zk::guarded_entry([&] { eh::shell_b_matrix(zk::mat(b, 8, eh::shell_dofs), zk::mat(ncoords, 3, *inodes), *xi, *eta); });
-}
-
-extern "C" void shelltractiontransformation_(double* ntrac, double* nrot, const double* ti, const double* tcurv,
-                                             const int* ndim) noexcept {
+extern "C" void shelltractiontransformation_(zk::Fixed<double, 3> ntrac, double* nrot, zk::Fixed<const double, 3, 3> ti,
+                                             zk::Fixed<const double, 3, 3> tcurv, const int* ndim) noexcept {
     zk::guarded_entry([&] {
-        eh::shell_traction_transformation(zk::vec(ntrac, 3), zk::vec(nrot, *ndim), zk::mat(ti, 3, 3),
-                                          zk::mat(tcurv, 3, 3));
+        eh::shell_traction_transformation(zk::vec(ntrac), zk::vec(nrot, *ndim), zk::mat(ti),
+                                          zk::mat(tcurv));
     });
 }
 
-extern "C" void shellxderivbmatrix_(double* xderivb, const double* ncoords, const int* inodes, const double* xi,
-                                    const double* eta) noexcept {
+extern "C" void shellxderivshearforces_(zk::Fixed<double, 2> xderivr, zk::Fixed<const double, eh::shell_dofs> u,
+                                        zk::Fixed<const double, 2, 2> hmat,
+                                        zk::Fixed<const double, 3, zk::adjustable> ncoords, const int* inodes,
+                                        const double* xi, const double* eta) noexcept {
     zk::guarded_entry([&] {
-        eh::shell_x_deriv_b_matrix(zk::mat(xderivb, 2, eh::shell_dofs), zk::mat(ncoords, 3, *inodes), *xi, *eta);
+        zk::store(xderivr, eh::shell_x_deriv_shear_forces(zk::vec(u), load2(hmat),
+                                                      zk::mat(ncoords, *inodes), *xi, *eta));
     });
 }
 
-extern "C" void shellyderivbmatrix_(double* yderivb, const double* ncoords, const int* inodes, const double* xi,
-                                    const double* eta) noexcept {
+extern "C" void shellyderivshearforces_(zk::Fixed<double, 2> yderivr, zk::Fixed<const double, eh::shell_dofs> u,
+                                        zk::Fixed<const double, 2, 2> hmat,
+                                        zk::Fixed<const double, 3, zk::adjustable> ncoords, const int* inodes,
+                                        const double* xi, const double* eta) noexcept {
     zk::guarded_entry([&] {
-        eh::shell_y_deriv_b_matrix(zk::mat(yderivb, 2, eh::shell_dofs), zk::mat(ncoords, 3, *inodes), *xi, *eta);
+        zk::store(yderivr, eh::shell_y_deriv_shear_forces(zk::vec(u), load2(hmat),
+                                                      zk::mat(ncoords, *inodes), *xi, *eta));
     });
 }
 
-extern "C" void shellxderivshearforces_(double* xderivr, const double* u, const double* hmat, const double* ncoords,
-                                        const int* inodes, const double* xi, const double* eta) noexcept {
-    zk::guarded_entry([&] {
-        zk::store(xderivr, eh::shell_x_deriv_shear_forces(zk::vec(u, eh::shell_dofs), load2(hmat),
-                                                      zk::mat(ncoords, 3, *inodes), *xi, *eta));
-    });
-}
-
-extern "C" void shellyderivshearforces_(double* yderivr, const double* u, const double* hmat, const double* ncoords,
-                                        const int* inodes, const double* xi, const double* eta) noexcept {
-    zk::guarded_entry([&] {
-        zk::store(yderivr, eh::shell_y_deriv_shear_forces(zk::vec(u, eh::shell_dofs), load2(hmat),
-                                                      zk::mat(ncoords, 3, *inodes), *xi, *eta));
-    });
-}
-
-extern "C" void getdisplacementvector_(double* u, const double* nmotion, const int* inodes, const int* mdof) noexcept {
-    zk::guarded_entry([&] { zk::store(u, eh::displacement_vector(zk::mat(nmotion, *mdof, *inodes))); });
-}

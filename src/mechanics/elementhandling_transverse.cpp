@@ -218,13 +218,23 @@ void shell_transverse_stresses(const TransverseTables& t, int elemid, int gpid, 
 
 }  // namespace zk::elementhandling
 
-extern "C" void getshelltransversestresses_(
-    double* tnormalstress, double* tshearstress, const double* nodalcoords, const double* nodesmotion,
-    const double* sestress, const double* sehmatrix, const double* sefmatrix, const double* plyorientation,
-    const double* plythickness, const double* plyzcoord, const double* plyelastic, const int* elemsectionpoints,
-    const double* elemcurvatures, const int* elemkind, const int* sectionlist, const int* elemid, const int* gpid,
-    const int* secid, const int* itnsflag, const int* itshrflag, const int* nplies, const int* nsec,
-    const int* nzcoord, const int* nintpoint, const int* ndof, const int* nnodes, const int* nelem) noexcept {
+extern "C" void getshelltransversestresses_(double* tnormalstress,
+                                            zk::Fixed<double, zk::adjustable, 2, 4, zk::adjustable> tshearstress,
+                                            zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> nodalcoords,
+                                            const double* nodesmotion,
+                                            zk::Fixed<const double, 6, zk::adjustable, 4, zk::adjustable> sestress,
+                                            zk::Fixed<const double, 2, 2, zk::adjustable> sehmatrix,
+                                            zk::Fixed<const double, zk::adjustable, 4, zk::adjustable> sefmatrix,
+                                            const double* plyorientation, const double* plythickness,
+                                            const double* plyzcoord,
+                                            zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic,
+                                            const int* elemsectionpoints,
+                                            zk::Fixed<const double, 2, zk::adjustable> elemcurvatures,
+                                            const int* elemkind, const int* sectionlist, const int* elemid,
+                                            const int* gpid, const int* secid, const int* itnsflag,
+                                            const int* itshrflag, const int* nplies, const int* nsec,
+                                            const int* nzcoord, const int* nintpoint, const int* ndof,
+                                            const int* nnodes, const int* nelem) noexcept {
     zk::guarded_entry([&] {
         using zk::extent;
         const std::ptrdiff_t np = extent(*nplies), ns = extent(*nsec), nz = extent(*nzcoord), ni = extent(*nintpoint),

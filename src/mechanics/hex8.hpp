@@ -51,10 +51,3 @@ double second_deriv_sf(double xi, double eta, double zeta, int inode, int idvar,
 
 }  // namespace zk::hex8
 
-extern "C" {
-double hex8sf_(const double* xi, const double* eta, const double* zeta, const int* inode) noexcept;
-double hex8firstderivsf_(const double* xi, const double* eta, const double* zeta, const int* inode,
-                         const int* idvar) noexcept;
-double hex8secondderivsf_(const double* xi, const double* eta, const double* zeta, const int* inode,
-                          const int* idvar, const int* iidvar) noexcept;
-}

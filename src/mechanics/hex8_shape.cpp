@@ -36,17 +36,3 @@ double second_deriv_sf(double xi, double eta, double zeta, int inode, int idvar,
 
 }  // namespace zk::hex8
 
-extern "C" double hex8sf_(const double* xi, const double* eta, const double* zeta, const int* inode) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::hex8::sf(*xi, *eta, *zeta, *inode); });
-}
-
-extern "C" double hex8firstderivsf_(const double* xi, const double* eta, const double* zeta, const int* inode,
-                                    const int* idvar) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::hex8::first_deriv_sf(*xi, *eta, *zeta, *inode, *idvar); });
-}
-
-extern "C" double hex8secondderivsf_(const double* xi, const double* eta, const double* zeta, const int* inode,
-                                     const int* idvar, const int* iidvar) noexcept {
-    return zk::guarded_value(
-        0.0, [&] { return zk::hex8::second_deriv_sf(*xi, *eta, *zeta, *inode, *idvar, *iidvar); });
-}

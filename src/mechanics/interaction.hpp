@@ -19,6 +19,7 @@
 
 #include <limits>
 
+#include "core/fortran.hpp"
 #include "core/views.hpp"
 
 namespace zk::interaction {
@@ -43,7 +44,7 @@ inline constexpr int impact_rows = 12;
 // contact: the force is 0, fx = -xold, dfx = -1.  Any other NaN is kept and
 // recorded (-1).  Unknown clflag: -3 "Unknown contact law flag", fx and dfx
 // as they came in (a NaN in them replaced by 0 and -1).
-void contact_law(double& fx, double& dfx, double xold, CVec args, int clflag) noexcept;
+void contact_law(double& fx, double& dfx, double xold, CVec args, int clflag);
 
 // Contact stiffness k and effective modulus eeff (0 where the flag does not
 // form it).  csflag 0 Hertz, 1 Hertz without the plate's Poisson factor,
@@ -76,14 +77,7 @@ double hugoniot_elastic_limit(double yc, double nu) noexcept;
 }  // namespace zk::interaction
 
 extern "C" {
-// The argument list of the root finders' function (f, df, x, args, n, flag).
-void contactlaw_(double* fx, double* dfx, const double* xold, const double* args, const int* numargs,
-                 const int* clflag) noexcept;
-void contactstiffness_(double* k, double* eeff, const double* args, const int* numargs, const int* csflag) noexcept;
-void contactradius_(double* radius, const double* args, const int* numargs, const int* cdflag) noexcept;
-void contactdepth_(double* indentation, const double* args, const int* numargs, const int* cdflag) noexcept;
 // elemlength may be absent (null).
-void contactarea_(double* dprops, const double* coord, const int* noel, const int* nimp,
-                  const double* elemlength) noexcept;
-double gethugonoitelasticlimit_(const double* yc, const double* nu) noexcept;
+void contactarea_(zk::Fixed<double, 12, zk::adjustable> dprops, zk::Fixed<const double, 3> coord, const int* noel,
+                  const int* nimp, zk::Fixed<const double, 3> elemlength) noexcept;
 }

@@ -25,7 +25,7 @@ double effective_modulus(CVec a, bool plate_poisson) noexcept {
 
 }  // namespace
 
-void contact_law(double& fx, double& dfx, double xold, CVec args, int clflag) noexcept {
+void contact_law(double& fx, double& dfx, double xold, CVec args, int clflag) {
     if (clflag < 0 || clflag > 2) {
         errorhandling::report_error(-3, "Unknown contact law flag");
         fx = nan_to(fx, 0.0);
@@ -157,36 +157,15 @@ double hugoniot_elastic_limit(double yc, double nu) noexcept {
 
 }  // namespace zk::interaction
 
-extern "C" void contactlaw_(double* fx, double* dfx, const double* xold, const double* args, const int* numargs,
-                            const int* clflag) noexcept {
-    zk::guarded_entry([&] { zk::interaction::contact_law(*fx, *dfx, *xold, zk::vec(args, *numargs), *clflag); });
-}
-
-extern "C" void contactstiffness_(double* k, double* eeff, const double* args, const int* numargs,
-                                  const int* csflag) noexcept {
-    zk::guarded_entry([&] { zk::interaction::contact_stiffness(*k, *eeff, zk::vec(args, *numargs), *csflag); });
-}
-
-extern "C" void contactradius_(double* radius, const double* args, const int* numargs, const int* cdflag) noexcept {
-    zk::guarded_entry([&] { *radius = zk::interaction::contact_radius(zk::vec(args, *numargs), *cdflag); });
-}
-
-extern "C" void contactdepth_(double* indentation, const double* args, const int* numargs,
-                              const int* cdflag) noexcept {
-    zk::guarded_entry([&] { *indentation = zk::interaction::contact_depth(zk::vec(args, *numargs), *cdflag); });
-}
-
-extern "C" void contactarea_(double* dprops, const double* coord, const int* noel, const int* nimp,
-                             const double* elemlength) noexcept {
+extern "C" void contactarea_(zk::Fixed<double, zk::interaction::impact_rows, zk::adjustable> dprops,
+                             zk::Fixed<const double, 3> coord, const int* noel, const int* nimp,
+                             zk::Fixed<const double, 3> elemlength) noexcept {
     zk::guarded_entry([&] {
         zk::Vec3 c, l;
-        std::copy_n(coord, 3, c.begin());
-        if (elemlength != nullptr) std::copy_n(elemlength, 3, l.begin());
-        zk::interaction::contact_area(zk::mat(dprops, zk::interaction::impact_rows, *nimp), c, *noel,
+        std::copy_n(coord.data(), 3, c.begin());
+        if (elemlength != nullptr) std::copy_n(elemlength.data(), 3, l.begin());
+        zk::interaction::contact_area(zk::mat(dprops, *nimp), c, *noel,
                                       elemlength != nullptr ? &l : nullptr);
     });
 }
 
-extern "C" double gethugonoitelasticlimit_(const double* yc, const double* nu) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::interaction::hugoniot_elastic_limit(*yc, *nu); });
-}

@@ -5,6 +5,7 @@
 // inputs (t or tratio <= 0) give non-finite results without a message.
 #pragma once
 
+#include "core/fortran.hpp"
 #include "core/views.hpp"
 
 namespace zk::isscollection {
@@ -36,12 +37,12 @@ SVec<2> chang_lessard(double xt22, double ilss, double tratio, double dtmin_d,
 
 extern "C" {
 // tlim may be absent (null): larc04_thin_limit.
-void insitularc04_(double* ys, const double* elastic, const double* gxc, const double* xt22, const double* x12,
-                   const double* t, const double* tlim) noexcept;
+void insitularc04_(zk::Fixed<double, 2> ys, zk::Fixed<const double, 4> elastic, zk::Fixed<const double, 2> gxc,
+                   const double* xt22, const double* x12, const double* t, const double* tlim) noexcept;
 // gp may be absent (null): puck_inclinations.
 void insitupuckps_(double* xc, const double* xc11, const double* xc22, const double* x12, const double* theta,
-                   const double* gp) noexcept;
+                   zk::Fixed<const double, 4> gp) noexcept;
 // atod may be absent (null): chang_lessard_coefficients.
-void insituchanglessard_(double* ys, const double* xt22, const double* ilss, const double* tratio,
-                         const double* dtmin_d, const double* atod) noexcept;
+void insituchanglessard_(zk::Fixed<double, 2> ys, const double* xt22, const double* ilss, const double* tratio,
+                         const double* dtmin_d, zk::Fixed<const double, 4> atod) noexcept;
 }

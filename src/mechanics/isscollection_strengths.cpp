@@ -59,29 +59,31 @@ zk::SVec<N> load_or(const double* p, const zk::SVec<N>& absent) noexcept {
 
 }  // namespace
 
-extern "C" void insitularc04_(double* ys, const double* elastic, const double* gxc, const double* xt22,
-                              const double* x12, const double* t, const double* tlim) noexcept {
+extern "C" void insitularc04_(zk::Fixed<double, 2> ys, zk::Fixed<const double, 4> elastic,
+                              zk::Fixed<const double, 2> gxc, const double* xt22, const double* x12, const double* t,
+                              const double* tlim) noexcept {
     zk::guarded_entry([&] {
         const zk::SVec<2> r = zk::isscollection::larc04(
             load_or<4>(elastic, {}), load_or<2>(gxc, {}), *xt22, *x12, *t,
             tlim != nullptr ? *tlim : zk::isscollection::larc04_thin_limit);
-        std::copy(r.begin(), r.end(), ys);
+        zk::store(ys, r);
     });
 }
 
 extern "C" void insitupuckps_(double* xc, const double* xc11, const double* xc22, const double* x12,
-                              const double* theta, const double* gp) noexcept {
+                              const double* theta, zk::Fixed<const double, 4> gp) noexcept {
     zk::guarded_entry([&] {
         *xc = zk::isscollection::puck_ps(*xc11, *xc22, *x12, *theta,
                                          load_or(gp, zk::isscollection::puck_inclinations));
     });
 }
 
-extern "C" void insituchanglessard_(double* ys, const double* xt22, const double* ilss, const double* tratio,
-                                    const double* dtmin_d, const double* atod) noexcept {
+extern "C" void insituchanglessard_(zk::Fixed<double, 2> ys, const double* xt22, const double* ilss,
+                                    const double* tratio, const double* dtmin_d,
+                                    zk::Fixed<const double, 4> atod) noexcept {
     zk::guarded_entry([&] {
         const zk::SVec<2> r = zk::isscollection::chang_lessard(
             *xt22, *ilss, *tratio, *dtmin_d, load_or(atod, zk::isscollection::chang_lessard_coefficients));
-        std::copy(r.begin(), r.end(), ys);
+        zk::store(ys, r);
     });
 }

@@ -300,42 +300,34 @@ extern "C" {
 // notations
 void gettensorcomponents_(double* t11, double* t22, double* t33, double* t12, double* t13, double* t23,
                           const double* tvoigt, const int* nvoigt, const double* shearfactor) noexcept;
-void flipvoigtnyenotation_(double* fn, const double* q, const int* sdim) noexcept;
-void flipvoigtcyclicnotation_(double* fn, const double* q, const int* sdim, const int* dir) noexcept;
-void voigtnotation_(double* vn, const double* q) noexcept;
-void nyenotation_(double* nn, const double* q) noexcept;
-void cyclicnotation_(double* cn, const double* q) noexcept;
-void cauchynotation_(double* cn, const double* qv) noexcept;
-void gettensorfromvoigtstiffness_(double* c_4th, const double* csix) noexcept;
-void getvoigtstiffnessfromtensor_(double* csix, const double* c_4th) noexcept;
+void flipvoigtnyenotation_(zk::Fixed<double, 6, zk::adjustable> fn, zk::Fixed<const double, 6, zk::adjustable> q,
+                           const int* sdim) noexcept;
+void flipvoigtcyclicnotation_(zk::Fixed<double, 6, zk::adjustable> fn, zk::Fixed<const double, 6, zk::adjustable> q,
+                              const int* sdim, const int* dir) noexcept;
+void voigtnotation_(zk::Fixed<double, 6> vn, zk::Fixed<const double, 3, 3> q) noexcept;
+void nyenotation_(zk::Fixed<double, 6> nn, zk::Fixed<const double, 3, 3> q) noexcept;
+void cyclicnotation_(zk::Fixed<double, 6> cn, zk::Fixed<const double, 3, 3> q) noexcept;
+void gettensorfromvoigtstiffness_(zk::Fixed<double, 3, 3, 3, 3> c_4th, zk::Fixed<const double, 6, 6> csix) noexcept;
+void getvoigtstiffnessfromtensor_(zk::Fixed<double, 6, 6> csix, zk::Fixed<const double, 3, 3, 3, 3> c_4th) noexcept;
 
 // stress and strain measures
 double gettrace_(const double* stress, const int* nstress) noexcept;
-void getprincipals_(double* ps, const double* svoigt, const int* nvoigt) noexcept;
-double getrankinestress_(const double* principals) noexcept;
-double gettrescastress_(const double* principals) noexcept;
+void getprincipals_(zk::Fixed<double, 3> ps, const double* svoigt, const int* nvoigt) noexcept;
 double getmisesstress_(const double* stress, const int* nstress) noexcept;
 double gethydrostaticpressure_(const double* stress, const int* nstress) noexcept;
 void getmisesflow_(double* flow, const double* stress, const int* nstress) noexcept;
-void getstassistress_(const double* stress, const double* xt, const double* xc, double* eq_stress) noexcept;
-void getmeanstress_(double* cm, const double* stress, const int* nstress) noexcept;
-void getdeviatoricstress_(double* cd, const double* svoigt) noexcept;
-void getsmallstrain_(double* small, const double* dfgrd) noexcept;
-void getgreenstrain_(double* green, const double* dfgrd) noexcept;
-void getalmansistrain_(double* almansi, const double* dfgrd) noexcept;
+void getmeanstress_(zk::Fixed<double, 3, 3> cm, const double* stress, const int* nstress) noexcept;
 // ntable < 1: (-1.7976931348623157e308, 0); one row: (its stress, 0).
-void gethardeningfromtable_(double* yield, double* gradient, const double* strain, const double* table,
-                            const int* ntable) noexcept;
+void gethardeningfromtable_(double* yield, double* gradient, const double* strain,
+                            zk::Fixed<const double, zk::adjustable, 2> table, const int* ntable) noexcept;
 
 // ply elastic constants
-void getnyeproperties_(double* nyeprops, const double* elastic, const int* nelastic) noexcept;
-void getnyestiffnessmatrix_(double* c, const double* props, const int* ntens, const int* psflag) noexcept;
-void getnyecompliancematrix_(double* s, const double* props, const int* ntens, const int* psflag) noexcept;
+void getnyeproperties_(zk::Fixed<double, 9> nyeprops, const double* elastic, const int* nelastic) noexcept;
+void getnyestiffnessmatrix_(double* c, zk::Fixed<const double, 9> props, const int* ntens, const int* psflag) noexcept;
+void getnyecompliancematrix_(double* s, zk::Fixed<const double, 9> props, const int* ntens, const int* psflag) noexcept;
 void getgeneralizednyeonaxissc_(double* sc, const double* props, const int* ntens, const int* nprops,
                                 const int* scflag, const int* psflag, const zk::lgl* ldflag,
                                 const zk::lgl* unsymm) noexcept;
-void getreducednyestiffnessmatrix_(double* qs, const double* c, const int* plflag) noexcept;
-void getinvariantsfromreducedstiffness_(double* u, const double* props, const int* nprops) noexcept;
 void getstressvector_(double* stress, const double* ddsdde, const double* strain0, const double* dstrain,
                       const int* ndi, const int* ntens, const zk::lgl* issekant, const zk::lgl* istensor) noexcept;
 void getspecificstrainenergy_(double* sse, const double* stress, const double* stress0, const double* strain0,
@@ -343,22 +335,14 @@ void getspecificstrainenergy_(double* sse, const double* stress, const double* s
                               const zk::lgl* istensor) noexcept;
 
 // ply transformations (optional arguments may be null: absent)
-void getrotatedstresses_(double* sv, const double* theta_r, const double* nrot, const double* s11,
-                         const double* s22, const double* s33, const double* s12, const double* s13,
+void getrotatedstresses_(zk::Fixed<double, 6> sv, const double* theta_r, zk::Fixed<const double, 3> nrot,
+                         const double* s11, const double* s22, const double* s33, const double* s12, const double* s13,
                          const double* s23, const int* soutflag) noexcept;
-void gettvectoronrotatedxyplane_(double* tv, const double* theta_r, const double* s22, const double* s33,
-                                 const double* s12, const double* s13, const double* s23) noexcept;
-void gettvectorfromarbitraryrotation_(double* tv, const double* theta_r, const double* nrot, const double* s11,
-                                      const double* s22, const double* s33, const double* s12,
+void gettvectorfromarbitraryrotation_(zk::Fixed<double, 3> tv, const double* theta_r, zk::Fixed<const double, 3> nrot,
+                                      const double* s11, const double* s22, const double* s33, const double* s12,
                                       const double* s13, const double* s23, const int* tflag) noexcept;
-void getphimeasuredfromxzplane_(double* phixz, const double* phixy, const zk::lgl* clockwise) noexcept;
-void getnyetransformationmatrix_(double* t, const double* rangle, const int* tdim, const int* ttype,
-                                 const int* tflag) noexcept;
-void getnyeoffaxissc_(double* scoff, const double* dangle, const double* props, const int* ntens,
+void getnyeoffaxissc_(double* scoff, const double* dangle, zk::Fixed<const double, 9> props, const int* ntens,
                       const int* scflag) noexcept;
-void getarbitrarybasesc_(double* scbase, const double* sc, const double* base, const int* scflag,
-                         const int* ntflag) noexcept;
-void getoffaxisshearrigidmatrix_(double* hoff, const double* g13, const double* g23, const double* dangle) noexcept;
-double getmatparambycurvefitting_(const double* l, const double* eta, const double* stress0, const double* strain0,
-                                  const double* dstrain, const int* nlflag) noexcept;
+void getarbitrarybasesc_(zk::Fixed<double, 6, 6> scbase, zk::Fixed<const double, 6, 6> sc,
+                         zk::Fixed<const double, 3, 3> base, const int* scflag, const int* ntflag) noexcept;
 }

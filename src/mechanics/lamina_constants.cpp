@@ -14,10 +14,10 @@ void unsupported_nye_input() noexcept {
 
 }  // namespace zk::lamina
 
-extern "C" void getnyeproperties_(double* nyeprops, const double* elastic, const int* nelastic) noexcept {
+extern "C" void getnyeproperties_(zk::Fixed<double, 9> nyeprops, const double* elastic, const int* nelastic) noexcept {
     zk::guarded_entry([&] {
         // Only the supported counts read the values.
         zk::SVec<9> out;
-        if (zk::lamina::get_nye_properties(out, zk::vec(elastic, *nelastic))) std::copy(out.begin(), out.end(), nyeprops);
+        if (zk::lamina::get_nye_properties(out, zk::vec(elastic, *nelastic))) zk::store(nyeprops, out);
     });
 }

@@ -26,10 +26,3 @@ double mat_param_by_curve_fitting(double l, double eta, double stress0, double s
 
 }  // namespace zk::lamina
 
-extern "C" double getmatparambycurvefitting_(const double* l, const double* eta, const double* stress0,
-                                             const double* strain0, const double* dstrain,
-                                             const int* nlflag) noexcept {
-    return zk::guarded_value(0.0, [&] {
-        return zk::lamina::mat_param_by_curve_fitting(*l, *eta, *stress0, *strain0, *dstrain, *nlflag);
-    });
-}

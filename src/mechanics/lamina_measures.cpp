@@ -223,18 +223,10 @@ double gettrace_(const double* stress, const int* nstress) noexcept {
     return guarded_value(0.0, [&] { return lamina::trace(stress_view(stress, nstress)); });
 }
 
-void getprincipals_(double* ps, const double* svoigt, const int* nvoigt) noexcept {
+void getprincipals_(zk::Fixed<double, 3> ps, const double* svoigt, const int* nvoigt) noexcept {
     guarded_entry([&] {
         lamina::store(ps, lamina::principals(stress_view(svoigt, nvoigt)));
     });
-}
-
-double getrankinestress_(const double* principals) noexcept {
-    return guarded_value(0.0, [&] { return lamina::rankine_stress(lamina::load<Vec3>(principals)); });
-}
-
-double gettrescastress_(const double* principals) noexcept {
-    return guarded_value(0.0, [&] { return lamina::tresca_stress(lamina::load<Vec3>(principals)); });
 }
 
 double getmisesstress_(const double* stress, const int* nstress) noexcept {
@@ -249,32 +241,12 @@ void getmisesflow_(double* flow, const double* stress, const int* nstress) noexc
     guarded_entry([&] { lamina::mises_flow(stress_view(stress, nstress), Vec(flow, *nstress)); });
 }
 
-void getstassistress_(const double* stress, const double* xt, const double* xc, double* eq_stress) noexcept {
-    guarded_entry([&] { *eq_stress = lamina::stassi_stress(lamina::load<Vec6>(stress), *xt, *xc); });
-}
-
-void getmeanstress_(double* cm, const double* stress, const int* nstress) noexcept {
+void getmeanstress_(zk::Fixed<double, 3, 3> cm, const double* stress, const int* nstress) noexcept {
     guarded_entry([&] { lamina::store(cm, lamina::mean_stress(stress_view(stress, nstress))); });
 }
 
-void getdeviatoricstress_(double* cd, const double* svoigt) noexcept {
-    guarded_entry([&] { lamina::store(cd, lamina::deviatoric_stress(lamina::load<Vec6>(svoigt))); });
-}
-
-void getsmallstrain_(double* small, const double* dfgrd) noexcept {
-    guarded_entry([&] { lamina::store(small, lamina::small_strain(lamina::load<Mat3>(dfgrd))); });
-}
-
-void getgreenstrain_(double* green, const double* dfgrd) noexcept {
-    guarded_entry([&] { lamina::store(green, lamina::green_strain(lamina::load<Mat3>(dfgrd))); });
-}
-
-void getalmansistrain_(double* almansi, const double* dfgrd) noexcept {
-    guarded_entry([&] { lamina::store(almansi, lamina::almansi_strain(lamina::load<Mat3>(dfgrd))); });
-}
-
-void gethardeningfromtable_(double* yield, double* gradient, const double* strain, const double* table,
-                            const int* ntable) noexcept {
+void gethardeningfromtable_(double* yield, double* gradient, const double* strain,
+                            zk::Fixed<const double, zk::adjustable, 2> table, const int* ntable) noexcept {
     guarded_entry([&] {
         const auto h = lamina::hardening_from_table(CMat(table, *ntable, 2), *strain);
         *yield = h.yield;

@@ -134,43 +134,39 @@ void gettensorcomponents_(double* t11, double* t22, double* t33, double* t12, do
     });
 }
 
-void flipvoigtnyenotation_(double* fn, const double* q, const int* sdim) noexcept {
+void flipvoigtnyenotation_(zk::Fixed<double, 6, zk::adjustable> fn, zk::Fixed<const double, 6, zk::adjustable> q,
+                           const int* sdim) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t cols = flip_columns(*sdim);
         lamina::flip_voigt_nye(CMat(q, 6, cols), Mat(fn, 6, cols), *sdim);
     });
 }
 
-void flipvoigtcyclicnotation_(double* fn, const double* q, const int* sdim, const int* dir) noexcept {
+void flipvoigtcyclicnotation_(zk::Fixed<double, 6, zk::adjustable> fn, zk::Fixed<const double, 6, zk::adjustable> q,
+                              const int* sdim, const int* dir) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t cols = flip_columns(*sdim);
         lamina::flip_voigt_cyclic(CMat(q, 6, cols), Mat(fn, 6, cols), *sdim, *dir);
     });
 }
 
-void voigtnotation_(double* vn, const double* q) noexcept {
+void voigtnotation_(zk::Fixed<double, 6> vn, zk::Fixed<const double, 3, 3> q) noexcept {
     guarded_entry([&] { store_six(vn, q, Notation::voigt); });
 }
 
-void nyenotation_(double* nn, const double* q) noexcept {
+void nyenotation_(zk::Fixed<double, 6> nn, zk::Fixed<const double, 3, 3> q) noexcept {
     guarded_entry([&] { store_six(nn, q, Notation::nye); });
 }
 
-void cyclicnotation_(double* cn, const double* q) noexcept {
+void cyclicnotation_(zk::Fixed<double, 6> cn, zk::Fixed<const double, 3, 3> q) noexcept {
     guarded_entry([&] { store_six(cn, q, Notation::cyclic); });
 }
 
-void cauchynotation_(double* cn, const double* qv) noexcept {
-    guarded_entry([&] {
-        lamina::store(cn, lamina::cauchy_notation(lamina::load<Vec6>(qv)));
-    });
-}
-
-void gettensorfromvoigtstiffness_(double* c_4th, const double* csix) noexcept {
+void gettensorfromvoigtstiffness_(zk::Fixed<double, 3, 3, 3, 3> c_4th, zk::Fixed<const double, 6, 6> csix) noexcept {
     guarded_entry([&] { lamina::tensor_from_voigt_stiffness(lamina::load<Mat6>(csix), Vec(c_4th, 81)); });
 }
 
-void getvoigtstiffnessfromtensor_(double* csix, const double* c_4th) noexcept {
+void getvoigtstiffnessfromtensor_(zk::Fixed<double, 6, 6> csix, zk::Fixed<const double, 3, 3, 3, 3> c_4th) noexcept {
     guarded_entry([&] {
         lamina::store(csix, lamina::voigt_stiffness_from_tensor(CVec(c_4th, 81)));
     });

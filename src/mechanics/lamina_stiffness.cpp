@@ -239,13 +239,14 @@ Mat square(double* p, int ntens) noexcept { return {p, ntens, ntens}; }
 
 extern "C" {
 
-void getnyestiffnessmatrix_(double* c, const double* props, const int* ntens, const int* psflag) noexcept {
+void getnyestiffnessmatrix_(double* c, zk::Fixed<const double, 9> props, const int* ntens, const int* psflag) noexcept {
     guarded_entry([&] {
         lamina::nye_stiffness(square(c, *ntens), lamina::load<lamina::Props9>(props), *ntens, psflag ? *psflag : 1);
     });
 }
 
-void getnyecompliancematrix_(double* s, const double* props, const int* ntens, const int* psflag) noexcept {
+void getnyecompliancematrix_(double* s, zk::Fixed<const double, 9> props, const int* ntens,
+                             const int* psflag) noexcept {
     guarded_entry([&] {
         lamina::nye_compliance(square(s, *ntens), lamina::load<lamina::Props9>(props), *ntens, psflag ? *psflag : 1);
     });
@@ -258,14 +259,6 @@ void getgeneralizednyeonaxissc_(double* sc, const double* props, const int* nten
         lamina::generalized_on_axis(square(sc, *ntens), CVec(props, *nprops), *ntens, *scflag, psflag ? *psflag : 1,
                                     unsymm && *unsymm);
     });
-}
-
-void getreducednyestiffnessmatrix_(double* qs, const double* c, const int* plflag) noexcept {
-    guarded_entry([&] { lamina::store(qs, lamina::reduced_stiffness(lamina::load<Mat6>(c), plflag ? *plflag : 1)); });
-}
-
-void getinvariantsfromreducedstiffness_(double* u, const double* props, const int* nprops) noexcept {
-    guarded_entry([&] { lamina::store(u, lamina::invariants(CVec(props, *nprops))); });
 }
 
 void getstressvector_(double* stress, const double* ddsdde, const double* strain0, const double* dstrain,

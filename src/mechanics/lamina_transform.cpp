@@ -201,8 +201,8 @@ lamina::StressComponents components(const double* s11, const double* s22, const 
 
 extern "C" {
 
-void getrotatedstresses_(double* sv, const double* theta_r, const double* nrot, const double* s11,
-                         const double* s22, const double* s33, const double* s12, const double* s13,
+void getrotatedstresses_(zk::Fixed<double, 6> sv, const double* theta_r, zk::Fixed<const double, 3> nrot,
+                         const double* s11, const double* s22, const double* s33, const double* s12, const double* s13,
                          const double* s23, const int* soutflag) noexcept {
     guarded_entry([&] {
         lamina::store(sv, lamina::rotated_stresses(*theta_r, lamina::load<Vec3>(nrot),
@@ -210,15 +210,8 @@ void getrotatedstresses_(double* sv, const double* theta_r, const double* nrot, 
     });
 }
 
-void gettvectoronrotatedxyplane_(double* tv, const double* theta_r, const double* s22, const double* s33,
-                                 const double* s12, const double* s13, const double* s23) noexcept {
-    guarded_entry([&] {
-        lamina::store(tv, lamina::traction_on_rotated_xy_plane(*theta_r, *s22, *s33, *s12, *s13, *s23));
-    });
-}
-
-void gettvectorfromarbitraryrotation_(double* tv, const double* theta_r, const double* nrot, const double* s11,
-                                      const double* s22, const double* s33, const double* s12,
+void gettvectorfromarbitraryrotation_(zk::Fixed<double, 3> tv, const double* theta_r, zk::Fixed<const double, 3> nrot,
+                                      const double* s11, const double* s22, const double* s33, const double* s12,
                                       const double* s13, const double* s23, const int* tflag) noexcept {
     guarded_entry([&] {
         Vec3 t = lamina::load<Vec3>(tv);
@@ -228,16 +221,7 @@ void gettvectorfromarbitraryrotation_(double* tv, const double* theta_r, const d
     });
 }
 
-void getphimeasuredfromxzplane_(double* phixz, const double* phixy, const lgl* clockwise) noexcept {
-    guarded_entry([&] { *phixz = lamina::phi_measured_from_xz_plane(*phixy, *clockwise); });
-}
-
-void getnyetransformationmatrix_(double* t, const double* rangle, const int* tdim, const int* ttype,
-                                 const int* tflag) noexcept {
-    guarded_entry([&] { lamina::nye_transformation(Mat(t, *tdim, *tdim), *rangle, *tdim, *ttype, *tflag); });
-}
-
-void getnyeoffaxissc_(double* scoff, const double* dangle, const double* props, const int* ntens,
+void getnyeoffaxissc_(double* scoff, const double* dangle, zk::Fixed<const double, 9> props, const int* ntens,
                       const int* scflag) noexcept {
     guarded_entry([&] {
         lamina::nye_off_axis(Mat(scoff, *ntens, *ntens), *dangle, lamina::load<lamina::Props9>(props), *ntens,
@@ -245,16 +229,12 @@ void getnyeoffaxissc_(double* scoff, const double* dangle, const double* props, 
     });
 }
 
-void getarbitrarybasesc_(double* scbase, const double* sc, const double* base, const int* scflag,
-                         const int* ntflag) noexcept {
+void getarbitrarybasesc_(zk::Fixed<double, 6, 6> scbase, zk::Fixed<const double, 6, 6> sc,
+                         zk::Fixed<const double, 3, 3> base, const int* scflag, const int* ntflag) noexcept {
     guarded_entry([&] {
         lamina::store(scbase,
                       lamina::arbitrary_base(lamina::load<Mat6>(sc), lamina::load<Mat3>(base), *scflag, *ntflag));
     });
-}
-
-void getoffaxisshearrigidmatrix_(double* hoff, const double* g13, const double* g23, const double* dangle) noexcept {
-    guarded_entry([&] { lamina::store(hoff, lamina::off_axis_shear_rigid(*g13, *g23, *dangle)); });
 }
 
 }  // extern "C"

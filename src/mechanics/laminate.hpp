@@ -75,6 +75,13 @@ SMat<R, C> operator*(double f, SMat<R, C> a) noexcept {
     for (auto& x : a) x *= f;
     return a;
 }
+template <int R, int C>
+SMat<C, R> transpose(const SMat<R, C>& a) noexcept {
+    SMat<C, R> t;
+    for (int j = 0; j < C; ++j)
+        for (int i = 0; i < R; ++i) t(j, i) = a(i, j);
+    return t;
+}
 // a^-1 (LU with partial pivoting); a singular matrix goes to the toolkit's
 // inversion (MatrixInverse), which records its message, and the result is
 // what that inversion left.
@@ -91,6 +98,26 @@ SMat<2> in_plane_rotation(double angle_r) noexcept;
 // stack), lowered by refoffset.  iply outside 0..n, or 0 with zpos 1, records
 // -3 and gives 0.
 double ply_z(CVec thickness, int iply, int zpos, double refoffset = 0.0) noexcept;
+// The bottom face of the stack, lowered by refoffset: the height from which
+// ply_z sums the thicknesses.
+double stack_bottom(CVec thickness, double refoffset = 0.0) noexcept;
+// Heights of the bottom, middle and top face of one ply.
+struct PlyFaces {
+    double bottom, middle, top;
+};
+// Calls f(k, faces) for every ply k (0-based) from the bottom up, with the
+// heights of ply_z(thickness, k + 1, 0 / 1 / 2, refoffset): one running sum
+// over the stack that performs ply_z's additions in the same order, so the
+// heights are the same bit for bit at a cost linear in the ply count.
+template <class F>
+void for_each_ply_faces(CVec thickness, double refoffset, F&& f) {
+    double z = stack_bottom(thickness, refoffset);
+    for (std::ptrdiff_t k = 0; k < thickness.size(); ++k) {
+        const double t = thickness[k];
+        f(k, PlyFaces{z, z + 0.5 * t, z + t});
+        z += t;
+    }
+}
 // Off-axis plane-stress reduced stiffness of ply k (0-based).
 Mat3 qbar(const Stack& s, std::ptrdiff_t k) noexcept;
 
@@ -110,7 +137,9 @@ Mat3 partial_b_matrix(const Stack& s, double zcrd, int iply) noexcept;
 Mat6 abd_matrix(const Mat3& a, const Mat3& b, const Mat3& d) noexcept;
 Mat3 reduced_bending_stiffness(const Mat3& a, const Mat3& b, const Mat3& d) noexcept;  // D - B A^-1 B
 // Blocks of the inverse of [[A, B], [B, D]]: at upper left, dt lower right,
-// -bt lower left (bt = dt B A^-1).
+// -bt lower left (bt = dt B A^-1) and -bt^T upper right (A^-1 B dt).  The
+// mid-plane strains answer a moment with -bt^T, the curvatures a membrane
+// force with -bt.
 struct ABDTilde {
     Mat3 at, bt, dt;
 };
@@ -123,7 +152,7 @@ double effective_plate_stiffness(const Stack& s) noexcept;
 // stack or one of zero thickness gives zeros.
 SMat<4, 3> v_matrix(CVec orientation_r, CVec thickness) noexcept;
 // Dominant orientation (degrees); an empty stack records -3 and gives 0.
-double decoup_angle(const Stack& s) noexcept;
+double decoup_angle(const Stack& s);
 // Orientation jump of ply iply to the ply below (luflag 0) or above (1).
 double d_angle(CVec orientation, int luflag, int iply) noexcept;
 // First and last ply (1-based) of the thinner side of interface intface
@@ -160,7 +189,7 @@ void ply_bottom_top_stress(Mat sbt, CMat sestress, VecView<const int> plysection
 
 // f-matrix at zcrd in ply iply (1-based; outside 1..n or an empty stack
 // records -3 and gives zeros), fa = A^-1 B Dstar^-1, fb = Dstar^-1.
-SMat<2> small_f_matrix(const Stack& s, double zcrd, const Mat3& fa, const Mat3& fb, int iply) noexcept;
+SMat<2> small_f_matrix(const Stack& s, double zcrd, const Mat3& fa, const Mat3& fb, int iply);
 // Running integrals of X z^(e-1) from the bottom face over heights of which
 // ply k owns counts[k] after its bottom one; X = Qbar of plyprops(1:9, k), or
 // with thermal the column Qbar T (alpha1, alpha2, 0) of plyprops(10:11, k).
@@ -177,10 +206,10 @@ void partial_ab_with_curvature(double* pij, const double* p0, const double* p1, 
                                double kj, std::ptrdiff_t n) noexcept;
 // fg = p1 t1 - p2 t2 at every height (fgflag > 0), else p2 t2 - p1 t1.
 void partial_fg(Mat fg, CMat p1, CMat p2, const Mat3& t1, const Mat3& t2, int fgflag) noexcept;
-SMat<2> h_matrix_improved_shear(const Stack& s) noexcept;
-SMat<2> h_matrix_quadrature(const Stack& s) noexcept;
-SVec<2> shear_correct_factors(const SMat<2>& hlam, const Stack& s) noexcept;
-SMat<2> h_matrix_shear_correct(const Stack& s) noexcept;
+SMat<2> h_matrix_improved_shear(const Stack& s);
+SMat<2> h_matrix_quadrature(const Stack& s);
+SVec<2> shear_correct_factors(const SMat<2>& hlam, const Stack& s);
+SMat<2> h_matrix_shear_correct(const Stack& s);
 // The three Chai factors of an interface between a lower and an upper ply.
 Vec3 chai_delam_factors(const Mat3& qonl, const Mat3& qonu, double dangl_d, double plythickl, double plythicku,
                         double g23l, double g23u, double g13l, double g13u) noexcept;
@@ -197,9 +226,9 @@ struct Sections {
     // Stack of the m used plies of section isec (0-based).
     Stack stack(std::ptrdiff_t isec, std::ptrdiff_t m) const noexcept;
 };
-void section_f_matrix(Mat plysmallf, const Sections& sec, CMat plyzcoord) noexcept;
+void section_f_matrix(Mat plysmallf, const Sections& sec, CMat plyzcoord);
 // method 0: corrected first-order form, 2: quadrature, other: improved.
-void section_h_matrix(Mat sehmatrix, const Sections& sec, int method = 1) noexcept;
+void section_h_matrix(Mat sehmatrix, const Sections& sec, int method = 1);
 
 // ---- transverse stress recovery --------------------------------------------------
 
@@ -208,7 +237,7 @@ void section_h_matrix(Mat sehmatrix, const Sections& sec, int method = 1) noexce
 void partial_cd_with_curvature(Mat xij, CMat pij, CMat plyprops, CVec orientation, CVec plyzcoord,
                                VecView<const int> counts, double ki, double kj, int ndim, int cdflag) noexcept;
 void arbitrary_section_fg(Mat fg, const Sections& sec, CMat plyzcoord, int csflag, int fgflag,
-                          const SVec<2>& xycurv) noexcept;
+                          const SVec<2>& xycurv);
 // Tables read row by row: row (c1, c2, c3, c4) is [[c1, c2], [c3, c4]].
 SMat<2> arbitrary_small_f(int iply, double zpos, CVec zcoord, CMat smallf) noexcept;
 void ext2d_shear_stress(Mat xytss, const SVec<2>& r, CVec orientation, CMat smallf, int nspt) noexcept;
@@ -230,100 +259,123 @@ Mat6 henry_effective_stiffness(CVec v, CMat layers) noexcept;
 
 extern "C" {
 // classical laminate stiffness (refoffset and tcflag may be null: absent)
-double getplyzcoord_(const double* plythickness, const int* iply, const int* nplies, const int* zpos,
-                     const double* refoffset) noexcept;
-double getdangle_(const double* plyorientation, const int* luflag, const int* iply, const int* nplies) noexcept;
-double getdecoupangle_(const double* plyelastic, const double* plyorientation, const double* plythickness,
-                       const int* nplies) noexcept;
-double geteffectiveplatestiffness_(const double* plyelastic, const double* plyorientation,
+double getdecoupangle_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
+                       const double* plythickness, const int* nplies) noexcept;
+double geteffectiveplatestiffness_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                                    const double* plythickness, const int* nplies) noexcept;
-void getamatrix_(double* a, const double* plyelastic, const double* plyorientation, const double* plythickness,
-                 const int* nplies) noexcept;
-void getbmatrix_(double* b, const double* plyelastic, const double* plyorientation, const double* plythickness,
-                 const int* nplies) noexcept;
-void getdmatrix_(double* d, const double* plyelastic, const double* plyorientation, const double* plythickness,
-                 const int* nplies) noexcept;
-void getvmatrix_(double* v, const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
-void getengconstsfromabdmatrix_(double* eng, const double* abd, const double* h, const zk::lgl* tcflag) noexcept;
-void getpartialamatrix_(double* aprt, const double* plyelastic, const double* plyorientation,
-                        const double* plythickness, const double* zcrd, const int* iply, const int* nplies) noexcept;
-void getpartialbmatrix_(double* bprt, const double* plyelastic, const double* plyorientation,
-                        const double* plythickness, const double* zcrd, const int* iply, const int* nplies) noexcept;
-void getsublaminatestack_(int* sublamstack, const double* plythickness, const int* intface,
+void getamatrix_(zk::Fixed<double, 3, 3> a, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void getbmatrix_(zk::Fixed<double, 3, 3> b, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void getdmatrix_(zk::Fixed<double, 3, 3> d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void getengconstsfromabdmatrix_(zk::Fixed<double, 8> eng, zk::Fixed<const double, 6, 6> abd, const double* h,
+                                const zk::lgl* tcflag) noexcept;
+void getpartialamatrix_(zk::Fixed<double, 3, 3> aprt, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                        const double* plyorientation, const double* plythickness, const double* zcrd, const int* iply,
+                        const int* nplies) noexcept;
+void getpartialbmatrix_(zk::Fixed<double, 3, 3> bprt, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                        const double* plyorientation, const double* plythickness, const double* zcrd, const int* iply,
+                        const int* nplies) noexcept;
+void getsublaminatestack_(zk::Fixed<int, 2> sublamstack, const double* plythickness, const int* intface,
                           const int* nplies) noexcept;
-void getsublaminatexmatrix_(double* xsub, const char* slflag, const double* plyelastic,
-                            const double* plyorientation, const double* plythickness, const int* sublamstack,
-                            const int* nplies, std::size_t slflag_len) noexcept;
-void getabdtilde_(const double* a, const double* b, const double* d, double* atstar, double* btstar,
-                  double* dtstar) noexcept;
-void getreducedbendingstiffness_(double* dred, const double* a, const double* b, const double* d) noexcept;
-void getabdmatrix_(double* abd, const double* a, const double* b, const double* d) noexcept;
+void getsublaminatexmatrix_(zk::Fixed<double, 3, 3> xsub, const char* slflag,
+                            zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
+                            const double* plythickness, zk::Fixed<const int, 2> sublamstack, const int* nplies,
+                            std::size_t slflag_len) noexcept;
+void getabdtilde_(zk::Fixed<const double, 3, 3> a, zk::Fixed<const double, 3, 3> b, zk::Fixed<const double, 3, 3> d,
+                  zk::Fixed<double, 3, 3> atstar, zk::Fixed<double, 3, 3> btstar,
+                  zk::Fixed<double, 3, 3> dtstar) noexcept;
+void getreducedbendingstiffness_(zk::Fixed<double, 3, 3> dred, zk::Fixed<const double, 3, 3> a,
+                                 zk::Fixed<const double, 3, 3> b, zk::Fixed<const double, 3, 3> d) noexcept;
 
 // section geometry and ply strains (reference and defint may be null: absent)
-void getplystrain_(double* plystrain, const double* se, const double* plyzcoord, const int* nzcrd) noexcept;
-void getplybottomtopstress_(double* sbt, const double* sestress, const int* plysectionpoint, const int* nzcrd,
-                            const int* nplies) noexcept;
-void getsectionstrain_(double* plystrain, const double* se, const double* plyorientation,
-                       const double* plythickness, const int* nplies, const double* reference) noexcept;
+void getplystrain_(zk::Fixed<double, 3, zk::adjustable> plystrain, zk::Fixed<const double, 6> se,
+                   const double* plyzcoord, const int* nzcrd) noexcept;
+void getplybottomtopstress_(zk::Fixed<double, 6, zk::adjustable> sbt,
+                            zk::Fixed<const double, 6, zk::adjustable> sestress, const int* plysectionpoint,
+                            const int* nzcrd, const int* nplies) noexcept;
+void getsectionstrain_(zk::Fixed<double, 3, zk::adjustable> plystrain, zk::Fixed<const double, 6> se,
+                       const double* plyorientation, const double* plythickness, const int* nplies,
+                       const double* reference) noexcept;
 void getsectionzcoord_(double* plyzcoord, const int* sectionlist, const double* plythickness, const int* nplies,
                        const int* nsec, const int* defint) noexcept;
 // transverse shear stiffness, stress recovery, effective stiffness (thflag,
 // defint, method and xycurv may be null: absent)
-void getchaidelamfactors_(double* chaidfactors, const double* qonl, const double* qonu, const double* dangl_d,
-                          const double* plythickl, const double* plythicku, const double* g23l, const double* g23u,
-                          const double* g13l, const double* g13u) noexcept;
-void getarbitrarylaminateintegral_(double* xint, const double* expo, const double* plyprops,
-                                   const double* plyorientation, const double* plyzcoord,
-                                   const int* plysectionpoint, const int* nzcrd, const int* nplies,
-                                   const int* nprops, const int* thflag) noexcept;
-void getpartialabwithcurvature_(double* pij, const double* p0, const double* p1, const double* p2, const double* ki,
+void getchaidelamfactors_(zk::Fixed<double, 3> chaidfactors, zk::Fixed<const double, 3, 3> qonl,
+                          zk::Fixed<const double, 3, 3> qonu, const double* dangl_d, const double* plythickl,
+                          const double* plythicku, const double* g23l, const double* g23u, const double* g13l,
+                          const double* g13u) noexcept;
+void getarbitrarylaminateintegral_(zk::Fixed<double, 3, 3, zk::adjustable> xint, const double* expo,
+                                   const double* plyprops, const double* plyorientation, const double* plyzcoord,
+                                   const int* plysectionpoint, const int* nzcrd, const int* nplies, const int* nprops,
+                                   const int* thflag) noexcept;
+void getpartialabwithcurvature_(zk::Fixed<double, 3, zk::adjustable, zk::adjustable> pij,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p0,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p1,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p2, const double* ki,
                                 const double* kj, const int* pdim, const int* nzcrd) noexcept;
-void getpartialcdwithcurvature_(double* xij, const double* pij, const double* plyprops,
+void getpartialcdwithcurvature_(zk::Fixed<double, 3, zk::adjustable, zk::adjustable> xij,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> pij, const double* plyprops,
                                 const double* plyorientation, const double* plyzcoord, const int* plysectionpoint,
                                 const double* ki, const double* kj, const int* ndim, const int* nzcrd,
                                 const int* nplies, const int* nprops, const int* cdflag) noexcept;
-void getpartialfg_(double* fg, const double* p1, const double* p2, const double* tstar1, const double* tstar2,
-                   const int* nzcrd, const int* fgflag) noexcept;
-void getsmallfmatrix_(double* smallf, const double* plyelastic, const double* plyorientation,
-                      const double* plythickness, const double* zcrd, const double* fa, const double* fb,
-                      const int* iply, const int* nplies) noexcept;
-void getshearcorrectfactors_(double* sk, const double* hlam, const double* plyelastic, const double* plyorientation,
+void getpartialfg_(zk::Fixed<double, 3, 3, zk::adjustable> fg, zk::Fixed<const double, 3, 3, zk::adjustable> p1,
+                   zk::Fixed<const double, 3, 3, zk::adjustable> p2, zk::Fixed<const double, 3, 3> tstar1,
+                   zk::Fixed<const double, 3, 3> tstar2, const int* nzcrd, const int* fgflag) noexcept;
+void getsmallfmatrix_(zk::Fixed<double, 2, 2> smallf, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                      const double* plyorientation, const double* plythickness, const double* zcrd,
+                      zk::Fixed<const double, 3, 3> fa, zk::Fixed<const double, 3, 3> fb, const int* iply,
+                      const int* nplies) noexcept;
+void getshearcorrectfactors_(zk::Fixed<double, 2> sk, zk::Fixed<const double, 2, 2> hlam,
+                             zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                              const double* plythickness, const int* nplies) noexcept;
-void gethmatrixshearcorrect_(double* hshear, const double* plyelastic, const double* plyorientation,
-                             const double* plythickness, const int* nplies) noexcept;
-void gethmatriximprovedshear_(double* hext2d, const double* plyelastic, const double* plyorientation,
-                              const double* plythickness, const int* nplies) noexcept;
-void gethmatrixquadrature_(double* hquad, const double* plyelastic, const double* plyorientation,
-                           const double* plythickness, const int* nplies) noexcept;
-void getarbitrarysmallf_(double* afmat, const int* iply, const double* zpos, const double* zcoord,
-                         const double* smallfmatrix, const int* nplies) noexcept;
-void getext2dshearstress_(double* xytss, const double* r, const double* plyorientation, const double* smallfmatrix,
+void gethmatrixshearcorrect_(zk::Fixed<double, 2, 2> hshear, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                             const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void gethmatriximprovedshear_(zk::Fixed<double, 2, 2> hext2d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                              const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void gethmatrixquadrature_(zk::Fixed<double, 2, 2> hquad, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                           const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
+void getarbitrarysmallf_(zk::Fixed<double, 2, 2> afmat, const int* iply, const double* zpos, const double* zcoord,
+                         zk::Fixed<const double, zk::adjustable, 4> smallfmatrix, const int* nplies) noexcept;
+void getext2dshearstress_(zk::Fixed<double, zk::adjustable, 2> xytss, zk::Fixed<const double, 2> r,
+                          const double* plyorientation, zk::Fixed<const double, zk::adjustable, 4> smallfmatrix,
                           const int* nspt, const int* nplies) noexcept;
-void getnormalstressfrombottom_(double* s33, const double* rdx, const double* rdy, const double* zcoord,
-                                const double* smallfmatrix, const int* nplies) noexcept;
-void getnormalstressfromtop_(double* s33, const double* rdx, const double* rdy, const double* s33bc,
-                             const double* zcoord, const double* smallfmatrix, const int* nplies) noexcept;
+void getnormalstressfrombottom_(double* s33, zk::Fixed<const double, 2> rdx, zk::Fixed<const double, 2> rdy,
+                                const double* zcoord, zk::Fixed<const double, zk::adjustable, 4> smallfmatrix,
+                                const int* nplies) noexcept;
+void getnormalstressfromtop_(double* s33, zk::Fixed<const double, 2> rdx, zk::Fixed<const double, 2> rdy,
+                             const double* s33bc, const double* zcoord,
+                             zk::Fixed<const double, zk::adjustable, 4> smallfmatrix, const int* nplies) noexcept;
 void getintegralofmembranenormalstress_(double* sint, const double* sbt, const double* plyzcoord,
                                         const int* plysectionpoint, const double* ki, const double* kj,
                                         const int* nzcrd, const int* nplies) noexcept;
-void getsectionfmatrix_(double* plysmallf, const int* sectionlist, const double* plyorientation,
-                        const double* plythickness, const double* plyzcoord, const double* plyelastic,
-                        const int* nplies, const int* nsec, const int* defint) noexcept;
-void getsectionhmatrix_(double* sehmatrix, const int* sectionlist, const double* plyorientation,
-                        const double* plythickness, const double* plyelastic, const int* nplies, const int* nsec,
-                        const int* method, const int* defint) noexcept;
-void getarbitrarysectionfg_(double* fg, const int* sectionlist, const double* plyorientation,
-                            const double* plythickness, const double* plyzcoord, const double* plyelastic,
-                            const int* nplies, const int* nsec, const int* csflag, const int* fgflag,
-                            const double* xycurv, const int* defint) noexcept;
-void getvoigteffectivestiffness_(double* cvoigt, const double* volratios, const double* rotatedstiffnessmatrices,
+void getsectionfmatrix_(zk::Fixed<double, zk::adjustable, 4, zk::adjustable> plysmallf, const int* sectionlist,
+                        const double* plyorientation, const double* plythickness, const double* plyzcoord,
+                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                        const int* nsec, const int* defint) noexcept;
+void getsectionhmatrix_(zk::Fixed<double, 2, 2, zk::adjustable> sehmatrix, const int* sectionlist,
+                        const double* plyorientation, const double* plythickness,
+                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                        const int* nsec, const int* method, const int* defint) noexcept;
+void getarbitrarysectionfg_(zk::Fixed<double, zk::adjustable, 4, zk::adjustable> fg, const int* sectionlist,
+                            const double* plyorientation, const double* plythickness, const double* plyzcoord,
+                            zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                            const int* nsec, const int* csflag, const int* fgflag, zk::Fixed<const double, 2> xycurv,
+                            const int* defint) noexcept;
+void getvoigteffectivestiffness_(zk::Fixed<double, 6, 6> cvoigt, const double* volratios,
+                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                  const int* nvols) noexcept;
-void getreusseffectivestiffness_(double* creuss, const double* volratios, const double* rotatedstiffnessmatrices,
+void getreusseffectivestiffness_(zk::Fixed<double, 6, 6> creuss, const double* volratios,
+                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                  const int* nvols) noexcept;
-void getsuneffectivestiffness_(double* csun, const double* volratios, const double* rotatedstiffnessmatrices,
+void getsuneffectivestiffness_(zk::Fixed<double, 6, 6> csun, const double* volratios,
+                               zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                const int* nvols) noexcept;
-void getchoueffectivestiffness_(double* chou, const double* volratios, const double* rotatedstiffnessmatrices,
+void getchoueffectivestiffness_(zk::Fixed<double, 6, 6> chou, const double* volratios,
+                                zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                 const int* nvols) noexcept;
-void gethenryeffectivestiffness_(double* chenry, const double* volratios, const double* rotatedstiffnessmatrices,
+void gethenryeffectivestiffness_(zk::Fixed<double, 6, 6> chenry, const double* volratios,
+                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                  const int* nvols) noexcept;
 }

@@ -97,7 +97,7 @@ Mat6 chou_effective_stiffness(CVec v, CMat layers) noexcept {
     shear_pair(out, v, layers, [](const Mat6& c) {
         SMat<2> shear;
         shear(0, 0) = c(3, 3), shear(1, 0) = c(4, 3), shear(0, 1) = c(3, 4), shear(1, 1) = c(4, 4);
-        return math::lu_fact_determinant(std::as_const(shear).view());
+        return math::lu_fact_determinant(shear);
     });
     return out;
 }
@@ -172,23 +172,28 @@ void effective(double* out, const double* volratios, const double* layers, const
 
 extern "C" {
 
-void getvoigteffectivestiffness_(double* cvoigt, const double* volratios, const double* rotatedstiffnessmatrices,
+void getvoigteffectivestiffness_(zk::Fixed<double, 6, 6> cvoigt, const double* volratios,
+                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                  const int* nvols) noexcept {
     effective<laminate::voigt_effective_stiffness>(cvoigt, volratios, rotatedstiffnessmatrices, nvols);
 }
-void getreusseffectivestiffness_(double* creuss, const double* volratios, const double* rotatedstiffnessmatrices,
+void getreusseffectivestiffness_(zk::Fixed<double, 6, 6> creuss, const double* volratios,
+                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                  const int* nvols) noexcept {
     effective<laminate::reuss_effective_stiffness>(creuss, volratios, rotatedstiffnessmatrices, nvols);
 }
-void getsuneffectivestiffness_(double* csun, const double* volratios, const double* rotatedstiffnessmatrices,
+void getsuneffectivestiffness_(zk::Fixed<double, 6, 6> csun, const double* volratios,
+                               zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                const int* nvols) noexcept {
     effective<laminate::sun_effective_stiffness>(csun, volratios, rotatedstiffnessmatrices, nvols);
 }
-void getchoueffectivestiffness_(double* chou, const double* volratios, const double* rotatedstiffnessmatrices,
+void getchoueffectivestiffness_(zk::Fixed<double, 6, 6> chou, const double* volratios,
+                                zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                 const int* nvols) noexcept {
     effective<laminate::chou_effective_stiffness>(chou, volratios, rotatedstiffnessmatrices, nvols);
 }
-void gethenryeffectivestiffness_(double* chenry, const double* volratios, const double* rotatedstiffnessmatrices,
+void gethenryeffectivestiffness_(zk::Fixed<double, 6, 6> chenry, const double* volratios,
+                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
                                  const int* nvols) noexcept {
     effective<laminate::henry_effective_stiffness>(chenry, volratios, rotatedstiffnessmatrices, nvols);
 }

@@ -84,7 +84,7 @@ void partial_cd_with_curvature(Mat xij, CMat pij, CMat plyprops, CVec orientatio
 }
 
 void arbitrary_section_fg(Mat fg, const Sections& sec, CMat plyzcoord, int csflag, int fgflag,
-                          const SVec<2>& xycurv) noexcept {
+                          const SVec<2>& xycurv) {
     for (std::ptrdiff_t j = 0; j < fg.cols; ++j)
         for (std::ptrdiff_t i = 0; i < fg.rows; ++i) fg(i, j) = 0.0;
     const double k1 = xycurv[0], k2 = xycurv[1];
@@ -94,6 +94,7 @@ void arbitrary_section_fg(Mat fg, const Sections& sec, CMat plyzcoord, int csfla
         const Stack s = sec.stack(isec, m);
         const ABD abd = abd_matrices(s);
         const ABDTilde t = abd_tilde(abd.a, abd.b, abd.d);
+        const Mat3 moment_strains = transpose(t.bt);
         if (m == 0) continue;  // a marker in slot 1: no plies, the inversions above record it
         const std::ptrdiff_t nz = 2 * m + 1, n9 = 9 * nz;
         const CVec z = plyzcoord.col(isec).sub(0, nz);
@@ -118,9 +119,11 @@ void arbitrary_section_fg(Mat fg, const Sections& sec, CMat plyzcoord, int csfla
                                           s.orientation, z, cv, ki, kj, 3, 1);
                 xap = xa.data(), xbp = xb.data();
             }
+            // F: the response to moment gradients (mid-plane strains -bt^T, curvatures dt);
+            // G: to membrane-force gradients (mid-plane strains at, curvatures -bt)
             const Mat out(f.data() + pr * n9, 3, 3 * nz);
             if (fgflag > 0)
-                partial_fg(out, CMat(xap, 3, 3 * nz), CMat(xbp, 3, 3 * nz), t.bt, t.dt, 1);
+                partial_fg(out, CMat(xap, 3, 3 * nz), CMat(xbp, 3, 3 * nz), moment_strains, t.dt, 1);
             else
                 partial_fg(out, CMat(xap, 3, 3 * nz), CMat(xbp, 3, 3 * nz), t.at, t.bt, 0);
         }
@@ -238,7 +241,8 @@ SVec<2> pair(const double* p) noexcept { return {p[0], p[1]}; }
 
 extern "C" {
 
-void getpartialcdwithcurvature_(double* xij, const double* pij, const double* plyprops,
+void getpartialcdwithcurvature_(zk::Fixed<double, 3, zk::adjustable, zk::adjustable> xij,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> pij, const double* plyprops,
                                 const double* plyorientation, const double* plyzcoord, const int* plysectionpoint,
                                 const double* ki, const double* kj, const int* ndim, const int* nzcrd,
                                 const int* nplies, const int* nprops, const int* cdflag) noexcept {
@@ -250,15 +254,16 @@ void getpartialcdwithcurvature_(double* xij, const double* pij, const double* pl
     });
 }
 
-void getarbitrarysmallf_(double* afmat, const int* iply, const double* zpos, const double* zcoord,
-                         const double* smallfmatrix, const int* nplies) noexcept {
+void getarbitrarysmallf_(zk::Fixed<double, 2, 2> afmat, const int* iply, const double* zpos, const double* zcoord,
+                         zk::Fixed<const double, zk::adjustable, 4> smallfmatrix, const int* nplies) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t rows = 2 * extent(*nplies) + 1;
         lamina::store(afmat, laminate::arbitrary_small_f(*iply, *zpos, CVec(zcoord, rows), CMat(smallfmatrix, rows, 4)));
     });
 }
 
-void getext2dshearstress_(double* xytss, const double* r, const double* plyorientation, const double* smallfmatrix,
+void getext2dshearstress_(zk::Fixed<double, zk::adjustable, 2> xytss, zk::Fixed<const double, 2> r,
+                          const double* plyorientation, zk::Fixed<const double, zk::adjustable, 4> smallfmatrix,
                           const int* nspt, const int* nplies) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t n = extent(*nplies);
@@ -267,8 +272,9 @@ void getext2dshearstress_(double* xytss, const double* r, const double* plyorien
     });
 }
 
-void getnormalstressfrombottom_(double* s33, const double* rdx, const double* rdy, const double* zcoord,
-                                const double* smallfmatrix, const int* nplies) noexcept {
+void getnormalstressfrombottom_(double* s33, zk::Fixed<const double, 2> rdx, zk::Fixed<const double, 2> rdy,
+                                const double* zcoord, zk::Fixed<const double, zk::adjustable, 4> smallfmatrix,
+                                const int* nplies) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t rows = 2 * extent(*nplies) + 1;
         laminate::normal_stress_from_bottom(Vec(s33, rows), pair(rdx), pair(rdy), CVec(zcoord, rows),
@@ -276,8 +282,9 @@ void getnormalstressfrombottom_(double* s33, const double* rdx, const double* rd
     });
 }
 
-void getnormalstressfromtop_(double* s33, const double* rdx, const double* rdy, const double* s33bc,
-                             const double* zcoord, const double* smallfmatrix, const int* nplies) noexcept {
+void getnormalstressfromtop_(double* s33, zk::Fixed<const double, 2> rdx, zk::Fixed<const double, 2> rdy,
+                             const double* s33bc, const double* zcoord,
+                             zk::Fixed<const double, zk::adjustable, 4> smallfmatrix, const int* nplies) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t rows = 2 * extent(*nplies) + 1;
         laminate::normal_stress_from_top(Vec(s33, rows), pair(rdx), pair(rdy), *s33bc, CVec(zcoord, rows),

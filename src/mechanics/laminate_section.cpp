@@ -32,11 +32,11 @@ void section_z_coord(Mat plyzcoord, MatView<const int> sectionlist, CMat plythic
         if (m < 1) continue;  // unused section, or a marker in slot 1: zeros
         const CVec t = plythickness.col(isec).sub(0, m);
         const Vec z = plyzcoord.col(isec);
-        for (int k = 1; k <= m; ++k) {
-            z[2 * k - 2] = ply_z(t, k, 0);
-            z[2 * k - 1] = ply_z(t, k, 1);
-        }
-        z[2 * m] = ply_z(t, static_cast<int>(m), 2);
+        for_each_ply_faces(t, 0.0, [&](std::ptrdiff_t k, const PlyFaces& f) {
+            z[2 * k] = f.bottom;
+            z[2 * k + 1] = f.middle;
+            z[2 * k + 2] = f.top;  // the bottom of the next ply overwrites it
+        });
     }
 }
 
@@ -47,17 +47,18 @@ void ply_strain(Mat plystrain, const Vec6& se, CVec plyzcoord) noexcept {
 
 void section_strain(Mat plystrain, const Vec6& se, CVec orientation, CVec thickness, double reference) noexcept {
     constexpr double deg = 0.017453292519943295;
-    for (std::ptrdiff_t k = 0; k < thickness.size(); ++k) {
+    for_each_ply_faces(thickness, 0.0, [&](std::ptrdiff_t k, const PlyFaces& f) {
         const double c = std::cos(orientation[k] * deg), s = std::sin(orientation[k] * deg);
-        for (int p = 0; p < 3; ++p) {  // bottom, middle, top
-            const double z = ply_z(thickness, static_cast<int>(k + 1), p) - reference;
+        const double heights[3] = {f.bottom, f.middle, f.top};
+        for (int p = 0; p < 3; ++p) {
+            const double z = heights[p] - reference;
             const double ex = se[0] + z * se[3], ey = se[1] + z * se[4], gxy = se[2] + z * se[5];
             const std::ptrdiff_t col = 3 * k + p;
             plystrain(0, col) = c * c * ex + s * s * ey + s * c * gxy;
             plystrain(1, col) = s * s * ex + c * c * ey - s * c * gxy;
             plystrain(2, col) = -2 * s * c * ex + 2 * s * c * ey + (c * c - s * s) * gxy;
         }
-    }
+    });
 }
 
 void ply_bottom_top_stress(Mat sbt, CMat sestress, VecView<const int> plysectionpoint) noexcept {
@@ -103,22 +104,25 @@ using namespace zk;
 
 extern "C" {
 
-void getplystrain_(double* plystrain, const double* se, const double* plyzcoord, const int* nzcrd) noexcept {
+void getplystrain_(zk::Fixed<double, 3, zk::adjustable> plystrain, zk::Fixed<const double, 6> se,
+                   const double* plyzcoord, const int* nzcrd) noexcept {
     guarded_entry([&] {
         laminate::ply_strain(Mat(plystrain, 3, *nzcrd), lamina::load<Vec6>(se), CVec(plyzcoord, *nzcrd));
     });
 }
 
-void getplybottomtopstress_(double* sbt, const double* sestress, const int* plysectionpoint, const int* nzcrd,
-                            const int* nplies) noexcept {
+void getplybottomtopstress_(zk::Fixed<double, 6, zk::adjustable> sbt,
+                            zk::Fixed<const double, 6, zk::adjustable> sestress, const int* plysectionpoint,
+                            const int* nzcrd, const int* nplies) noexcept {
     guarded_entry([&] {
         laminate::ply_bottom_top_stress(Mat(sbt, 6, 2 * extent(*nplies)), CMat(sestress, 6, *nzcrd),
                                         VecView<const int>(plysectionpoint, *nplies));
     });
 }
 
-void getsectionstrain_(double* plystrain, const double* se, const double* plyorientation,
-                       const double* plythickness, const int* nplies, const double* reference) noexcept {
+void getsectionstrain_(zk::Fixed<double, 3, zk::adjustable> plystrain, zk::Fixed<const double, 6> se,
+                       const double* plyorientation, const double* plythickness, const int* nplies,
+                       const double* reference) noexcept {
     guarded_entry([&] {
         laminate::section_strain(Mat(plystrain, 3, 3 * extent(*nplies)), lamina::load<Vec6>(se),
                                  CVec(plyorientation, *nplies), CVec(plythickness, *nplies),

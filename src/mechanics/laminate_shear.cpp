@@ -17,13 +17,6 @@ namespace {
 
 constexpr double deg = 0.017453292519943295;
 
-SMat<2> transpose(const SMat<2>& a) noexcept {
-    SMat<2> t = a;
-    t(0, 1) = a(1, 0);
-    t(1, 0) = a(0, 1);
-    return t;
-}
-
 // f^T h^-1 f
 SMat<2> energy(const SMat<2>& f, const SMat<2>& hinv) noexcept { return mul(transpose(f), mul(hinv, f)); }
 
@@ -85,7 +78,7 @@ long long heights_needed(VecView<const int> counts) noexcept {
     return n;
 }
 
-SMat<2> small_f_matrix(const Stack& s, double zcrd, const Mat3& fa, const Mat3& fb, int iply) noexcept {
+SMat<2> small_f_matrix(const Stack& s, double zcrd, const Mat3& fa, const Mat3& fb, int iply) {
     if (s.empty() || iply < 1 || iply > s.size()) {
         errorhandling::report_error_value(-3, "GetSmallFMatrix: ply index outside the stack, iply =", iply);
         return SMat<2>{};
@@ -149,7 +142,7 @@ void partial_fg(Mat fg, CMat p1, CMat p2, const Mat3& t1, const Mat3& t2, int fg
             }
 }
 
-SMat<2> h_matrix_improved_shear(const Stack& s) noexcept {
+SMat<2> h_matrix_improved_shear(const Stack& s) {
     static constexpr double xi[3] = {-0.774596669241483, 0.0, 0.774596669241483};
     static constexpr double wg[3] = {0.555555555555556, 0.888888888888889, 0.555555555555556};
     const MixedForm m = mixed_form(s);
@@ -167,7 +160,7 @@ SMat<2> h_matrix_improved_shear(const Stack& s) noexcept {
     return inverse(sum);
 }
 
-SMat<2> h_matrix_quadrature(const Stack& s) noexcept {
+SMat<2> h_matrix_quadrature(const Stack& s) {
     const std::ptrdiff_t n = s.size(), nz = 5 * n + 1;
     const ABD m = abd_matrices(s);
     const ABDTilde t = abd_tilde(m.a, m.b, m.d);
@@ -188,7 +181,9 @@ SMat<2> h_matrix_quadrature(const Stack& s) noexcept {
     const VecView<const int> cv(counts.data(), n);
     laminate_integral(Mat(p1.data(), 3, 3 * nz), 1.0, s.elastic, s.orientation, zv, cv, false);
     laminate_integral(Mat(p2.data(), 3, 3 * nz), 2.0, s.elastic, s.orientation, zv, cv, false);
-    partial_fg(Mat(fg.data(), 3, 3 * nz), CMat(p1.data(), 3, 3 * nz), CMat(p2.data(), 3, 3 * nz), t.bt, t.dt, 1);
+    // the response to a moment gradient: mid-plane strains -A^-1 B dt (-bt^T), curvatures dt
+    partial_fg(Mat(fg.data(), 3, 3 * nz), CMat(p1.data(), 3, 3 * nz), CMat(p2.data(), 3, 3 * nz), transpose(t.bt),
+               t.dt, 1);
     const CMat f3(fg.data(), 3, 3 * nz);
     auto w_at = [&](std::ptrdiff_t h, const SMat<2>& hinv) {
         SMat<2> f;
@@ -208,7 +203,7 @@ SMat<2> h_matrix_quadrature(const Stack& s) noexcept {
     return inverse(sum);
 }
 
-SVec<2> shear_correct_factors(const SMat<2>& hlam, const Stack& s) noexcept {
+SVec<2> shear_correct_factors(const SMat<2>& hlam, const Stack& s) {
     const ABD m = abd_matrices(s);
     const int slot[2] = {1, 0};  // direction 1 (yz) uses the 22 terms, direction 2 (xz) the 11 terms
     double a[2], b[2], c[2];
@@ -250,7 +245,7 @@ SVec<2> shear_correct_factors(const SMat<2>& hlam, const Stack& s) noexcept {
     return {1.0 / (hlam(0, 0) * e[0]), 1.0 / (hlam(1, 1) * e[1])};
 }
 
-SMat<2> h_matrix_shear_correct(const Stack& s) noexcept {
+SMat<2> h_matrix_shear_correct(const Stack& s) {
     SMat<2> hlam{};
     for (std::ptrdiff_t k = 0; k < s.size(); ++k) hlam = hlam + s.thickness[k] * ply_shear_stiffness(s, k);
     const SVec<2> sk = shear_correct_factors(hlam, s);
@@ -285,7 +280,7 @@ std::ptrdiff_t plies_in_use(const Sections& sec, std::ptrdiff_t isec) noexcept {
 
 }  // namespace
 
-void section_f_matrix(Mat plysmallf, const Sections& sec, CMat plyzcoord) noexcept {
+void section_f_matrix(Mat plysmallf, const Sections& sec, CMat plyzcoord) {
     for (std::ptrdiff_t j = 0; j < plysmallf.cols; ++j)
         for (std::ptrdiff_t i = 0; i < plysmallf.rows; ++i) plysmallf(i, j) = 0.0;
     for (std::ptrdiff_t isec = 0; isec < sec.count(); ++isec) {
@@ -301,7 +296,7 @@ void section_f_matrix(Mat plysmallf, const Sections& sec, CMat plyzcoord) noexce
     }
 }
 
-void section_h_matrix(Mat sehmatrix, const Sections& sec, int method) noexcept {
+void section_h_matrix(Mat sehmatrix, const Sections& sec, int method) {
     for (std::ptrdiff_t j = 0; j < sehmatrix.cols; ++j)
         for (std::ptrdiff_t i = 0; i < sehmatrix.rows; ++i) sehmatrix(i, j) = 0.0;
     for (std::ptrdiff_t isec = 0; isec < sec.count(); ++isec) {
@@ -331,9 +326,10 @@ laminate::Sections sections(const int* sectionlist, const double* plyorientation
 
 extern "C" {
 
-void getchaidelamfactors_(double* chaidfactors, const double* qonl, const double* qonu, const double* dangl_d,
-                          const double* plythickl, const double* plythicku, const double* g23l, const double* g23u,
-                          const double* g13l, const double* g13u) noexcept {
+void getchaidelamfactors_(zk::Fixed<double, 3> chaidfactors, zk::Fixed<const double, 3, 3> qonl,
+                          zk::Fixed<const double, 3, 3> qonu, const double* dangl_d, const double* plythickl,
+                          const double* plythicku, const double* g23l, const double* g23u, const double* g13l,
+                          const double* g13u) noexcept {
     guarded_entry([&] {
         lamina::store(chaidfactors, laminate::chai_delam_factors(lamina::load<Mat3>(qonl), lamina::load<Mat3>(qonu),
                                                                  *dangl_d, *plythickl, *plythicku, *g23l, *g23u,
@@ -341,10 +337,10 @@ void getchaidelamfactors_(double* chaidfactors, const double* qonl, const double
     });
 }
 
-void getarbitrarylaminateintegral_(double* xint, const double* expo, const double* plyprops,
-                                   const double* plyorientation, const double* plyzcoord,
-                                   const int* plysectionpoint, const int* nzcrd, const int* nplies,
-                                   const int* nprops, const int* thflag) noexcept {
+void getarbitrarylaminateintegral_(zk::Fixed<double, 3, 3, zk::adjustable> xint, const double* expo,
+                                   const double* plyprops, const double* plyorientation, const double* plyzcoord,
+                                   const int* plysectionpoint, const int* nzcrd, const int* nplies, const int* nprops,
+                                   const int* thflag) noexcept {
     guarded_entry([&] {
         laminate::laminate_integral(Mat(xint, 3, 3 * extent(*nzcrd)), *expo, CMat(plyprops, *nprops, *nplies),
                                     CVec(plyorientation, *nplies), CVec(plyzcoord, *nzcrd),
@@ -352,15 +348,19 @@ void getarbitrarylaminateintegral_(double* xint, const double* expo, const doubl
     });
 }
 
-void getpartialabwithcurvature_(double* pij, const double* p0, const double* p1, const double* p2, const double* ki,
+void getpartialabwithcurvature_(zk::Fixed<double, 3, zk::adjustable, zk::adjustable> pij,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p0,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p1,
+                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p2, const double* ki,
                                 const double* kj, const int* pdim, const int* nzcrd) noexcept {
     guarded_entry([&] {
         laminate::partial_ab_with_curvature(pij, p0, p1, p2, *ki, *kj, 3 * extent(*pdim) * extent(*nzcrd));
     });
 }
 
-void getpartialfg_(double* fg, const double* p1, const double* p2, const double* tstar1, const double* tstar2,
-                   const int* nzcrd, const int* fgflag) noexcept {
+void getpartialfg_(zk::Fixed<double, 3, 3, zk::adjustable> fg, zk::Fixed<const double, 3, 3, zk::adjustable> p1,
+                   zk::Fixed<const double, 3, 3, zk::adjustable> p2, zk::Fixed<const double, 3, 3> tstar1,
+                   zk::Fixed<const double, 3, 3> tstar2, const int* nzcrd, const int* fgflag) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t n = 3 * extent(*nzcrd);
         laminate::partial_fg(Mat(fg, 3, n), CMat(p1, 3, n), CMat(p2, 3, n), lamina::load<Mat3>(tstar1),
@@ -368,16 +368,18 @@ void getpartialfg_(double* fg, const double* p1, const double* p2, const double*
     });
 }
 
-void getsmallfmatrix_(double* smallf, const double* plyelastic, const double* plyorientation,
-                      const double* plythickness, const double* zcrd, const double* fa, const double* fb,
-                      const int* iply, const int* nplies) noexcept {
+void getsmallfmatrix_(zk::Fixed<double, 2, 2> smallf, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                      const double* plyorientation, const double* plythickness, const double* zcrd,
+                      zk::Fixed<const double, 3, 3> fa, zk::Fixed<const double, 3, 3> fb, const int* iply,
+                      const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(smallf, laminate::small_f_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies), *zcrd,
                                                        lamina::load<Mat3>(fa), lamina::load<Mat3>(fb), *iply));
     });
 }
 
-void getshearcorrectfactors_(double* sk, const double* hlam, const double* plyelastic, const double* plyorientation,
+void getshearcorrectfactors_(zk::Fixed<double, 2> sk, zk::Fixed<const double, 2, 2> hlam,
+                             zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                              const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(sk, laminate::shear_correct_factors(lamina::load<SMat<2>>(hlam),
@@ -385,31 +387,32 @@ void getshearcorrectfactors_(double* sk, const double* hlam, const double* plyel
     });
 }
 
-void gethmatrixshearcorrect_(double* hshear, const double* plyelastic, const double* plyorientation,
-                             const double* plythickness, const int* nplies) noexcept {
+void gethmatrixshearcorrect_(zk::Fixed<double, 2, 2> hshear, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                             const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(hshear, laminate::h_matrix_shear_correct(Stack(plyelastic, plyorientation, plythickness, *nplies)));
     });
 }
 
-void gethmatriximprovedshear_(double* hext2d, const double* plyelastic, const double* plyorientation,
-                              const double* plythickness, const int* nplies) noexcept {
+void gethmatriximprovedshear_(zk::Fixed<double, 2, 2> hext2d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                              const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(hext2d,
                       laminate::h_matrix_improved_shear(Stack(plyelastic, plyorientation, plythickness, *nplies)));
     });
 }
 
-void gethmatrixquadrature_(double* hquad, const double* plyelastic, const double* plyorientation,
-                           const double* plythickness, const int* nplies) noexcept {
+void gethmatrixquadrature_(zk::Fixed<double, 2, 2> hquad, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                           const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(hquad, laminate::h_matrix_quadrature(Stack(plyelastic, plyorientation, plythickness, *nplies)));
     });
 }
 
-void getsectionfmatrix_(double* plysmallf, const int* sectionlist, const double* plyorientation,
-                        const double* plythickness, const double* plyzcoord, const double* plyelastic,
-                        const int* nplies, const int* nsec, const int* defint) noexcept {
+void getsectionfmatrix_(zk::Fixed<double, zk::adjustable, 4, zk::adjustable> plysmallf, const int* sectionlist,
+                        const double* plyorientation, const double* plythickness, const double* plyzcoord,
+                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                        const int* nsec, const int* defint) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t rows = 2 * extent(*nplies) + 1;
         laminate::section_f_matrix(Mat(plysmallf, rows, 4 * extent(*nsec)),
@@ -418,9 +421,10 @@ void getsectionfmatrix_(double* plysmallf, const int* sectionlist, const double*
     });
 }
 
-void getsectionhmatrix_(double* sehmatrix, const int* sectionlist, const double* plyorientation,
-                        const double* plythickness, const double* plyelastic, const int* nplies, const int* nsec,
-                        const int* method, const int* defint) noexcept {
+void getsectionhmatrix_(zk::Fixed<double, 2, 2, zk::adjustable> sehmatrix, const int* sectionlist,
+                        const double* plyorientation, const double* plythickness,
+                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                        const int* nsec, const int* method, const int* defint) noexcept {
     guarded_entry([&] {
         laminate::section_h_matrix(Mat(sehmatrix, 2, 2 * extent(*nsec)),
                                    sections(sectionlist, plyorientation, plythickness, plyelastic, nplies, nsec, defint),
@@ -428,10 +432,11 @@ void getsectionhmatrix_(double* sehmatrix, const int* sectionlist, const double*
     });
 }
 
-void getarbitrarysectionfg_(double* fg, const int* sectionlist, const double* plyorientation,
-                            const double* plythickness, const double* plyzcoord, const double* plyelastic,
-                            const int* nplies, const int* nsec, const int* csflag, const int* fgflag,
-                            const double* xycurv, const int* defint) noexcept {
+void getarbitrarysectionfg_(zk::Fixed<double, zk::adjustable, 4, zk::adjustable> fg, const int* sectionlist,
+                            const double* plyorientation, const double* plythickness, const double* plyzcoord,
+                            zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
+                            const int* nsec, const int* csflag, const int* fgflag, zk::Fixed<const double, 2> xycurv,
+                            const int* defint) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t rows = 2 * extent(*nplies) + 1;
         laminate::arbitrary_section_fg(

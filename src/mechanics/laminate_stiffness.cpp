@@ -59,7 +59,7 @@ SMat<N> inverse(const SMat<N>& a) noexcept {
     const auto f = math::lu_factor(a);
     if (f.ok) return f.inverse();
     SMat<N> r{};
-    math::matrix_inverse(a.view(), r.view());
+    math::matrix_inverse(a, r);
     return r;
 }
 template SMat<2> inverse(const SMat<2>&) noexcept;
@@ -78,14 +78,18 @@ double Stack::height() const noexcept {
     return h;
 }
 
+double stack_bottom(CVec thickness, double refoffset) noexcept {
+    double h = 0.0;
+    for (double t : thickness) h += t;
+    return -0.5 * h - refoffset;
+}
+
 double ply_z(CVec thickness, int iply, int zpos, double refoffset) noexcept {
     if (iply < 0 || iply > thickness.size() || (iply == 0 && zpos == 1)) {
         errorhandling::report_error_value(-3, "GetPlyZCoord: ply index outside the stack, iply =", iply);
         return 0.0;
     }
-    double h = 0.0;
-    for (double t : thickness) h += t;
-    double z = -0.5 * h - refoffset;
+    double z = stack_bottom(thickness, refoffset);
     if (iply == 0) return z;  // the bottom face of the stack
     for (int k = 0; k < iply - 1; ++k) z += thickness[k];
     if (zpos == 2) return z + thickness[iply - 1];
@@ -188,7 +192,7 @@ SMat<4, 3> v_matrix(CVec orientation_r, CVec thickness) noexcept {
     return v;
 }
 
-double decoup_angle(const Stack& s) noexcept {
+double decoup_angle(const Stack& s) {
     const std::ptrdiff_t n = s.size();
     if (n < 1) {
         errorhandling::report_error_value(-3, "GetDecoupAngle: no plies in the stack, nplies =", n);
@@ -263,81 +267,67 @@ using laminate::Stack;
 
 extern "C" {
 
-double getplyzcoord_(const double* plythickness, const int* iply, const int* nplies, const int* zpos,
-                     const double* refoffset) noexcept {
-    return guarded_value(0.0, [&] {
-        return laminate::ply_z(CVec(plythickness, *nplies), *iply, *zpos, refoffset ? *refoffset : 0.0);
-    });
-}
-
-double getdangle_(const double* plyorientation, const int* luflag, const int* iply, const int* nplies) noexcept {
-    return guarded_value(0.0, [&] { return laminate::d_angle(CVec(plyorientation, *nplies), *luflag, *iply); });
-}
-
-double getdecoupangle_(const double* plyelastic, const double* plyorientation, const double* plythickness,
-                       const int* nplies) noexcept {
+double getdecoupangle_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
+                       const double* plythickness, const int* nplies) noexcept {
     return guarded_value(0.0, [&] {
         return laminate::decoup_angle(Stack(plyelastic, plyorientation, plythickness, *nplies));
     });
 }
 
-double geteffectiveplatestiffness_(const double* plyelastic, const double* plyorientation,
+double geteffectiveplatestiffness_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
                                    const double* plythickness, const int* nplies) noexcept {
     return guarded_value(0.0, [&] {
         return laminate::effective_plate_stiffness(Stack(plyelastic, plyorientation, plythickness, *nplies));
     });
 }
 
-void getamatrix_(double* a, const double* plyelastic, const double* plyorientation, const double* plythickness,
-                 const int* nplies) noexcept {
+void getamatrix_(zk::Fixed<double, 3, 3> a, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(a, laminate::a_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies)));
     });
 }
 
-void getbmatrix_(double* b, const double* plyelastic, const double* plyorientation, const double* plythickness,
-                 const int* nplies) noexcept {
+void getbmatrix_(zk::Fixed<double, 3, 3> b, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(b, laminate::b_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies)));
     });
 }
 
-void getdmatrix_(double* d, const double* plyelastic, const double* plyorientation, const double* plythickness,
-                 const int* nplies) noexcept {
+void getdmatrix_(zk::Fixed<double, 3, 3> d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(d, laminate::d_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies)));
     });
 }
 
-void getvmatrix_(double* v, const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(v, laminate::v_matrix(CVec(plyorientation, *nplies), CVec(plythickness, *nplies)));
-    });
-}
-
-void getengconstsfromabdmatrix_(double* eng, const double* abd, const double* h, const zk::lgl* tcflag) noexcept {
+void getengconstsfromabdmatrix_(zk::Fixed<double, 8> eng, zk::Fixed<const double, 6, 6> abd, const double* h,
+                                const zk::lgl* tcflag) noexcept {
     guarded_entry([&] {
         lamina::store(eng, laminate::eng_consts_from_abd(lamina::load<Mat6>(abd), *h, tcflag && *tcflag));
     });
 }
 
-void getpartialamatrix_(double* aprt, const double* plyelastic, const double* plyorientation,
-                        const double* plythickness, const double* zcrd, const int* iply, const int* nplies) noexcept {
+void getpartialamatrix_(zk::Fixed<double, 3, 3> aprt, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                        const double* plyorientation, const double* plythickness, const double* zcrd, const int* iply,
+                        const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(aprt, laminate::partial_a_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies),
                                                        *zcrd, *iply));
     });
 }
 
-void getpartialbmatrix_(double* bprt, const double* plyelastic, const double* plyorientation,
-                        const double* plythickness, const double* zcrd, const int* iply, const int* nplies) noexcept {
+void getpartialbmatrix_(zk::Fixed<double, 3, 3> bprt, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
+                        const double* plyorientation, const double* plythickness, const double* zcrd, const int* iply,
+                        const int* nplies) noexcept {
     guarded_entry([&] {
         lamina::store(bprt, laminate::partial_b_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies),
                                                        *zcrd, *iply));
     });
 }
 
-void getsublaminatestack_(int* sublamstack, const double* plythickness, const int* intface,
+void getsublaminatestack_(zk::Fixed<int, 2> sublamstack, const double* plythickness, const int* intface,
                           const int* nplies) noexcept {
     guarded_entry([&] {
         const auto r = laminate::sub_laminate_stack(CVec(plythickness, *nplies), *intface);
@@ -346,9 +336,10 @@ void getsublaminatestack_(int* sublamstack, const double* plythickness, const in
     });
 }
 
-void getsublaminatexmatrix_(double* xsub, const char* slflag, const double* plyelastic,
-                            const double* plyorientation, const double* plythickness, const int* sublamstack,
-                            const int* nplies, std::size_t slflag_len) noexcept {
+void getsublaminatexmatrix_(zk::Fixed<double, 3, 3> xsub, const char* slflag,
+                            zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
+                            const double* plythickness, zk::Fixed<const int, 2> sublamstack, const int* nplies,
+                            std::size_t slflag_len) noexcept {
     guarded_entry([&] {
         const char flag = slflag_len > 0 ? slflag[0] : ' ';
         lamina::store(xsub, laminate::sub_laminate_matrix(flag, Stack(plyelastic, plyorientation, plythickness, *nplies),
@@ -356,8 +347,9 @@ void getsublaminatexmatrix_(double* xsub, const char* slflag, const double* plye
     });
 }
 
-void getabdtilde_(const double* a, const double* b, const double* d, double* atstar, double* btstar,
-                  double* dtstar) noexcept {
+void getabdtilde_(zk::Fixed<const double, 3, 3> a, zk::Fixed<const double, 3, 3> b, zk::Fixed<const double, 3, 3> d,
+                  zk::Fixed<double, 3, 3> atstar, zk::Fixed<double, 3, 3> btstar,
+                  zk::Fixed<double, 3, 3> dtstar) noexcept {
     guarded_entry([&] {
         const auto t = laminate::abd_tilde(lamina::load<Mat3>(a), lamina::load<Mat3>(b), lamina::load<Mat3>(d));
         lamina::store(atstar, t.at);
@@ -366,16 +358,11 @@ void getabdtilde_(const double* a, const double* b, const double* d, double* ats
     });
 }
 
-void getreducedbendingstiffness_(double* dred, const double* a, const double* b, const double* d) noexcept {
+void getreducedbendingstiffness_(zk::Fixed<double, 3, 3> dred, zk::Fixed<const double, 3, 3> a,
+                                 zk::Fixed<const double, 3, 3> b, zk::Fixed<const double, 3, 3> d) noexcept {
     guarded_entry([&] {
         lamina::store(dred, laminate::reduced_bending_stiffness(lamina::load<Mat3>(a), lamina::load<Mat3>(b),
                                                                 lamina::load<Mat3>(d)));
-    });
-}
-
-void getabdmatrix_(double* abd, const double* a, const double* b, const double* d) noexcept {
-    guarded_entry([&] {
-        lamina::store(abd, laminate::abd_matrix(lamina::load<Mat3>(a), lamina::load<Mat3>(b), lamina::load<Mat3>(d)));
     });
 }
 

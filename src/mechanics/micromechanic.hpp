@@ -204,71 +204,66 @@ Mat6 generalized_mori_tanaka(CVec cinc, CVec eshinc, CVec vinc, const Mat6& c0);
 
 // ---- library entries ----------------------------------------------------------
 extern "C" {
-void getengconstsfromcompliancematrix_(double* eng, const double* s) noexcept;
-void getvoigtcompliancematrix_(double* s, const double* props) noexcept;
 // c_m may be null (absent).
-void geteshelbytensor_(double* et, const int* incltype, const double* inclratio, const double* nu_m,
-                       const double* c_m) noexcept;
+void geteshelbytensor_(zk::Fixed<double, 6, 6> et, const int* incltype, const double* inclratio, const double* nu_m,
+                       zk::Fixed<const double, 6, 6> c_m) noexcept;
 // atype may be null (absent: 0).
-void getstrainconcentrationtensor_(double* a, const double* et, const double* cinc, const double* cm,
+void getstrainconcentrationtensor_(zk::Fixed<double, 6, 6> a, zk::Fixed<const double, 6, 6> et,
+                                   zk::Fixed<const double, 6, 6> cinc, zk::Fixed<const double, 6, 6> cm,
                                    const double* vinc, const int* atype) noexcept;
-void getaveragescfromdualequation_(double* sc, const double* bainc, const double* scinc, const double* scm,
-                                   const double* vinc) noexcept;
-void getporousresincompliancematrix_(double* spm, const double* sm, const double* vv, const int* voidtype) noexcept;
-void getfiberbundlecompliancematrix_(double* sfb, const double* sf, const double* sinter, const double* vf,
-                                     const double* vinter) noexcept;
 // Each optional argument may be null (absent).
-void getphasereduction_(double* sf, double* sm, const double* fiberprops, const double* matrixprops,
-                        const double* vf, const double* vvoid, const double* vint, const double* interprops,
-                        const int* voidtype) noexcept;
-void getudstrengthfrombridgingmatrix_(double* ud, const double* bridging, const double* fiberprops,
-                                      const double* matrixprops, const double* vf) noexcept;
-void foye_(double* nfoye, const double* laminaprops, const double* matrixprops) noexcept;
-void krimmer_(double* km, const double* laminaprops, const double* fiberprops, const double* matrixprops,
-              const double* vf) noexcept;
-void ruleofmixture_(double* rm, const double* fiberprops, const double* matrixprops, const double* vf) noexcept;
-void chamis_(double* cs, const double* fiberprops, const double* matrixprops, const double* vf,
+void getphasereduction_(zk::Fixed<double, 6, 6> sf, zk::Fixed<double, 6, 6> sm, zk::Fixed<const double, 5> fiberprops,
+                        zk::Fixed<const double, 2> matrixprops, const double* vf, const double* vvoid,
+                        const double* vint, zk::Fixed<const double, 2> interprops, const int* voidtype) noexcept;
+void getudstrengthfrombridgingmatrix_(zk::Fixed<double, 3> ud, zk::Fixed<const double, 6, 6> bridging,
+                                      zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 5> matrixprops,
+                                      const double* vf) noexcept;
+void chamis_(double* cs, const double* fiberprops, zk::Fixed<const double, 2> matrixprops, const double* vf,
              const int* csdim) noexcept;
 // zeta may be null (absent).
-void halpintsai_(double* ht, const double* fiberprops, const double* matrixprops, const double* vf,
-                 const double* zeta) noexcept;
-void hopkinschamis_(double* hc, const double* fiberprops, const double* matrixprops, const double* vf) noexcept;
-void puck_(double* pu, const double* fiberprops, const double* matrixprops, const double* vf) noexcept;
-void abolinsh_(double* ah, const double* fiberprops, const double* matrixprops, const double* vf) noexcept;
-void lth_(double* lh, const double* fiberprops, const double* matrixprops, const double* vf, const int* mdim,
-          const int* fmflag, const int* tcflag) noexcept;
+void halpintsai_(zk::Fixed<double, 4> ht, zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 2> matrixprops,
+                 const double* vf, zk::Fixed<const double, 2> zeta) noexcept;
+void lth_(zk::Fixed<double, 5> lh, zk::Fixed<const double, 5> fiberprops, const double* matrixprops, const double* vf,
+          const int* mdim, const int* fmflag, const int* tcflag) noexcept;
 
 // The schemes: result first, then the arguments in the order of the Python
 // call; every optional argument may be null (absent: its default).
-void dilute_(double* es, const double* fiberprops, const double* matrixprops, const double* vf,
-             const double* vvoid, const double* vint, const double* interprops, const double* yzratio,
-             const int* voidtype) noexcept;
-void voigt_(double* vt, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-            const double* vint, const double* interprops, const int* voidtype) noexcept;
-void reuss_(double* rs, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-            const double* vint, const double* interprops, const int* voidtype) noexcept;
-void hashinshtrikman_(double* hs, const double* fiberprops, const double* matrixprops, const double* vf,
-                      const int* luflag, const double* vvoid, const double* vint, const double* interprops,
-                      const double* yzratio, const int* voidtype) noexcept;
-void lielens_(double* li, const double* fiberprops, const double* matrixprops, const double* vf,
-              const double* vvoid, const double* vint, const double* interprops, const double* yzratio,
-              const int* voidtype) noexcept;
-void moritanaka_(double* mt, const double* fiberprops, const double* matrixprops, const double* vf,
-                 const double* vvoid, const double* vint, const double* interprops, const double* yzratio,
-                 const int* voidtype) noexcept;
-void generalizedmoritanaka_(double* cmt, const double* cinc, const double* eshinc, const double* vinc,
-                            const double* c0, const int* ninc) noexcept;
-void cscs_(double* sc, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-           const double* vint, const double* interprops, const double* yzratio, const int* voidtype,
-           const int* maxit, const double* threshold) noexcept;
-void chow_(double* cw, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-           const double* vint, const double* interprops, const double* yzratio, const int* voidtype) noexcept;
-void mura_(double* ma, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-           const double* vint, const double* interprops, const double* yzratio, const int* voidtype) noexcept;
-void huang_(double* hg, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-            const double* vint, const double* interprops, const double* strengthprops, const double* cp,
+void dilute_(zk::Fixed<double, 9> es, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+             const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+             const double* yzratio, const int* voidtype) noexcept;
+void voigt_(zk::Fixed<double, 9> vt, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+            const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
             const int* voidtype) noexcept;
-void cumulative_(double* ch, const double* fiberprops, const double* matrixprops, const double* vf,
-                 const double* vvoid, const double* vint, const double* interprops, const double* strengthprops,
-                 const double* yzratio, const int* voidtype, const int* rvetype) noexcept;
+void reuss_(zk::Fixed<double, 9> rs, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+            const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+            const int* voidtype) noexcept;
+void hashinshtrikman_(zk::Fixed<double, 9> hs, zk::Fixed<const double, 5> fiberprops,
+                      zk::Fixed<const double, 2> matrixprops, const double* vf, const int* luflag, const double* vvoid,
+                      const double* vint, zk::Fixed<const double, 2> interprops, const double* yzratio,
+                      const int* voidtype) noexcept;
+void lielens_(zk::Fixed<double, 9> li, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+              const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+              const double* yzratio, const int* voidtype) noexcept;
+void moritanaka_(zk::Fixed<double, 9> mt, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+                 const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+                 const double* yzratio, const int* voidtype) noexcept;
+void generalizedmoritanaka_(zk::Fixed<double, 6, 6> cmt, zk::Fixed<const double, 6, 6, zk::adjustable> cinc,
+                            zk::Fixed<const double, 6, 6, zk::adjustable> eshinc, const double* vinc,
+                            zk::Fixed<const double, 6, 6> c0, const int* ninc) noexcept;
+void cscs_(zk::Fixed<double, 9> sc, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+           const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+           const double* yzratio, const int* voidtype, const int* maxit, const double* threshold) noexcept;
+void chow_(zk::Fixed<double, 9> cw, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+           const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+           const double* yzratio, const int* voidtype) noexcept;
+void mura_(zk::Fixed<double, 9> ma, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+           const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+           const double* yzratio, const int* voidtype) noexcept;
+void huang_(zk::Fixed<double, 12> hg, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+            const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+            zk::Fixed<const double, 4> strengthprops, zk::Fixed<const double, 2> cp, const int* voidtype) noexcept;
+void cumulative_(zk::Fixed<double, 12> ch, zk::Fixed<const double, 5> fiberprops,
+                 zk::Fixed<const double, 2> matrixprops, const double* vf, const double* vvoid, const double* vint,
+                 zk::Fixed<const double, 2> interprops, zk::Fixed<const double, 4> strengthprops, const double* yzratio,
+                 const int* voidtype, const int* rvetype) noexcept;
 }

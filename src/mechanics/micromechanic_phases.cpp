@@ -114,18 +114,9 @@ Vec3 ud_strength_from_bridging(const Mat6& bridging, const Vec4& fiber, const Ve
 using namespace zk;
 using namespace zk::micromechanic;
 
-void getporousresincompliancematrix_(double* spm, const double* sm, const double* vv, const int* voidtype) noexcept {
-    guarded_entry([&] { store(spm, porous_resin_compliance(load<Mat6>(sm), *vv, *voidtype)); });
-}
-
-void getfiberbundlecompliancematrix_(double* sfb, const double* sf, const double* sinter, const double* vf,
-                                     const double* vinter) noexcept {
-    guarded_entry([&] { store(sfb, fiber_bundle_compliance(load<Mat6>(sf), load<Mat6>(sinter), *vf, *vinter)); });
-}
-
-void getphasereduction_(double* sf, double* sm, const double* fiberprops, const double* matrixprops,
-                        const double* vf, const double* vvoid, const double* vint, const double* interprops,
-                        const int* voidtype) noexcept {
+void getphasereduction_(zk::Fixed<double, 6, 6> sf, zk::Fixed<double, 6, 6> sm, zk::Fixed<const double, 5> fiberprops,
+                        zk::Fixed<const double, 2> matrixprops, const double* vf, const double* vvoid,
+                        const double* vint, zk::Fixed<const double, 2> interprops, const int* voidtype) noexcept {
     guarded_entry([&] {
         PhaseOptions opt;
         if (vvoid) opt.vvoid = *vvoid;
@@ -138,8 +129,9 @@ void getphasereduction_(double* sf, double* sm, const double* fiberprops, const 
     });
 }
 
-void getudstrengthfrombridgingmatrix_(double* ud, const double* bridging, const double* fiberprops,
-                                      const double* matrixprops, const double* vf) noexcept {
+void getudstrengthfrombridgingmatrix_(zk::Fixed<double, 3> ud, zk::Fixed<const double, 6, 6> bridging,
+                                      zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 5> matrixprops,
+                                      const double* vf) noexcept {
     guarded_entry([&] {
         store(ud, ud_strength_from_bridging(load<Mat6>(bridging), load<Vec4>(fiberprops), load<Vec5>(matrixprops),
                                             *vf));

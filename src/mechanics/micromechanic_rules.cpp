@@ -194,47 +194,20 @@ Vec5 lth(const Vec5& f, CVec matrix, double vf, int fmflag, int tcflag) noexcept
 using namespace zk;
 using namespace zk::micromechanic;
 
-void foye_(double* nfoye, const double* laminaprops, const double* matrixprops) noexcept {
-    guarded_entry([&] { *nfoye = foye(load<Vec2>(laminaprops), load<Vec2>(matrixprops)); });
-}
-
-void krimmer_(double* km, const double* laminaprops, const double* fiberprops, const double* matrixprops,
-              const double* vf) noexcept {
-    guarded_entry([&] {
-        store(km, krimmer(load<Vec3>(laminaprops), load<Vec5>(fiberprops), load<Vec2>(matrixprops), *vf));
-    });
-}
-
-void ruleofmixture_(double* rm, const double* fiberprops, const double* matrixprops, const double* vf) noexcept {
-    guarded_entry([&] { store(rm, rule_of_mixture(load<Vec4>(fiberprops), load<Vec2>(matrixprops), *vf)); });
-}
-
-void chamis_(double* cs, const double* fiberprops, const double* matrixprops, const double* vf,
+void chamis_(double* cs, const double* fiberprops, zk::Fixed<const double, 2> matrixprops, const double* vf,
              const int* csdim) noexcept {
     guarded_entry([&] { chamis({cs, *csdim}, {fiberprops, *csdim}, load<Vec2>(matrixprops), *vf); });
 }
 
-void halpintsai_(double* ht, const double* fiberprops, const double* matrixprops, const double* vf,
-                 const double* zeta) noexcept {
+void halpintsai_(zk::Fixed<double, 4> ht, zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 2> matrixprops,
+                 const double* vf, zk::Fixed<const double, 2> zeta) noexcept {
     guarded_entry([&] {
         const Vec2 z = zeta ? load<Vec2>(zeta) : Vec2{-1.0, -1.0};
         store(ht, halpin_tsai(load<Vec4>(fiberprops), load<Vec2>(matrixprops), *vf, &z));
     });
 }
 
-void hopkinschamis_(double* hc, const double* fiberprops, const double* matrixprops, const double* vf) noexcept {
-    guarded_entry([&] { store(hc, hopkins_chamis(load<Vec4>(fiberprops), load<Vec2>(matrixprops), *vf)); });
-}
-
-void puck_(double* pu, const double* fiberprops, const double* matrixprops, const double* vf) noexcept {
-    guarded_entry([&] { store(pu, puck(load<Vec4>(fiberprops), load<Vec2>(matrixprops), *vf)); });
-}
-
-void abolinsh_(double* ah, const double* fiberprops, const double* matrixprops, const double* vf) noexcept {
-    guarded_entry([&] { store(ah, abolinsh(load<Vec4>(fiberprops), load<Vec2>(matrixprops), *vf)); });
-}
-
-void lth_(double* lh, const double* fiberprops, const double* matrixprops, const double* vf, const int* mdim,
-          const int* fmflag, const int* tcflag) noexcept {
+void lth_(zk::Fixed<double, 5> lh, zk::Fixed<const double, 5> fiberprops, const double* matrixprops, const double* vf,
+          const int* mdim, const int* fmflag, const int* tcflag) noexcept {
     guarded_entry([&] { store(lh, lth(load<Vec5>(fiberprops), {matrixprops, *mdim}, *vf, *fmflag, *tcflag)); });
 }

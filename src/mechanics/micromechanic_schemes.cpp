@@ -261,72 +261,77 @@ void estimate(double* out, const double* fiberprops, const double* matrixprops, 
 
 }  // namespace
 
-void dilute_(double* es, const double* fiberprops, const double* matrixprops, const double* vf,
-             const double* vvoid, const double* vint, const double* interprops, const double* yzratio,
-             const int* voidtype) noexcept {
+void dilute_(zk::Fixed<double, 9> es, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+             const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+             const double* yzratio, const int* voidtype) noexcept {
     estimate(es, fiberprops, matrixprops, vf, vvoid, vint, interprops, yzratio, voidtype,
              [](auto&&... a) { return dilute_estimate(a...); });
 }
 
-void voigt_(double* vt, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-            const double* vint, const double* interprops, const int* voidtype) noexcept {
+void voigt_(zk::Fixed<double, 9> vt, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+            const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+            const int* voidtype) noexcept {
     estimate(vt, fiberprops, matrixprops, vf, vvoid, vint, interprops, nullptr, voidtype,
              [](auto&&... a) { return voigt_bound(a...); });
 }
 
-void reuss_(double* rs, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-            const double* vint, const double* interprops, const int* voidtype) noexcept {
+void reuss_(zk::Fixed<double, 9> rs, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+            const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+            const int* voidtype) noexcept {
     estimate(rs, fiberprops, matrixprops, vf, vvoid, vint, interprops, nullptr, voidtype,
              [](auto&&... a) { return reuss_bound(a...); });
 }
 
-void hashinshtrikman_(double* hs, const double* fiberprops, const double* matrixprops, const double* vf,
-                      const int* luflag, const double* vvoid, const double* vint, const double* interprops,
-                      const double* yzratio, const int* voidtype) noexcept {
+void hashinshtrikman_(zk::Fixed<double, 9> hs, zk::Fixed<const double, 5> fiberprops,
+                      zk::Fixed<const double, 2> matrixprops, const double* vf, const int* luflag, const double* vvoid,
+                      const double* vint, zk::Fixed<const double, 2> interprops, const double* yzratio,
+                      const int* voidtype) noexcept {
     estimate(hs, fiberprops, matrixprops, vf, vvoid, vint, interprops, yzratio, voidtype,
              [&](const Vec5& f, const Vec2& m, double v, const SchemeOptions& o) {
                  return hashin_shtrikman_estimate(f, m, v, *luflag, o);
              });
 }
 
-void lielens_(double* li, const double* fiberprops, const double* matrixprops, const double* vf,
-              const double* vvoid, const double* vint, const double* interprops, const double* yzratio,
-              const int* voidtype) noexcept {
+void lielens_(zk::Fixed<double, 9> li, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+              const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+              const double* yzratio, const int* voidtype) noexcept {
     estimate(li, fiberprops, matrixprops, vf, vvoid, vint, interprops, yzratio, voidtype,
              [](auto&&... a) { return lielens_estimate(a...); });
 }
 
-void moritanaka_(double* mt, const double* fiberprops, const double* matrixprops, const double* vf,
-                 const double* vvoid, const double* vint, const double* interprops, const double* yzratio,
-                 const int* voidtype) noexcept {
+void moritanaka_(zk::Fixed<double, 9> mt, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+                 const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+                 const double* yzratio, const int* voidtype) noexcept {
     estimate(mt, fiberprops, matrixprops, vf, vvoid, vint, interprops, yzratio, voidtype,
              [](auto&&... a) { return mori_tanaka_estimate(a...); });
 }
 
-void chow_(double* cw, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-           const double* vint, const double* interprops, const double* yzratio, const int* voidtype) noexcept {
+void chow_(zk::Fixed<double, 9> cw, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+           const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+           const double* yzratio, const int* voidtype) noexcept {
     estimate(cw, fiberprops, matrixprops, vf, vvoid, vint, interprops, yzratio, voidtype,
              [](auto&&... a) { return chow_estimate(a...); });
 }
 
-void mura_(double* ma, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-           const double* vint, const double* interprops, const double* yzratio, const int* voidtype) noexcept {
+void mura_(zk::Fixed<double, 9> ma, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+           const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+           const double* yzratio, const int* voidtype) noexcept {
     estimate(ma, fiberprops, matrixprops, vf, vvoid, vint, interprops, yzratio, voidtype,
              [](auto&&... a) { return mura_estimate(a...); });
 }
 
-void cscs_(double* sc, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-           const double* vint, const double* interprops, const double* yzratio, const int* voidtype,
-           const int* maxit, const double* threshold) noexcept {
+void cscs_(zk::Fixed<double, 9> sc, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+           const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+           const double* yzratio, const int* voidtype, const int* maxit, const double* threshold) noexcept {
     estimate(sc, fiberprops, matrixprops, vf, vvoid, vint, interprops, yzratio, voidtype,
              [&](const Vec5& f, const Vec2& m, double v, const SchemeOptions& o) {
                  return cscs_estimate(f, m, v, o, maxit ? *maxit : 200, threshold ? *threshold : 1e-8);
              });
 }
 
-void huang_(double* hg, const double* fiberprops, const double* matrixprops, const double* vf, const double* vvoid,
-            const double* vint, const double* interprops, const double* strengthprops, const double* cp,
-            const int* voidtype) noexcept {
+void huang_(zk::Fixed<double, 12> hg, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
+            const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
+            zk::Fixed<const double, 4> strengthprops, zk::Fixed<const double, 2> cp, const int* voidtype) noexcept {
     estimate(hg, fiberprops, matrixprops, vf, vvoid, vint, interprops, nullptr, voidtype,
              [&](const Vec5& f, const Vec2& m, double v, const SchemeOptions& o) {
                  const Vec4 s = strengthprops ? load<Vec4>(strengthprops) : Vec4{};
@@ -334,9 +339,10 @@ void huang_(double* hg, const double* fiberprops, const double* matrixprops, con
              });
 }
 
-void cumulative_(double* ch, const double* fiberprops, const double* matrixprops, const double* vf,
-                 const double* vvoid, const double* vint, const double* interprops, const double* strengthprops,
-                 const double* yzratio, const int* voidtype, const int* rvetype) noexcept {
+void cumulative_(zk::Fixed<double, 12> ch, zk::Fixed<const double, 5> fiberprops,
+                 zk::Fixed<const double, 2> matrixprops, const double* vf, const double* vvoid, const double* vint,
+                 zk::Fixed<const double, 2> interprops, zk::Fixed<const double, 4> strengthprops, const double* yzratio,
+                 const int* voidtype, const int* rvetype) noexcept {
     estimate(ch, fiberprops, matrixprops, vf, vvoid, vint, interprops, yzratio, voidtype,
              [&](const Vec5& f, const Vec2& m, double v, const SchemeOptions& o) {
                  const Vec4 s = strengthprops ? load<Vec4>(strengthprops) : Vec4{};
@@ -344,8 +350,9 @@ void cumulative_(double* ch, const double* fiberprops, const double* matrixprops
              });
 }
 
-void generalizedmoritanaka_(double* cmt, const double* cinc, const double* eshinc, const double* vinc,
-                            const double* c0, const int* ninc) noexcept {
+void generalizedmoritanaka_(zk::Fixed<double, 6, 6> cmt, zk::Fixed<const double, 6, 6, zk::adjustable> cinc,
+                            zk::Fixed<const double, 6, 6, zk::adjustable> eshinc, const double* vinc,
+                            zk::Fixed<const double, 6, 6> c0, const int* ninc) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t n = zk::extent(*ninc);
         store(cmt, generalized_mori_tanaka({cinc, 36 * n}, {eshinc, 36 * n}, {vinc, n}, load<Mat6>(c0)));

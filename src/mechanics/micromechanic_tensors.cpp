@@ -220,23 +220,16 @@ Mat6 strain_concentration_tensor(const Mat6& et, const Mat6& cinc, const Mat6& c
 using namespace zk;
 using namespace zk::micromechanic;
 
-void getengconstsfromcompliancematrix_(double* eng, const double* s) noexcept {
-    guarded_entry([&] { store(eng, eng_consts_from_compliance(load<Mat6>(s))); });
-}
-
-void getvoigtcompliancematrix_(double* s, const double* props) noexcept {
-    guarded_entry([&] { store(s, voigt_compliance(load<Vec5>(props))); });
-}
-
-void geteshelbytensor_(double* et, const int* incltype, const double* inclratio, const double* nu_m,
-                       const double* c_m) noexcept {
+void geteshelbytensor_(zk::Fixed<double, 6, 6> et, const int* incltype, const double* inclratio, const double* nu_m,
+                       zk::Fixed<const double, 6, 6> c_m) noexcept {
     guarded_entry([&] {
         const Mat6 host = c_m ? load<Mat6>(c_m) : Mat6{};
         store(et, eshelby_tensor(*incltype, *inclratio, *nu_m, &host));
     });
 }
 
-void getstrainconcentrationtensor_(double* a, const double* et, const double* cinc, const double* cm,
+void getstrainconcentrationtensor_(zk::Fixed<double, 6, 6> a, zk::Fixed<const double, 6, 6> et,
+                                   zk::Fixed<const double, 6, 6> cinc, zk::Fixed<const double, 6, 6> cm,
                                    const double* vinc, const int* atype) noexcept {
     guarded_entry([&] {
         store(a, strain_concentration_tensor(load<Mat6>(et), load<Mat6>(cinc), load<Mat6>(cm), *vinc,
@@ -244,9 +237,3 @@ void getstrainconcentrationtensor_(double* a, const double* et, const double* ci
     });
 }
 
-void getaveragescfromdualequation_(double* sc, const double* bainc, const double* scinc, const double* scm,
-                                   const double* vinc) noexcept {
-    guarded_entry([&] {
-        store(sc, average_from_dual_equation(load<Mat6>(bainc), load<Mat6>(scinc), load<Mat6>(scm), *vinc));
-    });
-}

@@ -13,6 +13,7 @@
 
 #include <array>
 
+#include "core/fortran.hpp"
 #include "core/views.hpp"
 
 namespace zk::nlcollection {
@@ -66,14 +67,11 @@ double gibson(double t, CVec props, CVec xi) noexcept;
 }  // namespace zk::nlcollection
 
 extern "C" {
-void nlkrause_(double* dnl, const double* beta, const double* eps) noexcept;
-void nlkaestner_(double* dnl, const double* beta, const double* eps) noexcept;
-void nlhahntsai_(double* dnl, const double* tg, const double* beta, const double* sig, const double* eps) noexcept;
 // ns may be absent (null): the closed form.
 void fphahntsai_(double* dout, const double* args, const int* na, const int* ns) noexcept;
 // lg may be absent (null): (0.25, 0.25).
 void nladam_(double* dnl, const double* l, const double* x, const double* n, const double* nf, const double* alpha,
-             const double* beta, const double* lg) noexcept;
+             const double* beta, zk::Fixed<const double, 2> lg) noexcept;
 double nlmahieux_(const double* t, const double* props, const double* m, const int* ntrans) noexcept;
 double nlgibson_(const double* t, const double* props, const double* xi, const int* ntrans) noexcept;
 }

@@ -102,19 +102,6 @@ double temperature_law(std::string_view negative_count, Law law, const double* t
 
 }  // namespace
 
-extern "C" void nlkrause_(double* dnl, const double* beta, const double* eps) noexcept {
-    zk::guarded_entry([&] { *dnl = zk::nlcollection::krause(*beta, *eps); });
-}
-
-extern "C" void nlkaestner_(double* dnl, const double* beta, const double* eps) noexcept {
-    zk::guarded_entry([&] { *dnl = zk::nlcollection::kaestner(*beta, *eps); });
-}
-
-extern "C" void nlhahntsai_(double* dnl, const double* tg, const double* beta, const double* sig,
-                            const double* eps) noexcept {
-    zk::guarded_entry([&] { *dnl = zk::nlcollection::hahn_tsai(*tg, *beta, *sig, *eps); });
-}
-
 extern "C" void fphahntsai_(double* dout, const double* args, const int* na, const int* ns) noexcept {
     zk::guarded_entry([&] {
         *dout = zk::nlcollection::fp_hahn_tsai(zk::vec(args, *na), ns != nullptr ? *ns : 0);
@@ -122,7 +109,7 @@ extern "C" void fphahntsai_(double* dout, const double* args, const int* na, con
 }
 
 extern "C" void nladam_(double* dnl, const double* l, const double* x, const double* n, const double* nf,
-                        const double* alpha, const double* beta, const double* lg) noexcept {
+                        const double* alpha, const double* beta, zk::Fixed<const double, 2> lg) noexcept {
     zk::guarded_entry([&] {
         const std::array<double, 2> g = lg != nullptr ? std::array<double, 2>{lg[0], lg[1]}
                                                        : std::array<double, 2>{0.25, 0.25};

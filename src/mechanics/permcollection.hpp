@@ -28,9 +28,6 @@ SureshDepth suresh(double amax, double acr, double kcce, bool lbnds, bool llessc
 }  // namespace zk::permcollection
 
 extern "C" {
-void piairbus_(double* a0, const double* tges, const double* delarea) noexcept;
-void pitansunlinear_(double* a0, const double* amax, const double* acr, const double* ksc) noexcept;
-void pitansunnonlinear_(double* a0, const double* amax, const double* acr) noexcept;
 void pisuresh_(double* a0, double* a1, const double* amax, const double* acr, const double* kcce, const zk::lgl* lbnds,
                const zk::lgl* llesscrit) noexcept;
 }

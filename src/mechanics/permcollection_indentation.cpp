@@ -23,18 +23,6 @@ SureshDepth suresh(double amax, double acr, double kcce, bool lbnds, bool llessc
 
 }  // namespace zk::permcollection
 
-extern "C" void piairbus_(double* a0, const double* tges, const double* delarea) noexcept {
-    zk::guarded_entry([&] { *a0 = zk::permcollection::airbus(*tges, *delarea); });
-}
-
-extern "C" void pitansunlinear_(double* a0, const double* amax, const double* acr, const double* ksc) noexcept {
-    zk::guarded_entry([&] { *a0 = zk::permcollection::tan_sun_linear(*amax, *acr, *ksc); });
-}
-
-extern "C" void pitansunnonlinear_(double* a0, const double* amax, const double* acr) noexcept {
-    zk::guarded_entry([&] { *a0 = zk::permcollection::tan_sun_nonlinear(*amax, *acr); });
-}
-
 extern "C" void pisuresh_(double* a0, double* a1, const double* amax, const double* acr, const double* kcce,
                           const zk::lgl* lbnds, const zk::lgl* llesscrit) noexcept {
     zk::guarded_entry([&] {

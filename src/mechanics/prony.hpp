@@ -48,6 +48,4 @@ double curerate_(const double* curvefit, const double* t, const double* degree, 
                  const int* nc) noexcept;
 double funcdegree_(const double* curvefit, const double* t1, const double* degree0, const double* timestep,
                    const double* degmax, const int* nc) noexcept;
-double relaxation_(const double* dold, const double* tau, const double* shift, const double* timestep,
-                   const double* stiffness, const double* pprony, const double* strain) noexcept;
 }

@@ -1,10 +1,9 @@
 // Cure kinetics and Prony-branch relaxation.
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "core/entry.hpp"
-#include "core/errorhandling.hpp"
+#include "core/error_report.hpp"
 #include "mechanics/prony.hpp"
 
 namespace zk::prony {
@@ -14,7 +13,8 @@ namespace {
 // no block at all.
 bool has_block(std::ptrdiff_t nc, const char* routine) noexcept {
     if (nc >= block_length) return true;
-    errorhandling::report_error_value(-3, std::string(routine) + ": fewer than 8 cure-rate coefficients, nc =", static_cast<long>(nc));
+    const errorhandling::ErrorText text("%s: fewer than 8 cure-rate coefficients, nc =", routine);
+    errorhandling::report_error_value(-3, text, static_cast<long>(nc));
     return false;
 }
 
@@ -83,9 +83,3 @@ extern "C" double funcdegree_(const double* curvefit, const double* t1, const do
     });
 }
 
-extern "C" double relaxation_(const double* dold, const double* tau, const double* shift, const double* timestep,
-                              const double* stiffness, const double* pprony, const double* strain) noexcept {
-    return zk::guarded_value(0.0, [&] {
-        return zk::prony::relaxation(*dold, *tau, *shift, *timestep, *stiffness, *pprony, *strain);
-    });
-}

@@ -27,7 +27,3 @@ double first_deriv_sf(double xi, double eta, int inode, int idvar) noexcept;
 
 }  // namespace zk::quad4
 
-extern "C" {
-double quad4sf_(const double* xi, const double* eta, const int* inode) noexcept;
-double quad4firstderivsf_(const double* xi, const double* eta, const int* inode, const int* idvar) noexcept;
-}

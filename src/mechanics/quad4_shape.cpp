@@ -21,11 +21,3 @@ double first_deriv_sf(double xi, double eta, int inode, int idvar) noexcept {
 
 }  // namespace zk::quad4
 
-extern "C" double quad4sf_(const double* xi, const double* eta, const int* inode) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::quad4::sf(*xi, *eta, *inode); });
-}
-
-extern "C" double quad4firstderivsf_(const double* xi, const double* eta, const int* inode,
-                                     const int* idvar) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::quad4::first_deriv_sf(*xi, *eta, *inode, *idvar); });
-}

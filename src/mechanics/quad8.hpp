@@ -43,9 +43,3 @@ double second_deriv_sf(double xi, double eta, int inode, int idvar, int iidvar) 
 
 }  // namespace zk::quad8
 
-extern "C" {
-double quad8sf_(const double* xi, const double* eta, const int* inode) noexcept;
-double quad8firstderivsf_(const double* xi, const double* eta, const int* inode, const int* idvar) noexcept;
-double quad8secondderivsf_(const double* xi, const double* eta, const int* inode, const int* idvar,
-                           const int* iidvar) noexcept;
-}

@@ -31,16 +31,3 @@ double second_deriv_sf(double xi, double eta, int inode, int idvar, int iidvar) 
 
 }  // namespace zk::quad8
 
-extern "C" double quad8sf_(const double* xi, const double* eta, const int* inode) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::quad8::sf(*xi, *eta, *inode); });
-}
-
-extern "C" double quad8firstderivsf_(const double* xi, const double* eta, const int* inode,
-                                     const int* idvar) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::quad8::first_deriv_sf(*xi, *eta, *inode, *idvar); });
-}
-
-extern "C" double quad8secondderivsf_(const double* xi, const double* eta, const int* inode, const int* idvar,
-                                      const int* iidvar) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::quad8::second_deriv_sf(*xi, *eta, *inode, *idvar, *iidvar); });
-}

@@ -88,19 +88,19 @@ double equivalent_strain(CVec strain) noexcept;
 // `datafield` (ndata points, column 2 over column 1): monotone cubic
 // Hermite when stype is "C" or "c", linear otherwise, in the strain and then
 // over materialdata::temperatures, end intervals extended.
-double external_data(const CurveTableView& datafield, int ndata, double x0, double temp, char stype) noexcept;
+double external_data(const CurveTableView& datafield, int ndata, double x0, double temp, char stype);
 
 // The two flow parameters of materialdata::flowprops (columns 2 and 3).
-FlowParameters flow_parameters(double eqplaststrain, double temp) noexcept;
+FlowParameters flow_parameters(double eqplaststrain, double temp);
 
 // The secant modulus of materialdata::secantprops.
-double modulus_from_table(double eqstrain, double temp) noexcept;
+double modulus_from_table(double eqstrain, double temp);
 
 // Isotropic resin constants; traces when noel equals debugdata::edebug.
 ResinConstants resin_properties(CVec props, double temp, int noel) noexcept;
 
 // Plasticity constants; a0, a1 from flow_parameters.
-PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplaststrain) noexcept;
+PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplaststrain);
 
 // Strain-dependent orthotropic constants at the strain endstran (6): the
 // moduli reduced by the normal and shear nonlinearity curves
@@ -108,7 +108,7 @@ PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplas
 // the temperature axis; no reduction when d >= 1 and degr < 1.  dt is only
 // traced.
 OrthotropicConstants resin_orthotropic_properties(CVec props, double temp, double dt, CVec endstran, int noel,
-                                                  double d) noexcept;
+                                                  double d);
 
 // One closed-form step of the endochronic visco-plastic law: equilibrium
 // part, endochronic part (statev 1..6) and six Maxwell branches (statev
@@ -131,18 +131,16 @@ bool curve_usable(const char* routine, const char* name, const Table<double, 3>&
 // table: interpolation at x0 in rows 1 and 2 (n points), then over
 // materialdata::temperatures at temp.
 double two_temperature_value(const CurveTableView& table, int n, int column, double x0, double temp,
-                             bool cubic) noexcept;
+                             bool cubic);
 
 }  // namespace detail
 
 }  // namespace zk::resin
 
 extern "C" {
-void equivalentstrain_(const double* strain, double* eqstrain, const int* ndi, const int* ntens) noexcept;
 void getexternaldata_(zk::FArray<const double, 3> datafield, const int* ndata, const double* x0, const double* temp,
                       double* rvalue, const char* stype, std::size_t stype_len) noexcept;
 void getflowparameters_(const double* eqplaststrain, double* a0, double* a1, const double* temp) noexcept;
-void getmodulusfromtable_(const double* eqstrain, double* e, const double* temp) noexcept;
 void getresinproperties_(const double* props, const int* nprops, const double* temp, double* e, double* nu,
                          double* num, double* gamma, double* degr, double* xt, double* xc, double* np,
                          double* a_woehler, double* exp_woehler, const int* noel) noexcept;
@@ -151,12 +149,13 @@ void getresinplasticproperties_(const double* props, const int* nprops, const do
                                 double* nuc, double* a0, double* a1, double* alpha, double* degr, double* xt,
                                 double* xc, double* np, double* a_woehler, double* exp_woehler) noexcept;
 void getresinorthotropicproperties_(const double* props, const int* nprops, const double* temp, const double* dt,
-                                    const double* stran, const double* endstran, double* e1, double* e2,
-                                    double* e3, double* nu12, double* nu13, double* nu23, double* nu21,
+                                    zk::Fixed<const double, 6> stran, zk::Fixed<const double, 6> endstran, double* e1,
+                                    double* e2, double* e3, double* nu12, double* nu13, double* nu23, double* nu21,
                                     double* nu31, double* nu32, double* g12, double* g13, double* g23, double* xt,
                                     double* xc, double* np, double* a_woehler, double* exp_woehler, double* degr,
                                     const int* noel, const double* d) noexcept;
-void endochroneviscoplasticity_(const double* stran, const double* dstrain, const double* props, double* stress,
-                                double* statev, const double* dtime, const int* nprops, const int* nstatev,
-                                const zk::lgl* writesdv, const zk::lgl* matstate) noexcept;
+void endochroneviscoplasticity_(zk::Fixed<const double, 6> stran, zk::Fixed<const double, 6> dstrain,
+                                const double* props, zk::Fixed<double, 6> stress, double* statev, const double* dtime,
+                                const int* nprops, const int* nstatev, const zk::lgl* writesdv,
+                                const zk::lgl* matstate) noexcept;
 }

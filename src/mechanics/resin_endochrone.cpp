@@ -141,13 +141,13 @@ void endochrone_visco_plasticity(CVec stran, CVec dstrain, CVec props, Vec stres
 
 }  // namespace zk::resin
 
-extern "C" void endochroneviscoplasticity_(const double* stran, const double* dstrain, const double* props,
-                                           double* stress, double* statev, const double* dtime, const int* nprops,
-                                           const int* nstatev, const zk::lgl* writesdv,
-                                           const zk::lgl* matstate) noexcept {
+extern "C" void endochroneviscoplasticity_(zk::Fixed<const double, 6> stran, zk::Fixed<const double, 6> dstrain,
+                                           const double* props, zk::Fixed<double, 6> stress, double* statev,
+                                           const double* dtime, const int* nprops, const int* nstatev,
+                                           const zk::lgl* writesdv, const zk::lgl* matstate) noexcept {
     zk::guarded_entry([&] {
-        zk::resin::endochrone_visco_plasticity(zk::vec(stran, 6), zk::vec(dstrain, 6), zk::vec(props, *nprops),
-                                               zk::vec(stress, 6), zk::vec(statev, *nstatev), *dtime,
+        zk::resin::endochrone_visco_plasticity(zk::vec(stran), zk::vec(dstrain), zk::vec(props, *nprops),
+                                               zk::vec(stress), zk::vec(statev, *nstatev), *dtime,
                                                *writesdv != 0, *matstate != 0);
     });
 }

@@ -199,7 +199,7 @@ ResinConstants resin_properties(CVec props, double temp, int noel) noexcept {
     return resin_constants_unchecked(props, temp, noel);
 }
 
-PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplaststrain) noexcept {
+PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplaststrain) {
     static constexpr const char* routine = "GetResinPlasticProperties";
     const bool law_applies = props.size() > plastic_min_props;
     if (!props_usable(routine, props.size(), law_applies ? plastic_law_props : plastic_min_props) ||
@@ -244,7 +244,7 @@ PlasticConstants resin_plastic_properties(CVec props, double temp, double eqplas
 }
 
 OrthotropicConstants resin_orthotropic_properties(CVec props, double temp, double dt, CVec endstran, int noel,
-                                                  double d) noexcept {
+                                                  double d) {
     static constexpr const char* routine = "GetResinOrthotropicProperties";
     if (!resin_props_usable(routine, props, temp) || !detail::temperatures_usable(routine)) return {};
     const bool nonlinear = !(d >= 1.0 && props[resin_min_props - 1] < 1.0);
@@ -305,10 +305,6 @@ namespace rs = zk::resin;
 
 extern "C" {
 
-void equivalentstrain_(const double* strain, double* eqstrain, const int* /*ndi*/, const int* ntens) noexcept {
-    zk::guarded_entry([&] { *eqstrain = rs::equivalent_strain(zk::vec(strain, *ntens)); });
-}
-
 void getresinproperties_(const double* props, const int* nprops, const double* temp, double* e, double* nu,
                          double* num, double* gamma, double* degr, double* xt, double* xc, double* np,
                          double* a_woehler, double* exp_woehler, const int* noel) noexcept {
@@ -332,13 +328,13 @@ void getresinplasticproperties_(const double* props, const int* nprops, const do
 }
 
 void getresinorthotropicproperties_(const double* props, const int* nprops, const double* temp, const double* dt,
-                                    const double* /*stran*/, const double* endstran, double* e1, double* e2,
-                                    double* e3, double* nu12, double* nu13, double* nu23, double* nu21,
-                                    double* nu31, double* nu32, double* g12, double* g13, double* g23, double* xt,
-                                    double* xc, double* np, double* a_woehler, double* exp_woehler, double* degr,
-                                    const int* noel, const double* d) noexcept {
+                                    zk::Fixed<const double, 6> /*stran*/, zk::Fixed<const double, 6> endstran,
+                                    double* e1, double* e2, double* e3, double* nu12, double* nu13, double* nu23,
+                                    double* nu21, double* nu31, double* nu32, double* g12, double* g13, double* g23,
+                                    double* xt, double* xc, double* np, double* a_woehler, double* exp_woehler,
+                                    double* degr, const int* noel, const double* d) noexcept {
     zk::guarded_entry([&] {
-        const auto c = rs::resin_orthotropic_properties(zk::vec(props, *nprops), *temp, *dt, zk::vec(endstran, 6),
+        const auto c = rs::resin_orthotropic_properties(zk::vec(props, *nprops), *temp, *dt, zk::vec(endstran),
                                                         *noel, *d);
         *e1 = c.e1, *e2 = c.e2, *e3 = c.e3, *nu12 = c.nu12, *nu13 = c.nu13, *nu23 = c.nu23;
         *nu21 = c.nu21, *nu31 = c.nu31, *nu32 = c.nu32, *g12 = c.g12, *g13 = c.g13, *g23 = c.g23;

@@ -28,7 +28,7 @@ namespace {
 
 // The curve (x(i), y(i)), i < n, at p: monotone cubic Hermite or linear,
 // end pieces extended.
-double interpolate(const double* x, const double* y, int n, double p, bool cubic) noexcept {
+double interpolate(const double* x, const double* y, int n, double p, bool cubic) {
     double value = 0.0;
     const std::span<const double> xs(x, n > 0 ? static_cast<std::size_t>(n) : 0u);
     if (cubic)
@@ -39,7 +39,7 @@ double interpolate(const double* x, const double* y, int n, double p, bool cubic
 }
 
 // Row `row` of a table at x0: column `column` over column 1, n points.
-double row_value(const CurveTableView& t, int row, int n, int column, double x0, bool cubic) noexcept {
+double row_value(const CurveTableView& t, int row, int n, int column, double x0, bool cubic) {
     SmallBuffer<double, 64> x(n), y(n);
     for (int p = 1; p <= n; ++p) {
         x[static_cast<std::size_t>(p - 1)] = t(row, p, 1);
@@ -75,20 +75,20 @@ bool curve_usable(const char* routine, const char* name, const Table<double, 3>&
 }
 
 double two_temperature_value(const CurveTableView& t, int n, int column, double x0, double temp,
-                             bool cubic) noexcept {
+                             bool cubic) {
     const double y[2] = {row_value(t, 1, n, column, x0, cubic), row_value(t, 2, n, column, x0, cubic)};
     return interpolate(md::temperatures.data(), y, 2, temp, cubic);
 }
 
 }  // namespace detail
 
-double external_data(const CurveTableView& datafield, int ndata, double x0, double temp, char stype) noexcept {
+double external_data(const CurveTableView& datafield, int ndata, double x0, double temp, char stype) {
     if (!detail::temperatures_usable("GetExternalData") || !datafield_usable(datafield, ndata)) return 0.0;
     const bool cubic = stype == 'C' || stype == 'c';
     return detail::two_temperature_value(datafield, ndata, 2, x0, temp, cubic);
 }
 
-FlowParameters flow_parameters(double eqplaststrain, double temp) noexcept {
+FlowParameters flow_parameters(double eqplaststrain, double temp) {
     static constexpr const char* routine = "GetFlowParameters";
     if (!detail::temperatures_usable(routine) ||
         !detail::curve_usable(routine, "flowprops", md::flowprops, md::nflowdata, 3))
@@ -98,7 +98,7 @@ FlowParameters flow_parameters(double eqplaststrain, double temp) noexcept {
             detail::two_temperature_value(t, md::nflowdata, 3, eqplaststrain, temp, true)};
 }
 
-double modulus_from_table(double eqstrain, double temp) noexcept {
+double modulus_from_table(double eqstrain, double temp) {
     static constexpr const char* routine = "GetModulusFromTable";
     if (!detail::temperatures_usable(routine) ||
         !detail::curve_usable(routine, "secantprops", md::secantprops, md::nsecantdata, 2))
@@ -128,10 +128,6 @@ void getflowparameters_(const double* eqplaststrain, double* a0, double* a1, con
         *a0 = p.a0;
         *a1 = p.a1;
     });
-}
-
-void getmodulusfromtable_(const double* eqstrain, double* e, const double* temp) noexcept {
-    zk::guarded_entry([&] { *e = rs::modulus_from_table(*eqstrain, *temp); });
 }
 
 }  // extern "C"

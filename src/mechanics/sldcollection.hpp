@@ -91,41 +91,28 @@ double cload(double& ldflag, double cforce, std::string_view sname) noexcept;
 
 // Amplitude from the table at xvalue by the monotone cubic Hermite curve,
 // end cubics continued; 0 when skip.  An odd table length records -2.
-double camplitude(CVec xydata, double xvalue, bool skip) noexcept;
+double camplitude(CVec xydata, double xvalue, bool skip);
 
 // Amplitude with a loading and an unloading branch; `passed` is the
 // caller's state: the largest x reached on the loading branch, or
 // not_supplied (the largest double) once unloading.
-double chysteresis(double& passed, CVec xydata, double xvalue, bool skip) noexcept;
+double chysteresis(double& passed, CVec xydata, double xvalue, bool skip);
 
 }  // namespace zk::sldcollection
 
 extern "C" {
-double uniformsurfaceload_(const double* f, const double* relementlength, const double* selementlength) noexcept;
-double pyramidalsurfaceload_(const double* f, const double* rcorr, const double* scorr, const double* r0,
-                             const double* s0, const double* relementlength,
-                             const double* selementlength) noexcept;
-double sinesurfaceload_(const double* f, const double* rcorr, const double* scorr, const double* r0,
-                        const double* s0, const double* relementlength, const double* selementlength) noexcept;
-double cosinesurfaceload_(const double* f, const double* rcorr, const double* scorr, const double* r0,
-                          const double* s0, const double* relementlength,
-                          const double* selementlength) noexcept;
-double parabolicsurfaceload_(const double* f, const double* rcorr, const double* scorr, const double* r0,
-                             const double* s0, const double* relementlength,
-                             const double* selementlength) noexcept;
-double hertziansurfaceload_(const double* f, const double* rcorr, const double* scorr, const double* r0,
-                            const double* s0, const double* rcontradius, const double* scontradius) noexcept;
 // skip may be null (absent): false
 void camplitude_(double* amp, const double* xydata, const double* xvalue, const int* ndata,
                  const zk::lgl* skip) noexcept;
 void chysteresis_(double* amp, double* passed, const double* xydata, const double* xvalue, const int* ndata,
                   const zk::lgl* skip) noexcept;
-void cload_(double* f, double* ldflag, const double* cforce, const char* sname, std::size_t sname_len) noexcept;
-void deload_(double* alpha, double* t_user, const int* kstep, const int* kinc, const double* time,
-             const int* noel, const int* npt, const double* coords, const double* dircos, const int* jltyp,
-             const char* sname, const double* cprops, double* dprops, const int* nimp,
-             std::size_t sname_len) noexcept;
+void deload_(double* alpha, zk::Fixed<double, 3> t_user, const int* kstep, const int* kinc,
+             zk::Fixed<const double, 2> time, const int* noel, const int* npt, zk::Fixed<const double, 3> coords,
+             zk::Fixed<const double, 3, 3> dircos, const int* jltyp, const char* sname,
+             zk::Fixed<const double, 20, zk::adjustable> cprops, zk::Fixed<double, 12, zk::adjustable> dprops,
+             const int* nimp, std::size_t sname_len) noexcept;
 // elemid may be null (absent): 0
-void dsload_(double* alpha, double* t_user, const int* kstep, const double* coords, const double* dircos,
-             const double* cprops, double* dprops, const int* nimp, const int* elemid) noexcept;
+void dsload_(double* alpha, zk::Fixed<double, 3> t_user, const int* kstep, zk::Fixed<const double, 3> coords,
+             zk::Fixed<const double, 3, 3> dircos, zk::Fixed<const double, 20, zk::adjustable> cprops,
+             zk::Fixed<double, 12, zk::adjustable> dprops, const int* nimp, const int* elemid) noexcept;
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view odd_table = "Warning: Mismatch between x- and y-values in %S";
 
 // Monotone cubic Hermite curve through (x(i), y(i)), i < n, at xvalue.
-double hermite_at(const double* x, const double* y, std::ptrdiff_t n, double xvalue) noexcept {
+double hermite_at(const double* x, const double* y, std::ptrdiff_t n, double xvalue) {
     double value = 0.0;
     math::cubic_hermitian_interpolation(std::span<const double>(x, static_cast<std::size_t>(n)), y,
                                   std::span<const double>(&xvalue, 1), std::span<double>(&value, 1));
@@ -27,7 +27,7 @@ double hermite_at(const double* x, const double* y, std::ptrdiff_t n, double xva
 
 }  // namespace
 
-double camplitude(CVec xydata, double xvalue, bool skip) noexcept {
+double camplitude(CVec xydata, double xvalue, bool skip) {
     if (skip) return 0.0;
     if (xydata.size() % 2 != 0) {
         report_error(-2, odd_table, "ZLK_AMPL");
@@ -37,7 +37,7 @@ double camplitude(CVec xydata, double xvalue, bool skip) noexcept {
     return hermite_at(xydata.data, xydata.data + n, n, xvalue);
 }
 
-double chysteresis(double& passed, CVec xydata, double xvalue, bool skip) noexcept {
+double chysteresis(double& passed, CVec xydata, double xvalue, bool skip) {
     if (skip) return 0.0;
     if (xydata.size() % 2 != 0) {
         report_error(-2, odd_table, "ZLK_HYST");

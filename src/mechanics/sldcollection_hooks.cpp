@@ -249,25 +249,26 @@ namespace sl = zk::sldcollection;
 
 extern "C" {
 
-void cload_(double* f, double* ldflag, const double* cforce, const char* sname, std::size_t sname_len) noexcept {
-    zk::guarded_entry([&] { *f = sl::cload(*ldflag, *cforce, {sname, sname_len}); });
-}
-
-void deload_(double* alpha, double* t_user, const int* /*kstep*/, const int* /*kinc*/, const double* /*time*/,
-             const int* /*noel*/, const int* /*npt*/, const double* /*coords*/, const double* dircos,
-             const int* /*jltyp*/, const char* sname, const double* cprops, double* /*dprops*/, const int* nimp,
+void deload_(double* alpha, zk::Fixed<double, 3> t_user, const int* /*kstep*/, const int* /*kinc*/,
+             zk::Fixed<const double, 2> /*time*/, const int* /*noel*/, const int* /*npt*/,
+             zk::Fixed<const double, 3> /*coords*/, zk::Fixed<const double, 3, 3> dircos, const int* /*jltyp*/,
+             const char* sname, zk::Fixed<const double, zk::impactdata::record_rows, zk::adjustable> cprops,
+             zk::Fixed<double, sl::load_record_rows, zk::adjustable> /*dprops*/, const int* nimp,
              std::size_t sname_len) noexcept {
     zk::guarded_entry([&] {
-        *alpha = sl::deload(zk::vec(t_user, 3), zk::mat(dircos, 3, 3), {sname, sname_len},
-                            zk::mat(cprops, zk::impactdata::record_rows, *nimp));
+        *alpha = sl::deload(zk::vec(t_user), zk::mat(dircos), {sname, sname_len},
+                            zk::mat(cprops, *nimp));
     });
 }
 
-void dsload_(double* alpha, double* t_user, const int* kstep, const double* coords, const double* dircos,
-             const double* cprops, double* dprops, const int* nimp, const int* elemid) noexcept {
+void dsload_(double* alpha, zk::Fixed<double, 3> t_user, const int* kstep, zk::Fixed<const double, 3> coords,
+             zk::Fixed<const double, 3, 3> dircos,
+             zk::Fixed<const double, zk::impactdata::record_rows, zk::adjustable> cprops,
+             zk::Fixed<double, sl::load_record_rows, zk::adjustable> dprops, const int* nimp,
+             const int* elemid) noexcept {
     zk::guarded_entry([&] {
-        *alpha = sl::dsload(zk::vec(t_user, 3), *kstep, zk::vec(coords, 3), zk::mat(dircos, 3, 3),
-                            zk::mat(cprops, zk::impactdata::record_rows, *nimp), zk::mat(dprops, sl::load_record_rows, *nimp),
+        *alpha = sl::dsload(zk::vec(t_user), *kstep, zk::vec(coords), zk::mat(dircos),
+                            zk::mat(cprops, *nimp), zk::mat(dprops, *nimp),
                             elemid != nullptr ? *elemid : 0);
     });
 }

@@ -59,9 +59,3 @@ double second_deriv_sf(double xi, double eta, int inode, int idvar, int iidvar) 
 
 }  // namespace zk::tria6
 
-extern "C" {
-double tria6sf_(const double* xi, const double* eta, const int* inode) noexcept;
-double tria6firstderivsf_(const double* xi, const double* eta, const int* inode, const int* idvar) noexcept;
-double tria6secondderivsf_(const double* xi, const double* eta, const int* inode, const int* idvar,
-                           const int* iidvar) noexcept;
-}

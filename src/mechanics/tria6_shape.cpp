@@ -30,16 +30,3 @@ double second_deriv_sf(double, double, int inode, int idvar, int iidvar) noexcep
 
 }  // namespace zk::tria6
 
-extern "C" double tria6sf_(const double* xi, const double* eta, const int* inode) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::tria6::sf(*xi, *eta, *inode); });
-}
-
-extern "C" double tria6firstderivsf_(const double* xi, const double* eta, const int* inode,
-                                     const int* idvar) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::tria6::first_deriv_sf(*xi, *eta, *inode, *idvar); });
-}
-
-extern "C" double tria6secondderivsf_(const double* xi, const double* eta, const int* inode, const int* idvar,
-                                      const int* iidvar) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::tria6::second_deriv_sf(*xi, *eta, *inode, *idvar, *iidvar); });
-}

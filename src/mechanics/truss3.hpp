@@ -32,7 +32,3 @@ double first_deriv_sf(double xi, int inode) noexcept;
 
 }  // namespace zk::truss3
 
-extern "C" {
-double truss3sf_(const double* xi, const int* inode) noexcept;
-double truss3firstderivsf_(const double* xi, const int* inode) noexcept;
-}

@@ -17,10 +17,3 @@ double first_deriv_sf(double xi, int inode) noexcept {
 
 }  // namespace zk::truss3
 
-extern "C" double truss3sf_(const double* xi, const int* inode) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::truss3::sf(*xi, *inode); });
-}
-
-extern "C" double truss3firstderivsf_(const double* xi, const int* inode) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::truss3::first_deriv_sf(*xi, *inode); });
-}

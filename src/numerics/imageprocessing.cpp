@@ -140,7 +140,8 @@ double line(double x, double y, const double* a, const double* b, double proximi
 
 extern "C" {
 
-void getpointonxyplane_(double* xycoord, const double* point, const double* origin, const double* xyplane,
+void getpointonxyplane_(zk::Fixed<double, 2> xycoord, zk::Fixed<const double, 3> point,
+                        zk::Fixed<const double, 3> origin, zk::Fixed<const double, 3, 3> xyplane,
                         const double* theta) noexcept {
     zk::guarded_entry([&] {
         const auto r = zk::imageprocessing::point_on_xy_plane(point, origin, xyplane, *theta);
@@ -149,45 +150,43 @@ void getpointonxyplane_(double* xycoord, const double* point, const double* orig
     });
 }
 
-double polygon_(const double* px, const double* py, const double* xx, const double* yy, const int* n) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::imageprocessing::polygon(*px, *py, zk::vec(xx, *n), zk::vec(yy, *n));
-    });
-}
-
-zk::lgl projectedpointinpolygon_(const double* point, const double* xypairs, const double* theta,
-                                 const double* refcoords, const double* refcos, const int* npoints) noexcept {
+zk::lgl projectedpointinpolygon_(zk::Fixed<const double, 3> point, zk::Fixed<const double, zk::adjustable, 2> xypairs,
+                                 const double* theta, zk::Fixed<const double, 3> refcoords,
+                                 zk::Fixed<const double, 3, 3> refcos, const int* npoints) noexcept {
     return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
         const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
         const int n = *npoints;
-        const auto xs = zk::vec(xypairs, n);
-        const auto ys = zk::vec(xypairs + zk::extent(n), n);
+        const auto xs = zk::mat(xypairs, n).col(0);
+        const auto ys = zk::mat(xypairs, n).col(1);
         return zk::to_lgl(zk::imageprocessing::polygon(xy[0], xy[1], xs, ys) >= 0.0);
     });
 }
 
-double ellipse_(const double* x, const double* y, const double* a, const double* b, const double* xyorigin) noexcept {
+double ellipse_(const double* x, const double* y, const double* a, const double* b,
+                zk::Fixed<const double, 2> xyorigin) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
         return zk::imageprocessing::ellipse(*x, *y, *a, *b, xyorigin);
     });
 }
 
 double rectangle_(const double* x, const double* y, const double* a, const double* b,
-                  const double* xyorigin) noexcept {
+                  zk::Fixed<const double, 2> xyorigin) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
         return zk::imageprocessing::rectangle(*x, *y, *a, *b, xyorigin);
     });
 }
 
-zk::lgl projectedpointinshape_(const double* point, const double* a, const double* b, const double* theta,
-                               const double* refcoords, const double* refcos, const int* shapeid) noexcept {
+zk::lgl projectedpointinshape_(zk::Fixed<const double, 3> point, const double* a, const double* b, const double* theta,
+                               zk::Fixed<const double, 3> refcoords, zk::Fixed<const double, 3, 3> refcos,
+                               const int* shapeid) noexcept {
     return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
         return zk::to_lgl(
             zk::imageprocessing::projected_point_in_shape(point, *a, *b, *theta, refcoords, refcos, *shapeid));
     });
 }
 
-double line_(const double* x, const double* y, const double* a, const double* b, const double* proximity) noexcept {
+double line_(const double* x, const double* y, zk::Fixed<const double, 2> a, zk::Fixed<const double, 2> b,
+             const double* proximity) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
         return zk::imageprocessing::line(*x, *y, a, b, proximity ? *proximity : 1e-5);
     });

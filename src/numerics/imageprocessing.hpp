@@ -36,18 +36,22 @@ bool projected_point_in_shape(const double* point, double a, double b, double th
 }  // namespace zk::imageprocessing
 
 extern "C" {
-void getpointonxyplane_(double* xycoord, const double* point, const double* origin, const double* xyplane,
+void getpointonxyplane_(zk::Fixed<double, 2> xycoord, zk::Fixed<const double, 3> point,
+                        zk::Fixed<const double, 3> origin, zk::Fixed<const double, 3, 3> xyplane,
                         const double* theta) noexcept;
-double polygon_(const double* px, const double* py, const double* xx, const double* yy, const int* n) noexcept;
 // xypairs is npoints x 2
-zk::lgl projectedpointinpolygon_(const double* point, const double* xypairs, const double* theta,
-                                 const double* refcoords, const double* refcos, const int* npoints) noexcept;
+zk::lgl projectedpointinpolygon_(zk::Fixed<const double, 3> point, zk::Fixed<const double, zk::adjustable, 2> xypairs,
+                                 const double* theta, zk::Fixed<const double, 3> refcoords,
+                                 zk::Fixed<const double, 3, 3> refcos, const int* npoints) noexcept;
 // xyorigin may be null (absent): (0, 0)
-double ellipse_(const double* x, const double* y, const double* a, const double* b, const double* xyorigin) noexcept;
+double ellipse_(const double* x, const double* y, const double* a, const double* b,
+                zk::Fixed<const double, 2> xyorigin) noexcept;
 double rectangle_(const double* x, const double* y, const double* a, const double* b,
-                  const double* xyorigin) noexcept;
-zk::lgl projectedpointinshape_(const double* point, const double* a, const double* b, const double* theta,
-                               const double* refcoords, const double* refcos, const int* shapeid) noexcept;
+                  zk::Fixed<const double, 2> xyorigin) noexcept;
+zk::lgl projectedpointinshape_(zk::Fixed<const double, 3> point, const double* a, const double* b, const double* theta,
+                               zk::Fixed<const double, 3> refcoords, zk::Fixed<const double, 3, 3> refcos,
+                               const int* shapeid) noexcept;
 // proximity may be null (absent): 1e-5
-double line_(const double* x, const double* y, const double* a, const double* b, const double* proximity) noexcept;
+double line_(const double* x, const double* y, zk::Fixed<const double, 2> a, zk::Fixed<const double, 2> b,
+             const double* proximity) noexcept;
 }

@@ -9,6 +9,7 @@
 // extents after the arrays, text lengths last).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <type_traits>
 
@@ -36,6 +37,16 @@ struct InverseOutcome {
     explicit operator bool() const noexcept { return factorized && inverted; }
 };
 InverseOutcome lu_inverse(CMat a, Mat ainv);
+// Both with the caller's scratch space (ipiv and work of a.rows entries).
+InverseOutcome lu_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept;
+bool matrix_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept;
+// matrix_inverse of a matrix of fixed order, scratch space on the stack.
+template <int N>
+bool matrix_inverse(const SMat<N>& a, SMat<N>& ainv) noexcept {
+    std::array<int, N> ipiv{};
+    std::array<double, N> work{};
+    return matrix_inverse(a.view(), ainv.view(), ipiv.data(), work.data());
+}
 // Orthonormal eigenvectors of the symmetric matrix (upper triangle of a) in
 // the columns of z, by ascending eigenvalue; the eigenvalues go to eigvals
 // when it is non-null and every one of its n entries is negative.
@@ -63,6 +74,15 @@ void general_matrix_product(double* d, double alpha, const double* a, const doub
                             char sb) noexcept;
 // Determinant from the LU factorisation; 0 and a record when singular.
 double lu_fact_determinant(CMat a);
+// The same with the caller's scratch space (copy of n * n, ipiv of n entries),
+// and for a matrix of fixed order with its scratch space on the stack.
+double lu_fact_determinant(CMat a, double* copy, int* ipiv) noexcept;
+template <int N>
+double lu_fact_determinant(const SMat<N>& a) noexcept {
+    SMat<N> copy;
+    std::array<int, N> ipiv{};
+    return lu_fact_determinant(a.view(), copy.data(), ipiv.data());
+}
 // Cofactor expansion along the first row with the sign factor pdflag
 // (-1 determinant, 1 permanent). Orders above 22 with another pdflag record
 // an error and give 0 (no polynomial method exists for those sums).
@@ -78,9 +98,9 @@ void vector_matrix_product(const double* a, CMat b, double* c) noexcept;  // c =
 // c = A b, A symmetric n x n stored as its upper triangle row by row.
 void lu_matrix_vector_product(const double* a, const double* b, double* c, int n) noexcept;
 double dot_product(CVec a, CVec b) noexcept;
-void cross_product(const double* a, const double* b, double* c) noexcept;
-double scalar_triple_product(const double* a, const double* b, const double* c) noexcept;
-void vector_triple_product(const double* a, const double* b, const double* c, double* d) noexcept;
+Vec3 cross_product(const Vec3& a, const Vec3& b) noexcept;
+double scalar_triple_product(const Vec3& a, const Vec3& b, const Vec3& c) noexcept;
+Vec3 vector_triple_product(const Vec3& a, const Vec3& b, const Vec3& c) noexcept;
 void dyaden_product(CVec a, CVec b, Mat c) noexcept;  // c = a b^T
 // ab is (a.rows b.rows) x (a.cols b.cols); only ab.data is used.
 void kronecker_product(CMat a, CMat b, Mat ab) noexcept;
@@ -145,7 +165,6 @@ void generalmatrixproduct_(double* d, const double* alpha, const double* a, cons
                            const int* k, const char* sa, const char* sb, std::size_t sa_len,
                            std::size_t sb_len) noexcept;
 void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept;
-void determinant_(double* pd, const double* a, const int* n, const int* pdflag) noexcept;
 
 // Illegal-argument handler of the LAPACK and BLAS calls: prints the routine
 // and the argument number on standard output and ends the process with
@@ -154,57 +173,13 @@ void determinant_(double* pd, const double* a, const int* n, const int* pdflag) 
 void xerbla_(const char* srname, const int* info, std::size_t srname_len) noexcept;
 
 // matrix and vector arithmetic
-void matrixproduct_(const double* a, const double* b, double* c, const int* l, const int* n,
-                    const int* m) noexcept;
 void matrixvectorproduct_(const double* a, const double* b, double* c, const int* n,
                           const int* m) noexcept;
 void vectormatrixproduct_(const double* a, const double* b, double* c, const int* n,
                           const int* m) noexcept;
 void lumatrixvectorproduct_(const double* a, const double* b, double* c, const int* m,
                             const int* n) noexcept;
-void dotproduct_(const double* a, const double* b, double* c, const int* l) noexcept;
-void crossproduct_(const double* a, const double* b, double* c) noexcept;
-void scalartripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept;
-void vectortripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept;
-void dyadenproduct_(const double* a, const double* b, double* c, const int* m, const int* n) noexcept;
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
                        const int* pb, const int* qb) noexcept;
-void gethouseholdertransformationmatrix_(double* thouse, const double* v, const int* n) noexcept;
-void hadamardproduct_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept;
-void hadamarddivision_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept;
-void matrixsum_(double* a, const double* b, const int* n, const int* m) noexcept;
-void matrixsub_(double* a, const double* b, const int* n, const int* m) noexcept;
-void vectorsum_(double* a, const double* b, const int* n) noexcept;
-void vectorsub_(double* a, const double* b, const int* n) noexcept;
-void matrixscalarmultiplication_(double* a, const double* b, const double* c, const int* n,
-                                 const int* m) noexcept;
-void vectorscalarmultiplication_(double* a, const double* b, const double* c, const int* n) noexcept;
-void matrixamplify_(double* a, const double* c, const int* n, const int* m) noexcept;
-void vectoramplify_(double* a, const double* c, const int* n) noexcept;
-void matrixshrinkage_(const double* a, const double* b, double* c, const double* alpha, const int* n,
-                      const int* m) noexcept;
-void matrixsymmetrize_(const double* a, double* sym, const int* n) noexcept;
-void matrixtranspose_(const double* a, double* b, const int* n, const int* m) noexcept;
 void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept;
-void matrixnormalize_(const double* x, double* z, const int* n, const int* m) noexcept;
-void vectornormalize_(const double* x, double* z, const int* n) noexcept;
-// seed may be null (absent): 0
-void cumulativesum_(double* csum, const double* a, const int* n, const double* seed) noexcept;
-void cumulativeproduct_(double* cprod, const double* a, const int* n, const double* seed) noexcept;
-double vectormodalassurancecriterion_(const double* a, const double* b, const int* n) noexcept;
-void matrixmodalassurancecriterion_(const double* xs, const double* ys, double* mac,
-                                    const int* n) noexcept;
-
-// statistics and scalar functions (optional arguments may be null)
-void getpercentile_(const double* array, const int* ndim, const double* percentile, double* event,
-                    const int* classsize) noexcept;
-double fishertransformation_(const double* x, const int* iflag) noexcept;
-double rootmeansquareerror_(const double* x, const double* y, const int* n) noexcept;
-double meanabsoluteerror_(const double* x, const double* y, const int* n) noexcept;
-double dacoth_(const double* x) noexcept;
-double datanh_(const double* x) noexcept;
-double dacosh_(const double* x) noexcept;
-double dasinh_(const double* x) noexcept;
-double droundsf_(const double* a, const int* sig) noexcept;
-double dceil_(const double* a) noexcept;
 }

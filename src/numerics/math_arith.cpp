@@ -110,25 +110,17 @@ double dot_product(CVec a, CVec b) noexcept {
     return s;
 }
 
-void cross_product(const double* a, const double* b, double* c) noexcept {
-    const double c0 = a[1] * b[2] - a[2] * b[1];
-    const double c1 = a[2] * b[0] - a[0] * b[2];
-    const double c2 = a[0] * b[1] - a[1] * b[0];
-    c[0] = c0;
-    c[1] = c1;
-    c[2] = c2;
+Vec3 cross_product(const Vec3& a, const Vec3& b) noexcept {
+    return {{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}};
 }
 
-double scalar_triple_product(const double* a, const double* b, const double* c) noexcept {
-    double bc[3];
-    cross_product(b, c, bc);
+double scalar_triple_product(const Vec3& a, const Vec3& b, const Vec3& c) noexcept {
+    const Vec3 bc = cross_product(b, c);
     return a[0] * bc[0] + a[1] * bc[1] + a[2] * bc[2];
 }
 
-void vector_triple_product(const double* a, const double* b, const double* c, double* d) noexcept {
-    double bc[3];
-    cross_product(b, c, bc);
-    cross_product(a, bc, d);
+Vec3 vector_triple_product(const Vec3& a, const Vec3& b, const Vec3& c) noexcept {
+    return cross_product(a, cross_product(b, c));
 }
 
 void dyaden_product(CVec a, CVec b, Mat c) noexcept {
@@ -305,12 +297,6 @@ using zk::Mat;
 
 extern "C" {
 
-void matrixproduct_(const double* a, const double* b, double* c, const int* l, const int* n,
-                    const int* m) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::matrix_product(zk::CMat{a, *l, *n}, zk::CMat{b, *n, *m}, zk::Mat{c, *l, *m});
-    });
-}
 void matrixvectorproduct_(const double* a, const double* b, double* c, const int* n,
                           const int* m) noexcept {
     zk::guarded_entry([&] {
@@ -329,127 +315,15 @@ void lumatrixvectorproduct_(const double* a, const double* b, double* c, const i
         zk::math::lu_matrix_vector_product(a, b, c, *n);
     });
 }
-void dotproduct_(const double* a, const double* b, double* c, const int* l) noexcept {
-    zk::guarded_entry([&] {
-        *c = zk::math::dot_product(zk::vec(a, *l), zk::vec(b, *l));
-    });
-}
-void crossproduct_(const double* a, const double* b, double* c) noexcept { zk::guarded_entry([&] { zk::math::cross_product(a, b, c); }); }
-void scalartripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept {
-    zk::guarded_entry([&] {
-        *d = zk::math::scalar_triple_product(a, b, c);
-    });
-}
-void vectortripleproduct_(const double* a, const double* b, const double* c, double* d) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::vector_triple_product(a, b, c, d);
-    });
-}
-void dyadenproduct_(const double* a, const double* b, double* c, const int* m, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::dyaden_product(zk::vec(a, *m), zk::vec(b, *n), zk::Mat{c, *m, *n});
-    });
-}
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
                        const int* pb, const int* qb) noexcept {
     zk::guarded_entry([&] {
         zk::math::kronecker_product(zk::CMat{a, *ma, *na}, zk::CMat{b, *pb, *qb}, zk::Mat{ab, 0, 0});
     });
 }
-void gethouseholdertransformationmatrix_(double* thouse, const double* v, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::householder_matrix(zk::vec(v, *n), zk::Mat{thouse, *n, *n});
-    });
-}
-void hadamardproduct_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::hadamard_product(zk::CMat{a, *l, *n}, zk::CMat{b, *l, *n}, zk::Mat{c, *l, *n});
-    });
-}
-void hadamarddivision_(const double* a, const double* b, double* c, const int* l, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::hadamard_division(zk::CMat{a, *l, *n}, zk::CMat{b, *l, *n}, zk::Mat{c, *l, *n});
-    });
-}
-void matrixsum_(double* a, const double* b, const int* n, const int* m) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::matrix_sum(zk::Mat{a, *n, *m}, zk::CMat{b, *n, *m});
-    });
-}
-void matrixsub_(double* a, const double* b, const int* n, const int* m) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::matrix_sub(zk::Mat{a, *n, *m}, zk::CMat{b, *n, *m});
-    });
-}
-void vectorsum_(double* a, const double* b, const int* n) noexcept { zk::guarded_entry([&] { zk::math::vector_sum(zk::vec(a, *n), zk::vec(b, *n)); }); }
-void vectorsub_(double* a, const double* b, const int* n) noexcept { zk::guarded_entry([&] { zk::math::vector_sub(zk::vec(a, *n), zk::vec(b, *n)); }); }
-void matrixscalarmultiplication_(double* a, const double* b, const double* c, const int* n,
-                                 const int* m) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::matrix_scalar_multiplication(zk::Mat{a, *n, *m}, zk::CMat{b, *n, *m}, *c);
-    });
-}
-void vectorscalarmultiplication_(double* a, const double* b, const double* c, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::vector_scalar_multiplication(zk::vec(a, *n), zk::vec(b, *n), *c);
-    });
-}
-void matrixamplify_(double* a, const double* c, const int* n, const int* m) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::matrix_amplify(zk::Mat{a, *n, *m}, *c);
-    });
-}
-void vectoramplify_(double* a, const double* c, const int* n) noexcept { zk::guarded_entry([&] { zk::math::vector_amplify(zk::vec(a, *n), *c); }); }
-void matrixshrinkage_(const double* a, const double* b, double* c, const double* alpha, const int* n,
-                      const int* m) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::matrix_shrinkage(zk::CMat{a, *n, *m}, zk::CMat{b, *n, *m}, zk::Mat{c, *n, *m}, *alpha);
-    });
-}
-void matrixsymmetrize_(const double* a, double* sym, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::matrix_symmetrize(zk::CMat{a, *n, *n}, zk::Mat{sym, *n, *n});
-    });
-}
-void matrixtranspose_(const double* a, double* b, const int* n, const int* m) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::matrix_transpose(zk::CMat{a, *n, *m}, zk::Mat{b, *m, *n});
-    });
-}
 void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept {
     zk::guarded_entry([&] {
         zk::math::matrix_diagonal(diag, zk::CMat{a, *n, *n}, *k);
-    });
-}
-void matrixnormalize_(const double* x, double* z, const int* n, const int* m) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::matrix_normalize(zk::CMat{x, *n, *m}, zk::Mat{z, *n, *m});
-    });
-}
-void vectornormalize_(const double* x, double* z, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::vector_normalize(zk::vec(x, *n), zk::vec(z, *n));
-    });
-}
-void cumulativesum_(double* csum, const double* a, const int* n, const double* seed) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::cumulative_sum(zk::vec(csum, *n), zk::vec(a, *n), seed ? *seed : 0.0);
-    });
-}
-void cumulativeproduct_(double* cprod, const double* a, const int* n, const double* seed) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::cumulative_product(zk::vec(cprod, *n), zk::vec(a, *n), seed ? *seed : 0.0);
-    });
-}
-double vectormodalassurancecriterion_(const double* a, const double* b, const int* n) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::math::vector_modal_assurance_criterion(zk::vec(a, *n), zk::vec(b, *n));
-    });
-}
-void matrixmodalassurancecriterion_(const double* xs, const double* ys, double* mac,
-                                    const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::matrix_modal_assurance_criterion(zk::CMat{xs, *n, *n}, zk::CMat{ys, *n, *n}, zk::Mat{mac, *n, *n});
     });
 }
 

@@ -212,57 +212,42 @@ double pascal_triangle(int n, int k) noexcept {
 
 extern "C" {
 
-void coordinateprojection_(const double* u, const double* v, const double* p, double* ppro,
-                           const double* r0) noexcept {
+void coordinateprojection_(zk::Fixed<const double, 3> u, zk::Fixed<const double, 3> v, zk::Fixed<const double, 3> p,
+                           zk::Fixed<double, 3> ppro, zk::Fixed<const double, 3> r0) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 r = zk::math::coordinate_projection(u, v, p, r0);
         for (int i = 0; i < 3; ++i) ppro[i] = r[i];
     });
 }
 
-void coordinatenormalization_(const double* p, double* pnorm, const double* interval, const int* np,
+void coordinatenormalization_(const double* p, double* pnorm, zk::Fixed<const double, 2> interval, const int* np,
                               const int* ndim) noexcept {
     zk::guarded_entry([&] {
         zk::math::coordinate_normalization(zk::mat(p, *np, *ndim), zk::mat(pnorm, *np, *ndim), interval);
     });
 }
 
-void coordinaterotation_(const double* a, const double* p, double* prot, const double* alpha_d) noexcept {
+void coordinaterotation_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> p, zk::Fixed<double, 3> prot,
+                         const double* alpha_d) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 r = zk::math::coordinate_rotation(a, p, *alpha_d);
         for (int i = 0; i < 3; ++i) prot[i] = r[i];
     });
 }
 
-void coordinatetranslation_(const double* a, const double* p, double* ptrans) noexcept {
+void coordinatetranslation_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> p,
+                            zk::Fixed<double, 3> ptrans) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 r = zk::math::coordinate_translation(a, p);
         for (int i = 0; i < 3; ++i) ptrans[i] = r[i];
     });
 }
 
-void coordinatereflection_(const double* na, const double* nb, const double* p, double* pref) noexcept {
+void coordinatereflection_(zk::Fixed<const double, 3> na, zk::Fixed<const double, 3> nb, zk::Fixed<const double, 3> p,
+                           zk::Fixed<double, 3> pref) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 r = zk::math::coordinate_reflection(na, nb, p);
         for (int i = 0; i < 3; ++i) pref[i] = r[i];
-    });
-}
-
-void polartransformation_(const double* cartesian, double* polar, const int* n, const double* phi0) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::polar_transformation(zk::vec(cartesian, *n), zk::vec(polar, *n), phi0 ? *phi0 : 0.0);
-    });
-}
-
-double scalarprojection_(const double* a, const double* b, const int* n) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::math::scalar_projection(zk::vec(a, *n), zk::vec(b, *n));
-    });
-}
-
-void getunitvector_(double* xu, const double* x, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::unit_vector(zk::vec(xu, *n), zk::vec(x, *n));
     });
 }
 
@@ -272,7 +257,8 @@ void getabvector_(double* v, const double* a, const double* b, const int* n) noe
     });
 }
 
-void getboundingboxfromellipse_(double* xybound, const double* a, const double* b, const double* phi_d) noexcept {
+void getboundingboxfromellipse_(zk::Fixed<double, 2> xybound, const double* a, const double* b,
+                                const double* phi_d) noexcept {
     zk::guarded_entry([&] {
         const auto r = zk::math::bounding_box_from_ellipse(*a, *b, *phi_d);
         xybound[0] = r[0];
@@ -280,48 +266,19 @@ void getboundingboxfromellipse_(double* xybound, const double* a, const double* 
     });
 }
 
-void getradiusofellipse_(double* r, const double* a, const double* b, const double* phi_d) noexcept {
-    zk::guarded_entry([&] {
-        *r = zk::math::radius_of_ellipse(*a, *b, *phi_d);
-    });
-}
-
-double effectivearclength_(const double* oa, const double* ob, const double* curvature, const int* n) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::math::effective_arc_length(zk::vec(oa, *n), zk::vec(ob, *n), *curvature);
-    });
-}
-
-double gettrianglearea_(const double* x1, const double* y1, const double* x2, const double* y2,
-                        const double* x3, const double* y3) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::math::triangle_area(*x1, *y1, *x2, *y2, *x3, *y3);
-    });
-}
-
-void getparabolacoefficients_(const double* ind, double* oud) noexcept {
+void getparabolacoefficients_(zk::Fixed<const double, 3, 2> ind, zk::Fixed<double, 3> oud) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 r = zk::math::parabola_coefficients(ind);
         for (int i = 0; i < 3; ++i) oud[i] = r[i];
     });
 }
 
-double shoelacemethod_(const double* x, const double* y, const int* n) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::math::shoelace_area(zk::vec(x, *n), zk::vec(y, *n));
-    });
-}
-
-void getcentroid_(double* c, const double* x, const double* y, const int* n) noexcept {
+void getcentroid_(zk::Fixed<double, 2> c, const double* x, const double* y, const int* n) noexcept {
     zk::guarded_entry([&] {
         const auto r = zk::math::polygon_centroid(zk::vec(x, *n), zk::vec(y, *n));
         c[0] = r[0];
         c[1] = r[1];
     });
-}
-
-double pascaltriangle_(const int* n, const int* k) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::pascal_triangle(*n, *k); });
 }
 
 }  // extern "C"

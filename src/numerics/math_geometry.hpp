@@ -34,11 +34,11 @@ Mat3 rotation_matrix(const double* n, double alpha_r) noexcept;
 // Change-of-base matrix with rows nx, ny, nz.
 Mat3 transformation_matrix(const double* nx, const double* ny, const double* nz) noexcept;
 
-// out = tbase * in * tbase^T.
-void tensor_transformation_2nd(const double* in, double* out, const double* tbase) noexcept;
+// tbase * in * tbase^T.
+Mat3 tensor_transformation_2nd(const Mat3& in, const Mat3& tbase) noexcept;
 
-// out(i,j) = sum_kl t4(i,j,k,l) t2(k,l).
-void tensor_multiplication(const double* t4, const double* t2, double* out) noexcept;
+// out(i,j) = sum_kl t4(i,j,k,l) t2(k,l), t4 of 3 x 3 x 3 x 3 values.
+Mat3 tensor_multiplication(const double* t4, const Mat3& t2) noexcept;
 
 // Components R^T in R of a second-order tensor in the base turned by
 // angle_r about axis (null: (1, 0, 0)).
@@ -94,38 +94,31 @@ double pascal_triangle(int n, int k) noexcept;
 
 extern "C" {
 // rotations and tensor transformations
-void getrotationmatrix_(double* trot, const double* n, const double* alpha_r) noexcept;
-void gettransformationmatrix_(double* tbase, const double* nx, const double* ny, const double* nz) noexcept;
-void tensortransformation2nd_(const double* tensin, double* tensout, const double* tbase) noexcept;
-void tensormultiplication_(const double* t_4th, const double* t_2nd, double* out_2nd) noexcept;
+void getrotationmatrix_(zk::Fixed<double, 3, 3> trot, zk::Fixed<const double, 3> n, const double* alpha_r) noexcept;
+void gettransformationmatrix_(zk::Fixed<double, 3, 3> tbase, zk::Fixed<const double, 3> nx,
+                              zk::Fixed<const double, 3> ny, zk::Fixed<const double, 3> nz) noexcept;
 // n0 may be null (absent): axis (1, 0, 0)
-void tensorrotation2nd_(const double* input_2nd, double* output_2nd, const double* angle_r,
-                        const double* n0) noexcept;
-void tensorrotation4th_(const double* input_4th, double* output_4th, const double* angle_r,
-                        const double* n0) noexcept;
-void geteulerrotation_(double* eul, const double* r) noexcept;
+void tensorrotation2nd_(zk::Fixed<const double, 3, 3> input_2nd, zk::Fixed<double, 3, 3> output_2nd,
+                        const double* angle_r, zk::Fixed<const double, 3> n0) noexcept;
+void tensorrotation4th_(zk::Fixed<const double, 3, 3, 3, 3> input_4th, zk::Fixed<double, 3, 3, 3, 3> output_4th,
+                        const double* angle_r, zk::Fixed<const double, 3> n0) noexcept;
+void geteulerrotation_(zk::Fixed<double, 3> eul, zk::Fixed<const double, 3, 3> r) noexcept;
 
 // coordinate operations and plane geometry
 // r0 may be null (absent): the origin
-void coordinateprojection_(const double* u, const double* v, const double* p, double* ppro,
-                           const double* r0) noexcept;
-void coordinatenormalization_(const double* p, double* pnorm, const double* interval, const int* np,
+void coordinateprojection_(zk::Fixed<const double, 3> u, zk::Fixed<const double, 3> v, zk::Fixed<const double, 3> p,
+                           zk::Fixed<double, 3> ppro, zk::Fixed<const double, 3> r0) noexcept;
+void coordinatenormalization_(const double* p, double* pnorm, zk::Fixed<const double, 2> interval, const int* np,
                               const int* ndim) noexcept;
-void coordinaterotation_(const double* a, const double* p, double* prot, const double* alpha_d) noexcept;
-void coordinatetranslation_(const double* a, const double* p, double* ptrans) noexcept;
-void coordinatereflection_(const double* na, const double* nb, const double* p, double* pref) noexcept;
-// phi0 may be null (absent): 0
-void polartransformation_(const double* cartesian, double* polar, const int* n, const double* phi0) noexcept;
-double scalarprojection_(const double* a, const double* b, const int* n) noexcept;
-void getunitvector_(double* xu, const double* x, const int* n) noexcept;
+void coordinaterotation_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> p, zk::Fixed<double, 3> prot,
+                         const double* alpha_d) noexcept;
+void coordinatetranslation_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> p,
+                            zk::Fixed<double, 3> ptrans) noexcept;
+void coordinatereflection_(zk::Fixed<const double, 3> na, zk::Fixed<const double, 3> nb, zk::Fixed<const double, 3> p,
+                           zk::Fixed<double, 3> pref) noexcept;
 void getabvector_(double* v, const double* a, const double* b, const int* n) noexcept;
-void getboundingboxfromellipse_(double* xybound, const double* a, const double* b, const double* phi_d) noexcept;
-void getradiusofellipse_(double* r, const double* a, const double* b, const double* phi_d) noexcept;
-double effectivearclength_(const double* oa, const double* ob, const double* curvature, const int* n) noexcept;
-double gettrianglearea_(const double* x1, const double* y1, const double* x2, const double* y2,
-                        const double* x3, const double* y3) noexcept;
-void getparabolacoefficients_(const double* ind, double* oud) noexcept;
-double shoelacemethod_(const double* x, const double* y, const int* n) noexcept;
-void getcentroid_(double* c, const double* x, const double* y, const int* n) noexcept;
-double pascaltriangle_(const int* n, const int* k) noexcept;
+void getboundingboxfromellipse_(zk::Fixed<double, 2> xybound, const double* a, const double* b,
+                                const double* phi_d) noexcept;
+void getparabolacoefficients_(zk::Fixed<const double, 3, 2> ind, zk::Fixed<double, 3> oud) noexcept;
+void getcentroid_(zk::Fixed<double, 2> c, const double* x, const double* y, const int* n) noexcept;
 }

@@ -131,8 +131,10 @@ namespace {
 
 template <class F>
 void interpolate(F rule, FArray<double, 1>& result, const FArray<const double, 1>& x, const double* y,
-                 const FArray<const double, 1>& p) noexcept {
-    zk::math::Vector xs(x), ps(p), out(result);
+                 const FArray<const double, 1>& p) {
+    zk::math::Vector xs(x);
+    zk::math::Vector ps(p);
+    zk::math::Vector out(result);
     rule(xs.span(), y, ps.span(), out.span());
     out.write_back();
 }
@@ -182,28 +184,6 @@ double trapezoidintegration_(FArray<const double, 1> x, const double* y) noexcep
     return zk::guarded_value<double>(double{}, [&]() -> double {
         zk::math::Vector xs(x);
         return zk::math::trapezoid_integration(xs.span(), y);
-    });
-}
-
-double partialcurvelength_(const double* dy) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::partial_curve_length(*dy); });
-}
-
-void gradient_(double* jac, const double* dy, const double* dx, const int* a, const int* b) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::gradient(zk::mat(jac, *a, *b), zk::mat(dy, *a, *b), zk::vec(dx, *b));
-    });
-}
-
-void complexstepderivative_(double* derivative, const zk::cplx* y, const zk::cplx* x, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::complex_step_derivative(zk::vec(derivative, *n), zk::vec(y, *n), zk::vec(x, *n));
-    });
-}
-
-void centralstepderivative_(double* derivative, const double* y, const double* x, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::central_step_derivative(zk::vec(derivative, *n), zk::vec(y, *n), zk::vec(x, *n));
     });
 }
 

@@ -66,8 +66,4 @@ double cubichermitianintegration_(zk::FArray<const double, 1> x, const double* y
 double cubichermitianarclength_(zk::FArray<const double, 1> x, const double* y, const double* a,
                                 const double* b) noexcept;
 double trapezoidintegration_(zk::FArray<const double, 1> x, const double* y) noexcept;
-double partialcurvelength_(const double* dy) noexcept;
-void gradient_(double* jac, const double* dy, const double* dx, const int* a, const int* b) noexcept;
-void complexstepderivative_(double* derivative, const zk::cplx* y, const zk::cplx* x, const int* n) noexcept;
-void centralstepderivative_(double* derivative, const double* y, const double* x, const int* n) noexcept;
 }

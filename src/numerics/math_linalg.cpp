@@ -94,28 +94,38 @@ int work_size(double w) noexcept {
 
 }  // namespace
 
-InverseOutcome lu_inverse(CMat a, Mat ainv) {
+InverseOutcome lu_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept {
     const int n = a.rows;
     const int lda = n;
     check_getrf(n);
     copy_n(a.data, square(n), ainv.data);
-    SmallBuffer<int, kSmallOrder> ipiv(n);
-    SmallBuffer<double, kSmallOrder> work(n);
     int info = 0;
     InverseOutcome outcome;
-    dgetrf_(&n, &n, ainv.data, &lda, ipiv.data(), &info);
+    dgetrf_(&n, &n, ainv.data, &lda, ipiv, &info);
     outcome.factorized = info == 0;
     const int lwork = n;
-    dgetri_(&n, ainv.data, &lda, ipiv.data(), work.data(), &lwork, &info);
+    dgetri_(&n, ainv.data, &lda, ipiv, work, &lwork, &info);
     outcome.inverted = info == 0;
     return outcome;
 }
 
-bool matrix_inverse(CMat a, Mat ainv) {
-    const InverseOutcome outcome = lu_inverse(a, ainv);
+InverseOutcome lu_inverse(CMat a, Mat ainv) {
+    SmallBuffer<int, kSmallOrder> ipiv(a.rows);
+    SmallBuffer<double, kSmallOrder> work(a.rows);
+    return lu_inverse(a, ainv, ipiv.data(), work.data());
+}
+
+bool matrix_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept {
+    const InverseOutcome outcome = lu_inverse(a, ainv, ipiv, work);
     if (!outcome.factorized) zk::errorhandling::report_error(-2, "Matrix inverse becomes numerically singular!");
     if (!outcome.inverted) zk::errorhandling::report_error(-2, "Matrix inversion failed!");
     return static_cast<bool>(outcome);
+}
+
+bool matrix_inverse(CMat a, Mat ainv) {
+    SmallBuffer<int, kSmallOrder> ipiv(a.rows);
+    SmallBuffer<double, kSmallOrder> work(a.rows);
+    return matrix_inverse(a, ainv, ipiv.data(), work.data());
 }
 
 void symmetric_eigenpairs(CMat a, Mat z, double* w) {
@@ -229,14 +239,12 @@ void general_matrix_product(double* d, double alpha, const double* a, const doub
     dgemm_(&sa, &sb, &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, d, &ldc, 1, 1);
 }
 
-double lu_fact_determinant(CMat a) {
+double lu_fact_determinant(CMat a, double* copy, int* ipiv) noexcept {
     const int n = a.rows;
     check_getrf(n);
-    SmallBuffer<double, kSmallMatrix> copy(square(n));
-    copy_n(a.data, square(n), copy.data());
-    SmallBuffer<int, kSmallOrder> ipiv(n);
+    copy_n(a.data, square(n), copy);
     int info = 0;
-    dgetrf_(&n, &n, copy.data(), &n, ipiv.data(), &info);
+    dgetrf_(&n, &n, copy, &n, ipiv, &info);
     if (info != 0) {
         zk::errorhandling::report_error(-2, "Singularity in LU-factorization computation");
         return 0.0;
@@ -247,6 +255,12 @@ double lu_fact_determinant(CMat a) {
         if (ipiv[static_cast<std::size_t>(j)] != j + 1) lud = -lud;
     }
     return lud;
+}
+
+double lu_fact_determinant(CMat a) {
+    SmallBuffer<double, kSmallMatrix> copy(square(a.rows));
+    SmallBuffer<int, kSmallOrder> ipiv(a.rows);
+    return lu_fact_determinant(a, copy.data(), ipiv.data());
 }
 
 namespace {
@@ -375,12 +389,6 @@ void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept {
     zk::guarded_entry([&] {
         zk::math::check_getrf(*n);
         *lud = zk::math::lu_fact_determinant(zk::CMat{a, *n, *n});
-    });
-}
-
-void determinant_(double* pd, const double* a, const int* n, const int* pdflag) noexcept {
-    zk::guarded_entry([&] {
-        *pd = zk::math::determinant(zk::CMat{a, *n, *n}, pdflag ? *pdflag : -1);
     });
 }
 

@@ -225,18 +225,6 @@ void nearest_correlation_matrix(Mat corr, CMat a, const CorrelationOptions& opt)
 
 extern "C" {
 
-void getprojectedspd_(double* ppd, const double* a, const int* n) noexcept {
-    zk::guarded_entry([&] { zk::math::projected_spd(zk::mat(ppd, *n, *n), zk::mat(a, *n, *n)); });
-}
-
-void getnearestspd_(double* pd, const double* a, const int* n) noexcept {
-    zk::guarded_entry([&] { zk::math::nearest_spd(zk::mat(pd, *n, *n), zk::mat(a, *n, *n)); });
-}
-
-double getnearestpdnorm_(const double* x, const int* n) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::nearest_pd_norm(zk::mat(x, *n, *n)); });
-}
-
 void getnearestcorrelationmatrix_(double* corr, const double* a, const int* n,
                                   const double* weights, const double* tol, const int* maxiter,
                                   const int* cflag) noexcept {

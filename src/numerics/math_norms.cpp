@@ -139,52 +139,11 @@ int monotonicity(CVec x) noexcept {
 
 extern "C" {
 
-double spectralnorm_(const double* x, const int* m, const int* n) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::spectral_norm(zk::mat(x, *m, *n)); });
-}
-double nuclearnorm_(const double* x, const int* m, const int* n) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::nuclear_norm(zk::mat(x, *m, *n)); });
-}
-double schattennorm_(const double* x, const double* p, const int* m, const int* n) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::schatten_norm(zk::mat(x, *m, *n), *p); });
-}
 double lpmatrixnorm_(const double* x, const double* p, const int* n, const int* m) noexcept {
     return zk::guarded_value(0.0, [&] { return zk::math::lp_norm(zk::mat(x, *n, *m).flat(), *p); });
 }
-double lpvectornorm_(const double* x, const double* p, const int* n) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::lp_norm(zk::vec(x, *n), *p); });
-}
 double matrixnorm_(const double* x, const int* n, const int* m) noexcept {
     return zk::guarded_value(0.0, [&] { return zk::math::euclidean_norm(zk::mat(x, *n, *m).flat()); });
-}
-double vectornorm_(const double* x, const int* n) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::euclidean_norm(zk::vec(x, *n)); });
-}
-double trace_(const double* x, const int* n) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::trace(zk::mat(x, *n, *n)); });
-}
-double euclideandistance_(const double* x, const double* y, const int* n) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::euclidean_distance(zk::vec(x, *n), zk::vec(y, *n)); });
-}
-double euclideanangle_(const double* x, const double* y, const int* n) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::euclidean_angle(zk::vec(x, *n), zk::vec(y, *n)); });
-}
-double getprincipleminor_(const double* sm, const int* i, const int* k) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::principal_minor(zk::mat(sm, *k, *k), *i); });
-}
-double getfirstminor_(const double* sm, const int* i, const int* j, const int* k) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::first_minor(zk::mat(sm, *k, *k), *i, *j); });
-}
-double getcofactor_(const double* mij, const int* i, const int* j) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::math::cofactor(*mij, *i, *j); });
-}
-zk::lgl ispositivedefinite_(const double* x, const int* n, const double* tolerance) noexcept {
-    return zk::guarded_value(zk::false_v, [&] {
-        return zk::to_lgl(zk::math::is_positive_definite(zk::mat(x, *n, *n), tolerance ? *tolerance : 1e-8));
-    });
-}
-int monoticity_(const double* x, const int* n) noexcept {
-    return zk::guarded_value(0, [&] { return zk::math::monotonicity(zk::vec(x, *n)); });
 }
 
 }  // extern "C"

@@ -103,27 +103,10 @@ void polynomial_fit(Vec coef, CVec vx, CVec vy, int d);
 
 extern "C" {
 // Norms, minors and matrix tests.
-double spectralnorm_(const double* x, const int* m, const int* n) noexcept;
-double nuclearnorm_(const double* x, const int* m, const int* n) noexcept;
-double schattennorm_(const double* x, const double* p, const int* m, const int* n) noexcept;
 double lpmatrixnorm_(const double* x, const double* p, const int* n, const int* m) noexcept;
-double lpvectornorm_(const double* x, const double* p, const int* n) noexcept;
 double matrixnorm_(const double* x, const int* n, const int* m) noexcept;
-double vectornorm_(const double* x, const int* n) noexcept;
-double trace_(const double* x, const int* n) noexcept;
-double euclideandistance_(const double* x, const double* y, const int* n) noexcept;
-double euclideanangle_(const double* x, const double* y, const int* n) noexcept;
-double getprincipleminor_(const double* sm, const int* i, const int* k) noexcept;
-double getfirstminor_(const double* sm, const int* i, const int* j, const int* k) noexcept;
-double getcofactor_(const double* mij, const int* i, const int* j) noexcept;
-// tolerance may be null (absent): 1e-8
-zk::lgl ispositivedefinite_(const double* x, const int* n, const double* tolerance) noexcept;
-int monoticity_(const double* x, const int* n) noexcept;
 
 // Nearest positive-definite and correlation matrices.
-void getprojectedspd_(double* ppd, const double* a, const int* n) noexcept;
-void getnearestspd_(double* pd, const double* a, const int* n) noexcept;
-double getnearestpdnorm_(const double* x, const int* n) noexcept;
 // weights, tol, maxiter and cflag may be null (absent)
 void getnearestcorrelationmatrix_(double* corr, const double* a, const int* n,
                                   const double* weights, const double* tol, const int* maxiter,
@@ -137,7 +120,6 @@ void conjugategradient_(double* xgrad, const double* a, const double* b, const d
                         const int* n, const int* m) noexcept;
 
 // Cubic equations and polynomial fitting.
-double cuberoot_(const double* a) noexcept;
 void specialcase_(const double* p, const double* q, double* xx1, double* xx2, double* xx3) noexcept;
 void solution3pe_(const double* a, const double* b, const double* c, const double* d, double* x1,
                   double* x2, double* x3) noexcept;

@@ -118,10 +118,6 @@ void polynomial_fit(Vec coef, CVec vx, CVec vy, int d) {
 
 extern "C" {
 
-double cuberoot_(const double* a) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::math::cuberoot(*a); });
-}
-
 void specialcase_(const double* p, const double* q, double* xx1, double* xx2, double* xx3) noexcept {
     zk::guarded_entry([&] {
         const zk::math::CubicRoots r = zk::math::reduced_cubic_roots(*p, *q);

@@ -221,9 +221,9 @@ extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* ar
     });
 }
 
-extern "C" void inigoldensearch_(double* x, double* y, double* xmove, double* lplimits, int* incr, int* subcall,
-                                 zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup,
-                                 const double* dx, const int* gsflag, const int* npoints) noexcept {
+extern "C" void inigoldensearch_(double* x, double* y, zk::Fixed<double, 4> xmove, zk::Fixed<double, 2> lplimits,
+                                 int* incr, int* subcall, zk::lgl* golden, zk::lgl* finish, const double* xlow,
+                                 const double* xup, const double* dx, const int* gsflag, const int* npoints) noexcept {
     zk::guarded_entry([&] {
         const std::ptrdiff_t n = zk::extent(*npoints);
         zk::math::ini_golden_search({x, n}, {y, n}, zk::Vec{xmove, 4}, zk::Vec{lplimits, 2},
@@ -231,8 +231,9 @@ extern "C" void inigoldensearch_(double* x, double* y, double* xmove, double* lp
     });
 }
 
-extern "C" void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, double* xmove,
-                                         double* ymove, int* xdir, int* increment, const int* npoints) noexcept {
+extern "C" void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y,
+                                         zk::Fixed<double, 4> xmove, zk::Fixed<double, 4> ymove, int* xdir,
+                                         int* increment, const int* npoints) noexcept {
     zk::guarded_entry([&] {
         const std::ptrdiff_t n = zk::extent(*npoints);
         zk::math::next_from_golden_search(*xnext, *dx, {x, n}, {y, n}, zk::Vec{xmove, 4},
@@ -240,9 +241,9 @@ extern "C" void getnextfromgoldensearch_(double* xnext, double* dx, double* x, c
     });
 }
 
-extern "C" void getmaximumfromgoldensearch_(double* xmax, const double* y, const double* xmove,
-                                            const double* ymove, const double* defaultvalue, const int* xdir,
-                                            const int* increment, const int* npoints) noexcept {
+extern "C" void getmaximumfromgoldensearch_(double* xmax, const double* y, zk::Fixed<const double, 4> xmove,
+                                            zk::Fixed<const double, 4> ymove, const double* defaultvalue,
+                                            const int* xdir, const int* increment, const int* npoints) noexcept {
     zk::guarded_entry([&] {
         *xmax = zk::math::maximum_from_golden_search(zk::vec(y, *npoints), zk::CVec{xmove, 4},
                                                zk::CVec{ymove, 4}, *defaultvalue, *xdir,
@@ -250,9 +251,10 @@ extern "C" void getmaximumfromgoldensearch_(double* xmax, const double* y, const
     });
 }
 
-extern "C" void gssafe_(double* xi, double* yi, const double* dx, double* x, double* y, double* xmove,
-                        double* ymove, double* lplimits, int* xdir, int* increment, int* proc, zk::lgl* isgolden,
-                        zk::lgl* update, zk::lgl* finish, const double* defaultvalue, const int* npoints) noexcept {
+extern "C" void gssafe_(double* xi, double* yi, const double* dx, double* x, double* y, zk::Fixed<double, 4> xmove,
+                        zk::Fixed<double, 4> ymove, zk::Fixed<double, 2> lplimits, int* xdir, int* increment, int* proc,
+                        zk::lgl* isgolden, zk::lgl* update, zk::lgl* finish, const double* defaultvalue,
+                        const int* npoints) noexcept {
     zk::guarded_entry([&] {
         const std::ptrdiff_t n = zk::extent(*npoints);
         const zk::math::GoldenSearchRecord r{{x, n},      {y, n},   zk::Vec{xmove, 4},

@@ -190,12 +190,10 @@ RootResult newton_root(F&& f, double x1, double x2, double xacc, int maxit) {
 // the iterate held in fargs[0]; fargs[1..] are the further arguments args[1..].
 // fargs is a private copy (at least one entry, so that it can carry the
 // iterate when args is empty).  At most maxit + 2 calls.
+// The iteration on the caller's copy `work` of the arguments (at least one
+// entry).
 template <class G>
-RootResult fixed_point(G&& g, double xs, CVec args, double xacc, int maxit) {
-    // short argument lists (the usual case) stay off the heap
-    SmallBuffer<double, 8> buffer(args.size());  // at least one entry
-    const Vec work = buffer;
-    std::copy(args.begin(), args.end(), work.begin());
+RootResult fixed_point_on(G&& g, double xs, Vec work, double xacc, int maxit) {
     double xold = xs;
     work[0] = xold;
     double xnew = g(work);
@@ -212,6 +210,22 @@ RootResult fixed_point(G&& g, double xs, CVec args, double xacc, int maxit) {
         r.istat = 1;
     }
     return r;
+}
+
+template <class G>
+RootResult fixed_point(G&& g, double xs, CVec args, double xacc, int maxit) {
+    // short argument lists (the usual case) stay off the heap
+    SmallBuffer<double, 8> buffer(args.size());  // at least one entry
+    const Vec work = buffer;
+    std::copy(args.begin(), args.end(), work.begin());
+    return fixed_point_on(g, xs, work, xacc, maxit);
+}
+
+// The same for a fixed number of arguments: no heap work.
+template <class G, std::size_t N>
+    requires(N >= 1)
+RootResult fixed_point(G&& g, double xs, std::array<double, N> args, double xacc, int maxit) {
+    return fixed_point_on(g, xs, Vec(args.data(), N), xacc, maxit);
 }
 
 // ---- golden-section maximum search --------------------------------------
@@ -434,15 +448,16 @@ void nrsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, doub
 void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* args, const double* xacc, const int* maxit,
              const int* na, const int* nfun, int* istat) noexcept;
 
-void inigoldensearch_(double* x, double* y, double* xmove, double* lplimits, int* incr, int* subcall,
-                      zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup, const double* dx,
-                      const int* gsflag, const int* npoints) noexcept;
-void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, double* xmove,
-                              double* ymove, int* xdir, int* increment, const int* npoints) noexcept;
-void getmaximumfromgoldensearch_(double* xmax, const double* y, const double* xmove, const double* ymove,
-                                 const double* defaultvalue, const int* xdir, const int* increment,
-                                 const int* npoints) noexcept;
-void gssafe_(double* xi, double* yi, const double* dx, double* x, double* y, double* xmove, double* ymove,
-             double* lplimits, int* xdir, int* increment, int* proc, zk::lgl* isgolden, zk::lgl* update,
-             zk::lgl* finish, const double* defaultvalue, const int* npoints) noexcept;
+void inigoldensearch_(double* x, double* y, zk::Fixed<double, 4> xmove, zk::Fixed<double, 2> lplimits, int* incr,
+                      int* subcall, zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup,
+                      const double* dx, const int* gsflag, const int* npoints) noexcept;
+void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, zk::Fixed<double, 4> xmove,
+                              zk::Fixed<double, 4> ymove, int* xdir, int* increment, const int* npoints) noexcept;
+void getmaximumfromgoldensearch_(double* xmax, const double* y, zk::Fixed<const double, 4> xmove,
+                                 zk::Fixed<const double, 4> ymove, const double* defaultvalue, const int* xdir,
+                                 const int* increment, const int* npoints) noexcept;
+void gssafe_(double* xi, double* yi, const double* dx, double* x, double* y, zk::Fixed<double, 4> xmove,
+             zk::Fixed<double, 4> ymove, zk::Fixed<double, 2> lplimits, int* xdir, int* increment, int* proc,
+             zk::lgl* isgolden, zk::lgl* update, zk::lgl* finish, const double* defaultvalue,
+             const int* npoints) noexcept;
 }

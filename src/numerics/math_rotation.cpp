@@ -66,25 +66,25 @@ void congruence_2nd(const double* in, double* out, const Mat3& rot) noexcept {
 
 }  // namespace
 
-void tensor_transformation_2nd(const double* in, double* out, const double* tbase) noexcept {
-    // out = tbase in tbase^T, the congruence with R = tbase^T
-    const CMat t{tbase, 3, 3};
+Mat3 tensor_transformation_2nd(const Mat3& in, const Mat3& tbase) noexcept {
+    // tbase in tbase^T, the congruence with R = tbase^T
     Mat3 rot{};
     for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) rot(i, j) = t(j, i);
-    congruence_2nd(in, out, rot);
+        for (int i = 0; i < 3; ++i) rot(i, j) = tbase(j, i);
+    Mat3 out;
+    congruence_2nd(in.data(), out.data(), rot);
+    return out;
 }
 
-void tensor_multiplication(const double* t4, const double* t2, double* out) noexcept {
-    const CMat t{t2, 3, 3};
+Mat3 tensor_multiplication(const double* t4, const Mat3& t2) noexcept {
     Mat3 r{};
     for (int l = 0; l < 3; ++l)
         for (int k = 0; k < 3; ++k) {
-            const double v = t(k, l);
+            const double v = t2(k, l);
             const double* blk = t4 + 9 * k + 27 * l;  // t4(:,:,k,l)
             for (std::size_t q = 0; q < 9; ++q) r[q] += blk[q] * v;
         }
-    for (std::size_t q = 0; q < 9; ++q) out[q] = r[q];
+    return r;
 }
 
 void tensor_rotation_2nd(const double* in, double* out, double angle_r, const double* axis) noexcept {
@@ -142,47 +142,38 @@ Vec3 euler_rotation(const double* rm) noexcept {
 
 extern "C" {
 
-void getrotationmatrix_(double* trot, const double* n, const double* alpha_r) noexcept {
+void getrotationmatrix_(zk::Fixed<double, 3, 3> trot, zk::Fixed<const double, 3> n, const double* alpha_r) noexcept {
     zk::guarded_entry([&] {
         const zk::Mat3 t = zk::math::rotation_matrix(n, *alpha_r);
         for (std::size_t q = 0; q < 9; ++q) trot[q] = t[q];
     });
 }
 
-void gettransformationmatrix_(double* tbase, const double* nx, const double* ny, const double* nz) noexcept {
+void gettransformationmatrix_(zk::Fixed<double, 3, 3> tbase, zk::Fixed<const double, 3> nx,
+                              zk::Fixed<const double, 3> ny, zk::Fixed<const double, 3> nz) noexcept {
     zk::guarded_entry([&] {
         const zk::Mat3 t = zk::math::transformation_matrix(nx, ny, nz);
         for (std::size_t q = 0; q < 9; ++q) tbase[q] = t[q];
     });
 }
 
-void tensortransformation2nd_(const double* tensin, double* tensout, const double* tbase) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::tensor_transformation_2nd(tensin, tensout, tbase);
-    });
-}
 
-void tensormultiplication_(const double* t_4th, const double* t_2nd, double* out_2nd) noexcept {
-    zk::guarded_entry([&] {
-        zk::math::tensor_multiplication(t_4th, t_2nd, out_2nd);
-    });
-}
 
-void tensorrotation2nd_(const double* input_2nd, double* output_2nd, const double* angle_r,
-                        const double* n0) noexcept {
+void tensorrotation2nd_(zk::Fixed<const double, 3, 3> input_2nd, zk::Fixed<double, 3, 3> output_2nd,
+                        const double* angle_r, zk::Fixed<const double, 3> n0) noexcept {
     zk::guarded_entry([&] {
         zk::math::tensor_rotation_2nd(input_2nd, output_2nd, *angle_r, n0);
     });
 }
 
-void tensorrotation4th_(const double* input_4th, double* output_4th, const double* angle_r,
-                        const double* n0) noexcept {
+void tensorrotation4th_(zk::Fixed<const double, 3, 3, 3, 3> input_4th, zk::Fixed<double, 3, 3, 3, 3> output_4th,
+                        const double* angle_r, zk::Fixed<const double, 3> n0) noexcept {
     zk::guarded_entry([&] {
         zk::math::tensor_rotation_4th(input_4th, output_4th, *angle_r, n0);
     });
 }
 
-void geteulerrotation_(double* eul, const double* r) noexcept {
+void geteulerrotation_(zk::Fixed<double, 3> eul, zk::Fixed<const double, 3, 3> r) noexcept {
     zk::guarded_entry([&] {
         const zk::Vec3 e = zk::math::euler_rotation(r);
         for (std::size_t q = 0; q < 3; ++q) eul[q] = e[q];

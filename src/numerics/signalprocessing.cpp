@@ -204,8 +204,8 @@ int mod_limit(int x, int xmod) noexcept {
 
 extern "C" {
 
-void getpeaks_(double* maxtab, double* mintab, int* nmaxpeaks, int* nminpeaks, const double* v,
-               const double* delta, const int* n, const double* x) noexcept {
+void getpeaks_(zk::Fixed<double, zk::adjustable, 2> maxtab, zk::Fixed<double, zk::adjustable, 2> mintab, int* nmaxpeaks,
+               int* nminpeaks, const double* v, const double* delta, const int* n, const double* x) noexcept {
     zk::guarded_entry([&] {
         zk::signalprocessing::get_peaks(maxtab, mintab, *nmaxpeaks, *nminpeaks, v, *delta, *n, x);
     });
@@ -218,55 +218,10 @@ void weightedmovingaverage_(double* sma, const double* rval, double* a, int* den
     });
 }
 
-void cumulativemovingaverage_(double* cma, const double* x, const int* n) noexcept {
-    zk::guarded_entry([&] {
-        zk::signalprocessing::cumulative_moving_average(*cma, *x, *n);
-    });
-}
-
-double generalsigmoidal_(const double* x, const double* k) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::signalprocessing::general_sigmoidal(*x, *k); });
-}
-
-double generalsmoothstep_(const double* x, const int* n) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::signalprocessing::general_smooth_step(*x, *n); });
-}
-
-double generallogistic_(const double* x, const double* a, const double* k, const double* b, const double* q,
-                        const double* v, const double* c) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::signalprocessing::general_logistic(*x, *a, *k, *b, *q, *v, c ? *c : 1.0);
-    });
-}
-
-double logistic_(const double* x, const double* k, const double* x0, const double* l) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::signalprocessing::logistic(*x, *k, *x0, l ? *l : 1.0);
-    });
-}
-
 double generalizedmean_(const double* x, const double* p, const int* n, const double* wi) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
         return zk::signalprocessing::generalized_mean(zk::vec(x, *n), *p, wi);
     });
-}
-
-double logarithmicbarrier_(const double* x, const double* b) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double { return zk::signalprocessing::logarithmic_barrier(*x, *b); });
-}
-
-double flimit_(const double* x, const double* xlow, const double* xup) noexcept {
-    return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::signalprocessing::limit(*x, *xlow, *xup);
-    });
-}
-
-int ilimit_(const int* x, const int* xlow, const int* xup) noexcept {
-    return zk::guarded_value<int>(int{}, [&]() -> int { return zk::signalprocessing::limit(*x, *xlow, *xup); });
-}
-
-int mlimit_(const int* x, const int* xmod) noexcept {
-    return zk::guarded_value<int>(int{}, [&]() -> int { return zk::signalprocessing::mod_limit(*x, *xmod); });
 }
 
 }  // extern "C"

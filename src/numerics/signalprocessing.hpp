@@ -40,24 +40,11 @@ int mod_limit(int x, int xmod) noexcept;
 
 extern "C" {
 // x may be null (absent)
-void getpeaks_(double* maxtab, double* mintab, int* nmaxpeaks, int* nminpeaks, const double* v,
-               const double* delta, const int* n, const double* x) noexcept;
+void getpeaks_(zk::Fixed<double, zk::adjustable, 2> maxtab, zk::Fixed<double, zk::adjustable, 2> mintab, int* nmaxpeaks,
+               int* nminpeaks, const double* v, const double* delta, const int* n, const double* x) noexcept;
 // wi may be null (absent)
 void weightedmovingaverage_(double* sma, const double* rval, double* a, int* denom, const int* wb,
                             const double* wi) noexcept;
-// the new average is stored in cma
-void cumulativemovingaverage_(double* cma, const double* x, const int* n) noexcept;
-double generalsigmoidal_(const double* x, const double* k) noexcept;
-double generalsmoothstep_(const double* x, const int* n) noexcept;
-// c may be null (absent): 1
-double generallogistic_(const double* x, const double* a, const double* k, const double* b, const double* q,
-                        const double* v, const double* c) noexcept;
-// l may be null (absent): 1
-double logistic_(const double* x, const double* k, const double* x0, const double* l) noexcept;
 // wi may be null (absent): every weight 1/n
 double generalizedmean_(const double* x, const double* p, const int* n, const double* wi) noexcept;
-double logarithmicbarrier_(const double* x, const double* b) noexcept;
-double flimit_(const double* x, const double* xlow, const double* xup) noexcept;
-int ilimit_(const int* x, const int* xlow, const int* xup) noexcept;
-int mlimit_(const int* x, const int* xmod) noexcept;
 }

@@ -1,7 +1,9 @@
 // Error-message package of the cubic Hermite package.
 #include "pchip/pchip_xerror.hpp"
+#include "core/c_io.hpp"
 #include "core/entry.hpp"
 #include "core/process_end.hpp"
+#include "core/stringhandling.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,8 +64,8 @@ void write_record(int unit, std::string_view text) noexcept {
     // Every unit the package can name is the standard message unit, the
     // process's standard output.
     (void)unit;
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    c_io::write(text.data(), text.size(), stdout);
+    c_io::put('\n', stdout);
 }
 
 MessageTables& MessageTables::instance() noexcept {
@@ -160,7 +162,7 @@ void xerprn(std::string_view prefix, int npref, std::string_view messg, int nwra
     std::size_t lpref = npref < 0 ? prefix.size() : static_cast<std::size_t>(npref);
     lpref = std::min<std::size_t>(16, lpref);
     Line buff;
-    buff.append(prefix.substr(0, std::min(lpref, prefix.size())));
+    buff.append(stringhandling::head(prefix, lpref));
     buff.resize(lpref);
 
     std::size_t lenmsg = messg.size();
@@ -176,10 +178,10 @@ void xerprn(std::string_view prefix, int npref, std::string_view messg, int nwra
     }
 
     const std::size_t lwrap = static_cast<std::size_t>(std::max(16, std::min(132, nwrap)));
-    const std::string_view msg = messg.substr(0, lenmsg);
+    const std::string_view msg = stringhandling::head(messg, lenmsg);
     std::size_t next = 0;  // 0-based start of the remaining text
     while (next < lenmsg) {
-        const std::string_view rest = msg.substr(next);
+        const std::string_view rest = stringhandling::tail(msg, next);
         const std::size_t brk = rest.find("$$");
         if (brk == 0) {  // a break at the very start prints nothing
             next += 2;
@@ -203,7 +205,7 @@ void xerprn(std::string_view prefix, int npref, std::string_view messg, int nwra
             lpiece = brk;
             skip = 2;
         }
-        emit(rest.substr(0, lpiece));
+        emit(stringhandling::head(rest, lpiece));
         next += lpiece + skip;
     }
 }
@@ -243,9 +245,9 @@ void xermsg(std::string_view librar, std::string_view subrou, std::string_view m
         if (lkntrl != 0) {
             Line temp;
             temp.append("MESSAGE FROM ROUTINE ");
-            temp.append(subrou.substr(0, std::min<std::size_t>(16, subrou.size())));
+            temp.append(stringhandling::head(subrou, 16));
             temp.append(" IN LIBRARY ");
-            temp.append(librar.substr(0, std::min<std::size_t>(16, librar.size())));
+            temp.append(stringhandling::head(librar, 16));
             temp.append(".");
             xerprn(" ***", -1, temp, 72);
         }

@@ -17,14 +17,16 @@
 // A read after the end meets the end again.
 //
 // Readers take a record as a field of fixed width (80 characters for the
-// keyword records of the block readers, 256 for the primitives and the
-// data-block readers): a longer line is cut, a shorter one reads as if padded
-// with blanks.  Bytes are taken as they are.
+// keyword records of the block readers, 256 for the primitives): a longer
+// line is cut, a shorter one reads as if padded with blanks.  The data-block
+// readers take every record whole, so that no value of a long record is lost.
+// Bytes are taken as they are.
 //
 // A primitive given a unit that is not connected acts as on a read error: it
 // records its message, returns 0 or false and stores nothing.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -39,10 +41,24 @@ namespace zk::iohandling {
 inline constexpr int first_unit = 1;
 inline constexpr int last_unit = 120;
 inline constexpr std::size_t keyword_width = 80;  // records of the block readers
-inline constexpr std::size_t data_width = 256;    // records of the primitives and data readers
+inline constexpr std::size_t data_width = 256;    // records of the primitives
 inline constexpr std::size_t path_width = 256;    // directories, job names, file paths
 
 // ---- the file layer -------------------------------------------------------
+
+// A file path as the system takes it: NUL-terminated in a buffer of PATH_MAX
+// characters (the longest path the system opens).  An empty path, a longer
+// one and one holding a NUL name no file (ok() is false).
+class SystemPath {
+public:
+    explicit SystemPath(std::string_view path) noexcept;
+    bool ok() const noexcept { return ok_; }
+    const char* c_str() const noexcept { return text_; }
+
+private:
+    char text_[PATH_MAX] = {};
+    bool ok_ = false;
+};
 
 // Connects the existing regular file `path` (used as given; a path holding a
 // NUL is refused) to `unit`.  False when the unit is out of range or busy, or
@@ -94,11 +110,16 @@ struct Position {
 };
 Position position(int unit) noexcept;
 void set_position(int unit, Position p) noexcept;
+// The name of the unit's file (its path after the last "/"); empty when the
+// unit is not connected.
+std::string_view file_name(int unit) noexcept;
+// The line number (from 1) of the record that starts at p.
+long long line_at(int unit, Position p) noexcept;
 
 // A record as a field of `width` characters: cut at the width; positions
 // beyond the view are blanks.
 constexpr std::string_view field(std::string_view record, std::size_t width) noexcept {
-    return record.substr(0, record.size() < width ? record.size() : width);
+    return {record.data(), record.size() < width ? record.size() : width};
 }
 
 // ---- record primitives ----------------------------------------------------
@@ -130,6 +151,10 @@ bool get2nextkey(int fileid, int dirflag, std::string_view keyword, int lkey, in
 int get_xid_from_string(std::string_view s, char xind, int notfound = -1);
 
 // ---- data blocks ----------------------------------------------------------
+//
+// Records are read whole.  A block of 2147483647 items or more is not read:
+// it records -3 naming the file and the line where the count ran over, and
+// gives size 0 (get_size_of_data) or -1 (the readers, which step past it).
 
 // Items of the block from the position up to the first record that begins
 // with one of the characters of `skeys`, or the end; the position is kept.
@@ -243,8 +268,6 @@ void get_abq_data_from_file(std::string_view filepath);
 }  // namespace zk::iohandling
 
 extern "C" {
-int getfreeunitnumber_(const int* first, const int* last) noexcept;
-int getunitnumber_(const char* filename, std::size_t filename_len) noexcept;
 // rwd may be null (absent: true)
 int getfilelength_(const int* fileid, const zk::lgl* rwd) noexcept;
 int getnumberofkeywords_(const int* fileid, const char* keyword, const int* lkey, const zk::lgl* rwd,
@@ -256,23 +279,8 @@ int getxidfromstring_(const char* s, const int* ls, const char* xind, const int*
 zk::lgl get2nextkey_(const int* fileid, const int* dirflag, const char* keyword, const int* lkey,
                      const int* ulimit, const int* returnkey, std::size_t keyword_len) noexcept;
 int getsizeofdata_(const int* fileid, const char* skeys, const int* ls, std::size_t skeys_len) noexcept;
-void int_getdatapoints_(const int* fileid, int* outdata, const int* n) noexcept;
-void real_getdatapoints_(const int* fileid, double* outdata, const int* n) noexcept;
-void getxydatapoints_(const int* fileid, double* xydata, const int* ndata, const int* nrows) noexcept;
-void rewindfile_(const int* fileid, const int* nrwd) noexcept;
-void getddsfromfile_(const int* fileid, double* xdds, const int* nplies) noexcept;
-void getelementdataextents_(int* iele, int* inodes, int* idof, const char* elemtype, std::size_t elemtype_len) noexcept;
+void getddsfromfile_(const int* fileid, zk::Fixed<double, 3, zk::adjustable> xdds, const int* nplies) noexcept;
 // card readers: 256-character path fields
-void getstepdatafromfile_(const char* filepath, const char* workspace, const int* nsteps, std::size_t filepath_len,
-                          std::size_t workspace_len) noexcept;
-void getsectiondatafromfile_(const char* filepath, const char* workspace, std::size_t filepath_len,
-                             std::size_t workspace_len) noexcept;
 void getmaterialdatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
                               std::size_t filepath_len, std::size_t workspace_len) noexcept;
-void getdamagedatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
-                            std::size_t filepath_len, std::size_t workspace_len) noexcept;
-// coord(3); the path at its own length
-void getgausspointreport_(const char* filepath, const double* coord, const int* noel, const int* npt,
-                          std::size_t filepath_len) noexcept;
-void getabqdatafromfile_(const char* filepath, std::size_t filepath_len) noexcept;
 }

@@ -1,14 +1,17 @@
 // Data-block readers of module iohandling: the numbers that follow a data
 // keyword of a card file, up to the next record that begins with "*" or "+".
 //
-// Items of a record are separated by blanks, tabs or commas; their count is
-// the item count of the record (countitems).  Each item must be a number of
-// the block's type: an integer (optional sign, digits, 4-byte range) or a
-// real in Fortran form (digits with an optional point and an optional
-// exponent introduced by E or D).  An item that is not, or a record holding
-// fewer numbers than its item count (an empty value between commas, a comma
-// at the end), is a read error: the block is still consumed, nothing is
-// stored and the error recorded.
+// Records are read whole, however long.  Items of a record are separated by
+// blanks, tabs or commas; their count is the item count of the record
+// (countitems).  Each item must be a number of the block's type: an integer
+// (optional sign, digits, 4-byte range) or a real in Fortran form (digits
+// with an optional point and an optional exponent introduced by E or D).  An
+// item that is not, or a record holding fewer numbers than its item count (an
+// empty value between commas, a comma at the end), is a read error: the block
+// is still consumed, nothing is stored and the error recorded.  A block whose
+// count does not fit the readers' 4-byte integers (2147483647 items or more,
+// in one record or in all) is not read: it records -3 naming the file and
+// the line where the count ran over.
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -37,9 +40,34 @@ void clip_note(const char* routine, const char* unit_name, long long size, long 
 // The first character of a record, as a field (a blank when empty).
 char first_char(std::string_view record) noexcept { return record.empty() ? tx::blank : record[0]; }
 
-// Item count of a data record: 256 characters, leading blanks removed.
-int items_of(std::string_view record) noexcept {
-    return tx::count_items(tx::skip_leading_blanks(field(record, data_width)));
+// Item count of a data record (the whole record), leading blanks removed;
+// INT_MAX for a record of that many items or more.
+int items_of(std::string_view record) noexcept { return tx::count_items(tx::skip_leading_blanks(record)); }
+
+bool block_end(std::string_view skeys, std::string_view record) noexcept {
+    return skeys.find(first_char(record)) != std::string_view::npos;
+}
+
+// Items of the block from the position, the position kept; -1 (recorded)
+// when they reach INT_MAX.
+long long block_size(int fileid, std::string_view skeys) noexcept {
+    const Position entry = position(fileid);
+    long long total = 0;
+    std::string_view record;
+    for (Position at = entry; read_record(fileid, record) == Read::record; at = position(fileid)) {
+        if (block_end(skeys, record)) break;
+        total += items_of(record);
+        if (total >= INT_MAX) {
+            const std::string_view name = file_name(fileid);
+            report_formatted(-3, "Error: %.*s line %lld: 2147483647 or more values in a data block",
+                             static_cast<int>(std::min<std::size_t>(name.size(), 32)), name.data(),
+                             line_at(fileid, at));
+            set_position(fileid, entry);
+            return -1;
+        }
+    }
+    set_position(fileid, entry);
+    return total;
 }
 
 bool parse_value(std::string_view t, int& v) noexcept {
@@ -97,12 +125,13 @@ bool parse_value(std::string_view t, double& v) {
     return true;
 }
 
-// Reads `count` values of record into out; false when the record does not
-// hold that many numbers of the type.
+// Reads `count` values of the record, the first `room` of them into out (the
+// others are read and dropped); false when the record does not hold that
+// many numbers of the type.
 template <class T>
-bool read_values(std::string_view record, int count, T* out) {
-    std::string_view r = field(record, data_width);
+bool read_values(std::string_view r, int count, T* out, long long room) {
     std::size_t i = 0;
+    T dropped{};
     for (int k = 0; k < count; ++k) {
         while (i < r.size() && is_blank(r[i])) ++i;
         if (k > 0 && i < r.size() && r[i] == ',') {  // the separator after the previous value
@@ -111,9 +140,17 @@ bool read_values(std::string_view record, int count, T* out) {
         }
         const std::size_t start = i;
         while (i < r.size() && !is_blank(r[i]) && r[i] != ',') ++i;
-        if (i == start || !parse_value(r.substr(start, i - start), out[k])) return false;
+        if (i == start || !parse_value(r.substr(start, i - start), k < room ? out[k] : dropped)) return false;
     }
     return true;
+}
+
+// Moves the unit past the block (before the record that ends it).
+void skip_block(int fileid) noexcept {
+    std::string_view record;
+    while (read_record(fileid, record) == Read::record)
+        if (block_end(block_end_keys, record)) break;
+    backspace(fileid);
 }
 
 // Reads the block into outdata (its first min(size, extent) values) and
@@ -125,21 +162,21 @@ int read_block(int fileid, VecView<T> outdata) {
         report_read_error("GetDataPoints");
         return -1;
     }
-    const int size = get_size_of_data(fileid, block_end_keys);
-    const auto kept = std::min<std::ptrdiff_t>(size, outdata.size());
+    const long long size = block_size(fileid, block_end_keys);
+    if (size < 0) {
+        skip_block(fileid);
+        return -1;
+    }
+    const auto kept = std::min<long long>(size, outdata.size());
     std::vector<T> work(static_cast<std::size_t>(kept), T{});
-    T values[data_width];  // the values of one record (at most 256 items)
     long long k = 0;
     bool good = true;
     std::string_view record;
     while (read_record(fileid, record) == Read::record) {
-        if (block_end_keys.find(first_char(record)) != std::string_view::npos) break;
-        const int c = items_of(record);  // at most 256
+        if (block_end(block_end_keys, record)) break;
+        const int c = items_of(record);
         if (k + c > size) good = false;  // the file changed under the unit
-        if (good) {
-            good = read_values(record, c, values);
-            for (int j = 0; good && j < c && k + j < kept; ++j) work[static_cast<std::size_t>(k + j)] = values[j];
-        }
+        if (good) good = read_values(record, c, work.data() + std::min(k, kept), kept - std::min(k, kept));
         k += c;
     }
     backspace(fileid);
@@ -148,7 +185,7 @@ int read_block(int fileid, VecView<T> outdata) {
         return -1;
     }
     std::copy_n(work.begin(), kept, outdata.begin());
-    return size;
+    return static_cast<int>(size);
 }
 
 template <class T>
@@ -163,20 +200,12 @@ int read_data_points(int fileid, VecView<T> outdata) {
 
 int get_size_of_data(int fileid, std::string_view skeys) noexcept {
     if (!connected(fileid)) return 0;
-    const Position entry = position(fileid);
-    long long total = 0;
-    std::string_view record;
-    while (read_record(fileid, record) == Read::record) {
-        if (skeys.find(first_char(record)) != std::string_view::npos) break;
-        total += items_of(record);
-    }
-    set_position(fileid, entry);
-    return total > INT_MAX ? INT_MAX : static_cast<int>(total);
+    return static_cast<int>(std::max(block_size(fileid, skeys), 0LL));
 }
 
 bool read_first_value(std::string_view record, double& value) {
     double v = 0.0;
-    if (!read_values(record, 1, &v)) return false;
+    if (!read_values(record, 1, &v, 1)) return false;
     value = v;
     return true;
 }
@@ -186,8 +215,9 @@ int get_data_points(int fileid, VecView<int> outdata) { return read_data_points(
 
 void get_xy_data_points(int fileid, Mat xydata) {
     const std::ptrdiff_t ndata = xydata.rows, nrows = xydata.cols;
-    const int size = connected(fileid) ? get_size_of_data(fileid, block_end_keys) : -1;
-    if (size < 0 || ndata < 1 || size / ndata != nrows) {
+    const long long size = connected(fileid) ? block_size(fileid, block_end_keys) : 0;
+    if (size < 0) return;  // recorded
+    if (!connected(fileid) || ndata < 1 || size / ndata != nrows) {
         report_read_error("GetXYDataPoints");
         return;
     }
@@ -227,19 +257,7 @@ int getsizeofdata_(const int* fileid, const char* skeys, const int* ls, std::siz
     });
 }
 
-void int_getdatapoints_(const int* fileid, int* outdata, const int* n) noexcept {
-    zk::guarded_entry([&] { io::get_data_points(*fileid, zk::VecView<int>(outdata, *n)); });
-}
-
-void real_getdatapoints_(const int* fileid, double* outdata, const int* n) noexcept {
-    zk::guarded_entry([&] { io::get_data_points(*fileid, zk::Vec(outdata, *n)); });
-}
-
-void getxydatapoints_(const int* fileid, double* xydata, const int* ndata, const int* nrows) noexcept {
-    zk::guarded_entry([&] { io::get_xy_data_points(*fileid, zk::Mat(xydata, *ndata, *nrows)); });
-}
-
-void getddsfromfile_(const int* fileid, double* xdds, const int* nplies) noexcept {
+void getddsfromfile_(const int* fileid, zk::Fixed<double, 3, zk::adjustable> xdds, const int* nplies) noexcept {
     zk::guarded_entry([&] { io::get_dds_from_file(*fileid, zk::Mat(xdds, 3, *nplies)); });
 }
 

@@ -157,9 +157,3 @@ void get_damage_data_from_file(std::string_view filepath, std::string_view works
 
 }  // namespace zk::iohandling
 
-extern "C" void getdamagedatafromfile_(const char* filepath, const char* workspace, const int* nplies,
-                                       const int* nsec, std::size_t filepath_len, std::size_t workspace_len) noexcept {
-    zk::guarded_entry([&] {
-        zk::iohandling::get_damage_data_from_file({filepath, filepath_len}, {workspace, workspace_len}, *nplies, *nsec);
-    });
-}

@@ -247,15 +247,3 @@ void get_abq_data_from_file(std::string_view filepath) {
 
 namespace io = zk::iohandling;
 
-extern "C" {
-
-void getelementdataextents_(int* iele, int* inodes, int* idof, const char* elemtype,
-                            std::size_t elemtype_len) noexcept {
-    zk::guarded_entry([&] { io::get_element_data_extents(*iele, *inodes, *idof, {elemtype, elemtype_len}); });
-}
-
-void getabqdatafromfile_(const char* filepath, std::size_t filepath_len) noexcept {
-    zk::guarded_entry([&] { io::get_abq_data_from_file({filepath, filepath_len}); });
-}
-
-}  // extern "C"

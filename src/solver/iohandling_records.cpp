@@ -151,7 +151,7 @@ KeywordRecord split_keyword_record(std::string_view record) noexcept {
 
 std::optional<int> option_integer(std::string_view options, std::size_t skip) noexcept {
     if (options.size() <= skip) return std::nullopt;
-    const tx::IntRead r = tx::str2int(options.substr(skip));
+    const tx::IntRead r = tx::str2int(tx::tail(options, skip));
     if (r.status != 0) return std::nullopt;
     return r.value;
 }
@@ -178,14 +178,6 @@ void report_formatted(int lop, const char* format, ...) noexcept {
 namespace io = zk::iohandling;
 
 extern "C" {
-
-int getfreeunitnumber_(const int* first, const int* last) noexcept {
-    return zk::guarded_value(-1, [&] { return io::get_free_unit_number(*first, *last); });
-}
-
-int getunitnumber_(const char* filename, std::size_t filename_len) noexcept {
-    return zk::guarded_value(-1, [&] { return io::get_unit_number({filename, filename_len}); });
-}
 
 int getfilelength_(const int* fileid, const zk::lgl* rwd) noexcept {
     return zk::guarded_value(0, [&] { return io::get_file_length(*fileid, rwd == nullptr || *rwd != 0); });
@@ -215,10 +207,6 @@ zk::lgl get2nextkey_(const int* fileid, const int* dirflag, const char* keyword,
         return zk::to_lgl(io::get2nextkey(*fileid, *dirflag, {keyword, keyword_len}, *lkey, *ulimit,
                                           returnkey != nullptr && *returnkey == 1));
     });
-}
-
-void rewindfile_(const int* fileid, const int* nrwd) noexcept {
-    zk::guarded_entry([&] { io::rewind_file(*fileid, *nrwd); });
 }
 
 }  // extern "C"

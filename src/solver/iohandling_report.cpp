@@ -1,12 +1,11 @@
 // The integration-point report: records appended to a text file.
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "core/c_io.hpp"
 #include "core/editing.hpp"
 #include "core/entry.hpp"
 #include "core/stringhandling.hpp"
@@ -27,16 +26,16 @@ using ReportRecord = EditedRecord<2 * number_width + 3 * value_width + 1>;  // w
 int open_for_append(const char* path, bool& created) noexcept {
     constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     created = false;
-    int fd = ::open(path, flags);
+    int fd = c_io::open_fd(path, flags);
     if (fd < 0) {
-        fd = ::open(path, flags | O_CREAT | O_EXCL, 0666);
+        fd = c_io::open_fd(path, flags | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
-        if (fd < 0 && errno == EEXIST) fd = ::open(path, flags);  // made in between by someone else
+        if (fd < 0 && errno == EEXIST) fd = c_io::open_fd(path, flags);  // made in between by someone else
     }
     if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+        c_io::close_fd(fd);
         return -1;
     }
     return fd;
@@ -47,7 +46,7 @@ void write_all(int fd, std::string_view text) noexcept {
     // retried a bounded number of times
     int interrupted = 0;
     while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
+        const ssize_t n = c_io::write_fd(fd, text.data(), text.size());
         if (n > 0) {
             text.remove_prefix(static_cast<std::size_t>(n));
         } else if (n < 0 && errno == EINTR && ++interrupted < 100) {
@@ -62,14 +61,12 @@ void write_all(int fd, std::string_view text) noexcept {
 
 void get_gauss_point_report(std::string_view filepath, const Vec3& coord, int noel, int npt) noexcept {
     const std::string_view name = stringhandling::ctrim_view(filepath);
-    char path[PATH_MAX];
-    if (name.empty() || name.size() >= sizeof path || name.find('\0') != std::string_view::npos) return;
-    std::memcpy(path, name.data(), name.size());
-    path[name.size()] = '\0';
+    const SystemPath path(name);
+    if (!path.ok()) return;
     if (get_free_unit_number(first_unit, last_unit) < 0) return;
 
     bool created = false;
-    const int fd = open_for_append(path, created);
+    const int fd = open_for_append(path.c_str(), created);
     if (fd < 0) return;
     if (created) {
         ReportRecord header;
@@ -83,14 +80,8 @@ void get_gauss_point_report(std::string_view filepath, const Vec3& coord, int no
     for (double v : coord) point.f(v, value_width, value_decimals);
     point.a("\n", 1);
     write_all(fd, point.text());
-    ::close(fd);
+    c_io::close_fd(fd);
 }
 
 }  // namespace zk::iohandling
 
-extern "C" void getgausspointreport_(const char* filepath, const double* coord, const int* noel, const int* npt,
-                                     std::size_t filepath_len) noexcept {
-    zk::guarded_entry([&] {
-        zk::iohandling::get_gauss_point_report({filepath, filepath_len}, zk::load<zk::Vec3>(coord), *noel, *npt);
-    });
-}

@@ -147,9 +147,3 @@ void get_section_data_from_file(std::string_view filepath, std::string_view work
 
 }  // namespace zk::iohandling
 
-extern "C" void getsectiondatafromfile_(const char* filepath, const char* workspace, std::size_t filepath_len,
-                                        std::size_t workspace_len) noexcept {
-    zk::guarded_entry([&] {
-        zk::iohandling::get_section_data_from_file({filepath, filepath_len}, {workspace, workspace_len});
-    });
-}

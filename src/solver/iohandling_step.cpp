@@ -157,9 +157,3 @@ void get_step_data_from_file(std::string_view filepath, std::string_view workspa
 
 }  // namespace zk::iohandling
 
-extern "C" void getstepdatafromfile_(const char* filepath, const char* workspace, const int* nsteps,
-                                     std::size_t filepath_len, std::size_t workspace_len) noexcept {
-    zk::guarded_entry([&] {
-        zk::iohandling::get_step_data_from_file({filepath, filepath_len}, {workspace, workspace_len}, *nsteps);
-    });
-}

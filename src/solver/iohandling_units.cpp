@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
-#include <string>
 
+#include "core/c_io.hpp"
 #include "solver/iohandling.hpp"
 
 namespace zk::iohandling {
@@ -24,6 +26,10 @@ struct Slot {
     std::size_t released = 0;  // pages before this offset were given back
     dev_t dev = 0;
     ino_t ino = 0;
+    // the last component of the path as connected (a longer one names no
+    // file the system opens)
+    std::array<char, NAME_MAX + 1> name{};
+    std::size_t name_size = 0;
 };
 
 // The process-wide unit table (the units of the formatted-input layer).
@@ -50,22 +56,24 @@ void release_behind(Slot& s, std::size_t upto) noexcept {
 
 }  // namespace
 
+SystemPath::SystemPath(std::string_view path) noexcept {
+    if (path.empty() || path.size() >= sizeof text_ || path.find('\0') != std::string_view::npos) return;
+    std::memcpy(text_, path.data(), path.size());
+    text_[path.size()] = '\0';
+    ok_ = true;
+}
+
 bool connect(int unit, std::string_view path) noexcept {
     if (unit < first_unit || unit > last_unit) return false;
     Slot& s = slots[static_cast<std::size_t>(unit - first_unit)];
-    if (s.open || path.empty() || path.find('\0') != std::string_view::npos) return false;
-    std::string name;
-    try {
-        name.assign(path);
-    } catch (...) {
-        return false;
-    }
+    const SystemPath name(path);
+    if (s.open || !name.ok()) return false;
     // O_NONBLOCK: a FIFO must not block the open; it is refused below.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = c_io::open_fd(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        ::close(fd);
+        c_io::close_fd(fd);
         return false;
     }
     const auto size = static_cast<std::size_t>(st.st_size);
@@ -73,13 +81,18 @@ bool connect(int unit, std::string_view path) noexcept {
     if (size > 0) {
         void* m = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (m == MAP_FAILED) {
-            ::close(fd);
+            c_io::close_fd(fd);
             return false;
         }
         data = static_cast<const char*>(m);
     }
-    ::close(fd);
+    c_io::close_fd(fd);
     s = Slot{true, data, size, 0, false, 0, st.st_dev, st.st_ino};
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t from = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view last(path.data() + from, path.size() - from);
+    s.name_size = std::min(last.size(), s.name.size());
+    std::memcpy(s.name.data(), last.data(), s.name_size);
     return true;
 }
 
@@ -176,6 +189,19 @@ void set_position(int unit, Position p) noexcept {
     s->after_end = p.after_end;
 }
 
+std::string_view file_name(int unit) noexcept {
+    const Slot* s = slot_of(unit);
+    if (s == nullptr) return {};
+    return {s->name.data(), s->name_size};
+}
+
+long long line_at(int unit, Position p) noexcept {
+    const Slot* s = slot_of(unit);
+    if (s == nullptr || s->data == nullptr) return 1;
+    const std::size_t end = p.offset < s->size ? p.offset : s->size;
+    return 1 + static_cast<long long>(std::count(s->data, s->data + end, '\n'));
+}
+
 int get_free_unit_number(int first, int last) noexcept {
     const int lo = first > first_unit ? first : first_unit;
     const int hi = last < last_unit ? last : last_unit;
@@ -187,15 +213,9 @@ int get_free_unit_number(int first, int last) noexcept {
 int get_unit_number(std::string_view filename) noexcept {
     const std::size_t n = filename.find_last_not_of(' ');
     if (n == std::string_view::npos) return -1;
-    filename = filename.substr(0, n + 1);
-    if (filename.find('\0') != std::string_view::npos) return -1;
+    const SystemPath name(std::string_view(filename.data(), n + 1));
     struct stat st {};
-    try {
-        const std::string name(filename);
-        if (::stat(name.c_str(), &st) != 0) return -1;
-    } catch (...) {
-        return -1;
-    }
+    if (!name.ok() || ::stat(name.c_str(), &st) != 0) return -1;
     for (int u = first_unit; u <= last_unit; ++u) {
         const Slot* s = slot_of(u);
         if (s != nullptr && s->dev == st.st_dev && s->ino == st.st_ino) return u;

@@ -218,13 +218,15 @@ extern "C" {
 // out their own.
 using zk_umat_entry = void(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
                            const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                           const double* stran, const double* dstran, const double* time, const double* dtime,
-                           const double* temp, const double* dtemp, const double* predef, const double* dpred,
-                           const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                           const double* props, const int* nprops, const double* coords, const double* drot,
-                           double* pnewdt, const double* celent, const double* dfgrd0, const double* dfgrd1,
-                           const int* noel, const int* npt, const int* kslay, const int* kspt, const int* jstep,
-                           const int* kinc, std::size_t materl_len) noexcept;
+                           const double* stran, const double* dstran, zk::Fixed<const double, 2> time,
+                           const double* dtime, const double* temp, const double* dtemp,
+                           zk::Fixed<const double, 1> predef, zk::Fixed<const double, 1> dpred, const char* materl,
+                           const int* ndi, const int* nshr, const int* ntens, const int* nstatv, const double* props,
+                           const int* nprops, zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot,
+                           double* pnewdt, const double* celent, zk::Fixed<const double, 3, 3> dfgrd0,
+                           zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
+                           const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc,
+                           std::size_t materl_len) noexcept;
 
 // The explicit-solver VUMAT argument list of the vumat_<model> entries whose
 // list is exactly this one (vumat_sensor adds its impactor records).
@@ -243,15 +245,15 @@ using zk_vumat_entry = void(ZK_VUMAT_ARGS) noexcept;
 // declaration per member below).  Six-component vectors and dsdepl are in
 // cyclic order (11, 22, 33, 12, 23, 13).
 using zk_usermat_entry = void(const int* matid, const int* elemid, const int* kdomintpt, const int* klayer,
-                              const int* ksectpt, const int* ldstep, const int* isubst, int* keycut,
-                              const int* ndirect, const int* nshear, const int* ncomp, const int* nstatev,
-                              const int* nprop, const double* time, const double* dtime, const double* temp,
-                              const double* dtemp, double* stress, double* ustatev, double* dsdepl, double* sedel,
-                              double* sedpl, double* epseq, const double* strain, const double* dstrain,
-                              const double* epspl, const double* prop, const double* coords, double* var0,
-                              const double* defgrad_t, const double* defgrad, double* tsstif, double* epszz,
-                              double* var1, double* var2, double* var3, double* var4, double* var5, double* var6,
-                              double* var7, double* var8) noexcept;
+                              const int* ksectpt, const int* ldstep, const int* isubst, int* keycut, const int* ndirect,
+                              const int* nshear, const int* ncomp, const int* nstatev, const int* nprop,
+                              const double* time, const double* dtime, const double* temp, const double* dtemp,
+                              double* stress, double* ustatev, double* dsdepl, double* sedel, double* sedpl,
+                              double* epseq, const double* strain, const double* dstrain, const double* epspl,
+                              const double* prop, zk::Fixed<const double, 3> coords, double* var0,
+                              zk::Fixed<const double, 3, 3> defgrad_t, zk::Fixed<const double, 3, 3> defgrad,
+                              zk::Fixed<double, 2> tsstif, double* epszz, double* var1, double* var2, double* var3,
+                              double* var4, double* var5, double* var6, double* var7, double* var8) noexcept;
 
 // abq_umat_to_ansys_usermat around umat_lamina.
 zk_usermat_entry usermat_lamina_;
@@ -264,24 +266,26 @@ void upermat_lamina_(double* stressnew, double* statenew, const double* stressol
 zk_umat_entry umat_lamina_;
 zk_vumat_entry vumat_lamina_;
 void hypela_lamina_(double* d, double* g, const double* e, const double* de, double* s, const double* t,
-                    const double* dt, const int* ngens, const int* n, const int* nn, const int* kcus,
-                    const int* matus, const int* ndi, const int* nshear, const double* disp, const double* dispt,
-                    const double* coord, const double* ffn, const double* frotn, const double* strechn,
-                    const double* eigvn, const double* ffn1, const double* frotn1, const double* strechn1,
-                    const double* eigvn1, const int* ncrd, const int* itel, const int* ndeg, const int* ndm,
-                    const int* nnode, const int* jtype, const int* lclass, const int* ifr, const int* ifu,
-                    const int* nstats, const int* isunit, const int* idata, const double* rdata, const char* cdata,
-                    const int* len_idata, const int* len_rdata, const int* len_cdata, int* error_code,
-                    std::size_t cdata_len) noexcept;
+                    const double* dt, const int* ngens, zk::Fixed<const int, 2> n, const int* nn,
+                    zk::Fixed<const int, 2> kcus, zk::Fixed<const int, 2> matus, const int* ndi, const int* nshear,
+                    const double* disp, const double* dispt, const double* coord, const double* ffn,
+                    const double* frotn, const double* strechn, const double* eigvn, const double* ffn1,
+                    const double* frotn1, const double* strechn1, const double* eigvn1, const int* ncrd,
+                    const int* itel, const int* ndeg, const int* ndm, const int* nnode, const int* jtype,
+                    zk::Fixed<const int, 2> lclass, const int* ifr, const int* ifu, const int* nstats,
+                    const int* isunit, const int* idata, const double* rdata, const char* cdata, const int* len_idata,
+                    const int* len_rdata, const int* len_cdata, int* error_code, std::size_t cdata_len) noexcept;
 void umat_sensor_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
                   const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                  const double* stran, const double* dstran, const double* time, const double* dtime,
-                  const double* temp, const double* dtemp, const double* predef, const double* dpred,
-                  const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                  const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
-                  const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
-                  const int* npt, const int* kslay, const int* kspt, const int* kinc, const int* stepid,
-                  const double* cprops, double* dprops, std::size_t materl_len) noexcept;
+                  const double* stran, const double* dstran, zk::Fixed<const double, 2> time, const double* dtime,
+                  const double* temp, const double* dtemp, zk::Fixed<const double, 1> predef,
+                  zk::Fixed<const double, 1> dpred, const char* materl, const int* ndi, const int* nshr,
+                  const int* ntens, const int* nstatv, const double* props, const int* nprops,
+                  zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot, double* pnewdt,
+                  const double* celent, zk::Fixed<const double, 3, 3> dfgrd0, zk::Fixed<const double, 3, 3> dfgrd1,
+                  const int* noel, const int* npt, const int* kslay, const int* kspt, const int* kinc,
+                  const int* stepid, zk::Fixed<const double, 20> cprops, zk::Fixed<double, 12> dprops,
+                  std::size_t materl_len) noexcept;
 void vumat_sensor_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int* nfieldv,
                    const int* nprops, const int* lanneal, const double* steptime, const double* totaltime,
                    const double* dt, const char* cmname, const double* coordmp, const double* charlength,
@@ -290,28 +294,32 @@ void vumat_sensor_(const int* nblock, const int* ndir, const int* nshr, const in
                    const double* stressold, const double* stateold, const double* enerinternold,
                    const double* enerinelasold, const double* tempnew, const double* stretchnew,
                    const double* defgradnew, const double* fieldnew, double* stressnew, double* statenew,
-                   double* enerinternnew, double* enerinelasnew, const int* stepid, const double* cprops,
-                   double* dprops, std::size_t cmname_len) noexcept;
+                   double* enerinternnew, double* enerinelasnew, const int* stepid, zk::Fixed<const double, 20> cprops,
+                   zk::Fixed<double, 12> dprops, std::size_t cmname_len) noexcept;
 #define ZK_UEL_ARGS                                                                                              \
-    double *rhs, double *amatrx, double *svars, double *energy, const int *ndofel, const int *nrhs,             \
-        const int *nsvars, const double *props, const int *nprops, const double *coords, const int *mcrd,       \
-        const int *nnode, const double *u, const double *du, const double *v, const double *a,                 \
-        const int *jtype, const double *time, const double *dtime, const int *kstep, const int *kinc,          \
-        const int *jelem, const double *params, const int *ndload, const int *jdltyp, const double *adlmag,    \
-        const double *predef, const int *npredf, const int *lflags, const int *mlvarx, const double *ddlmag,   \
-        const int *mdload, double *pnewdt, const int *jprops, const int *njprop, const double *period
+    double *rhs, double *amatrx, double *svars, zk::Fixed<double, 8> energy, const int *ndofel,                      \
+        const int *nrhs, const int *nsvars, const double *props, const int *nprops, const double *coords,            \
+        const int *mcrd, const int *nnode, const double *u, const double *du, const double *v,                       \
+        const double *a, const int *jtype, zk::Fixed<const double, 2> time, const double *dtime,                     \
+        const int *kstep, const int *kinc, const int *jelem, zk::Fixed<const double, 3> params,                      \
+        const int *ndload, const int *jdltyp, const double *adlmag,                                                  \
+        zk::Fixed<const double, 2, zk::adjustable, zk::adjustable> predef, const int *npredf,                        \
+        const int *lflags, const int *mlvarx, const double *ddlmag, const int *mdload, double *pnewdt,               \
+        const int *jprops, const int *njprop, const double *period
 #define ZK_VUEL_ARGS                                                                                             \
-    const int *nblock, double *rhs, double *amass, double *dtimestable, double *svars, const int *nsvars,       \
-        double *energy, const int *nnode, const int *ndofel, const double *props, const int *nprops,           \
-        const int *jprops, const int *njprops, const double *coords, const int *ncrd, const double *u,         \
-        const double *du, const double *v, const double *a, const int *jtype, const int *jelem,                \
-        const double *time, const double *period, const double *dtimecur, const double *dtimeprev,             \
-        const int *kstep, const int *kinc, const int *lflags, const double *dmassscalefactor,                  \
-        const double *predef, const int *npredef, const int *jdltyp, const double *adlmag
+    const int *nblock, double *rhs, double *amass, double *dtimestable, double *svars, const int *nsvars,            \
+        zk::Fixed<double, zk::adjustable, 12> energy, const int *nnode, const int *ndofel,                           \
+        const double *props, const int *nprops, const int *jprops, const int *njprops, const double *coords,         \
+        const int *ncrd, const double *u, const double *du, const double *v, const double *a,                        \
+        const int *jtype, const int *jelem, zk::Fixed<const double, 2> time, const double *period,                   \
+        const double *dtimecur, const double *dtimeprev, const int *kstep, const int *kinc,                          \
+        zk::Fixed<const int, 3> lflags, const double *dmassscalefactor,                                              \
+        zk::Fixed<const double, zk::adjustable, zk::adjustable, zk::adjustable, 2> predef, const int *npredef,       \
+        const int *jdltyp, const double *adlmag
 void uel_truss_(ZK_UEL_ARGS) noexcept;
-void uel_impact_(ZK_UEL_ARGS, double* cprops) noexcept;
+void uel_impact_(ZK_UEL_ARGS, zk::Fixed<double, 20> cprops) noexcept;
 void vuel_truss_(ZK_VUEL_ARGS) noexcept;
-void vuel_impact_(ZK_VUEL_ARGS, double* cprops) noexcept;
+void vuel_impact_(ZK_VUEL_ARGS, zk::Fixed<double, 20> cprops) noexcept;
 zk_vumat_entry vumat_cartesian_;
 zk_vumat_entry vumat_bogenfeld_;
 }
@@ -364,30 +372,33 @@ void mpc_nullify(Vec a, VecView<int> jdof, int& lmpc) noexcept;
 }  // namespace zk::toplevel
 
 extern "C" {
-void uvarm_report_(double* uvar, const double* tdirect, const double* t, const double* time, const double* dtime,
-                   const char* cmname, const char* orname, const int* nuvarm, const int* noel, const int* npt,
-                   const int* layer, const int* kspt, const int* kstep, const int* kinc, const int* ndi,
-                   const int* nshr, const double* coord, const int* jmac, const int* jmatyp, const int* matlayo,
-                   const int* laccfla, std::size_t cmname_len, std::size_t orname_len) noexcept;
+void uvarm_report_(double* uvar, zk::Fixed<const double, 3, 3> tdirect, zk::Fixed<const double, 3, 3> t,
+                   zk::Fixed<const double, 2> time, const double* dtime, const char* cmname, const char* orname,
+                   const int* nuvarm, const int* noel, const int* npt, const int* layer, const int* kspt,
+                   const int* kstep, const int* kinc, const int* ndi, const int* nshr, const double* coord,
+                   const int* jmac, const int* jmatyp, const int* matlayo, const int* laccfla, std::size_t cmname_len,
+                   std::size_t orname_len) noexcept;
 void vucharlength_cel_(const int* nblock, const int* nfieldv, const int* nprops, const int* ncomp, const int* ndim,
                        const int* nnode, const int* nstatev, const int* ksecpt, const int* klayer, const int* kintpt,
-                       const int* jeltype, const int* jelem, const double* totaltime, const double* steptime,
-                       const double* dt, const char* cmname, const double* coordmp, const double* coordnode,
-                       const double* tdirect, const double* t, const double* props, const double* field,
+                       zk::Fixed<const int, 3> jeltype, const int* jelem, const double* totaltime,
+                       const double* steptime, const double* dt, const char* cmname, const double* coordmp,
+                       const double* coordnode, zk::Fixed<const double, zk::adjustable, 3, 3> tdirect,
+                       zk::Fixed<const double, zk::adjustable, 3, 3> t, const double* props, const double* field,
                        const double* stateold, double* charlength, std::size_t cmname_len) noexcept;
 void vdisp_nullify_(const int* nblock, const int* mdof, const int* ncoord, const int* kstep, const int* kinc,
                     const double* steptime, const double* totaltime, const double* dtnext, const double* dt,
                     const char* cbname, const int* jbctype, const int* jdof, const int* jnodeuid, const double* amp,
                     const double* coordnp, const double* u, const double* v, const double* a, const double* rf,
-                    const double* rmass, const double* rotaryi, double* rval, std::size_t cbname_len) noexcept;
-void mpc_nullify_(double* ue, double* a, int* jdof, const int* mdof, const int* n, const int* jtype, const double* x,
-                  const double* u, const double* uinit, const int* maxdof, int* lmpc, const int* kstep,
-                  const int* kinc, const double* time, const int* nt, const int* nf, const double* temp,
-                  const double* field, const int* ltran, const double* tran) noexcept;
+                    const double* rmass, zk::Fixed<const double, 3, 3, zk::adjustable> rotaryi, double* rval,
+                    std::size_t cbname_len) noexcept;
+void mpc_nullify_(double* ue, double* a, int* jdof, const int* mdof, const int* n, const int* jtype,
+                  zk::Fixed<const double, 6, zk::adjustable> x, const double* u, const double* uinit, const int* maxdof,
+                  int* lmpc, const int* kstep, const int* kinc, zk::Fixed<const double, 2> time, const int* nt,
+                  const int* nf, const double* temp, const double* field, const int* ltran,
+                  zk::Fixed<const double, 3, 3, zk::adjustable> tran) noexcept;
 // exflag may be null (absent: the implicit protocol)
-void uexternaldb_iocontrol_(const int* lop, const int* lrestart, const double* time, const double* dtime,
+void uexternaldb_iocontrol_(const int* lop, const int* lrestart, zk::Fixed<const double, 2> time, const double* dtime,
                             const int* kstep, const int* kinc, const int* exflag) noexcept;
-void uaccess_iocontrol_(const int* lop, const double* dtime) noexcept;
 // mpi_rank may be null (absent: the main process)
 void vuexternaldb_iocontrol_(const int* k, const int* i_array, const int* niarray, const double* r_array,
                              const int* nrarray, const int* mpi_rank) noexcept;
@@ -461,26 +472,27 @@ bool mark_fresh_state(Vec statev) noexcept;
 }  // namespace zk::toplevel
 
 extern "C" {
-void gen_sdvini_(double* statev, const double* coords, const int* nstatv, const int* ncrds, const int* noel,
-                 const int* npt, const int* layer, const int* kspt) noexcept;
 // table may be null (absent)
-void gen_damage_(double* field, double* statev, const double* tdirect, const double* t, const double* celent,
-                 const double* time, const double* dtime, const char* cmname, const int* nfield, const int* nstatv,
-                 const int* noel, const int* npt, const int* layer, const int* kspt, const int* kstep,
-                 const int* kinc, const double* coord, const double* table, std::size_t cmname_len) noexcept;
-void usdfld_dmg_(double* field, double* statev, double* pnewdt, const double* tdirect, const double* t,
-                 const double* celent, const double* time, const double* dtime, const char* cmname,
-                 const char* orname, const int* nfield, const int* nstatv, const int* noel, const int* npt,
-                 const int* layer, const int* kspt, const int* kstep, const int* kinc, const int* ndi,
-                 const int* nshr, const double* coord, const int* jmac, const int* jmatyp, const int* matlayo,
-                 const int* laccfla, const int* threadid, std::size_t cmname_len, std::size_t orname_len) noexcept;
+void gen_damage_(double* field, double* statev, zk::Fixed<const double, 3, 3> tdirect, zk::Fixed<const double, 3, 3> t,
+                 const double* celent, zk::Fixed<const double, 2> time, const double* dtime, const char* cmname,
+                 const int* nfield, const int* nstatv, const int* noel, const int* npt, const int* layer,
+                 const int* kspt, const int* kstep, const int* kinc, const double* coord,
+                 zk::Fixed<const double, 16> table, std::size_t cmname_len) noexcept;
+void usdfld_dmg_(double* field, double* statev, double* pnewdt, zk::Fixed<const double, 3, 3> tdirect,
+                 zk::Fixed<const double, 3, 3> t, const double* celent, zk::Fixed<const double, 2> time,
+                 const double* dtime, const char* cmname, const char* orname, const int* nfield, const int* nstatv,
+                 const int* noel, const int* npt, const int* layer, const int* kspt, const int* kstep, const int* kinc,
+                 const int* ndi, const int* nshr, const double* coord, const int* jmac, const int* jmatyp,
+                 const int* matlayo, const int* laccfla, const int* threadid, std::size_t cmname_len,
+                 std::size_t orname_len) noexcept;
 void vusdfld_dmg_(const int* nblock, const int* nstatev, const int* nfieldv, const int* nprops, const int* ndir,
                   const int* nshr, const int* jelem, const int* kintpt, const int* klayer, const int* ksecpt,
                   const int* kstep, const double* temp, const double* steptime, const double* totaltime,
-                  const double* dt, const char* cmname, const double* coordmp, const double* tdirect,
-                  const double* t, const double* charlength, const double* props, const double* stateold,
-                  const double* stressold, const double* strainold, double* statenew, double* field,
-                  const int* threadid, std::size_t cmname_len) noexcept;
+                  const double* dt, const char* cmname, const double* coordmp,
+                  zk::Fixed<const double, zk::adjustable, 3, 3> tdirect,
+                  zk::Fixed<const double, zk::adjustable, 3, 3> t, const double* charlength, const double* props,
+                  const double* stateold, const double* stressold, const double* strainold, double* statenew,
+                  double* field, const int* threadid, std::size_t cmname_len) noexcept;
 }
 
 // ---- fibre, plasticity, hyperelastic, porosity and endochronic points --------
@@ -526,14 +538,15 @@ zk_umat_entry umat_hail_;
 zk_umat_entry umat_hyper_;
 zk_umat_entry umat_krause_;
 void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                   const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                   const double* stran, const double* dstran, const double* time, const double* dtime,
-                   const double* temp, const double* dtemp, const double* predef, const double* dpred,
-                   const char* materl, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                   const double* props, const int* nprops, const double* coords, const double* drot, double* pnewdt,
-                   const double* celent, const double* dfgrd0, const double* dfgrd1, const int* noel,
-                   const int* npt, const int* kslay, const int* kspt, const int* kinc,
-                   std::size_t materl_len) noexcept;
+                    const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
+                    const double* stran, const double* dstran, zk::Fixed<const double, 2> time, const double* dtime,
+                    const double* temp, const double* dtemp, zk::Fixed<const double, 1> predef,
+                    zk::Fixed<const double, 1> dpred, const char* materl, const int* ndi, const int* nshr,
+                    const int* ntens, const int* nstatv, const double* props, const int* nprops,
+                    zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot, double* pnewdt,
+                    const double* celent, zk::Fixed<const double, 3, 3> dfgrd0, zk::Fixed<const double, 3, 3> dfgrd1,
+                    const int* noel, const int* npt, const int* kslay, const int* kspt, const int* kinc,
+                    std::size_t materl_len) noexcept;
 // Its own elastic law, no bridge.
 zk_usermat_entry usermat_fiber_;
 }
@@ -649,11 +662,13 @@ extern "C" {
 zk_umat_entry umat_prony_;
 // abq_umat_to_ansys_usermat around umat_prony.
 zk_usermat_entry usermat_prony_;
-void uexpan_prony_(double* expan, double* dexpandt, const double* temp, const double* time, const double* dtime,
-                   const double* predef, const double* dpred, double* svar, const char* cmname, const int* nstatv,
-                   const int* noel, std::size_t cmname_len) noexcept;
-void hetval_prony_(const char* cmname, const double* temp, const double* time, const double* dtime, double* svar,
-                   double* flux, const double* predef, const double* dpred, std::size_t cmname_len) noexcept;
+void uexpan_prony_(zk::Fixed<double, 6> expan, zk::Fixed<double, 6> dexpandt, zk::Fixed<const double, 2> temp,
+                   zk::Fixed<const double, 2> time, const double* dtime, const double* predef, const double* dpred,
+                   double* svar, const char* cmname, const int* nstatv, const int* noel,
+                   std::size_t cmname_len) noexcept;
+void hetval_prony_(const char* cmname, zk::Fixed<const double, 2> temp, zk::Fixed<const double, 2> time,
+                   const double* dtime, double* svar, zk::Fixed<double, 2> flux, const double* predef,
+                   const double* dpred, std::size_t cmname_len) noexcept;
 }
 
 // ---- woven-ply fatigue material (toplevel_shokrieh.cpp) ------------------------

@@ -725,27 +725,23 @@ void run_gen_damage(double* field, double* statev, const double* tdirect, const 
 
 extern "C" {
 
-void gen_sdvini_(double* statev, const double*, const int* nstatv, const int*, const int*, const int*, const int*,
-                 const int*) noexcept {
-    guarded_entry([&] { toplevel::mark_fresh_state(Vec(statev, *nstatv)); });
-}
-
-void gen_damage_(double* field, double* statev, const double* tdirect, const double* t, const double* celent,
-                 const double*, const double*, const char* cmname, const int* nfield, const int* nstatv,
-                 const int* noel, const int* npt, const int* layer, const int* kspt, const int* kstep,
-                 const int* kinc, const double* coord, const double* table, std::size_t cmname_len) noexcept {
+void gen_damage_(double* field, double* statev, zk::Fixed<const double, 3, 3> tdirect, zk::Fixed<const double, 3, 3> t,
+                 const double* celent, zk::Fixed<const double, 2>, const double*, const char* cmname, const int* nfield,
+                 const int* nstatv, const int* noel, const int* npt, const int* layer, const int* kspt,
+                 const int* kstep, const int* kinc, const double* coord, zk::Fixed<const double, 16> table,
+                 std::size_t cmname_len) noexcept {
     guarded_entry([&] {
         run_gen_damage(field, statev, tdirect, t, *celent, {cmname, cmname_len}, *nfield, *nstatv, *noel, *npt,
                        *layer, *kspt, *kstep, *kinc, coord, table);
     });
 }
 
-void usdfld_dmg_(double* field, double* statev, double*, const double* tdirect, const double* t,
-                 const double* celent, const double*, const double*, const char* cmname, const char*,
-                 const int* nfield, const int* nstatv, const int* noel, const int* npt, const int* layer,
-                 const int* kspt, const int* kstep, const int* kinc, const int*, const int*, const double* coord,
-                 const int*, const int*, const int*, const int*, const int*, std::size_t cmname_len,
-                 std::size_t) noexcept {
+void usdfld_dmg_(double* field, double* statev, double*, zk::Fixed<const double, 3, 3> tdirect,
+                 zk::Fixed<const double, 3, 3> t, const double* celent, zk::Fixed<const double, 2>, const double*,
+                 const char* cmname, const char*, const int* nfield, const int* nstatv, const int* noel, const int* npt,
+                 const int* layer, const int* kspt, const int* kstep, const int* kinc, const int*, const int*,
+                 const double* coord, const int*, const int*, const int*, const int*, const int*,
+                 std::size_t cmname_len, std::size_t) noexcept {
     guarded_entry([&] {
         run_gen_damage(field, statev, tdirect, t, *celent, {cmname, cmname_len}, *nfield, *nstatv, *noel, *npt,
                        *layer, *kspt, *kstep, *kinc, coord, nullptr);
@@ -755,10 +751,10 @@ void usdfld_dmg_(double* field, double* statev, double*, const double* tdirect, 
 void vusdfld_dmg_(const int* nblock, const int* nstatev, const int* nfieldv, const int*, const int* ndir,
                   const int* nshr, const int* jelem, const int* kintpt, const int* klayer, const int* ksecpt,
                   const int* kstep, const double* temp, const double* steptime, const double*, const double* dt,
-                  const char* cmname, const double* coordmp, const double* tdirect, const double* t,
-                  const double* charlength, const double*, const double* stateold, const double* stressold,
-                  const double* strainold, double* statenew, double* field, const int*,
-                  std::size_t cmname_len) noexcept {
+                  const char* cmname, const double* coordmp, zk::Fixed<const double, zk::adjustable, 3, 3> tdirect,
+                  zk::Fixed<const double, zk::adjustable, 3, 3> t, const double* charlength, const double*,
+                  const double* stateold, const double* stressold, const double* strainold, double* statenew,
+                  double* field, const int*, std::size_t cmname_len) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t nb = extent(*nblock), ns = extent(*nstatev), nf = extent(*nfieldv);
         const int kinc = toplevel::explicit_increment(*steptime, *dt);

@@ -799,7 +799,8 @@ bool make_block(toplevel::VumatBlock& b, const char* routine, bool cartesian, ZK
     (void)nfieldv, (void)lanneal, (void)steptime, (void)cmname, (void)coordmp, (void)relspininc, (void)tempold;
     (void)stretchold, (void)defgradold, (void)fieldold, (void)tempnew, (void)stretchnew, (void)defgradnew;
     (void)fieldnew, (void)cmname_len;
-    const std::ptrdiff_t nb = extent(*nblock), nt = extent(*ndir + *nshr), ns = extent(*nstatev);
+    const std::ptrdiff_t nb = extent(*nblock), ns = extent(*nstatev);
+    const std::ptrdiff_t nt = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
     b.nblock = nb;
     b.ndir = *ndir;
     b.nshr = *nshr;

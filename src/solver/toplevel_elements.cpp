@@ -92,8 +92,13 @@ int step_type(int kstep, const char* routine) noexcept {
 
 using StiffnessArgs = std::array<double, stiffness_args>;
 
+// The contact-stiffness list of the element's properties, each value in the
+// slot that means it: r1 = R1 (props(7)), r2 = L (props(8)), e1 and nu1 of
+// the impactor (props(1), props(2)), xcurv the plate's curvature term
+// (props(9)), ycurv 0 (read by no law), e2 and nu2 of the plate (props(10),
+// props(3)), pwr the exponent argument (props(4)); slots 10 to 14 are 0.
 StiffnessArgs stiffness_args_of(CVec props) noexcept {
-    return {props[6], props[7], props[0], props[1], props[8], props[9], props[2], props[3]};
+    return {props[6], props[7], props[0], props[1], props[8], 0.0, props[9], props[2], props[3]};
 }
 
 struct Contact {
@@ -851,7 +856,7 @@ void uel_truss_(ZK_UEL_ARGS) noexcept {
     });
 }
 
-void uel_impact_(ZK_UEL_ARGS, double* cprops) noexcept {
+void uel_impact_(ZK_UEL_ARGS, zk::Fixed<double, zk::impactdata::record_rows> cprops) noexcept {
     guarded_entry([&] {
         toplevel::UelCall call;
         if (!make_uel(call, "uel_impact", true, ZK_UEL_NAMES)) return;
@@ -867,7 +872,7 @@ void vuel_truss_(ZK_VUEL_ARGS) noexcept {
     });
 }
 
-void vuel_impact_(ZK_VUEL_ARGS, double* cprops) noexcept {
+void vuel_impact_(ZK_VUEL_ARGS, zk::Fixed<double, zk::impactdata::record_rows> cprops) noexcept {
     guarded_entry([&] {
         toplevel::VuelCall call;
         if (!make_vuel(call, "vuel_impact", true, ZK_VUEL_NAMES)) return;

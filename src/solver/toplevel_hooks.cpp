@@ -131,18 +131,19 @@ using namespace zk;
 
 extern "C" {
 
-void uvarm_report_(double*, const double*, const double*, const double*, const double*, const char*, const char*,
-                   const int*, const int* noel, const int* npt, const int*, const int*, const int* kstep,
-                   const int* kinc, const int*, const int*, const double* coord, const int*, const int*, const int*,
-                   const int*, std::size_t, std::size_t) noexcept {
+void uvarm_report_(double*, zk::Fixed<const double, 3, 3>, zk::Fixed<const double, 3, 3>, zk::Fixed<const double, 2>,
+                   const double*, const char*, const char*, const int*, const int* noel, const int* npt, const int*,
+                   const int*, const int* kstep, const int* kinc, const int*, const int*, const double* coord,
+                   const int*, const int*, const int*, const int*, std::size_t, std::size_t) noexcept {
     guarded_entry([&] { toplevel::uvarm_report(*noel, *npt, *kstep, *kinc, CVec(coord, 3)); });
 }
 
-void vucharlength_cel_(const int* nblock, const int*, const int*, const int* ncomp, const int* ndim,
-                       const int* nnode, const int*, const int*, const int*, const int*, const int* jeltype,
-                       const int*, const double*, const double*, const double*, const char*, const double*,
-                       const double* coordnode, const double* tdirect, const double*, const double*, const double*,
-                       const double*, double* charlength, std::size_t) noexcept {
+void vucharlength_cel_(const int* nblock, const int*, const int*, const int* ncomp, const int* ndim, const int* nnode,
+                       const int*, const int*, const int*, const int*, zk::Fixed<const int, 3> jeltype, const int*,
+                       const double*, const double*, const double*, const char*, const double*, const double* coordnode,
+                       zk::Fixed<const double, zk::adjustable, 3, 3> tdirect,
+                       zk::Fixed<const double, zk::adjustable, 3, 3>, const double*, const double*, const double*,
+                       double* charlength, std::size_t) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t nb = extent(*nblock);
         toplevel::vucharlength_cel(Mat(charlength, nb, *ncomp), jeltype[0],
@@ -154,7 +155,8 @@ void vucharlength_cel_(const int* nblock, const int*, const int*, const int* nco
 void vdisp_nullify_(const int* nblock, const int* mdof, const int* ncoord, const int* kstep, const int* kinc,
                     const double*, const double*, const double*, const double*, const char*, const int*, const int*,
                     const int* jnodeuid, const double*, const double* coordnp, const double* u, const double*,
-                    const double*, const double*, const double*, const double*, double*, std::size_t) noexcept {
+                    const double*, const double*, const double*, zk::Fixed<const double, 3, 3, zk::adjustable>, double*,
+                    std::size_t) noexcept {
     // rval is left as the solver passed it
     guarded_entry([&] {
         toplevel::vdisp_nullify(*kstep, *kinc, mat(coordnp, *ncoord, *nblock), mat(u, *mdof, *nblock),
@@ -162,9 +164,10 @@ void vdisp_nullify_(const int* nblock, const int* mdof, const int* ncoord, const
     });
 }
 
-void mpc_nullify_(double*, double* a, int* jdof, const int* mdof, const int* n, const int*, const double*,
-                  const double*, const double*, const int*, int* lmpc, const int*, const int*, const double*,
-                  const int*, const int*, const double*, const double*, const int*, const double*) noexcept {
+void mpc_nullify_(double*, double* a, int* jdof, const int* mdof, const int* n, const int*,
+                  zk::Fixed<const double, 6, zk::adjustable>, const double*, const double*, const int*, int* lmpc,
+                  const int*, const int*, zk::Fixed<const double, 2>, const int*, const int*, const double*,
+                  const double*, const int*, zk::Fixed<const double, 3, 3, zk::adjustable>) noexcept {
     // ue is returned as given
     guarded_entry([&] {
         const std::ptrdiff_t m = extent(*mdof), nn = extent(*n);

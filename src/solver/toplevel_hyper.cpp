@@ -38,12 +38,13 @@ bool hyper_stiffness(Mat c, CVec props, CVec statev, int ntens) noexcept {
 
 extern "C" {
 
-void umat_hyper_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                 const double*, const double*, const double*, const double*, const double* stran,
-                 const double* dstran, const double*, const double*, const double*, const double*, const double*,
-                 const double*, const char*, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                 const double* props, const int* nprops, const double*, const double*, double*, const double*,
-                 const double*, const double*, const int*, const int*, const int*, const int*, const int*,
+void umat_hyper_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd, const double*,
+                 const double*, const double*, const double*, const double* stran, const double* dstran,
+                 zk::Fixed<const double, 2>, const double*, const double*, const double*, zk::Fixed<const double, 1>,
+                 zk::Fixed<const double, 1>, const char*, const int* ndi, const int* nshr, const int* ntens,
+                 const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
+                 zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
+                 zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*, zk::Fixed<const int, 4>,
                  const int*, std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens, np = *nprops;
@@ -57,12 +58,12 @@ void umat_hyper_(double* stress, double* statev, double* ddsdde, double* sse, do
         std::fill(s.begin(), s.end(), 0.0);
         *sse = 0.0;
         if (!toplevel::component_split(*ndi, *nshr, n, "umat_hyper")) return;
-        if (*nstatv < std::max(*ndi, 3 + *nshr)) {
+        if (*nstatv < std::max<long long>(*ndi, 3LL + *nshr)) {
             errorhandling::report_error_value(-3, "Too few state variables for the stress in umat_hyper: nstatv =",
                                               *nstatv);
             return;
         }
-        if (np < 1 || (np > 9 && np < n * (n + 1) / 2)) {
+        if (np < 1 || (np > 9 && np < static_cast<long long>(n) * (n + 1) / 2)) {
             errorhandling::report_error_value(-3, "Unsupported number of properties in umat_hyper: nprops =", np);
             return;
         }
@@ -89,10 +90,12 @@ void umat_hyper_(double* stress, double* statev, double* ddsdde, double* sse, do
 
 void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
                     const double*, const double*, const double*, const double*, const double*, const double* dstran,
-                    const double*, const double*, const double*, const double*, const double*, const double*,
-                    const char*, const int*, const int*, const int* ntens, const int* nstatv, const double* props,
-                    const int* nprops, const double*, const double*, double*, const double*, const double*,
-                    const double*, const int*, const int*, const int*, const int*, const int*, std::size_t) noexcept {
+                    zk::Fixed<const double, 2>, const double*, const double*, const double*, zk::Fixed<const double, 1>,
+                    zk::Fixed<const double, 1>, const char*, const int*, const int*, const int* ntens,
+                    const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
+                    zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
+                    zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*, const int*,
+                    std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         *sse = 0.0;
@@ -116,11 +119,12 @@ void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse,
 
 void umat_krause_(double* stress, double* statev, double* ddsdde, double*, double*, double*, const double*,
                   const double*, const double*, const double*, const double* stran, const double* dstran,
-                  const double*, const double* dtime, const double*, const double*, const double*, const double*,
-                  const char*, const int*, const int*, const int* ntens, const int* nstatv, const double* props,
-                  const int* nprops, const double*, const double*, double*, const double*, const double*,
-                  const double*, const int*, const int*, const int*, const int*, const int*, const int*,
-                  std::size_t) noexcept {
+                  zk::Fixed<const double, 2>, const double* dtime, const double*, const double*,
+                  zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char*, const int*, const int*,
+                  const int* ntens, const int* nstatv, const double* props, const int* nprops,
+                  zk::Fixed<const double, 3>, zk::Fixed<const double, 3, 3>, double*, const double*,
+                  zk::Fixed<const double, 3, 3>, zk::Fixed<const double, 3, 3>, const int*, const int*, const int*,
+                  const int*, zk::Fixed<const int, 4>, const int*, std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         const std::ptrdiff_t nn = extent(n);

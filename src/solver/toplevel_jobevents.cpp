@@ -452,13 +452,9 @@ namespace tl = zk::toplevel;
 
 extern "C" {
 
-void uexternaldb_iocontrol_(const int* lop, const int* /*lrestart*/, const double* /*time*/, const double* dtime,
-                            const int* kstep, const int* kinc, const int* exflag) noexcept {
+void uexternaldb_iocontrol_(const int* lop, const int* /*lrestart*/, zk::Fixed<const double, 2> /*time*/,
+                            const double* dtime, const int* kstep, const int* kinc, const int* exflag) noexcept {
     zk::guarded_entry([&] { tl::job_event(*lop, *dtime, *kstep, *kinc, exflag != nullptr && *exflag == 1); });
-}
-
-void uaccess_iocontrol_(const int* lop, const double* /*dtime*/) noexcept {
-    zk::guarded_entry([&] { tl::access_event(*lop); });
 }
 
 void vuexternaldb_iocontrol_(const int* k, const int* i_array, const int* niarray, const double* r_array,

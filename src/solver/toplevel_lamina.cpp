@@ -161,8 +161,9 @@ bool component_split(int ndi, int nshr, int ntens, const char* routine) noexcept
         errorhandling::report_error_value(-3, ErrorText("Negative nshr in %s:", routine), nshr);
         return false;
     }
-    if (ndi + nshr > ntens) {
-        errorhandling::report_error_value(-3, ErrorText("ndi + nshr larger than ntens in %s:", routine), ndi + nshr);
+    const long long split = static_cast<long long>(ndi) + nshr;
+    if (split > ntens) {
+        errorhandling::report_error_value(-3, ErrorText("ndi + nshr larger than ntens in %s:", routine), split);
         return false;
     }
     return true;
@@ -179,7 +180,7 @@ namespace {
 // within nstatv as well.
 bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
     if (!toplevel::component_split(ndi, nshr, ntens, "umat_lamina")) return false;
-    if (nstatv > 5 && (ndi > nstatv || 3 + nshr > nstatv)) {
+    if (nstatv > 5 && (ndi > nstatv || 3LL + nshr > nstatv)) {
         errorhandling::report_error_value(-3, "Too few state variables for the stress in umat_lamina:", nstatv);
         return false;
     }
@@ -190,13 +191,14 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
 
 extern "C" {
 
-void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                  const double*, const double*, const double*, const double*, const double* stran,
-                  const double* dstran, const double*, const double*, const double*, const double*, const double*,
-                  const double*, const char*, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                  const double* props, const int* nprops, const double*, const double*, double*, const double*,
-                  const double*, const double*, const int*, const int*, const int*, const int*, const int* jstep,
-                  const int*, std::size_t) noexcept {
+void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd, const double*,
+                  const double*, const double*, const double*, const double* stran, const double* dstran,
+                  zk::Fixed<const double, 2>, const double*, const double*, const double*, zk::Fixed<const double, 1>,
+                  zk::Fixed<const double, 1>, const char*, const int* ndi, const int* nshr, const int* ntens,
+                  const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
+                  zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
+                  zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*,
+                  zk::Fixed<const int, 4> jstep, const int*, std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         *spd = 0.0;
@@ -254,7 +256,7 @@ void vumat_lamina_(const int* nblock, const int* ndir, const int* nshr, const in
                    double* enerinternnew, double* enerinelasnew, std::size_t) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t nb = extent(*nblock);
-        const int ntens = *ndir + *nshr;
+        const int ntens = count_or(static_cast<long long>(*ndir) + *nshr, -1);  // -1: no array has it
         std::fill_n(enerinelasnew, nb, 0.0);
         std::fill_n(enerinternnew, nb, 0.0);
         std::fill_n(stressnew, nb * extent(ntens), 0.0);
@@ -307,12 +309,13 @@ void vumat_lamina_(const int* nblock, const int* ndir, const int* nshr, const in
 }
 
 void hypela_lamina_(double* d, double* g, const double*, const double*, double* s, const double*, const double*,
-                    const int* ngens, const int*, const int*, const int*, const int*, const int*, const int*,
+                    const int* ngens, zk::Fixed<const int, 2>, const int*, zk::Fixed<const int, 2>,
+                    zk::Fixed<const int, 2>, const int*, const int*, const double*, const double*, const double*,
                     const double*, const double*, const double*, const double*, const double*, const double*,
-                    const double*, const double*, const double*, const double*, const double*, const int*,
-                    const int*, const int*, const int*, const int*, const int*, const int*, const int*, const int*,
-                    const int*, const int*, const int*, const double*, const char*, const int*, const int*,
-                    const int*, int* error_code, std::size_t) noexcept {
+                    const double*, const double*, const int*, const int*, const int*, const int*, const int*,
+                    const int*, zk::Fixed<const int, 2>, const int*, const int*, const int*, const int*, const int*,
+                    const double*, const char*, const int*, const int*, const int*, int* error_code,
+                    std::size_t) noexcept {
     guarded_entry([&] {
         *error_code = 0;
         const std::ptrdiff_t n = extent(*ngens);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/c_io.hpp"
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "core/nonfinite.hpp"
@@ -33,8 +34,8 @@ std::atomic<bool> cutoff{false};
 
 void warn_not_converged() noexcept {
     // "(//,30X,'***WARNING - PLASTICITY ALGORITHM DID NOT ','CONVERGE AFTER ',I3,' ITERATIONS')"
-    std::printf("\n\n%30s***WARNING - PLASTICITY ALGORITHM DID NOT CONVERGE AFTER %3d ITERATIONS\n", "", newton);
-    std::fflush(stdout);
+    c_io::print("\n\n%30s***WARNING - PLASTICITY ALGORITHM DID NOT CONVERGE AFTER %3d ITERATIONS\n", "", newton);
+    c_io::flush(stdout);
 }
 
 // The radial return of a trial stress s (ntens values, ndi direct) beyond
@@ -106,13 +107,14 @@ void reset_hail_cutoff() noexcept { cutoff.store(false); }
 
 using namespace zk;
 
-extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, double*, double* spd, double*,
-                           const double*, const double*, const double*, const double*, const double*,
-                           const double* dstran, const double*, const double*, const double*, const double*,
-                           const double*, const double*, const char*, const int* ndi, const int*, const int* ntens,
-                           const int* nstatv, const double* props, const int* nprops, const double*, const double*,
-                           double*, const double*, const double*, const double*, const int*, const int*, const int*,
-                           const int*, const int*, const int*, std::size_t) noexcept {
+extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, double*, double* spd, double*, const double*,
+                           const double*, const double*, const double*, const double*, const double* dstran,
+                           zk::Fixed<const double, 2>, const double*, const double*, const double*,
+                           zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char*, const int* ndi,
+                           const int*, const int* ntens, const int* nstatv, const double* props, const int* nprops,
+                           zk::Fixed<const double, 3>, zk::Fixed<const double, 3, 3>, double*, const double*,
+                           zk::Fixed<const double, 3, 3>, zk::Fixed<const double, 3, 3>, const int*, const int*,
+                           const int*, const int*, zk::Fixed<const int, 4>, const int*, std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens, np = *nprops;
         const std::ptrdiff_t nn = extent(n);

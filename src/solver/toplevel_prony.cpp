@@ -310,12 +310,13 @@ using namespace zk;
 
 extern "C" {
 
-void umat_prony_(double* stress, double* svar, double* ddsdde, double*, double*, double*, const double*,
-                 const double*, const double*, const double*, const double* stran, const double* dstran,
-                 const double*, const double* dtime, const double* temp, const double*, const double*,
-                 const double*, const char* cmname, const int*, const int*, const int* ntens, const int* nstatv,
-                 const double* props, const int* nprops, const double*, const double*, double*, const double*,
-                 const double*, const double*, const int*, const int*, const int*, const int*, const int*,
+void umat_prony_(double* stress, double* svar, double* ddsdde, double*, double*, double*, const double*, const double*,
+                 const double*, const double*, const double* stran, const double* dstran, zk::Fixed<const double, 2>,
+                 const double* dtime, const double* temp, const double*, zk::Fixed<const double, 1>,
+                 zk::Fixed<const double, 1>, const char* cmname, const int*, const int*, const int* ntens,
+                 const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
+                 zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
+                 zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*, zk::Fixed<const int, 4>,
                  const int*, std::size_t cmname_len) noexcept {
     guarded_entry([&] {
         const auto neutral = [&] { std::fill_n(ddsdde, extent(*ntens) * extent(*ntens), 0.0); };
@@ -335,12 +336,12 @@ void umat_prony_(double* stress, double* svar, double* ddsdde, double*, double*,
     });
 }
 
-void uexpan_prony_(double* expan, double* dexpandt, const double* temp, const double* time, const double* dtime,
-                   const double*, const double*, double* svar, const char* cmname, const int* nstatv, const int*,
-                   std::size_t cmname_len) noexcept {
+void uexpan_prony_(zk::Fixed<double, 6> expan, zk::Fixed<double, 6> dexpandt, zk::Fixed<const double, 2> temp,
+                   zk::Fixed<const double, 2> time, const double* dtime, const double*, const double*, double* svar,
+                   const char* cmname, const int* nstatv, const int*, std::size_t cmname_len) noexcept {
     guarded_entry([&] {
-        std::fill_n(expan, 6, 0.0);
-        std::fill_n(dexpandt, 6, 0.0);
+        std::fill_n(expan.data(), 6, 0.0);
+        std::fill_n(dexpandt.data(), 6, 0.0);
         if (*nstatv < toplevel::uexpan_nstatv) {
             errorhandling::report_error_value(-3, "Too few state variables in uexpan_prony: nstatv =", *nstatv);
             return;
@@ -372,8 +373,9 @@ void uexpan_prony_(double* expan, double* dexpandt, const double* temp, const do
     });
 }
 
-void hetval_prony_(const char* cmname, const double* temp, const double*, const double* dtime, double* svar,
-                   double* flux, const double*, const double*, std::size_t cmname_len) noexcept {
+void hetval_prony_(const char* cmname, zk::Fixed<const double, 2> temp, zk::Fixed<const double, 2>, const double* dtime,
+                   double* svar, zk::Fixed<double, 2> flux, const double*, const double*,
+                   std::size_t cmname_len) noexcept {
     guarded_entry([&] {
         flux[0] = 0.0;
         const toplevel::CureData d = toplevel::cure_data({cmname, cmname_len}, "hetval_prony");

@@ -823,11 +823,13 @@ extern "C" {
 
 void umat_resin_(double* spannung, double* statev, double* tangente, double*, double*, double*, const double*,
                  const double*, const double*, const double*, const double* dehnung, const double* ddehnung,
-                 const double* time, const double* dtime, const double* temp, const double*, const double*,
-                 const double*, const char* materl, const int*, const int*, const int* nstresscomp,
-                 const int* nstatv, const double* props, const int* nprops, const double*, const double*, double*,
-                 const double*, const double* dfgrd0, const double* dfgrd1, const int* noel, const int*, const int*,
-                 const int*, const int* jstep, const int* kinc, std::size_t materl_len) noexcept {
+                 zk::Fixed<const double, 2> time, const double* dtime, const double* temp, const double*,
+                 zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char* materl, const int*, const int*,
+                 const int* nstresscomp, const int* nstatv, const double* props, const int* nprops,
+                 zk::Fixed<const double, 3>, zk::Fixed<const double, 3, 3>, double*, const double*,
+                 zk::Fixed<const double, 3, 3> dfgrd0, zk::Fixed<const double, 3, 3> dfgrd1, const int* noel,
+                 const int*, const int*, const int*, zk::Fixed<const int, 4> jstep, const int* kinc,
+                 std::size_t materl_len) noexcept {
     guarded_entry([&] {
         namespace rp = toplevel::resin_point;
         const rp::MaterialName name(materl, materl_len);

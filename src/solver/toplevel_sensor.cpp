@@ -49,10 +49,11 @@ namespace {
 bool sensor_usable(const char* routine, int ndi, int nshr, int ntens, int nstatv) noexcept {
     char msg[errorhandling::message_length + 1];
     const char* what = nullptr;
-    int value = 0;
-    if (ndi < 0 || nshr < 0 || ndi + nshr > ntens) {
+    long long value = 0;
+    const long long split = static_cast<long long>(ndi) + nshr;
+    if (ndi < 0 || nshr < 0 || split > ntens) {
         what = "component counts ndi + nshr =";
-        value = ndi + nshr;
+        value = split;
     } else if (nstatv < 3) {
         what = "too few state variables, nstatv =";
         value = nstatv;
@@ -67,13 +68,15 @@ bool sensor_usable(const char* routine, int ndi, int nshr, int ntens, int nstatv
 
 extern "C" {
 
-void umat_sensor_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                  const double*, const double*, const double*, const double*, const double* stran,
-                  const double* dstran, const double*, const double*, const double*, const double*, const double*,
-                  const double*, const char*, const int* ndi, const int* nshr, const int* ntens, const int* nstatv,
-                  const double* props, const int* nprops, const double*, const double*, double*, const double*,
-                  const double*, const double*, const int*, const int*, const int*, const int*, const int*,
-                  const int* stepid, const double* cprops, double* dprops, std::size_t) noexcept {
+void umat_sensor_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd, const double*,
+                  const double*, const double*, const double*, const double* stran, const double* dstran,
+                  zk::Fixed<const double, 2>, const double*, const double*, const double*, zk::Fixed<const double, 1>,
+                  zk::Fixed<const double, 1>, const char*, const int* ndi, const int* nshr, const int* ntens,
+                  const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
+                  zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
+                  zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*, const int*,
+                  const int* stepid, zk::Fixed<const double, zk::impactdata::record_rows> cprops,
+                  zk::Fixed<double, zk::interaction::impact_rows> dprops, std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         const std::ptrdiff_t nn = extent(n);
@@ -102,14 +105,15 @@ void umat_sensor_(double* stress, double* statev, double* ddsdde, double* sse, d
 void vumat_sensor_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int*,
                    const int* nprops, const int*, const double*, const double*, const double*, const char*,
                    const double*, const double*, const double* props, const double* density, double* straininc,
-                   const double*, const double*, const double*, const double*, const double*,
-                   const double* stressold, const double*, const double* enerinternold, const double*,
-                   const double*, const double*, const double*, const double*, double* stressnew, double* statenew,
-                   double* enerinternnew, double* enerinelasnew, const int* stepid, const double* cprops,
-                   double* dprops, std::size_t) noexcept {
+                   const double*, const double*, const double*, const double*, const double*, const double* stressold,
+                   const double*, const double* enerinternold, const double*, const double*, const double*,
+                   const double*, const double*, double* stressnew, double* statenew, double* enerinternnew,
+                   double* enerinelasnew, const int* stepid,
+                   zk::Fixed<const double, zk::impactdata::record_rows> cprops,
+                   zk::Fixed<double, zk::interaction::impact_rows> dprops, std::size_t) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t nb = extent(*nblock);
-        const int ntens = *ndir + *nshr;
+        const int ntens = count_or(static_cast<long long>(*ndir) + *nshr, -1);  // -1: no array has it
         std::fill_n(enerinelasnew, nb, 0.0);
         std::fill_n(enerinternnew, nb, 0.0);
         std::fill_n(stressnew, nb * extent(ntens), 0.0);

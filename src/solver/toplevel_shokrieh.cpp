@@ -247,26 +247,27 @@ using namespace zk;
 
 extern "C" void umat_shokrieh_(double* stress, double* statev, double* ddsdde, double* sse, double*, double*,
                                const double*, const double*, const double*, const double*, const double* stran,
-                               const double* dstran, const double* time, const double* dtime, const double* temp,
-                               const double* dtemp, const double*, const double*, const char*, const int*,
-                               const int*, const int* ntens, const int* nallstatv, const double* props,
-                               const int* nprops, const double*, const double*, double*, const double*,
-                               const double*, const double*, const int* noel, const int*, const int* kslay,
-                               const int* kspt, const int* jstep, const int* kinc, std::size_t) noexcept {
+                               const double* dstran, zk::Fixed<const double, 2> time, const double* dtime,
+                               const double* temp, const double* dtemp, zk::Fixed<const double, 1>,
+                               zk::Fixed<const double, 1>, const char*, const int*, const int*, const int* ntens,
+                               const int* nallstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
+                               zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
+                               zk::Fixed<const double, 3, 3>, const int* noel, const int*, const int* kslay,
+                               const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc, std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         if (!toplevel::usable(n, *nallstatv, *nprops)) {  // the caller's own values in the record
             std::fill_n(ddsdde, extent(n) * extent(n), 0.0);
             return;
         }
-        const toplevel::ShokriehStep step{std::span<const double, 2>(time, 2),
+        const toplevel::ShokriehStep step{zk::span(time),
                                           *dtime,
                                           *temp,
                                           *dtemp,
                                           *noel,
                                           *kslay,
                                           *kspt,
-                                          std::span<const int, 4>(jstep, 4),
+                                          zk::span(jstep),
                                           *kinc};
         toplevel::shokrieh_point(Vec(stress, n), Vec(statev, *nallstatv), Mat(ddsdde, n, n), *sse, CVec(stran, n),
                                  CVec(dstran, n), CVec(props, *nprops), step);

@@ -51,6 +51,22 @@ struct Umat3D {
         std::fill_n(materl, name_length, ' ');
         std::copy(name.begin(), name.end(), materl);
     }
+
+    // Back to the start values of what a law may write besides the stress
+    // and the state variables: ddsdde, sse, spd, scd and pnewdt (the
+    // library's own laws take every other argument const) and ddsddt and
+    // drplde (a Python function's copies of them are written back).  Nothing
+    // else changes from point to point.
+    void reset_outputs() noexcept {
+        // element by element: vector stores (a block clear would start a
+        // string instruction for every point)
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i) ddsdde(i, j) = 0.0;
+        ddsddt = Vec6{};
+        drplde = Vec6{};
+        sse = spd = scd = 0.0;
+        pnewdt = 1.0;
+    }
 };
 
 // The wrapped routine sees inputs it must not write: the conventions share
@@ -58,6 +74,10 @@ struct Umat3D {
 template <class T>
 T* writable(const T* p) noexcept {
     return const_cast<T*>(p);
+}
+template <class T, std::ptrdiff_t... E>
+Fixed<T, E...> writable(Fixed<const T, E...> p) noexcept {
+    return const_cast<T*>(p.data());
 }
 
 bool supported(std::ptrdiff_t ncomp) noexcept { return ncomp == 3 || ncomp == 4 || ncomp == 6; }
@@ -106,24 +126,25 @@ void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, dou
                                    const double* dt, const int*, const int* npoint, const int* ndir,
                                    const int* nshr, const int* nstatev, const int* nprops) noexcept {
     guarded_entry([&] {
-        const std::ptrdiff_t np = extent(*npoint), nc = extent(*ndir + *nshr), nsv = extent(*nstatev);
+        const std::ptrdiff_t np = extent(*npoint), nsv = extent(*nstatev);
+        const std::ptrdiff_t nc = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
         std::copy_n(stressold, np * nc, stressnew);
         std::copy_n(stateold, np * nsv, statenew);
         const Callback call(dfunc);
         const Mat snew(stressnew, np, nc), vnew(statenew, np, nsv);
         const CMat inc(straininc, np, nc);
         SmallBuffer<double, 64> statev(nsv);
-        // the values every point starts from
-        Umat3D start;
-        start.time[0] = *steptime;
-        start.time[1] = *totaltime;
-        start.dtime = *dt;
-        start.nstatv = static_cast<int>(nsv);
-        start.nprops = *nprops;
-        const bool solid = nc == 6, known = supported(nc);
+        // the inputs of every point, set once; what the law writes is reset
+        // for each point, so that each starts from the same values
         Umat3D u;
+        u.time[0] = *steptime;
+        u.time[1] = *totaltime;
+        u.dtime = *dt;
+        u.nstatv = static_cast<int>(nsv);
+        u.nprops = *nprops;
+        const bool solid = nc == 6, known = supported(nc);
         for (std::ptrdiff_t k = 0; k < np; ++k) {
-            u = start;
+            u.reset_outputs();
             if (solid) {
                 for (int i = 0; i < 6; ++i) {
                     u.in.stress[i] = snew(k, i);
@@ -137,6 +158,8 @@ void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, dou
                     dstrain[i] = inc(k, i);
                 }
                 u.in = expand(CVec(stress.data(), nc), CVec(zero.data(), nc), CVec(dstrain.data(), nc));
+            } else {
+                u.in = eh::Input3D{};  // the law sees zeros
             }
             for (std::ptrdiff_t i = 0; i < nsv; ++i) statev[i] = vnew(k, i);
             call_umat(call, u, statev.data(), &u.sse, writable(props));
@@ -159,12 +182,12 @@ void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int*, const int* el
                                 const int* klayer, const int* ksectpt, const int* ldstep, const int* isubst,
                                 int* keycut, const int* ndirect, const int*, const int* ncomp, const int* nstatev,
                                 const int* nprop, const double* time, const double* dtime, const double* temp,
-                                const double* dtemp, double* stress, double* ustatev, double* dsdepl,
-                                double* sedel, double* sedpl, double* epseq, const double* strain,
-                                const double* dstrain, const double*, const double* prop, const double* coords,
-                                double*, const double* defgrad_t, const double* defgrad, double* tsstif,
-                                double* epszz, double*, double*, double*, double*, double*, double*, double*,
-                                double*) noexcept {
+                                const double* dtemp, double* stress, double* ustatev, double* dsdepl, double* sedel,
+                                double* sedpl, double* epseq, const double* strain, const double* dstrain,
+                                const double*, const double* prop, zk::Fixed<const double, 3> coords, double*,
+                                zk::Fixed<const double, 3, 3> defgrad_t, zk::Fixed<const double, 3, 3> defgrad,
+                                zk::Fixed<double, 2> tsstif, double* epszz, double*, double*, double*, double*, double*,
+                                double*, double*, double*) noexcept {
     guarded_entry([&] {
         *keycut = 0;
         *sedpl = 0.0;
@@ -184,7 +207,7 @@ void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int*, const int* el
         u.dtemp = *dtemp;
         u.nstatv = *nstatev;
         u.nprops = *nprop;
-        std::copy_n(coords, 3, u.coords);
+        std::copy_n(coords.data(), 3, u.coords);
         u.dfgrd0 = load<Mat3>(defgrad_t);
         u.dfgrd1 = load<Mat3>(defgrad);
         u.noel = *elemid;
@@ -221,15 +244,16 @@ void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int*, const int* el
     });
 }
 
-void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, double* stress, double* statev, double* ddsdde,
-                                double* sse, double* spd, double* scd, const double*, const double*,
-                                const double*, const double*, const double* stran, const double* dstran,
-                                const double* time, const double* dtime, const double* temp, const double* dtemp,
-                                const double*, const double*, const char* materl, const int*, const int*,
-                                const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                                const double* coords, const double*, double* pnewdt, const double*,
-                                const double* dfgrd0, const double* dfgrd1, const int* noel, const int* npt,
-                                const int* kslay, const int* kspt, const int* jstep, const int* kinc,
+void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, double* stress, double* statev, double* ddsdde, double* sse,
+                                double* spd, double* scd, const double*, const double*, const double*, const double*,
+                                const double* stran, const double* dstran, zk::Fixed<const double, 2> time,
+                                const double* dtime, const double* temp, const double* dtemp,
+                                zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char* materl, const int*,
+                                const int*, const int* ntens, const int* nstatv, const double* props, const int* nprops,
+                                zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3>, double* pnewdt,
+                                const double*, zk::Fixed<const double, 3, 3> dfgrd0,
+                                zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
+                                const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc,
                                 std::size_t materl_len) noexcept {
     guarded_entry([&] {
         *pnewdt = 1.0;
@@ -264,13 +288,15 @@ void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, double* stress, double
 
 void muesli_to_abq_umat_(zk_muesli_routine dfunc, double* stress, double* statev, double* ddsdde, double* sse,
                          double* spd, double* scd, const double* rpl, const double*, const double*,
-                         const double* drpldt, const double* stran, const double* dstran, const double* time,
-                         const double* dtime, const double* temp, const double* dtemp, const double* predef,
-                         const double* dpred, const char* materl, const int*, const int*, const int* ntens,
-                         const int* nstatv, const double* props, const int* nprops, const double* coords,
-                         const double* drot, double* pnewdt, const double* celent, const double* dfgrd0,
-                         const double* dfgrd1, const int* noel, const int* npt, const int* kslay, const int* kspt,
-                         const int* jstep, const int* kinc, const int* matid, std::size_t materl_len) noexcept {
+                         const double* drpldt, const double* stran, const double* dstran,
+                         zk::Fixed<const double, 2> time, const double* dtime, const double* temp, const double* dtemp,
+                         zk::Fixed<const double, 1> predef, zk::Fixed<const double, 1> dpred, const char* materl,
+                         const int*, const int*, const int* ntens, const int* nstatv, const double* props,
+                         const int* nprops, zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot,
+                         double* pnewdt, const double* celent, zk::Fixed<const double, 3, 3> dfgrd0,
+                         zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
+                         const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc, const int* matid,
+                         std::size_t materl_len) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         eh::Input3D in = expand(CVec(stress, n), CVec(stran, n), CVec(dstran, n));

@@ -8,32 +8,6 @@ from conftest import run_python
 
 KIND_CONSTANTS = {"cb": 1, "i2": 2, "i4": 4, "i8": 8, "sp": 4, "dp": 8, "qp": 16}
 
-# Data attributes of every module object, in table order.
-TABLE_ORDER = {
-    "types": "cb i2 i4 i8 sp dp qp",
-    "jobdata": "stepcount nsteps solverid stepid processid jobname joboutdir jobfilepath",
-    "debugdata": "nupdate edebug ndebug fdebug verbose unitid",
-    "materialdata": "modelid ntempdata nflowdata nsecantdata nalpha1data nalpha2data nalpha3data "
-                    "nnormaldata nsheardata matidlist pfflags peflags regularization temperatures "
-                    "pelimits peprops psprops pfprops phprops pdprops cuprops r_crit i10 "
-                    "equivalentstress flowprops secantprops normalprops shearprops alpha1props "
-                    "alpha2props alpha3props",
-    "sectiondata": "nsec nplies nsectionpoints secidlist seflags xcstrength plythickness "
-                   "plyorientation plyzcoord sehmatrix sefmatrix seuser seprops sestress sestrain "
-                   "tnormalstress tshearstress",
-    "nodaldata": "nnodes ndof tnodalmatrices tcurvmatrices nodalcoords nodesmotion",
-    "elementdata": "nsens nelem elemlist elemkind elemindices elemnodes elemlength elemcurvatures "
-                   "elemreforientation",
-    "impactdata": "cprops csvars",
-    "loaddata": "nimp dprops",
-    "damagedata": "ndmg damagedds generaldds fiberdds matrixdds delamdds coredds userdds dmgshape "
-                  "dmgplane dmgpoints",
-    "bukdata": "bukintdatalist bukrealdatalist",
-    "shokriehdata": "dnf dnfshok cycles cycleprops",
-    "errorhandling": "errintv errrealv errasciim errstring errstat",
-}
-
-
 LIST_ATTRIBUTES = r"""
 import re
 
@@ -66,8 +40,6 @@ def test_import_state():
     for line in r.stdout.splitlines():
         mod, name, kind, value = line.split(" ", 3)
         seen[(mod, name)] = (kind, value)
-    for mod, names in TABLE_ORDER.items():
-        assert [n for (m, n) in seen if m == mod] == names.split(), mod
     assert len(seen) == 110
     for (mod, name), (kind, value) in seen.items():
         if mod == "types":

@@ -191,3 +191,123 @@ def test_copies(lh, zerror):
     with pytest.raises(zerror, match=r"\(shape\(copy, 0\) == ncopy\) failed for 1st keyword ncopy"):
         lh.int_getcopyoflist(1, mine, 4)
     assert lh.int_getcopyoflist(1, np.zeros(0, np.int32))[1] == 0
+
+
+# ---------------------------------------------------------------- the linear form as oracle
+
+class LinearLists:
+    """The lists kept by plain linear searches, as the routines are specified:
+    the uniqueness test scans the whole capacity, the free entry is searched
+    from the front, growth adds `allocinc` entries (one when it is below 1).
+    Values compare with Python's ==: integers exactly, floats by IEEE (a NaN
+    equals nothing, -0.0 equals 0.0), complex values part by part."""
+
+    def __init__(self):
+        self.lists = {}
+
+    def allocate(self, key, le, marker):
+        if key in self.lists:
+            self.lists[key] = [marker] * len(self.lists[key])
+            return 5014
+        self.lists[key] = [marker] * max(le, 0)
+        return 0
+
+    def deallocate(self, key):
+        return 0 if self.lists.pop(key, None) is not None else 1
+
+    def size(self, key, marker):
+        entries = self.lists.get(key)
+        if entries is None:
+            return -1
+        return next((i for i, e in enumerate(entries) if e == marker), len(entries))
+
+    def _create(self, key, inc, marker):
+        if key not in self.lists:
+            self.lists[key] = [marker] * max(inc, 1)
+        return self.lists[key]
+
+    def append(self, key, value, unique, inc, marker):
+        entries = self._create(key, inc, marker)
+        if unique and any(e == value for e in entries):
+            return 0
+        free = self.size(key, marker)
+        if free == len(entries):
+            entries.extend([marker] * max(inc, 1))
+        entries[free] = value
+        return 1
+
+    def append_array(self, key, values, unique, inc, marker):
+        entries = self._create(key, inc, marker)
+        used, m = self.size(key, marker), len(values)
+        if unique and any(all(entries[p + j] == values[j] for j in range(m)) for p in range(used - m + 1)):
+            return None
+        result = None
+        for v in values:
+            result = self.append(key, v, False, inc, marker)
+        return result
+
+
+_TYPES = {  # ifflag: (appendscalar, appendarray, copy, dtype, marker keyword, markers, values)
+    0: ("int_appendscalar2list", "int_appendarray2list", "int_getcopyoflist", np.int32, "defint",
+        [INT_MARK, -1, 0, 3], [-2, -1, 0, 1, 2, 3, 4, INT_MARK]),
+    1: ("real_appendscalar2list", "real_appendarray2list", "real_getcopyoflist", np.float64, "defreal",
+        [BIG, -1.0, 0.0, -0.0, math.nan, 1.5], [0.0, -0.0, 1.5, -1.0, math.nan, math.inf, BIG, 2.0]),
+    2: ("cmplx_appendscalar2list", "cmplx_appendarray2list", "cmplx_getcopyoflist", np.complex128, "defcmplx",
+        [complex(BIG, BIG), 0j, complex(-0.0, 0.0), complex(math.nan, 0.0), 1 + 1j, complex(1.5, -0.0)],
+        [complex(a, b) for a in (0.0, -0.0, 1.5, math.nan, BIG) for b in (0.0, -0.0, 1.0, BIG)]),
+}
+
+
+def _bits(values, dtype):
+    return np.asarray(values, dtype).view(np.uint8)
+
+
+@pytest.mark.parametrize("seed", [1, 2, 3])
+@pytest.mark.parametrize("ifflag", [0, 1, 2])
+def test_random_sequences_as_the_linear_form(lh, ifflag, seed):
+    """Random calls on lists 1 and 2 of one type with markers, increments,
+    uniqueness and values drawn from small pools (so that values repeat,
+    markers change and values equal markers): every result, size and copy is
+    the linear form's, bit for bit."""
+    scalar, array, copy, dtype, marker_kw, markers, values = _TYPES[ifflag]
+    rng = np.random.default_rng(100 * ifflag + seed)
+    oracle = LinearLists()
+    marker = {1: markers[0], 2: markers[0]}
+    pick = lambda pool: pool[rng.integers(len(pool))]  # noqa: E731
+    for step in range(1500):
+        listid = int(rng.integers(1, 3))
+        if rng.random() < 0.03:  # a caller that changes its marker
+            marker[listid] = pick(markers)
+        mark, inc, unique = marker[listid], pick([1, 2, 3, 7, 0, -2, 500]), int(rng.integers(2))
+        op = rng.random()
+        if op < 0.5:
+            v = pick(values)
+            got = getattr(lh, scalar)(listid, v, unique, allocinc=inc, defval=mark)
+            assert got == oracle.append(listid, v, unique, inc, mark), step
+        elif op < 0.75:
+            vs = [pick(values) for _ in range(int(rng.integers(0, 4)))]
+            if unique and rng.random() < 0.5 and oracle.lists.get(listid):  # a run that may stand in the list
+                at = int(rng.integers(len(oracle.lists[listid])))
+                vs = oracle.lists[listid][at:at + int(rng.integers(1, 4))]
+            got = getattr(lh, array)(listid, np.array(vs, dtype), unique, allocinc=inc, defval=mark)
+            want = oracle.append_array(listid, vs, unique, inc, mark)
+            assert got == (0 if want is None else want), step
+        elif op < 0.85:
+            asked = pick(markers + values[:2])
+            got = lh.getsizeoflist(listid, ifflag, **{marker_kw: asked})
+            assert got == oracle.size(listid, asked), step
+        elif op < 0.9:
+            le = int(rng.integers(0, 5))
+            assert lh.allocatelist(listid, ifflag, le, **{marker_kw: mark}) == oracle.allocate(listid, le, mark)
+        elif op < 0.92:
+            assert lh.deallocatelist(listid, ifflag) == oracle.deallocate(listid)
+        if step % 10 == 0 or op >= 0.92:
+            entries = oracle.lists.get(listid)
+            sentinel = np.full((len(entries) if entries is not None else 0) + 2, pick(values), dtype)
+            got, ierror = getattr(lh, copy)(listid, sentinel)
+            if entries is None:
+                assert ierror == -1
+            else:
+                assert ierror == 0
+                want = np.concatenate([np.array(entries, dtype), sentinel[len(entries):]])
+                assert (_bits(got, dtype) == _bits(want, dtype)).all(), step

@@ -101,15 +101,6 @@ def matrix_direct(zk, code, s, x, e, sainc=5.0, gsflag=1, **kw):
     return r[0], r[1]
 
 
-# ---- routine table ------------------------------------------------------------------
-
-
-def test_routine_table_order(listed_routines):
-    assert listed_routines("damage") == [
-        "generalfailure", "fiberbreakage", "matrixcracking", "delamination", "corecrushing",
-        "getextentofprojecteddamage", "pointindamage", "updatedds", "getdamagefromdds"]
-
-
 # ---- dispatchers: every code equals its criterion called directly ---------------------
 
 
@@ -218,6 +209,58 @@ def test_delamination_codes_with_the_upper_ply_rules(zk, code, upper_zero):
         direct = delamination_direct(zk, code, s33i, sl, su, ps[:, LAYER - 1, ISEC - 1], ps[:, LAYER, ISEC - 1])
         assert rdel == pytest.approx(direct, rel=1e-14)
         assert fdel == (1.0 if rdel >= 1.0 else 0.0)
+
+
+@pytest.mark.parametrize("upper_zero", [False, True])
+@pytest.mark.parametrize("side", ["lower", "upper"])
+@pytest.mark.parametrize("code", [3, 4, 5, 6])  # Lee's index is itself a max that passes over NaN
+def test_delamination_keeps_an_index_that_is_not_a_number(zk, code, side, upper_zero):
+    """A ply whose stress is not a number: neither the other ply's index nor the
+    floor at 0 turns its NaN into "no failure"; an upper ply that is not
+    evaluated is not read."""
+    pe, ps, pd, po = columns()
+    pt = np.full(po.shape, 0.125, order="F")
+    if upper_zero:
+        ps[[0, 1, 2, 3, 4, 5, 9], LAYER, ISEC - 1] = 0.0
+    sl, su = STRESSES["compression"].copy(), STRESSES["tension"].copy()
+    (sl if side == "lower" else su)[:] = math.nan
+    fdel, rdel = zk.damage.delamination(-60.0, sl, su, pe, ps, po, pt, LAYER, ISEC, code)
+    assert fdel == 0.0
+    if side == "upper" and upper_zero:
+        direct = delamination_direct(zk, code, -60.0, sl, su, ps[:, LAYER - 1, ISEC - 1], ps[:, LAYER, ISEC - 1])
+        assert math.isfinite(direct) and rdel == pytest.approx(direct, rel=1e-14)
+    else:
+        assert math.isnan(rdel)
+
+
+@pytest.mark.parametrize("listed", [[], [5.0, 0.0]])  # the dispatcher's golden search; a 5 degree sweep
+@pytest.mark.parametrize("code", range(9, 16))
+def test_matrix_plane_codes_give_no_index_for_a_stress_that_is_not_finite(zk, record, code, listed):
+    pe, ps, pd, po = columns(nprops=4)
+    pd[: len(listed), LAYER - 1, ISEC - 1] = listed
+    reads_s11 = code in (13, 14)
+    for k in range(0 if reads_s11 else 1, 6):
+        for bad in (math.nan, math.inf, -math.inf):
+            s = STRESSES["compression"].copy()
+            s[k] = bad
+            fmc, rmc, theta = zk.damage.matrixcracking(s, pe, ps, pd, po, LAYER, ISEC, code)
+            assert fmc == 0.0 and math.isnan(rmc) and theta == -1.0, (s, rmc)
+    assert record()[0] == 0
+
+
+def test_fibre_kinking_code_gives_no_index_without_a_defined_plane(zk):
+    pe, ps, pd, po = columns()
+    s = STRESSES["compression"]
+    assert math.isfinite(zk.damage.fiberbreakage(s, pe, ps, po, LAYER, ISEC, 13)[1])
+    for k in range(6):
+        bad = s.copy()
+        bad[k] = math.inf
+        ffb, rfb = zk.damage.fiberbreakage(bad, pe, ps, po, LAYER, ISEC, 13)
+        assert ffb == 0.0 and math.isnan(rfb)
+    # x12 = 3 xc11: the misalignment at failure, atan of a root of 1 - 4 (r + eta_l) r < 0, is undefined
+    ps[6, LAYER - 1, ISEC - 1] = 3.0 * ps[3, LAYER - 1, ISEC - 1]
+    ffb, rfb = zk.damage.fiberbreakage(s, pe, ps, po, LAYER, ISEC, 13)
+    assert ffb == 0.0 and math.isnan(rfb)
 
 
 def test_delamination_chai(zk):

@@ -15,13 +15,7 @@ def flags(*slots, value=1.0):
     return dds
 
 
-def test_module_table(zk, listed_routines):
-    names = ("getnyedegradationmatrix getaccumulateddamage isotropicdegradation suddendegradation "
-             "isotropicdegradation_viscouse suddendegradation_viscouse viscouseregularisation gradualdegradation "
-             "tensordegradation falcomdegradation bogenfelddegradation "
-             "degradationfrommodes matzenmillerdegradation falzondegradationparameters").split()
-    assert [n for n in dir(zk.degradation) if not n.startswith("_")] == sorted(names)
-    assert listed_routines("degradation") == names
+def test_degradationfrommodes_call_line(zk):
     assert zk.degradation.degradationfrommodes.__doc__.startswith(
         "w_stat,c_deg = degradationfrommodes(accumulation,[d_modes,moduli,vnu,effort])")
 

@@ -228,6 +228,42 @@ def test_newton_arguments(zk, buckled):
     assert same is arr and np.array_equal(arr, sol)
 
 
+SINGULAR_MESSAGE = "Matrix inverse becomes numerically singular!"
+
+
+def membrane_only(scale=1000.0):
+    abd = np.zeros((6, 6))
+    abd[:3, :3] = scale * np.eye(3)
+    return abd
+
+
+@pytest.mark.parametrize("abd,epsnom,start,maxiter", [
+    (np.zeros((6, 6)), 0.0, np.zeros(8), 1),                           # no stiffness at all: J = 0
+    (np.zeros((6, 6)), -0.01, np.zeros(8), 40),
+    (membrane_only(), 0.0, np.zeros(8), 1),                             # no bending stiffness, flat: rank 4
+    (membrane_only(), -0.01, np.r_[0, 0, 0, 0, 0.1, 0, 0, 0], 1),       # prestressed bulge: regular
+    (1000.0 * np.eye(6), -0.001, np.r_[0, 0, 0, 0, 0.1, 0, 0, 0], 1),
+])
+def test_newton_step_against_numpy(zk, record, abd, epsnom, start, maxiter):
+    """One Newton correction d = J^-1 f by NumPy: nrerr = |d|^2 and sol - d
+    where J is regular; where it is singular the largest double (no
+    convergence for every tolerance) and sol as passed, with the record."""
+    dg = zk.dg8
+    rel, a, b, nk = np.array([1.0, 0.0, 0.0]), 2.0, 1.5, 6
+    sol, nrerr = dg.newtonraphson8(start, a, b, 0.0, 0.0, epsnom, 0.01, rel, abd, 1e-15, maxiter, nk, True)
+    f, j = dg.getfdf8(start, epsnom * rel, 0.0, 0.01, a, b, 0.0, abd, nk, True)
+    j = j.reshape(8, 8, order="F")
+    if np.linalg.matrix_rank(j) < 8:
+        assert nrerr == np.finfo(np.float64).max and not nrerr <= 1e300
+        np.testing.assert_array_equal(sol, start)
+        assert record() == (-2, SINGULAR_MESSAGE)
+    else:
+        d = np.linalg.solve(j, f)
+        assert nrerr == pytest.approx(d @ d, rel=1e-9)
+        np.testing.assert_allclose(sol, start - d, rtol=1e-9, atol=1e-12)
+        assert record()[0] == 0
+
+
 def test_energy_release_rate_by_finite_extension(zk, buckled, record):
     sol, _, args = buckled
     dg = zk.dg8

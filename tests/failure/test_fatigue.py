@@ -14,15 +14,6 @@ from clt import FROM_MODULI_FIRST, compliance6  # noqa: E402
 HUGE = np.finfo(float).max
 L4 = np.log10(4.0)
 
-ROUTINES = ["allowablecyclejump", "cyclecount", "getequivalentfatiguestress", "getfatiguelife",
-            "getshokriehproperties", "getshokrieh"]
-
-
-def test_module_table(zk, listed_routines):
-    assert listed_routines("fatigue") == ROUTINES
-    assert [n for n in dir(zk.fatigue) if not n.startswith("_")] == sorted(ROUTINES)
-
-
 # ---------------------------------------------------------------- cycle counter
 
 def count(zk, n=5.0, maxcycle=1e6, time=2.4, time_calc=11.0, time_period=1.0, njimp_min=10.0, njimp_max=0.0,

@@ -97,6 +97,50 @@ def test_larc05_is(zk):
         fb.fblarc05_is(*s, *std, x_is=np.zeros(8))
 
 
+@pytest.mark.parametrize("gsflag", [0, 1])
+@pytest.mark.parametrize("routine", ["fblarc05", "fblarc05_is"])
+def test_kink_criteria_give_no_index_for_a_stress_that_is_not_finite(zk, record, routine, gsflag):
+    """NaN, never 0 ("no failure"), for any NaN or infinite component, in both
+    search modes and in the tensile branch too."""
+    fn = getattr(zk.fbcollection, routine)
+    strengths = (XT11, XC11, XT22, XC22, X12, G12) if routine == "fblarc05" else (XT11, XC11, XT22, 70.0, X12, G12)
+    for base in (KINK_STATES[0], (900.0, 20.0, -5.0, 30.0, 10.0, 4.0)):
+        assert math.isfinite(fn(*base, *strengths, gsflag=gsflag))
+        for k in range(6):
+            for bad in (math.nan, math.inf, -math.inf):
+                s = list(base)
+                s[k] = bad
+                assert math.isnan(fn(*s, *strengths, gsflag=gsflag)), s
+    assert math.isnan(fn(-100.0, math.nan, 0, 0, 0, 0, *strengths, gsflag=gsflag))  # as reported
+    assert record()[0] == 0
+
+
+def misalignment_at_failure(x12, xc11, xc22=XC22, a0=53 * DEG):
+    """phi_c in closed form (NaN where its root or quotient is undefined)."""
+    eta_t = -1 / math.tan(2 * a0)
+    st = xc22 * math.cos(a0) * (math.cos(a0) / math.tan(2 * a0) + math.sin(a0))
+    r, eta_l = x12 / xc11, x12 * eta_t / st
+    with np.errstate(invalid="ignore", divide="ignore"):
+        return np.arctan((1 - np.sqrt(np.float64(1 - 4 * (r + eta_l) * r))) / np.float64(2 * (r + eta_l)))
+
+
+@pytest.mark.parametrize("gsflag", [0, 1])
+@pytest.mark.parametrize("x12,xc11", [(300.0, 100.0), (3.0 * XC11, XC11), (0.0, XC11), (X12, XC11), (40.0, 200.0)])
+def test_kink_search_without_a_defined_plane_gives_no_index(zk, x12, xc11, gsflag):
+    """Where the misalignment at failure is undefined every kink plane is: the
+    index is NaN, like a stress that is not finite; otherwise a number."""
+    phic = misalignment_at_failure(x12, xc11)
+    fb = zk.fbcollection
+    for s in KINK_STATES:
+        r = fb.fblarc05(*s, XT11, xc11, XT22, XC22, x12, G12, gsflag=gsflag)
+        assert math.isnan(r) == math.isnan(phic), (s, r)
+        # the in-situ form takes phi_c from the standard strengths, with its own S_T
+        st = XC22 * math.cos(53 * DEG) * (math.cos(53 * DEG) / math.tan(106 * DEG) + math.sin(53 * DEG))
+        s_is = (-0.6 * xc11,) + s[1:]
+        r = fb.fblarc05_is(*s_is, XT11, xc11, XT22, st, x12, G12, gsflag=gsflag)
+        assert math.isnan(r) == math.isnan(phic), (s_is, r)
+
+
 def larc04_oracle(s, g=0.3499999940395355, e11=140000.0, e22=9000.0, nu12=0.3):
     a0 = 53 * DEG
     eta_t = -1 / math.tan(2 * a0)

@@ -179,6 +179,69 @@ def larc04_args():
     return (1500.0, 1200.0, XT22, XC22, X12, 140000.0, 9000.0, 5000.0, 0.3)
 
 
+def call_any_plane(zk, name, s, x12=X12, **kw):
+    """(rmc, outtheta) of every criterion that searches planes, on s = (s11, ..., s23)."""
+    if name == "larc04":
+        a = list(larc04_args())
+        a[4] = x12
+        return zk.mccollection.mcrcklarc04(*s, *a, **kw)
+    if name == "spc3d":  # the longitudinal shear strengths are xt12 and xt13
+        mc = zk.mccollection
+        return mc.mcrckspc3d(*s[1:], 1500.0, 1200.0, XT22, XC22, XT33, XC33, x12, x12, 55.0, **kw)
+    mc = zk.mccollection
+    t = s[1:]
+    return {"larc05": lambda: mc.mcrcklarc05(*t, XT22, XC22, x12, **kw),
+            "puck": lambda: mc.mcrckpuck(*t, XT22, XC22, x12, **kw)[:2],
+            "wiegand": lambda: mc.mcrckwiegand(*t, XT22, XC22, x12, **kw),
+            "camanho": lambda: mc.mcrckcamanho(*t, XT22, XC22, x12, X23, **kw),
+            "vdi": lambda: mc.mcrckvdi2014(*s, 1500.0, 1200.0, XT22, XC22, x12, **kw)}[name]()
+
+
+ALL_PLANE_CRITERIA = sorted(PLANES) + ["larc04"]
+# transverse tension and compression; s11 below -xc22 takes LaRC04 into its misaligned frame
+NONFINITE_BASES = [(0.0, 40.0, -10.0, 25.0, 8.0, 12.0), (-300.0, -120.0, -30.0, 35.0, -20.0, 15.0)]
+
+
+@pytest.mark.parametrize("gsflag", [0, 1])
+@pytest.mark.parametrize("name", ALL_PLANE_CRITERIA)
+def test_a_stress_that_is_not_finite_gives_no_index(zk, record, name, gsflag):
+    """Any NaN or infinite component (also s11, and also where a branch does not
+    search) gives NaN, never 0 ("no failure"), in the sweep and the golden
+    search; outtheta keeps its value."""
+    takes_s11 = name in ("vdi", "larc04")
+    for base in NONFINITE_BASES:
+        assert math.isfinite(call_any_plane(zk, name, base, gsflag=gsflag)[0])
+        for k in range(0 if takes_s11 else 1, 6):
+            for bad in (math.nan, math.inf, -math.inf):
+                s = list(base)
+                s[k] = bad
+                rmc, theta = call_any_plane(zk, name, s, gsflag=gsflag)
+                assert math.isnan(rmc) and theta == -1.0, (s, rmc, theta)
+    assert record()[0] == 0
+    # as reported: both once "no failure" in the sweep
+    mc = zk.mccollection
+    assert math.isnan(mc.mcrcklarc05(math.inf, 0, 0, 0, 0, 50.0, 200.0, 70.0, gsflag=gsflag)[0])
+    assert mc.mcrckpuck(math.nan, 0, 0, 0, 0, 50.0, 200.0, 70.0, gsflag=gsflag, tcflag=5)[1:] == (-1.0, 5)
+    assert math.isnan(mc.mcrckpuck(math.nan, 0, 0, 0, 0, 50.0, 200.0, 70.0, gsflag=gsflag)[0])
+
+
+@pytest.mark.parametrize("gsflag", [0, 1])
+@pytest.mark.parametrize("name", ALL_PLANE_CRITERIA)
+def test_a_search_without_a_defined_plane_gives_no_index(zk, name, gsflag):
+    """A zero longitudinal shear strength with no longitudinal shear stress: the
+    longitudinal term is 0/0 on every plane, since tl = s13 cos - s12 sin = 0."""
+    angles = sweep_angles(1.0, -math.pi, math.pi)
+    for s in [(0.0, -60.0, 20.0, 0.0, 0.0, 10.0), (0.0, 30.0, -5.0, 0.0, 0.0, -20.0),
+              (-300.0, -60.0, 20.0, 0.0, 0.0, 10.0)]:
+        assert not np.any(tractions(s, angles)[1])
+        if name == "larc04" and s[1] >= 0:
+            continue  # transverse tension: LaRC04's closed form, no search
+        rmc, theta = call_any_plane(zk, name, s, x12=0.0, gsflag=gsflag)
+        assert math.isnan(rmc) and theta == -1.0, (s, rmc)
+    if name == "larc04":  # the kink band's psi = atan(2 s23 / (s22 - s33)) / 2 = atan(0/0) / 2
+        assert math.isnan(call_any_plane(zk, name, (-300.0, -50.0, -50.0, 10.0, 5.0, 0.0), gsflag=gsflag)[0])
+
+
 def test_larc04(zk, record):
     mc = zk.mccollection
     g = 0.3499999940395355

@@ -50,6 +50,7 @@ def probe(tmp_path_factory):
             ([CC, "-w"] + common, os.path.join(f2py_src, "fortranobject.c")),
             (cxx_flags, str(gen / "_zelkor_init.cpp")),
             (cxx_flags, os.path.join(ROOT, "python", "frame", "zelkor_frame.cpp")),
+            (cxx_flags, os.path.join(ROOT, "python", "frame", "zelkor_fastpaths.cpp")),
             (cxx_flags, os.path.join(PROBE, "src", "probe", "umatprobe.cpp")),
             (cxx_flags, os.path.join(ROOT, "src", "core", "callback.cpp")),
             (cxx_flags, os.path.join(ROOT, "src", "core", "table.cpp"))]

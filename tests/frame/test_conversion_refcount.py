@@ -1,4 +1,5 @@
 """A refused array argument leaves NumPy's element types intact."""
+import gc
 import sys
 
 import numpy as np
@@ -23,6 +24,7 @@ def clean(zk):
 ])
 def test_refused_array_keeps_type_references(zk, clean, call):
     dtypes = [np.dtype(np.int32), np.dtype(np.float64)]
+    gc.collect()  # garbage of earlier tests holding arrays goes now, not during the loop
     before = [sys.getrefcount(d) for d in dtypes]
     for _ in range(500):
         with pytest.raises((TypeError, ValueError)):

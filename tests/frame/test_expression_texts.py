@@ -4,12 +4,23 @@ parentheses or after a unary sign ("(shape(args, 0) == na)")."""
 import glob
 import os
 import re
+import sys
 
 import numpy as np
 import pytest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYF = sorted(glob.glob(os.path.join(HERE, "..", "..", "python", "*.pyf")))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "python", "tools"))
+from zelkor_gen import join  # noqa: E402
+
+
+def _lines(path):
+    """(line number, line) of a signature file with its templated blocks
+    written out once per variant (the numbers count the written-out text)."""
+    with open(path) as f:
+        return enumerate(join.expand_variants(path, f.read()).splitlines(True), 1)
+
 
 _TOKEN = re.compile(r"\s*(\d+\.?\d*(?:[eE][-+]?\d+)?|\.\d+(?:[eE][-+]?\d+)?|\w+"
                     r"|==|!=|<=|>=|&&|\|\||[-+*/<>?:!(),])")
@@ -52,26 +63,24 @@ def test_written_out_form(text, expected):
 
 def _check_clauses(path):
     """(line number, text) of every check(...) clause of a signature file."""
-    with open(path) as f:
-        for number, line in enumerate(f, 1):
-            attrs = line.partition("::")[0]
-            start = attrs.find("check(")
-            while start >= 0:
-                depth, end = 0, start + 5
-                for end in range(start + 5, len(attrs)):
-                    depth += {"(": 1, ")": -1}.get(attrs[end], 0)
-                    if depth == 0:
-                        break
-                yield number, attrs[start + 6:end]
-                start = attrs.find("check(", end)
+    for number, line in _lines(path):
+        attrs = line.partition("::")[0]
+        start = attrs.find("check(")
+        while start >= 0:
+            depth, end = 0, start + 5
+            for end in range(start + 5, len(attrs)):
+                depth += {"(": 1, ")": -1}.get(attrs[end], 0)
+                if depth == 0:
+                    break
+            yield number, attrs[start + 6:end]
+            start = attrs.find("check(", end)
 
 
 def _defaults(path):
-    with open(path) as f:
-        for number, line in enumerate(f, 1):
-            decl, sep, rest = line.partition("::")
-            if sep and "=" in rest and not line.lstrip().startswith("!"):
-                yield number, rest.partition("=")[2].strip()
+    for number, line in _lines(path):
+        decl, sep, rest = line.partition("::")
+        if sep and "=" in rest and not line.lstrip().startswith("!"):
+            yield number, rest.partition("=")[2].strip()
 
 
 @pytest.mark.parametrize("path", PYF, ids=os.path.basename)

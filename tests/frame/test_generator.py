@@ -36,9 +36,9 @@ module utility
     end subroutine split
     subroutine copied(q,lambda,p)
         !zk copy of: q = p
-        real(kind=8), dimension(3), intent(out) :: q
         real(kind=8), intent(in) :: lambda
         real(kind=8), dimension(3), intent(in) :: p
+        real(kind=8), dimension(3), intent(out) :: q
     end subroutine copied
 end module utility
 """
@@ -125,7 +125,7 @@ def test_copy_of_fills_hidden_result_from_its_argument(generated):
     assert body.index("capi_p_as_array = ndarray_from_pyobj(") < fill
     assert '{"lambda","p",NULL}' in body.replace(" ", "")
     assert ("static_assert(std::is_same_v<decltype(&copied_), "
-            "void (*)(double*, const double*, const double*) noexcept>" in cpp)
+            "void (*)(zk::Fixed<double, 3>, const double*, zk::Fixed<const double, 3>) noexcept>" in cpp)
 
 
 def test_python_keyword_is_a_parameter_name(generated):
@@ -162,7 +162,8 @@ def test_init_shims_in_table_order(generated):
     assert body.index("&many_") < body.index("&square_") < body.index("&split_")
     assert '#include "core/utility.hpp"' in cpp
     assert ("static_assert(std::is_same_v<decltype(&square_), "
-            "void (*)(const double*, const int*, const double*, const double*) noexcept>" in cpp)
+            "void (*)(const double*, const int*, zk::Fixed<const double, 4>, zk::Fixed<const double, 2>) noexcept>"
+            in cpp)
 
 
 def test_conversion_failures_raise_through_the_frame(generated):

@@ -181,6 +181,23 @@ def test_callback_without_argument_list_is_refused(tmp_path):
     assert "callback dfunc has no argument list" in r.stderr + r.stdout
 
 
+@pytest.mark.parametrize("callback_args,capsule_args,ok", [
+    ("dimension(na)", "dimension(numargs)", True),
+    ("dimension(4)", "dimension(numargs)", True),  # the capsule's count gives the extent
+    ("dimension(4)", "dimension(4)", True),
+    ("dimension(4)", "dimension(3)", False),
+    ("dimension(na)", "dimension(3)", False),  # the capsule would read 3 of any count
+])
+def test_capsule_fixes_the_extents_the_callback_fixes(tmp_path, callback_args, capsule_args, ok):
+    math = MATH.replace("real(kind=8), dimension(na) :: args", "real(kind=8), %s :: args" % callback_args)
+    law = CONTACTLAW.replace("dimension(numargs), intent(in) :: args", "%s, intent(in) :: args" % capsule_args)
+    assert "%s :: args" % callback_args in math and "%s, intent(in) :: args" % capsule_args in law
+    r, _ = run_driver(tmp_path, {"math": math, "interaction": law})
+    assert (r.returncode == 0) == ok, r.stderr + r.stdout
+    if not ok:
+        assert "interaction.contactlaw does not have the argument list of the callback" in r.stderr + r.stdout
+
+
 @pytest.mark.parametrize("change,message", [
     (("module math\n", "module math\n    !zk capsule: interaction.contactlaw\n"),
      "a capsule or note directive must stand inside a __user__routines block"),

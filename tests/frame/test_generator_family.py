@@ -18,11 +18,11 @@ module probe
     subroutine umatx(stress,ddsdde,materl,ndi,ntens,jstep)
         !zk shown default: ntens = len(stress)
         real(kind=8), dimension(ntens), intent(in,out,copy) :: stress
-        real(kind=8), dimension(ntens,ntens), intent(out), depend(ntens,ndi), check(ndi <= ntens) :: ddsdde
         character*80, intent(in) :: materl
         integer(kind=4), intent(in) :: ndi
-        integer(kind=4), optional, intent(in), check(shape(stress, 0) == ntens), depend(stress) :: ntens=shape(stress, 0)
         integer(kind=4), dimension(4), intent(in) :: jstep
+        integer(kind=4), optional, intent(in), check(shape(stress, 0) == ntens), depend(stress) :: ntens=shape(stress, 0)
+        real(kind=8), dimension(ntens,ntens), intent(out), depend(ntens,ndi), check(ndi <= ntens) :: ddsdde
     end subroutine umatx
     !zk family umatx: umaty
     subroutine other(n)
@@ -33,8 +33,9 @@ end module probe
 """
 
 ENTRY = ("(double* stress, double* ddsdde, const char* materl, const int* ndi, const int* ntens, "
-         "const int* jstep, std::size_t materl_len) noexcept;\n")
-HEADER = ('#pragma once\n#include <cstddef>\nextern "C" {\nvoid other_(const int* n) noexcept;\n'
+         "zk::Fixed<const int, 4> jstep, std::size_t materl_len) noexcept;\n")
+HEADER = ('#pragma once\n#include <cstddef>\n#include "core/fortran.hpp"\nextern "C" {\n'
+          'void other_(const int* n) noexcept;\n'
           + "".join("void %s_%s" % (name, ENTRY) for name in ("umatx", "umaty", "umatz")) + "}\n")
 
 
@@ -87,7 +88,7 @@ def test_members_stand_at_their_directives(generated):
 
 def test_member_entry_has_the_routine_type(generated):
     _, cpp, _, _ = generated
-    types = {name: re.search(r"static_assert\(std::is_same_v<decltype\(&%s_\), ([^>]*)>" % name, cpp).group(1)
+    types = {name: re.search(r"static_assert\(std::is_same_v<decltype\(&%s_\), (.*?noexcept)>" % name, cpp).group(1)
              for name in ("umatx", "umaty", "umatz")}
     assert types["umaty"] == types["umatz"] == types["umatx"]
     assert "const char*" in types["umatx"] and types["umatx"].endswith("std::size_t) noexcept")
@@ -97,7 +98,8 @@ def test_member_entry_has_the_routine_type(generated):
 @pytest.mark.parametrize("entry,ok", [
     (ENTRY, True),
     (ENTRY.replace(", std::size_t materl_len", ""), False),
-    (ENTRY.replace("const int* jstep", "int* jstep"), False),
+    (ENTRY.replace("const int, 4> jstep", "int, 4> jstep"), False),
+    (ENTRY.replace("const int, 4> jstep", "const int, 3> jstep"), False),
 ])
 def test_member_entry_type_is_checked_at_build(tmp_path, entry, ok):
     header = HEADER.replace("void umaty_" + ENTRY, "void umaty_" + entry)

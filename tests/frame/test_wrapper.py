@@ -104,8 +104,10 @@ def test_routine_without_results_returns_none_docs(zk):
 
 @pytest.mark.parametrize("bad", ["text", b"", "\u00e9", object()])
 def test_failed_array_creation_keeps_reference_counts(zk, bad):
+    import gc
     import sys
     descr = np.dtype(np.int32)
+    gc.collect()  # garbage of earlier tests holding int32 arrays goes now, not during the loop
     before = sys.getrefcount(descr)
     for _ in range(200):
         with pytest.raises(Exception):

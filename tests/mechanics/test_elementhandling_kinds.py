@@ -146,24 +146,6 @@ def test_displacement_vector_refuses_more_than_eight_nodes(zk, zerror):
         zk.elementhandling.getdisplacementvector(np.ones((5, 9)))
 
 
-TABLE = """getabqelementkind getabqelementorientation getabqelementconnectivity gettruss3elemlength
-    gettruss3transformationmatrix tria6shapefunmatrix quad4shapefunmatrix getquad4elemlength quad8shapefunmatrix
-    hex8shapefunmatrix gethex8elemlength getcenternodes getdisplacementvector getnodalshape getnodaltransformation
-    getelementtransformation getsectionreforientation getcurvatures shelljacobian shellfirstderivjacobian
-    shellsecondderivjacobian shelljacobianinverse shellfirstderivjacobianinverse shellbmatrix
-    shelltractiontransformation shellxderivbmatrix shellyderivbmatrix shellxderivshearforces shellyderivshearforces
-    getshelltransversestresses getplanestressepszz get3dstressfromplanestress get3dstressfromplanestrain
-    get3dstressfromhex getplanestressoutputfrom3d getplanestrainoutputfrom3d gethexoutputfrom3d get3dinputfromelem
-    getelemoutputfrom3d getnodalcoordinates getnodesmotion getnodereferencedata getelementreforientation
-    getelementreferencedata getnodalpatch getdatafrompatch""".split()
-
-
-def test_routine_table_order(zk, listed_routines):
-    listed = listed_routines("elementhandling")
-    assert listed == [n for n in TABLE if n in listed]
-    assert set(TABLE[:13] + TABLE[17:30]) <= set(listed)
-
-
 def test_function_entries_hold_result_adapters(zk, capsule_address):
     import ctypes
     eh = zk.elementhandling

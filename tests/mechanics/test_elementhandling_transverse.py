@@ -151,6 +151,46 @@ def test_curved_path_approaches_the_flat_one(recover):
     assert np.abs(curved[0] - flat[0]).max() > 1e-9
 
 
+GLASS = [40e3, 9e3, 9e3, 0.25, 0.25, 0.4, 4e3, 3.5e3, 3.2e3]
+
+
+def layered(angles, t, mats, curv):
+    """element() over one section of the given plies (three section points each)."""
+    n = len(angles)
+    tables = element(curv=curv)
+    zf = np.concatenate([[0.0], np.cumsum(t)]) - sum(t) / 2
+    z = np.sort(np.concatenate([zf, (zf[1:] + zf[:-1]) / 2]))
+    tables.update(tnormalstress=np.zeros((2 * n + 1, 2), order="F"),
+                  tshearstress=np.zeros((3 * n, 2, 4, 2), order="F"), sestress=np.zeros((6, 3 * n, 4, 2), order="F"),
+                  sefmatrix=np.zeros((2 * n + 1, 4, 1), order="F"),
+                  plyorientation=np.array(angles, float)[:, None], plythickness=np.array(t, float)[:, None],
+                  plyzcoord=z[:, None].copy(), plyelastic=np.asfortranarray(np.array(mats, float).T[:, :, None]),
+                  sectionlist=np.ones((n, 1), np.int32))
+    return tables
+
+
+@pytest.mark.parametrize("angles, t, mats", [
+    ([0, 90, 90], [0.05, 0.1, 0.15], [PLY, GLASS, PLY]),
+    ([0, 90, 0, 90], [0.05, 0.1, 0.075, 0.125], [PLY, GLASS, GLASS, PLY]),
+    ([30, -45, 0], [0.05, 0.1, 0.08], [GLASS, PLY, PLY]),
+])
+def test_curved_unsymmetric_section_in_equilibrium(recover, angles, t, mats):
+    # a barely curved element takes the rebuilt tables: no shear stress at
+    # the free faces, shear stresses that add up to the shear force
+    # (0, H22 B x), and s33 that carries the load -dQ2/dx = -H22 B at the top
+    gpid = 2
+    s33, tau = recover(layered(angles, t, mats, (1e-7, 0.0)), gpid=gpid)
+    q = np.array([0.0, H[1] * B * (2 + QUAD_POINTS[gpid - 1][0])])
+    lam = np.empty((3 * len(angles), 2))  # back to laminate axes
+    for k, a in enumerate(np.radians(angles)):
+        r = np.array([[np.cos(a), -np.sin(a)], [np.sin(a), np.cos(a)]])
+        lam[3 * k:3 * k + 3] = tau[3 * k:3 * k + 3, :, gpid - 1, 0] @ r
+    assert np.abs(lam[[0, -1]]).max() < 1e-6 * np.abs(q).max()
+    simpson = sum(tk / 6 * (lam[3 * k] + 4 * lam[3 * k + 1] + lam[3 * k + 2]) for k, tk in enumerate(t))
+    np.testing.assert_allclose(simpson, q, rtol=1e-6, atol=1e-9)
+    np.testing.assert_allclose(s33[[0, -1], 0], [0.0, -H[1] * B], rtol=1e-6, atol=1e-12)
+
+
 @pytest.mark.parametrize("curv, stress, k, component", [
     ((0.01, 0.0), (0, 40.0, 0, 0, 0, 0), 0.01, 1),    # s22 with (kmax, kmin): hoop term of kmax
     ((0.0, 0.01), (0, 40.0, 0, 0, 0, 0), 0.01, 1),

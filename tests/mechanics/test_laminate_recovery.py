@@ -8,14 +8,16 @@ from clt import clt, qbar_full
 
 MARK = 2147483647
 PLY = np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 4e3, 3e3])
+GLASS = np.array([40e3, 9e3, 9e3, 0.25, 0.25, 0.4, 4e3, 3.5e3, 3.2e3])
 
 
-def one_section(angles, t):
+def one_section(angles, t, mats=None):
     n = len(angles)
     sl = np.ones((n, 1), np.int32, order="F")
     o = np.asfortranarray(np.array(angles, float)[:, None])
     th = np.asfortranarray(np.array(t, float)[:, None])
-    e = np.asfortranarray(np.repeat(PLY[:, None, None], n, axis=1))
+    mats = [PLY] * n if mats is None else mats
+    e = np.asfortranarray(np.array(mats, float).T[:, :, None])
     return sl, o, th, e
 
 
@@ -40,14 +42,42 @@ def test_flat_tables_are_the_quadrature_distribution(zk):
     fg = zk.laminate.getarbitrarysectionfg(sl, o, th, z[:, None].copy(order="F"), e, 1, 1)[:, :, 0]
     a, b, d = clt(e[:, :, 0], angles, t)
     inv = np.linalg.inv(np.block([[a, b], [b, d]]))
-    bt, dt = -inv[3:, :3], inv[3:, 3:]
+    # mid-plane strains and curvatures per unit moment: the right-hand column of the inverse
+    em, dt = -inv[:3, 3:], inv[3:, 3:]
     zf = np.concatenate([[0.0], np.cumsum(t)]) - sum(t) / 2
     for l, zl in enumerate(z):
         k = min(l // 2, 3)
         p = [sum(qbar_full(PLY, angles[j]) * (zf[j + 1] ** n - zf[j] ** n) / n for j in range(k))
              + qbar_full(PLY, angles[k]) * (zl**n - zf[k] ** n) / n for n in (1, 2)]
-        f = p[0] @ bt - p[1] @ dt
+        f = p[0] @ em - p[1] @ dt
         np.testing.assert_allclose(fg[l], [f[1, 1], f[2, 0], f[2, 1], f[0, 0]], rtol=1e-9, atol=1e-9)
+
+
+# Stacks without mid-plane symmetry (B != 0) of two materials.
+UNSYMMETRIC = [
+    ([0, 90, 0, 90], [0.1, 0.2, 0.15, 0.25], [PLY, GLASS, GLASS, PLY]),
+    ([90, 0, 90], [0.3, 0.1, 0.15], [GLASS, PLY, PLY]),
+    ([30, -45, 0, 60], [0.1, 0.2, 0.15, 0.25], [PLY, GLASS, PLY, GLASS]),
+    ([45, -30, 90], [0.2, 0.1, 0.3], [GLASS, PLY, PLY]),
+]
+
+
+@pytest.mark.parametrize("angles, t, mats", UNSYMMETRIC)
+def test_moment_gradient_tables_of_unsymmetric_stacks(zk, angles, t, mats):
+    # equilibrium: no shear stress at the free faces, and the stresses through
+    # the thickness add up to the shear force (Simpson's rule per ply is exact
+    # for the quadratic distribution)
+    lam = zk.laminate
+    sl, o, th, e = one_section(angles, t, mats)
+    z = lam.getsectionzcoord(sl, th)
+    dist = lam.getarbitrarysectionfg(sl, o, th, z, e, 1, 1)[:, :, 0]
+    share = lam.getarbitrarysectionfg(sl, o, th, z, e, 0, 1)[:, :, 0]
+    scale = np.abs(dist).max()
+    assert np.abs(dist[0]).max() < 1e-12 * scale and np.abs(dist[-1]).max() < 1e-12 * scale
+    simpson = sum(tk / 6 * (dist[2 * k] + 4 * dist[2 * k + 1] + dist[2 * k + 2]) for k, tk in enumerate(t))
+    np.testing.assert_allclose(simpson, [1, 0, 0, 1], atol=1e-12)
+    np.testing.assert_allclose(share[-1], [1, 0, 0, 1], atol=1e-12)
+    assert not share[0].any()
 
 
 def test_marker_sections_of_the_tables(zk, record):

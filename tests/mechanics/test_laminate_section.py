@@ -96,3 +96,33 @@ def test_ply_bottom_top_stress(zk, counts, nz, points):
 def test_bottom_top_stress_refuses_counts_that_miss_the_points(zk, zerror, sestress, counts):
     with pytest.raises(zerror, match="failed for .*keyword (nzcrd|nplies)"):
         zk.laminate.getplybottomtopstress(np.asfortranarray(sestress), np.array(counts, np.int32))
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_heights_are_the_per_ply_heights(zk, seed):
+    """Random stacks (up to 300 plies, thicknesses over four decades, sections
+    of random lengths, a random reference): the section heights and the
+    heights in the section strains are those of getplyzcoord ply by ply, bit
+    for bit."""
+    rng = np.random.default_rng(seed)
+    nplies, nsec = int(rng.integers(1, 300)), 4
+    t = np.asfortranarray(10.0 ** rng.uniform(-3, 1, (nplies, nsec)))
+    sl = np.ones((nplies, nsec), np.int32, order="F")
+    used = [nplies, *rng.integers(0, nplies + 1, nsec - 1)]
+    for sec, m in enumerate(used):
+        sl[m:, sec] = MARK
+    z = zk.laminate.getsectionzcoord(sl, t)
+    ply_z = zk.laminate.getplyzcoord
+    for sec, m in enumerate(used):
+        want = np.zeros(2 * nplies + 1)
+        if m > 0:
+            ts = t[:m, sec].copy()
+            want[:2 * m:2] = [ply_z(ts, k, 0) for k in range(1, m + 1)]
+            want[1:2 * m:2] = [ply_z(ts, k, 1) for k in range(1, m + 1)]
+            want[2 * m] = ply_z(ts, m, 2)
+        assert z[:, sec].tolist() == want.tolist()
+    # pure curvature about x at 0-degree plies: eps11 is the height itself
+    ref = rng.uniform(-1.0, 1.0)
+    e = zk.laminate.getsectionstrain(np.array([0, 0, 0, 1.0, 0, 0]), np.zeros(nplies), t[:, 0], reference=ref)
+    want = [ply_z(t[:, 0].copy(), k, p) - ref for k in range(1, nplies + 1) for p in range(3)]
+    assert e[0].tolist() == want

@@ -63,6 +63,45 @@ def test_improved_and_quadrature_forms_agree_on_a_cross_ply(zk):
     np.testing.assert_allclose(hq, hi, rtol=1e-8, atol=1e-6)
 
 
+# Cross-ply stacks without mid-plane symmetry (B != 0), of two materials.
+UNSYMMETRIC_CROSS_PLY = [
+    ([0, 90, 0, 90], [0.125] * 4, [PLY, PLY, GLASS, GLASS]),
+    ([0, 90, 0, 90], [0.1, 0.2, 0.15, 0.25], [PLY, GLASS, GLASS, PLY]),
+    ([90, 0, 90], [0.3, 0.1, 0.15], [GLASS, PLY, PLY]),
+    ([0, 0, 90], [0.1, 0.2, 0.3], [PLY, GLASS, GLASS]),
+]
+
+
+def cross_ply_h(e, o, t):
+    """H of a cross-ply stack from equilibrium: the shear-stress distribution
+    f(z) = A_p(z) A^-1 B Dstar^-1 - B_p(z) Dstar^-1 (the response to a moment
+    gradient, zero at both faces), its complementary energy integrated by
+    Gauss-Legendre quadrature per ply, inverted."""
+    fa, fb = mixed_form(e, o, t)
+    zf = np.concatenate([[0.0], np.cumsum(t)]) - t.sum() / 2
+    x, w = np.polynomial.legendre.leggauss(6)
+    q = [qbar_full(e[:, k], o[k]) for k in range(len(o))]
+    s = np.zeros((2, 2))
+    for k in range(len(o)):
+        g23, g13 = e[8, k], e[7, k]
+        hinv = np.linalg.inv(np.diag([g23, g13] if o[k] == 0 else [g13, g23]))
+        for xi, wi in zip(x, w):
+            z = zf[k] + (1 + xi) * t[k] / 2
+            ap = sum(q[j] * (zf[j + 1] - zf[j]) for j in range(k)) + q[k] * (z - zf[k])
+            bp = sum(q[j] * (zf[j + 1] ** 2 - zf[j] ** 2) / 2 for j in range(k)) + q[k] * (z * z - zf[k] ** 2) / 2
+            f3 = ap @ fa - bp @ fb
+            f = np.array([[f3[1, 1], f3[2, 1]], [f3[2, 0], f3[0, 0]]])
+            s += wi * t[k] / 2 * f.T @ hinv @ f
+    return np.linalg.inv(s)
+
+
+@pytest.mark.parametrize("name", ["gethmatriximprovedshear", "gethmatrixquadrature"])
+@pytest.mark.parametrize("angles, t, mats", UNSYMMETRIC_CROSS_PLY)
+def test_shear_stiffness_of_unsymmetric_cross_ply_stacks(zk, name, angles, t, mats):
+    e, o, t = stack(angles, t, mats)
+    np.testing.assert_allclose(getattr(zk.laminate, name)(e, o, t), cross_ply_h(e, o, t), rtol=1e-8, atol=1e-6)
+
+
 def test_f_matrix_vanishes_at_the_faces(zk):
     rng = np.random.default_rng(20)
     for n in (1, 2, 5):

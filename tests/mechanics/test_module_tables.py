@@ -1,93 +1,18 @@
-"""Routine tables of the nine mechanics module objects: each present module
-object lists exactly its routines, in table order, with an adapter standing in
-the entries of the functions."""
+"""Entries of the nine mechanics module objects: an adapter stands in the
+entries of the functions (their tables are checked in faces/test_tables.py)."""
 import ctypes
 
 import numpy as np
 import pytest
 
-TABLES = {
-    "permcollection": "pitansunlinear pitansunnonlinear pisuresh piairbus",
-    "interaction": "gethugonoitelasticlimit contactlaw contactstiffness contactradius contactdepth contactarea",
-    "nlcollection": "nlgibson nlmahieux pure_nlhahntsai recu_nlhahntsai nlkaestner nlkrause nladam",
-    "isscollection": "insituchanglessard insitupuckps insitularc04",
-    "micromechanic": (
-        "getengconstsfromcompliancematrix getvoigtcompliancematrix geteshelbytensor "
-        "getstrainconcentrationtensor getaveragescfromdualequation getporousresincompliancematrix "
-        "getfiberbundlecompliancematrix getphasereduction getudstrengthfrombridgingmatrix foye krimmer "
-        "ruleofmixture chamis halpintsai hopkinschamis puck abolinsh lth dilute voigt reuss hashinshtrikman "
-        "lielens moritanaka generalizedmoritanaka cscs chow mura huang cumulative"),
-    "lamina": (
-        "gettensorcomponents gettrace getprincipals getrankinestress gettrescastress getmisesstress "
-        "gethydrostaticpressure getmisesflow getstassistress getmeanstress getdeviatoricstress getsmallstrain "
-        "getgreenstrain getalmansistrain gethardeningfromtable flipvoigtnyenotation flipvoigtcyclicnotation "
-        "voigtnotation nyenotation cyclicnotation cauchynotation gettensorfromvoigtstiffness "
-        "getvoigtstiffnessfromtensor getrotatedstresses gettvectoronrotatedxyplane "
-        "gettvectorfromarbitraryrotation getphimeasuredfromxzplane getnyetransformationmatrix getnyeproperties "
-        "getnyecompliancematrix getnyestiffnessmatrix getreducednyestiffnessmatrix getgeneralizednyeonaxissc "
-        "getnyeoffaxissc getarbitrarybasesc getstressvector getspecificstrainenergy getmatparambycurvefitting "
-        "getoffaxisshearrigidmatrix getinvariantsfromreducedstiffness"),
-    "laminate": (
-        "getchaidelamfactors getplyzcoord getdangle getdecoupangle geteffectiveplatestiffness getplystrain "
-        "getplybottomtopstress getamatrix getbmatrix getdmatrix getvmatrix getengconstsfromabdmatrix "
-        "getpartialamatrix getpartialbmatrix getsublaminatestack getsublaminatexmatrix "
-        "getarbitrarylaminateintegral getpartialabwithcurvature getpartialcdwithcurvature getabdtilde "
-        "getpartialfg getsmallfmatrix getreducedbendingstiffness getabdmatrix getshearcorrectfactors "
-        "gethmatrixshearcorrect gethmatriximprovedshear gethmatrixquadrature getarbitrarysmallf "
-        "getext2dshearstress getnormalstressfrombottom getnormalstressfromtop "
-        "getintegralofmembranenormalstress getsectionstrain getsectionzcoord getsectionfmatrix "
-        "getsectionhmatrix getarbitrarysectionfg getvoigteffectivestiffness getreusseffectivestiffness "
-        "getsuneffectivestiffness getchoueffectivestiffness gethenryeffectivestiffness"),
-    "resin": (
-        "equivalentstrain getresinproperties getresinorthotropicproperties getmodulusfromtable "
-        "getflowparameters getexternaldata getresinplasticproperties endochroneviscoplasticity"),
-    "elasticity": (
-        "getcomponentstensioncompression getstressfromcubicelasticity getstressfromorthotropicelasticity "
-        "getlamestress getkaestnerstress getkrausestress getstressfromnonconstpoisson "
-        "getstressfromnonlinearisotropic getstressfromisotropicviscoelasticity "
-        "getstressfromdevvoldecomposition getderivatef getderivateg getstressfromplastitcity "
-        "real_getstressfromanisotropichyperelasticity cmplx_getstressfromanisotropichyperelasticity "
-        "getnumericaltangent"),
-}
-TABLES = {m: names.split() for m, names in TABLES.items()}
-SIZES = {"permcollection": 4, "interaction": 6, "nlcollection": 7, "isscollection": 3, "micromechanic": 30,
-         "lamina": 40, "laminate": 43, "resin": 8, "elasticity": 16}
+from conftest import table_routines
+
+MODULES = ["permcollection", "interaction", "nlcollection", "isscollection", "micromechanic", "lamina", "laminate",
+           "resin", "elasticity"]
 ADAPTERS = {"gethugonoitelasticlimit", "nlgibson", "nlmahieux", "gettrace", "getrankinestress",
             "gettrescastress", "getmisesstress", "gethydrostaticpressure", "getmatparambycurvefitting",
             "getplyzcoord", "getdangle", "getdecoupangle", "geteffectiveplatestiffness", "getexternaldata",
             "getderivatef", "getderivateg", "getstressfromplastitcity"}
-
-
-@pytest.fixture
-def documented(zk, listed_routines):
-    """The routines a module object lists, or None while it is not built."""
-    return lambda module: listed_routines(module) if hasattr(zk, module) else None
-
-
-def test_table_sizes():
-    assert {m: len(n) for m, n in TABLES.items()} == SIZES
-    assert sum(SIZES.values()) == 157
-    assert len({n for names in TABLES.values() for n in names}) == 157
-
-
-@pytest.mark.parametrize("module", list(TABLES))
-def test_present_module_lists_its_rows_in_table_order(zk, documented, module):
-    names = documented(module)
-    if names is None:
-        pytest.skip("module object %s not built yet" % module)
-    mod = getattr(zk, module)
-    assert names, "a module object needs at least one routine"
-    assert names == [n for n in TABLES[module] if n in names], "routines outside the table or out of order"
-    assert mod.__doc__ == "".join(getattr(mod, n).__doc__ for n in names)
-    for n in names:
-        assert getattr(mod, n).__name__ == "function " + n
-
-
-def test_all_mechanics_routines_once_landed(documented):
-    present = {m: documented(m) or [] for m in TABLES}
-    if sum(map(len, present.values())) < 157:
-        pytest.skip("not every mechanics routine has landed yet")
-    assert present == TABLES
 
 
 def _ptr(a):
@@ -114,13 +39,11 @@ def test_cpointer_of_a_subroutine_is_the_library_routine(zk, capsule_address):
     assert ps.tolist() == [2.0, 1.0, 0.0]
 
 
-@pytest.mark.parametrize("module", list(TABLES))
-def test_functions_answer_through_their_adapters(zk, documented, module):
+@pytest.mark.parametrize("module", MODULES)
+def test_functions_answer_through_their_adapters(zk, module):
     """An adapter entry is a function's: its documentation names a result of the routine's own name."""
-    mod = getattr(zk, module, None)
-    if mod is None:
-        pytest.skip("module object %s not built yet" % module)
-    for n in documented(module):
+    mod = getattr(zk, module)
+    for n in table_routines(module):
         first = getattr(mod, n).__doc__.split("\n", 1)[0]
         if n in ADAPTERS and n not in ("getexternaldata", "getderivatef", "getderivateg",
                                        "getstressfromplastitcity"):

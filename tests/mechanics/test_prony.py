@@ -122,9 +122,8 @@ def test_keywords_in_any_order_equal_positional(zk):
     assert zk.prony.curerate(degmax=1.0, degree=0.3, t=410.0, curvefit=TWO) == zk.prony.curerate(TWO, 410.0, 0.3, 1.0)
 
 
-def test_routine_table_and_adapters(zk, record, listed_routines, capsule_address):
+def test_adapters(zk, record, capsule_address):
     import ctypes
-    assert listed_routines("prony") == ["curerate", "funcdegree", "relaxation"]
     # the entries hold result adapters: result slot first, then the library's arguments
     dp, ip = ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_int)
     adapter = ctypes.CFUNCTYPE(None, dp, dp, dp, dp, dp, ip)(capsule_address(zk.prony.curerate._cpointer))

@@ -204,9 +204,3 @@ def test_cpointer_is_the_result_adapter(zk, element, kind, capsule_address):
     adapter(ctypes.byref(result), *[ctypes.byref(ctypes.c_double(v)) for v in x],
             *[ctypes.byref(ctypes.c_int(v)) for v in ints])
     assert result.value == f(*x, *ints)
-
-
-def test_routine_tables(zk, listed_routines):
-    for e in ELEMENTS:
-        kinds = ["sf", "firstderivsf"] + (["secondderivsf"] if e.second else [])
-        assert listed_routines(e.module) == [e.prefix + k for k in kinds]

@@ -2,7 +2,11 @@
 with many malformed arguments.  Run in a subprocess by test_robustness.py.
 
 usage: fuzz_worker.py routine <module> <routine> <scratch prefix>
+       fuzz_worker.py memory <module> <routine> <scratch prefix>
        fuzz_worker.py attributes <module> <scratch prefix>
+
+"memory" makes the routine's grown calls under a small address-space limit
+(scratch_growth_cases).
 
 The environment variable ZK_FUZZ_ALLOWED holds the pattern of the process
 endings the routine makes by design (status 1 and a text matching it).
@@ -11,12 +15,16 @@ The cases run in a forked child; before each case its number goes to the
 progress file, so that when the child ends the worker knows which case ended
 it.  After an allowed ending the next child resumes with the case after it
 (a fork, not a new interpreter).  Python exceptions are the expected outcome
-of a malformed call and are ignored.  Exit status 0: every case survived;
-otherwise standard output describes the failure.
+of a malformed call and are ignored, except SystemError (a result returned
+with an exception set, or a failure without one) and a normal return after
+one of the call's conversions raised (a lost exception).  Exit status 0:
+every case survived; otherwise standard output describes the failure.
 """
+import itertools
 import math
 import os
 import re
+import signal
 import sys
 import warnings
 
@@ -72,13 +80,21 @@ def good_value(desc):
 
 
 class Weird:
+    """An object none of whose conversions succeeds; counts the times one
+    of them raised (a call after which it returns normally lost that
+    exception)."""
+    raised = 0
+
     def __bool__(self):
+        Weird.raised += 1
         raise RuntimeError("no truth value")
 
     def __int__(self):
+        Weird.raised += 1
         raise RuntimeError("no int")
 
     def __float__(self):
+        Weird.raised += 1
         raise RuntimeError("no float")
 
     def __len__(self):
@@ -179,6 +195,365 @@ def routine_cases(fn):
     empty = [np.empty((0,) * b.ndim, dtype=b.dtype, order="F") if isinstance(b, np.ndarray) and b.ndim
              else (0 if isinstance(b, int) else b) for b in base]
     yield empty, {}
+    yield from empty_array_cases(params, base)
+    yield from inout_scalar_cases(params, base)
+    yield from truth_value_cases(params, base)
+    yield from callback_cases(fn, params)
+
+
+# ---------------------------------------------------------------- empty arrays
+#
+# Every array argument, and every in/out scalar (which receives its new
+# value in the first element of an array), given arrays without an element
+# of every element type and of the ranks around its own: none may be read
+# or written.
+
+EMPTY_DTYPES = (np.float64, np.int32, np.int8, np.complex128, np.bool_, np.float32, object)
+
+
+def _empty_shapes(rank):
+    shapes = {(0,) * max(rank, 1), (0,)}
+    if rank >= 2:
+        shapes |= {(0,) + (3,) * (rank - 1), (3,) * (rank - 1) + (0,)}
+    return sorted(shapes)
+
+
+def empty_array_cases(params, base):
+    required = [(n, d) for n, d, opt in params if not opt]
+    for i, (name, desc) in enumerate(required):
+        rank, _ = _array_rank(desc)
+        if rank is None or rank == 0:
+            continue
+        for dtype in EMPTY_DTYPES:
+            for shape in _empty_shapes(rank):
+                args = list(base)
+                args[i] = np.empty(shape, dtype=dtype, order="F")
+                yield args, {}
+    for name, desc, opt in params:
+        rank, _ = _array_rank(desc)
+        if opt and rank:
+            for dtype in EMPTY_DTYPES:
+                for shape in _empty_shapes(rank):
+                    yield base, {name: np.empty(shape, dtype=dtype, order="F")}
+
+
+def _misaligned_scalar():
+    return np.frombuffer(bytearray(9), dtype=np.float64, offset=1).reshape(())
+
+
+def inout_scalar_cases(params, base):
+    required = [(n, d) for n, d, opt in params if not opt]
+    for i, (name, desc) in enumerate(required):
+        if not desc.startswith("in/output rank-0 array"):
+            continue
+        values = [np.empty(shape, dtype=dtype) for dtype in EMPTY_DTYPES for shape in ((0,), (0, 3), (3, 0))]
+        values += [_readonly(np.zeros(())), _readonly(np.zeros((), np.int8)), _misaligned_scalar(),
+                   np.array(0.5, dtype=object), np.zeros((), "U3"), np.zeros(1, "S1"), np.zeros((1, 1, 1)),
+                   np.zeros((), np.complex64), np.zeros((), ">f8")]
+        for value in values:
+            args = list(base)
+            args[i] = value
+            yield args, {}
+
+
+# ---------------------------------------------------------------- truth values
+#
+# Logical arguments are documented as int (in/out ones as rank-0 arrays) and
+# take the truth value of any object.  Every pair of the parameters that may
+# be logicals is given objects whose every conversion raises (the truth
+# value too): the call must end with the first exception, not convert the
+# second with it pending.
+
+def truth_value_cases(params, base):
+    required = [n for n, _, opt in params if not opt]
+    flags = [(n, opt) for n, d, opt in params
+             if d.startswith("input int") or d.startswith("in/output rank-0 array")]
+    for k, first in enumerate(flags):
+        for second in flags[k + 1:]:
+            args, kwargs = list(base), {}
+            for name, opt in (first, second):
+                if opt:
+                    kwargs[name] = Weird()
+                else:
+                    args[required.index(name)] = Weird()
+            yield args, kwargs
+
+
+# ---------------------------------------------------------------- callbacks
+#
+# Every callback with functions whose returns are too few, too many, empty,
+# of the wrong type or rank, that write into their arrays and raise, that
+# raise; and capsules: of no known routine, with a name, and the compiled
+# routines of the system.  The other arguments are fitted so that the
+# library reaches its callback: numeric extents as declared, named ones
+# equal, counts small.
+
+def fitted_value(desc, n, k):
+    """A value of the parameter whose arrays have their numeric extents and
+    n along every named one, and whose integers are k."""
+    rank, dtype = _array_rank(desc)
+    if rank:
+        shape = tuple(int(b) if b.isdigit() else n for b in _bounds(desc))
+        return _filled(shape, dtype)
+    value = good_value(desc)
+    return k if type(value) is int else value
+
+
+def _first_length(values):
+    for v in values:
+        if isinstance(v, np.ndarray) and v.ndim:
+            return v.size
+    return 3
+
+
+def _write_then_raise(*a):
+    for v in a:
+        if isinstance(v, np.ndarray) and v.size and v.flags.writeable:
+            v.flat[0] = np.nan if v.dtype.kind in "fc" else 7
+    raise ValueError("after writing")
+
+
+def returning_functions():
+    """Functions returning every malformed kind of value."""
+    fixed = [None, (), np.empty(0), (np.empty(0),), (np.ones(1),), (np.ones(100000),), (np.ones((2, 2, 2)),),
+             ("x",), (object(),), ([object()] * 3,), (np.array([object()] * 3),), ("x" * 100,),
+             tuple(np.ones(3) for _ in range(12)), (np.ones(3), "x"), (np.ones(3), 1.0, 2.0, 3.0, 0.5, 9, 9, 9),
+             1.0, "text", [1.0, 2.0], np.full(3, np.nan), (np.ones(3), np.ones(3)), (1j,), (2 ** 40,),
+             (np.empty((0, 3)),), (_readonly(np.ones(3)),)]
+    functions = [(lambda value: (lambda *a: value))(v) for v in fixed]
+    for delta in (-1, 0, 1):  # an array of the length of the first one received, and one off
+        functions.append((lambda d: (lambda *a: (np.ones(max(0, _first_length(a) + d)),)))(delta))
+        functions.append((lambda d: (lambda *a: (np.ones((max(0, _first_length(a) + d), 2)), 1.0)))(delta))
+        functions.append((lambda d: (lambda *a: (list(range(max(0, _first_length(a) + d))), 1.0, 2.0)))(delta))
+    functions += [_write_then_raise, lambda *a: 1 / 0, lambda *a, **k: 0.5, lambda: 0.5,
+                  lambda a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x, y, z, aa, bb, cc,
+                  dd, ee, ff, gg, hh, ii, jj, kk, ll, mm, nn, oo, pp: 0.5]
+    return functions
+
+
+_CAPSULE_TARGET = []  # what the capsules of no routine point at, kept alive
+
+
+def capsules():
+    """Capsules of no routine of the system, and of every compiled routine."""
+    import ctypes
+    import _zelkor
+    new = ctypes.pythonapi.PyCapsule_New
+    new.restype = ctypes.py_object
+    new.argtypes = (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p)
+    if not _CAPSULE_TARGET:
+        _CAPSULE_TARGET.append(ctypes.c_double(0.0))
+    address = ctypes.addressof(_CAPSULE_TARGET[0])
+    found = [new(address, None, None), new(address, b"named", None)]
+    for modname in ("toplevel", "elasticity", "interaction", "nlcollection", "wrapper", "math"):
+        mod = getattr(_zelkor, modname)
+        for name in sorted(n for n in dir(mod) if not n.startswith("_")):
+            cp = getattr(getattr(mod, name), "_cpointer", None)
+            if cp is not None:
+                found.append(cp)
+    return found
+
+
+def _reaches_callback(fn, args, slots):
+    """Whether the call reaches its callback (tried in a forked child, as
+    the cases are)."""
+    read, write = os.pipe()
+    sys.stdout.flush()
+    sys.stderr.flush()
+    pid = os.fork()
+    if pid == 0:
+        os.close(read)
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 1)
+        os.dup2(devnull, 2)
+
+        def recorder(*a):
+            os.write(write, b"1")
+
+        trial = list(args)
+        for i in slots:
+            trial[i] = recorder
+        run_case("routine", fn, (trial, {}))
+        os._exit(0)
+    os.close(write)
+    with os.fdopen(read, "rb") as f:
+        reached = bool(f.read())
+    os.waitpid(pid, 0)
+    return reached
+
+
+def callback_cases(fn, params):
+    required = [(n, d) for n, d, opt in params if not opt]
+    slots = [i for i, (_, d) in enumerate(required) if "call-back" in d]
+    if not slots:
+        return
+    base = None
+    for n, k in ((6, 3), (3, 1), (3, 3), (4, 2), (9, 3), (1, 1), (6, 1)):
+        trial = [fitted_value(d, n, k) for _, d in required]
+        if _reaches_callback(fn, trial, slots):
+            base = trial
+            break
+    if base is None:
+        base = [fitted_value(d, 6, 3) for _, d in required]
+    caps = capsules()
+    for i in slots:
+        for f in returning_functions() + caps:
+            args = list(base)
+            args[i] = f
+            yield args, {}
+
+
+# ---------------------------------------------------------------- arguments that fit
+
+class _Counts(dict):
+    """Names of a bounds expression: every count has the value `n`."""
+
+    def __init__(self, n):
+        super().__init__(abs=abs, size=lambda *a: n, shape=lambda *a: n, len=lambda *a: n, min=min, max=max)
+        self.n = n
+
+    def __missing__(self, name):
+        return self.n
+
+
+def _bounds(desc):
+    """The extent expressions of an array argument's bounds ([] without)."""
+    pos = desc.find("with bounds (")
+    if pos < 0:
+        return []
+    text, depth, start = desc[pos + len("with bounds "):], 0, 1
+    parts = []
+    for i, ch in enumerate(text):
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+            if depth == 0:
+                parts.append(text[start:i])
+                break
+        elif ch == "," and depth == 1:
+            parts.append(text[start:i])
+            start = i + 1
+    return [p.strip() for p in parts]
+
+
+def _extent(expr, n):
+    if expr == "*":
+        return n
+    try:
+        return max(0, int(eval(expr.replace("/", "//"), {"__builtins__": {}}, _Counts(n))))
+    except Exception:
+        return n
+
+
+def counted_value(desc, n):
+    """A value of the declared kind whose arrays have the extents their bounds
+    give when every count is n (so that the wrapper's shape checks pass), and
+    whose integers are n."""
+    rank, dtype = _array_rank(desc)
+    if rank is None:
+        value = good_value(desc)
+        return n if isinstance(value, int) and not isinstance(value, bool) else value
+    if rank == 0:
+        return np.array(n if np.dtype(dtype).kind == "i" else 1, dtype=dtype)
+    bounds = _bounds(desc) or ["*"] * rank
+    shape = tuple(_extent(b, n) for b in bounds)
+    return np.empty(shape, dtype=dtype, order="F") if 0 in shape else _filled(shape, dtype)
+
+
+def _is_count(desc):
+    return desc.startswith("input int") or re.search(r"rank-0 array\(int,'i'\)", desc) is not None
+
+
+# ---------------------------------------------------------------- counts at the overflow corners
+
+COUNT_LIMITS = (2 ** 31 - 1, -2 ** 31)
+SMALL_COUNTS = (3, 9)
+
+
+def count_overflow_cases(fn):
+    """Every pair of count arguments at the corners where their sums,
+    differences and products leave 32 bits: one at the limit with the other
+    small (the fitted value), both at limits; the other arguments fit their
+    declared shapes with every count small."""
+    params = parse_doc(fn.__doc__ or "")
+    required = [(n, d) for n, d, opt in params if not opt]
+    for small in SMALL_COUNTS:
+        yield from _corner_cases(params, required, [counted_value(d, small) for _, d in required])
+
+
+def _corner_cases(params, required, base):
+    counts = [(i, None, d) for i, (_, d) in enumerate(required) if _is_count(d)]
+    counts += [(None, n, d) for n, d, opt in params if opt and _is_count(d)]
+    corners = [(v, None) for v in COUNT_LIMITS] + [(None, v) for v in COUNT_LIMITS]
+    corners += [(v, w) for v in COUNT_LIMITS for w in COUNT_LIMITS]
+    for a, b in itertools.combinations(counts, 2):
+        for va, vb in corners:
+            args, kwargs = list(base), {}
+            for (pos, name, d), v in ((a, va), (b, vb)):
+                if v is None:
+                    continue
+                value = np.array(v, dtype=np.int32) if not d.startswith("input int") else v
+                if pos is None:
+                    kwargs[name] = value
+                else:
+                    args[pos] = value
+            yield args, kwargs
+
+
+# ---------------------------------------------------------------- scratch space under a small address-space limit
+
+GROWN_ELEMENTS = 1 << 18  # the largest input array of a grown call (2 MiB of float64)
+GROWN_COUNT = 4096         # counts of routines whose arrays do not grow with them
+LIMIT_MARGINS = (0, 1 << 18, 1 << 20, 8 << 20, 64 << 20)  # address space left to each call
+SLOW_CALL = 10             # seconds after which a grown call is given up
+
+
+def _grown_count(required):
+    """The largest count (at most GROWN_COUNT) for which every array of the
+    routine stays within GROWN_ELEMENTS."""
+    n = GROWN_COUNT
+    while n > 1:
+        sizes = [np.prod([_extent(b, n) for b in _bounds(d)], dtype=float)
+                 for _, d in required if _array_rank(d)[0]]
+        if all(s <= GROWN_ELEMENTS for s in sizes):
+            return n
+        n //= 2
+    return n
+
+
+def scratch_growth_cases(fn):
+    """Calls whose counts and count-shaped arrays are grown as far as the
+    inputs stay small, each made with only a little address space left
+    (LIMIT_MARGINS): scratch space that grows with the input cannot be had,
+    and the routine must end with the memory ending or leave a Python
+    exception, never abort or crash."""
+    params = parse_doc(fn.__doc__ or "")
+    required = [(n, d) for n, d, opt in params if not opt]
+    base = [counted_value(d, _grown_count(required)) for _, d in required]
+    for margin in LIMIT_MARGINS:
+        yield base, {}, margin
+
+
+def limited_call(target, case):
+    """One call of scratch_growth_cases with the address space limited to what
+    the process uses plus the case's margin (under AddressSanitizer, which
+    needs the whole address space, its cap on single requests set by the
+    harness holds instead); a call still running after SLOW_CALL seconds
+    ends the process with SIGALRM (given up, not a failure)."""
+    import resource
+    import signal
+    args, kwargs, margin = case
+    soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+    if not SANITIZED:
+        used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (used + margin, hard))
+    signal.setitimer(signal.ITIMER_REAL, SLOW_CALL)
+    try:
+        target(*args, **kwargs)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
 
 
 def attribute_cases(obj):
@@ -208,6 +583,9 @@ def sanitized():
         return "libasan" in f.read()
 
 
+SANITIZED = sanitized()
+
+
 def limit_memory():
     """Requests for more memory than a test machine has fail with MemoryError
     (or the library's own ending for exhausted memory) instead of waking the
@@ -224,10 +602,13 @@ def limit_memory():
 
 
 def run_case(kind, target, case):
+    Weird.raised = 0
     try:
         if kind == "routine":
             args, kwargs = case
             target(*args, **kwargs)
+        elif kind == "memory":
+            limited_call(target, case)
         else:
             op, var, value = case
             if op == "set":
@@ -238,13 +619,19 @@ def run_case(kind, target, case):
                     v.sum() if v.dtype.kind in "ifc" else v.tobytes()
             else:
                 delattr(target, var)
+        if Weird.raised:
+            print("Exception lost: the call returned after a conversion raised", flush=True)
+    except SystemError as e:
+        # a result with an exception set, or a failure without one
+        print("SystemError from the call: %s" % e, flush=True)
     except Exception:
         pass
 
 
 # Texts that mark a fault even when the process goes on or ends as allowed.
 FAULT_TEXTS = re.compile(r"Reference count error|ERROR: AddressSanitizer|ERROR: LeakSanitizer"
-                         r"|runtime error: |SUMMARY: UndefinedBehaviorSanitizer")
+                         r"|runtime error: |SUMMARY: UndefinedBehaviorSanitizer"
+                         r"|Exception lost: |SystemError from the call: ")
 
 
 # AddressSanitizer's refusal of an oversized request, and the ending the
@@ -298,6 +685,11 @@ def supervise(kind, target, cases, allowed, prefix):
             fault, wstatus, output = None, 1 << 8, MEMORY_ENDING
         if fault:
             return "fault at case %s\n%s" % (case, output[max(0, fault.start() - 500):][:6000])
+        if kind == "memory" and os.WIFSIGNALED(wstatus) and os.WTERMSIG(wstatus) == signal.SIGALRM \
+                and case is not None:
+            # a grown call too slow to reach the limit: nothing to learn from
+            # it, nor from the same call with more address space
+            return None
         if os.WIFSIGNALED(wstatus):
             return "killed by signal %d at case %s\n%s" % (os.WTERMSIG(wstatus), case, output[-2000:])
         code = os.WEXITSTATUS(wstatus)
@@ -319,7 +711,10 @@ def main(argv):
     mod = getattr(_zelkor, modname)
     if kind == "routine":
         target = getattr(mod, argv[3])
-        cases = list(routine_cases(target))
+        cases = list(routine_cases(target)) + list(count_overflow_cases(target))
+    elif kind == "memory":
+        target = getattr(mod, argv[3])
+        cases = list(scratch_growth_cases(target))
     else:
         target = mod
         cases = list(attribute_cases(mod))

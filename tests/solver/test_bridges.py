@@ -430,6 +430,33 @@ def test_umat_function_receives_the_fixed_values(zk):
     assert got[26:30] == [11, 2, 1, 4] and got[31] == 1
 
 
+@pytest.mark.parametrize("ndir, nshr", [(3, 3), (2, 1), (2, 3)])
+def test_each_point_starts_from_the_same_outputs(zk, ndir, nshr):
+    """A function that writes into every array it receives: each later point
+    still receives zero tangent, ddsddt, drplde and total strain and zero
+    energies, with its own state variables, and for a solid point its own
+    stress and strain increment (an unsupported count: zeros)."""
+    seen = []
+
+    def body(a):
+        seen.append([np.array(x) if isinstance(x, np.ndarray) else x for x in a[:12]])
+        for k in (0, 1, 2, 7, 8, 10, 11):
+            a[k][...] = 7.0
+
+    args = peridigm_args(npoint=3, ndir=ndir, nshr=nshr)
+    zk.wrapper.abq_umat_to_peridigm_upermat(recorder(37, [], body), **args)
+    assert len(seen) == 3
+    for k, got in enumerate(seen):
+        assert not got[2].any() and not got[7].any() and not got[8].any() and not got[10].any()
+        assert got[3:7] == [0.0] * 4 and got[9] == 0.0
+        np.testing.assert_array_equal(got[1], args["stateold"][k])
+        if ndir + nshr == 6:
+            np.testing.assert_array_equal(got[0], args["stressold"][k])
+            np.testing.assert_array_equal(got[11], args["straininc"][k])
+        elif ndir + nshr == 5:
+            assert not got[0].any() and not got[11].any()
+
+
 @pytest.mark.parametrize("n, extra, first, tail", [
     (3, (), 3, []),
     (34, ("a", "b"), 32, ["a", "b"]),

@@ -181,6 +181,35 @@ def test_later_material_reuses_the_last_factor_table(tables, ws):
     assert m.psprops[[0, 10], 0, 1].tolist() == [80, 20]
 
 
+THERMAL3 = kw("+Temperature", [293, 323, 353]) + kw("+Elastic", [70000, 0.3]) + kw("+Strength", [1200])
+FACTORS3 = ["1", "1", "1", "0.75", "0.9", "0.625", "0.5", "0.8", "0.25"]  # (E, nu, strength) per temperature
+
+
+def one_line(words, length, lead=0):
+    """The words on one record of `length` characters after `lead` blanks, the
+    blanks spread between them."""
+    gaps = len(words) - 1
+    room = length - lead - sum(len(w) for w in words)
+    assert room >= gaps
+    return " " * lead + "".join(w + " " * (room // gaps + (k < room % gaps)) for k, w in enumerate(words[:-1])) \
+        + words[-1]
+
+
+@pytest.mark.parametrize("length, lead", [(40, 0), (256, 0), (257, 0), (262, 0), (600, 0), (20000, 0), (400, 300)])
+def test_factor_table_on_one_record_of_any_length(tables, ws, record, length, lead):
+    # 262: a value across character 256; (400, 300): every value beyond it
+    line = one_line(FACTORS3, length, lead)
+    assert len(line) == length
+    ws.card("MaterialCard", block(1, THERMAL3 + "+Table, TYPE=TEMPERATURE\n" + line + "\n"))
+    m = read(tables, ws, [[1]])
+    pe, ps = m.peprops[:, 0, 0], m.psprops[:, 0, 0]
+    f = np.array(FACTORS3, float).reshape(3, 3)
+    for t in range(3):
+        np.testing.assert_allclose(pe[9 * t:9 * t + 9], iso(70000 * f[t, 0], 0.3 * f[t, 1]), rtol=1e-15)
+        assert ps[10 * t] == 1200 * f[t, 2]
+    assert record()[0] == 0
+
+
 SECANT = [("293", [0, 3000, 0.01, 2800]), ("353", [0, 2000, 0.01, 1700])]
 
 

@@ -36,6 +36,21 @@ def test_example(tables, ws, record):
     assert record()[0] == 0
 
 
+@pytest.mark.parametrize("plies", [3, 60, 400])
+def test_orientations_on_one_long_record(tables, ws, record, plies):
+    # 60 and 400 plies need more than 256 characters: every one is counted and read
+    zk = tables
+    angles = [(-1) ** k * (15 * k % 90) + 0.125 for k in range(plies)]
+    line = " ".join("%.3f" % a for a in angles)
+    assert (len(line) > 256) == (plies > 3)
+    ws.card("SectionCard", EXAMPLE.replace("0 90 0", line))
+    read(zk, ws)
+    assert int(zk.sectiondata.nplies) == plies
+    assert section(zk, "plyorientation") == angles
+    assert section(zk, "plythickness") == [0.125] * plies
+    assert record()[0] == 0
+
+
 def test_example_z_coordinates(tables, ws):
     zk = tables
     ws.card("SectionCard", EXAMPLE)

@@ -336,10 +336,10 @@ def test_vuel_faulty_calls(zk, zerror, changes, exc, text):
 
 # ---------------------------------------------------------------- the impactor elements
 
-# E1, nu1, then slots 7 and 8 of the contact-stiffness list (the plate's modulus
-# and Poisson ratio of the Hertz law), impact energy, mass, radius, length,
-# curvature term, slot 6 (unused by Hertz), contact delay, critical indentation
-IPROPS = np.array([2.0e5, 0.3, 5.0e4, 0.25, 10.0, 5.0, 8.0, 0.0, 0.0, 0.0, 0.0, 0.05])
+# impactor modulus E1 and Poisson ratio nu1, the plate's Poisson ratio nu2, the
+# exponent argument, impact energy, mass, radius R1, length, curvature term of
+# the plate, the plate's modulus E2, contact delay, critical indentation
+IPROPS = np.array([2.0e5, 0.3, 0.25, 1.5, 10.0, 5.0, 8.0, 0.0, 0.0, 5.0e4, 0.0, 0.05])
 DYN = (11, 1, 1, 0)
 PARAMS = (-0.05, 0.275625, 0.55)
 EPS = 2.220446049250313e-16
@@ -356,7 +356,11 @@ def job(zk):
 
 
 def hertz(zk, props=IPROPS, law=0):
-    args = np.r_[props[6], props[7], props[0], props[1], props[8], props[9], props[2], props[3], np.zeros(6)]
+    """Contact stiffness and effective modulus of the properties, each in the
+    slot of the contact-stiffness list that means it."""
+    e1, nu1, nu2, pwr, _, _, r1, length, xcurv, e2 = props[:10]
+    args = np.zeros(14)
+    args[:9] = r1, length, e1, nu1, xcurv, 0.0, e2, nu2, pwr
     return zk.interaction.contactstiffness(args, law)
 
 
@@ -520,13 +524,47 @@ def test_impact_guards(zk, job, record, case, text):
 def test_explicit_force(zk, job, record):
     job.stepid = [3]
     props = IPROPS.copy()
-    props[[0, 1, 2, 3, 6, 8]] = [1.5, 0.0, 1.5, 0.0, 1.0, 0.0]  # Hertz stiffness 1
+    props[[0, 1, 2, 9, 6, 8]] = [1.5, 0.0, 0.0, 1.5, 1.0, 0.0]  # Hertz stiffness 1
     assert hertz(zk, props)[0] == pytest.approx(1.0, rel=1e-15)
     c, svars = vuel_impact(zk, cprops_of(r4=0.04, r7=5.0), props=props)
     assert c[0] == pytest.approx(0.008, rel=1e-12) and svars[0, 16] == c[0]
     # unloading below the permanent indentation: no force, never NaN
     c, svars = vuel_impact(zk, cprops_of(r4=1e-4, r7=5.0, r14=1.0, r15=0.5, r16=1.0), props=props, jprops=(2, 1))
     assert c[0] == 0.0 and np.isfinite(c).all()
+    assert record()[0] == 0
+
+
+# A steel sphere (E 210 GPa, nu 0.3) on an aluminium plate (E 70 GPa, nu 0.33),
+# in N and mm.
+STEEL_ON_ALUMINIUM = np.array([2.1e5, 0.3, 0.33, 1.5, 10.0, 5.0, 10.0, 0.0, 0.0, 7.0e4, 0.0, 0.05])
+
+
+@pytest.mark.parametrize("element", ["uel_impact", "vuel_impact"])
+@pytest.mark.parametrize("law, radius, curvature", [(0, 10.0, 0.0), (0, 6.35, 0.0), (1, 10.0, 0.0),
+                                                    (0, 10.0, 0.02)])
+def test_hertz_contact_of_a_steel_sphere_on_an_aluminium_plate(zk, job, record, element, law, radius, curvature):
+    # F = 4/3 E* sqrt(R) d^1.5, contact radius sqrt(R d), with 1/E* = (1 - nu1^2)/E1
+    # + (1 - nu2^2)/E2 (law 1 leaves out the plate's Poisson factor) and
+    # 1/R = 1/R1 + the plate's curvature term
+    job.stepid = [3]
+    props = STEEL_ON_ALUMINIUM.copy()
+    props[6], props[8] = radius, curvature
+    e_star = 1 / ((1 - 0.3**2) / 2.1e5 + (1 - (0.33**2 if law == 0 else 0.0)) / 7.0e4)
+    r = 1 / (1 / radius + curvature)
+    if element == "vuel_impact":
+        depth = 0.01
+        c, _ = vuel_impact(zk, cprops_of(r4=depth, r7=5.0), props=props, jprops=(1, law))
+    else:
+        c0, sv0 = impact_state()
+        dt = 1e-4
+        c, *_ = uel_impact(zk, c0.copy(), props=props, svars=sv0.copy(), jprops=(1, law, 0), dtime=dt)
+        e = (1 + PARAMS[0]) * PARAMS[1] * dt * dt / c0[6]
+        depth = approach(c0, sv0, dt) - sv0[14] - (e + sv0[13]) * c[0]  # the approach the force leaves
+        assert depth > 0.0
+    force = 4 / 3 * e_star * np.sqrt(r) * depth**1.5
+    assert c[0] == pytest.approx(force, rel=1e-9)
+    if curvature == 0.0:  # contact radius and depth take R1 alone
+        assert (c[1], c[2]) == pytest.approx((np.sqrt(radius * depth), depth), rel=1e-9)
     assert record()[0] == 0
 
 

@@ -51,8 +51,29 @@ other NumPy is refused, since a changed rule could silently drop one.
     arguments are computed in npy_intp (f2py computes in int); an extent
     beyond 2**31 - 1, the range of the library's integer sizes, becomes the
     largest npy_intp, which NumPy refuses to create ("array is too big")
-    and no given array matches.  The generated code is also compiled with
-    wrapping arithmetic (-fwrapv).
+    and no given array matches;
+  * integer arithmetic of checks, extents and computed text lengths is done
+    in 64 bits, checked where 64 bits might not hold it: an overflow fails
+    the check, gives an extent no array has and a text length the text
+    conversion refuses (checked.py); a check's message is built at its full
+    length (f2py's fixed buffer would be overrun by a long text shown in it);
+  * the checks of an argument come in the order: relations to array
+    extents, other relations, helper calls; a helper that reads an array
+    runs only after every argument-dependent extent of that array is checked,
+    and a signature file where it would not is refused;
+  * arrays returned by a callback are made by the frame's array creation
+    and copied into the library's storage only with their declared number
+    of elements;
+  * an in/out scalar given as an array without an element is refused (a
+    logical too, which f2py takes by its truth value), and the new value of
+    an in/out scalar is stored only into an array that has a first element
+    that may be written there.
+  * a logical whose truth value cannot be taken (its __bool__ raises) ends
+    the conversions there with that exception (f2py goes on with the
+    exception pending and calls the library with the flag byte 0xFF);
+  * the wrappers parse their arguments with the frame's zelkor_parse_call:
+    well-formed calls directly, every other call by the standard parser
+    (PyArg_ParseTupleAndKeywords), which raises its own errors.
 """
 
 import contextlib
@@ -69,7 +90,9 @@ if numpy.__version__ != NUMPY_VERSION:
     raise SystemExit("the wrapper generator needs NumPy %s exactly (its f2py is corrected here), found %s"
                      % (NUMPY_VERSION, numpy.__version__))
 
-from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, crackfortran, f2py2e, rules, symbolic  # noqa: E402
+from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, f2py2e, rules, symbolic  # noqa: E402
+
+from . import checked, order  # noqa: E402
 
 
 def _patch(text, old, new, what="callback rules"):
@@ -104,7 +127,12 @@ _orig_sign2map = capi_maps.sign2map
 
 
 def _sign2map(a, var):
-    return _OrdinalMap(_orig_sign2map(a, var))
+    ret = _OrdinalMap(_orig_sign2map(a, var))
+    if "elsize" in ret:
+        size = str(ret["elsize"])
+        named = re.search(r"[A-Za-z_]", size) and "rout" in _current
+        ret["zkelsize"] = _compile(checked.text_length, size) if named else size
+    return ret
 
 
 # ---------------------------------------------------------------- list defaults
@@ -213,9 +241,120 @@ def _getarrdims(a, var, verbose=0):
             if re.fullmatch(r"\s*-?\d+\s*", expr):
                 parts.append(piece)
             else:
-                parts.append("%s=zk_extent(%s)" % (target, _wide_expr(expr)))
+                safe = _checked_extent(expr)
+                parts.append("%s=%s" % (target, safe if safe is not None else "zk_extent(%s)" % _wide_expr(expr)))
         ret["setdims"] = ",".join(parts)
     return ret
+
+
+# ---------------------------------------------------------------- integer arithmetic
+#
+# The checks, argument-dependent extents and computed text lengths of a
+# wrapper are C expressions over the caller's counts; they are written with
+# their integer arithmetic in 64 bits, checked where 64 bits might not hold
+# the value (checked.py).  The message of a check keeps the text as written.
+
+_current = {}   # the routine whose wrapper f2py is building
+
+
+_INT_RANGES = {"int": (-2 ** 31, 2 ** 31 - 1), "long_long": (-2 ** 63, 2 ** 63 - 1),
+               "short": (-2 ** 15, 2 ** 15 - 1), "signed_char": (-128, 127), "char": (-128, 127),
+               "unsigned_char": (0, 255)}
+
+
+def value_kinds(rout):
+    """{name: kind} of a routine's variables for checked.py."""
+    kinds = {}
+    for name, var in rout.get("vars", {}).items():
+        if auxfuncs.isarray(var) or auxfuncs.isexternal(var):
+            kinds[name] = "array"
+        elif auxfuncs.isstring(var):
+            kinds[name] = "text"
+        else:
+            ctype = capi_maps.getctype(var)
+            kinds[name] = ("int",) + _INT_RANGES[ctype] if ctype in _INT_RANGES else "real"
+    return kinds
+
+
+def _what(rout):
+    return "%s.%s" % (rout.get("modulename", "?"), rout.get("name", "?"))
+
+
+def _compile(fn, expr, *more):
+    rout = _current.get("rout")
+    if rout is None:
+        raise SystemExit("integer expression %r outside a routine wrapper" % expr)
+    try:
+        return fn(expr, value_kinds(rout), *more)
+    except checked.Unsupported as e:
+        raise SystemExit("%s: expression %r: %s" % (_what(rout), expr, e))
+
+
+def _nonzero(rout):
+    """Names that a check "<name> != 0" keeps non-zero before an extent that
+    divides by them is computed (they come first: the array depends on them)."""
+    found = set()
+    for name, var in rout.get("vars", {}).items():
+        if "%s != 0" % name in (var.get("check") or []):
+            found.add(name)
+    return found
+
+
+def _checked_extent(expr):
+    if "rout" not in _current:
+        return None  # a callback's view: extents are the library's values
+    return _compile(checked.extent, expr, _nonzero(_current["rout"]))
+
+
+_orig_buildapi = rules.buildapi
+_orig_applyrules = rules.applyrules
+
+
+def _buildapi(rout):
+    _current["rout"] = rout
+    try:
+        return _orig_buildapi(rout)
+    finally:
+        _current.pop("rout", None)
+
+
+def _applyrules(rules_, d, var={}):
+    if rules_ is rules.check_rules and "check" in d:
+        d = dict(d, zkcheck=_compile(checked.condition, d["check"]))
+    return _orig_applyrules(rules_, d, var)
+
+
+def _patch_integer_arithmetic():
+    for rule in rules.check_rules:
+        fp = rule.get("frompyobj")
+        if isinstance(fp, str) and fp.startswith("    CHECK"):
+            rule["frompyobj"] = fp.replace("(#check#,", "(#zkcheck#,", 1)
+    if sum(1 for r in rules.check_rules if "#zkcheck#" in str(r.get("frompyobj"))) != 4:
+        raise SystemExit("f2py's check rules changed")
+    found = False
+    for rule in rules.arg_rules:
+        fp = rule.get("frompyobj")
+        if isinstance(fp, list) and fp and isinstance(fp[0], str) and "    slen(#varname#) = #elsize#;\n" in fp[0]:
+            fp[0] = fp[0].replace("    slen(#varname#) = #elsize#;\n", "    slen(#varname#) = #zkelsize#;\n")
+            found = True
+    if not found:
+        raise SystemExit("f2py's text rules changed: the text length is not set from #elsize#")
+    rules.buildapi = _buildapi
+    rules.applyrules = _applyrules
+    # fixed message buffers: a check's message is as long as its text and the
+    # value shown (a text of any length), so it is formatted to its length
+    for name in ("CHECKSCALAR", "CHECKSTRING"):
+        text = cfuncs.cppmacros[name]
+        text = _patch(text, "        char errstring[256];\\\n", "", name)
+        text = re.sub(r"sprintf\(errstring, (.*)\);\\\n\s*PyErr_SetString\(#modulename#_error, ?errstring\);",
+                      r"zk_check_failed(#modulename#_error, \1);", text)
+        if "zk_check_failed" not in text or "errstring" in text:
+            raise SystemExit("f2py's %s changed" % name)
+        cfuncs.cppmacros[name] = text
+        cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zk_check_failed"]
+    cfuncs.cfuncs["zk_check_failed"] = (
+        "/* Raises the message of a failed check, formatted to its length (the frame). */\n"
+        "extern void zk_check_failed(PyObject *type, const char *format, ...);\n")
 
 
 # ---------------------------------------------------------------- callbacks
@@ -359,7 +498,6 @@ def fix_routine(rout, modname=None):
         rvar["="] = "ZK_COPY_OF(%s, capi_%s_as_array)" % (a, r)
         if a not in rvar.setdefault("depend", []):
             rvar["depend"].append(a)
-            rout["sortvars"] = crackfortran.sortvarnames(vars_)
     square = _squares.get((modname, rout["name"].lower()), [])
     for a in square:
         dims = [d.replace(" ", "") for d in (vars_.get(a, {}).get("dimension") or [])]
@@ -369,7 +507,6 @@ def fix_routine(rout, modname=None):
             raise SystemExit("%s.%s: square directive: %s is not an argument of extents (n,n) whose order"
                              " n is taken from it (n = shape(%s, 0))" % (modname, rout["name"], a, a))
     # texts sized by other arguments depend on them
-    resort = False
     for aname in args:
         avar = vars_.get(aname)
         if avar is None or not auxfuncs.isstring(avar):
@@ -377,9 +514,6 @@ def fix_routine(rout, modname=None):
         for x in _ident_args(_text_length_expr(avar), args):
             if x != aname and x not in avar.setdefault("depend", []):
                 avar["depend"].append(x)
-                resort = True
-    if resort:
-        rout["sortvars"] = crackfortran.sortvarnames(vars_)
     for aname in args:
         avar = vars_.get(aname)
         if avar is None or "dimension" not in avar:
@@ -402,6 +536,68 @@ def fix_routine(rout, modname=None):
                 _add_check(xvar, "shape(%s, %d) %s %s" % (aname, k, relation, expr.strip()))
 
 
+# ---------------------------------------------------------------- helper checks
+#
+# A check may call a helper of zelkor_gen_support.h that reads an array over
+# a count (zk_counts_cover(plysectionpoint, nplies, nzcrd) reads nplies
+# counts).  Its checks are ordered so that the relations to array extents
+# come first, then the other relations, then the helper calls; and every
+# array a helper reads must be created, and each of its argument-dependent
+# extents checked, before the helper runs: by its creation (all arguments of
+# the extent processed before the array) or by a relation "shape(a, k) ..."
+# placed earlier.  A signature file where that cannot hold is refused.
+
+_SIZE_CALL = re.compile(r"\b(?:shape|size|len|slen|rank)\(")
+
+
+def _check_group(text):
+    if re.search(r"\bzk_\w+\(", text):
+        return 2
+    return 0 if _SIZE_CALL.search(text) else 1
+
+
+def order_checks(rout, modname=None):
+    """Orders every argument's checks and refuses a helper check that would
+    read an array before its extents are checked."""
+    vars_ = rout["vars"]
+    for var in vars_.values():
+        if var.get("check"):
+            var["check"] = sorted(var["check"], key=_check_group)
+    order = auxfuncs.getargs2(rout)[1]
+    pos = {a: i for i, a in enumerate(order)}
+    args = set(rout.get("args", []))
+    what = "%s.%s" % (modname, rout["name"])
+    for v in order:
+        checks = vars_[v].get("check") or []
+        for c, text in enumerate(checks):
+            if _check_group(text) != 2:
+                continue
+            try:
+                calls = checked.helper_calls(text)
+            except checked.Unsupported as e:
+                raise SystemExit("%s: check %r: %s" % (what, text, e))
+            for helper, names in calls:
+                for a in names:
+                    avar = vars_.get(a)
+                    if avar is None or not auxfuncs.isarray(avar):
+                        continue
+                    if a not in pos or pos[a] > pos[v]:
+                        raise SystemExit("%s: the check %r of %s calls %s on the array %s before %s is"
+                                         " converted" % (what, text, v, helper, a, a))
+                    for k, dim in enumerate(avar.get("dimension") or []):
+                        used = [x for x in checked.names(dim) if x in args]
+                        if not used or all(pos.get(x, len(order)) < pos[a] for x in used):
+                            continue  # fixed, or checked by the array's creation
+                        relation = re.compile(r"^\s*shape\(\s*%s\s*,\s*%d\s*\)" % (a, k))
+                        earlier = [t for w in order[:pos[v]] for t in (vars_[w].get("check") or [])]
+                        earlier += checks[:c]
+                        if not any(relation.match(t) for t in earlier):
+                            raise SystemExit(
+                                "%s: the check %r of %s calls %s on the array %s before its extent %d (%s)"
+                                " is checked: a check shape(%s, %d) ... must come first"
+                                % (what, text, v, helper, a, k, dim, a, k))
+
+
 def _walk(block, fn, modname=None):
     if block.get("block") == "module":
         modname = block["name"]
@@ -409,6 +605,14 @@ def _walk(block, fn, modname=None):
         fn(block, modname)
     for b in block.get("body", []):
         _walk(b, fn, modname)
+
+
+_orders = {}
+
+
+def _declared_order(rout, modname):
+    if modname is not None:  # a routine of a module (callbacks keep f2py's order)
+        order.apply(rout, modname, _orders)
 
 
 _parsed = []
@@ -419,6 +623,8 @@ def _callcrackfortran(files, options):
     postlist = _orig_callcrackfortran(files, options)
     for block in postlist:
         _walk(block, fix_routine)
+        _walk(block, _declared_order)
+        _walk(block, order_checks)
         _mark_owned(block)
     missing = sorted(set(_owned) - _marked)
     if missing:
@@ -438,11 +644,16 @@ def install():
     capi_maps.getinit = _getinit
     capi_maps.getarrdims = _getarrdims
     _patch_sizes()
+    _patch_integer_arithmetic()
     _patch_callbacks()
     _patch_owned_arrays()
     _patch_forcomb()
     _patch_failed_results()
     _patch_conversion_errors()
+    _patch_callback_returns()
+    _patch_truth_values()
+    _patch_inout_scalars()
+    _patch_call_parsing()
     cfuncs.errmess = _errmess
     f2py2e.callcrackfortran = _callcrackfortran
     cb_rules.buildcallback = _buildcallback
@@ -647,6 +858,143 @@ def _patch_conversion_errors():
         cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zelkor_raise_conversion"]
 
 
+# ---------------------------------------------------------------- callback returns
+#
+# The arrays a Python callback returns are converted by the frame's array
+# creation like every argument (the runtime's own conversion, which f2py
+# calls here, builds its message on an uninitialised buffer and releases the
+# element description twice when NumPy fails), and copied into the library's
+# storage only when they have exactly the declared number of elements: the
+# runtime accepts one element for a declared extent of 0.
+
+def _frompyobj_items(rule_list):
+    """(rule, its frompyobj list, position, item) of every item of the
+    frompyobj lists of a rule table."""
+    for rule in rule_list:
+        fp = rule.get("frompyobj")
+        if isinstance(fp, list):
+            for k, item in enumerate(fp):
+                yield rule, fp, k, item
+
+
+def _patch_callback_returns():
+    done = False
+    for rule, fp, k, item in _frompyobj_items(cb_rules.cb_arg_rules):
+        if isinstance(item, str) and "rv_cb_arr =  array_from_pyobj(" in item:
+            fp[k] = item.replace("rv_cb_arr =  array_from_pyobj(", "rv_cb_arr =  zelkor_array_from_pyobj(")
+            rule.setdefault("need", []).append("zelkor_array_from_pyobj")
+            done = True
+    if not done:
+        raise SystemExit("f2py's callback rules changed: the conversion of returned arrays not found")
+    cfuncs.cfuncs["zelkor_array_from_pyobj"] = (
+        "/* A returned array of the declared element count, made by the frame's\n"
+        "   array creation; else NULL with the conversion's exception set. */\n"
+        "extern PyArrayObject *zelkor_array_from_pyobj(const int type_num, npy_intp *dims, const int rank,\n"
+        "                                              const int intent, PyObject *obj);\n")
+
+
+# ---------------------------------------------------------------- in/out scalars
+#
+# An in/out scalar is converted like an input and its new value is stored
+# into the first element of the object when that is a NumPy array.  An array
+# without an element has no place for it: it is refused on entry with the
+# conversion's error (the numeric conversions refuse it already: the empty
+# array has no first item; a logical would take its truth value), and the
+# store writes only into an array that has a first element and may be
+# written at its address (writeable and aligned).  A value stored into an
+# object array is released once it is placed there.
+
+def _patch_inout_scalars():
+    found = False
+    for rule, _, _, item in _frompyobj_items(rules.arg_rules):
+        if isinstance(item, dict) and auxfuncs.islogical in item \
+                and "PyObject_IsTrue(#varname#_capi)" in item[auxfuncs.islogical]:
+            text = item.pop(auxfuncs.islogical)
+            inout = auxfuncs.l_and(auxfuncs.islogical, auxfuncs.isintent_inout)
+            item[auxfuncs.l_and(auxfuncs.islogical, auxfuncs.l_not(auxfuncs.isintent_inout))] = text
+            item[inout] = ("        f2py_success = zk_inout_logical_from_pyobj(&#varname#,#varname#_capi,"
+                           "\"#pyname#() #nth# (#varname#) can\'t be converted to int\");\n"
+                           "    if (f2py_success) {")
+            need = rule.get("need")
+            if isinstance(need, dict):
+                need[inout] = "zk_inout_logical_from_pyobj"
+            found = True
+    if not found:
+        raise SystemExit("f2py's scalar rules changed: the truth value of a logical not found")
+    cfuncs.cfuncs["zk_inout_logical_from_pyobj"] = (
+        "/* The truth value of an in/out logical; an array without an element is\n"
+        "   refused with the message, a failing truth value with its own\n"
+        "   exception (the frame). */\n"
+        "extern int zk_inout_logical_from_pyobj(char *v, PyObject *obj, const char *errmess);\n")
+    cfuncs.cfuncs["zk_inout_store"] = (
+        "/* 1 when an in/out scalar's value may be stored into the first element\n"
+        "   of obj; stores the new object value of an object array (steals it). */\n"
+        "extern int zk_inout_store_target(PyObject *obj);\n"
+        "extern void zk_inout_store_object(PyArrayObject *arr, PyObject *value);\n")
+    for name in ("TRYPYARRAYTEMPLATE", "TRYCOMPLEXPYARRAYTEMPLATE"):
+        text = cfuncs.cppmacros[name]
+        text = _patch(text, "        if (!PyArray_Check(obj)) return -1;\\\n",
+                      "        if (!PyArray_Check(obj)) return -1;\\\n"
+                      "        if (!zk_inout_store_target(obj)) return -1;\\\n", name)
+        text, n = re.subn(r"PyArray_SETITEM\(arr, ?PyArray_DATA\(arr\), ?(pyobj_from_[^;]*)\); break;",
+                          r"zk_inout_store_object(arr, \1); break;", text)
+        if n != 2 or "PyArray_SETITEM" in text:
+            raise SystemExit("f2py's %s changed: the stores into object arrays not found" % name)
+        cfuncs.cppmacros[name] = text
+        cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zk_inout_store"]
+
+
+# ---------------------------------------------------------------- truth values
+#
+# A logical argument is taken by the truth value of any object.  When that
+# cannot be taken (its __bool__ raises, an array of several elements) the
+# conversion fails with the exception standing: nothing after it is
+# converted and the library is not called.  (f2py sets success regardless,
+# converts the rest with the exception pending and calls the library with
+# the flag byte 0xFF.)  Runs before the in/out split, which keeps this text
+# for the logicals that are plain inputs.
+
+def _patch_truth_values():
+    found = False
+    for _, _, _, item in _frompyobj_items(rules.arg_rules):
+        if isinstance(item, dict) and auxfuncs.islogical in item:
+            item[auxfuncs.islogical] = _patch(
+                item[auxfuncs.islogical],
+                "        #varname# = (#ctype#)PyObject_IsTrue(#varname#_capi);\n"
+                "        f2py_success = 1;\n",
+                "        {   int zk_truth = PyObject_IsTrue(#varname#_capi);\n"
+                "            #varname# = (#ctype#)(zk_truth > 0);\n"
+                "            f2py_success = zk_truth >= 0; }\n",
+                "scalar rules")
+            found = True
+    if not found:
+        raise SystemExit("f2py's scalar rules changed: the truth value of a logical not found")
+
+
+# ---------------------------------------------------------------- call parsing
+#
+# The wrappers parse their arguments with the frame's zelkor_parse_call
+# (python/frame/zelkor_fastpaths.cpp), which takes the format and keyword list
+# of PyArg_ParseTupleAndKeywords and a form that it prepares at the first
+# call: a well-formed call is taken apart there, any other goes to the
+# standard parser with its errors.
+
+def _patch_call_parsing():
+    cfuncs.cfuncs["zelkor_parse_call"] = (
+        "/* PyArg_ParseTupleAndKeywords with a fast path for well-formed calls (the frame). */\n"
+        "struct zelkor_call_form;\n"
+        "extern int zelkor_parse_call(PyObject *args, PyObject *kwds, struct zelkor_call_form **form,\n"
+        "                             const char *format, char **kwlist, ...);\n")
+    body = rules.routine_rules["body"]
+    body = _patch(body, "    static char *capi_kwlist[] = {#kwlist##kwlistopt##kwlistxa#NULL};\n",
+                  "    static char *capi_kwlist[] = {#kwlist##kwlistopt##kwlistxa#NULL};\n"
+                  "    static struct zelkor_call_form *capi_call_form = NULL;\n", "routine rules")
+    body = _patch(body, "    if (!PyArg_ParseTupleAndKeywords(capi_args,capi_keywds,\\\n",
+                  "    if (!zelkor_parse_call(capi_args,capi_keywds,&capi_call_form,\\\n", "routine rules")
+    rules.routine_rules["body"] = body
+    rules.routine_rules["need"] = list(rules.routine_rules["need"]) + ["zelkor_parse_call"]
+
+
 # ---------------------------------------------------------------- real twins
 #
 # The twin is the generated trampoline itself with its complex pointers and
@@ -711,8 +1059,7 @@ def _add_real_twins(cfile, twins):
                     "        }\n" % {"cond": condition, "a": arg, "cb": cb})
             text = text[:call] + pick + text[call + len("/*callfortranroutine*/"):]
             guard = text.index("        if (0) {\n            f2py_success = 0;", call)
-            # also a conversion that left an exception without failing (the
-            # truth value of a logical) keeps the library from running
+            # a pending exception also keeps the library from running
             text = text[:guard] + "        if (!f2py_success || PyErr_Occurred()) {\n            f2py_success = 0;" + \
                 text[guard + len("        if (0) {\n            f2py_success = 0;"):]
             pos = call
@@ -723,15 +1070,18 @@ def _add_real_twins(cfile, twins):
 
 
 def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None, twins=None, copies=None,
-             owned=None):
+             owned=None, orders=None):
     """Runs the corrected f2py on pyf; returns the parsed signature blocks.
     squares: {(module, routine): [argument, ...]} of the square directives;
     notes: {trampoline: [line, ...]} of the callback notes;
     shown: {(module, routine): {argument: text}} of the shown defaults;
     twins: {trampoline: condition} of the real twins;
     copies: {(module, routine): {result: argument}} of the copy directives;
-    owned: {trampoline: [argument, ...]} of the copy-back directives."""
+    owned: {trampoline: [argument, ...]} of the copy-back directives;
+    orders: {(module, routine): [argument, ...]} of the order lines."""
     install()
+    _orders.clear()
+    _orders.update(orders or {})
     _owned.clear()
     _owned.update(owned or {})
     _marked.clear()

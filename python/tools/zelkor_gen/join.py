@@ -53,7 +53,22 @@ differs from what its documentation says; and
 creates the hidden result array <result> (intent(out), not a Python
 parameter) as an element-by-element copy of the input array <argument> of
 the same declared extents before the library is called; the library then
-replaces what it computes and the rest comes back as the argument gave it.
+replaces what it computes and the rest comes back as the argument gave it;
+and
+
+    !zk order: <argument>, <argument>, ...
+
+gives the order in which the wrapper converts the arguments, when it is not
+the order of the declarations (order.py); and
+
+    !zk endings: <ending>, ...
+
+names the process endings the routine may reach (ENDINGS below); the
+robustness harness allows the routine those and no other; and
+
+    !zk binding: [<result> =] <typed function>(<argument>, ...)
+
+generates the routine's library entry (entries.py).
 
 Between the routine blocks of a module, the comment directive
 
@@ -64,9 +79,30 @@ block of the same module, written out in full): its arguments, attributes,
 check clauses and directives, its calling sequence and the type of its
 library entry (<member>_) are those of <routine>; only the routine name in
 the parse format, messages and documentation differs.  The member stands at
-the place of the directive.  A member that differs in anything else is
-written out as a block of its own.  A member's capsule may stand in for a
-callback wherever a capsule line names the routine it copies.
+the place of the directive.  Lines right after the family line change it:
+
+    !zk with <argument>: check(<condition>), check(<condition>) ...
+
+gives the member's <argument> these check clauses in place of the
+routine's (the argument's other attributes stay), and an endings or a
+binding line there gives the member's own (a routine's binding line is
+never copied: the member's entry is its own).  A member that
+differs in anything else is written out as a block of its own.  A member
+without with lines may stand in as capsule for a callback wherever a capsule
+line names the routine it copies; one with its own checks stands in only
+where a capsule line names it.
+
+A routine written for several element types is one templated block:
+
+    !zk variants: <type> = integer(kind=4) | real(kind=8); <prefix> = int | real
+
+right before a routine block writes the block out once per value, in the
+order given, the k-th copy with the k-th value of every rule in place of its
+mark (<type>, <prefix>); every rule has as many values and every mark is
+used.  "!zk variants begin: ..." up to "!zk variants end" writes out all
+lines between them the same way (the blocks of the first value, then those
+of the second, ...), after the variants lines inside the span.  Templates
+are written out before families and the other directives are read.
 """
 
 import os
@@ -98,9 +134,28 @@ _QUALIFIED = re.compile(r"^\w+\.\w+$")
 _SQUARE = re.compile(r"^\s*!\s*zk\s+square\s*:\s*(.*?)\s*$", re.I)
 _SHOWN = re.compile(r"^\s*!\s*zk\s+shown\s+default\s*:\s*(\w+)\s*=\s*(.*?)\s*$", re.I)
 _COPY = re.compile(r"^\s*!\s*zk\s+copy\s+of\s*:\s*(\w+)\s*=\s*(\w+)\s*$", re.I)
+_ORDER = re.compile(r"^\s*!\s*zk\s+order\s*:\s*(.*?)\s*$", re.I)
+_ENDINGS = re.compile(r"^\s*!\s*zk\s+endings\s*:\s*(.*?)\s*$", re.I)
+_BINDING = re.compile(r"^\s*!\s*zk\s+binding\s*:\s*(.*?)\s*$", re.I)
+
+# The process endings of the system: a routine whose block names one in its
+# "!zk endings:" line may end the process that way.
+ENDINGS = {
+    "pchip": "the cubic Hermite package refuses its data (SLATEC message block, STOP 1)",
+    "interp": "the linear interpolation package refuses its data (INTERP_LINEAR - Fatal error!, STOP 1)",
+    "lapack": "an illegal argument reaches LAPACK or BLAS (its error handler's message)",
+    "memory": "exhausted memory for a table or scratch space (Error allocating <n> bytes)",
+    "xerr": "xerr called with its default: the message line, then the end",
+}
 _ROUTINE_START = re.compile(r"^\s*(?:[\w()=*]+\s+)*?(?:subroutine|function)\s+(\w+)", re.I)
 _ROUTINE_END = re.compile(r"^\s*end\s+(?:subroutine|function)\b", re.I)
 _FAMILY = re.compile(r"^\s*!\s*zk\s+family\b\s*(.*?)\s*$", re.I)
+_WITH = re.compile(r"^\s*!\s*zk\s+with\s+(\w+)\s*:\s*(.*?)\s*$", re.I)
+_VARIANTS = re.compile(r"^\s*!\s*zk\s+variants(\s+begin)?\s*:\s*(.*?)\s*$", re.I)
+_VARIANTS_END = re.compile(r"^\s*!\s*zk\s+variants\s+end\s*$", re.I)
+_TEMPLATE_START = re.compile(r"^\s*(?:[\w()=*]+\s+)*?(?:subroutine|function)\s+[\w<]", re.I)
+_RULE = re.compile(r"^<(\w+)>\s*=\s*(.*)$")
+_DECLARES = re.compile(r"::\s*(\w+)\s*(?:=.*)?$")
 _FAMILY_FORM = re.compile(r"^(\w+)\s*:\s*(\w+)$")
 _SUBROUTINE_LINE = re.compile(r"^(\s*subroutine\s+)(\w+)", re.I)
 _END_SUBROUTINE_LINE = re.compile(r"^(\s*end\s+subroutine\s+)(\w+)", re.I)
@@ -110,7 +165,8 @@ _USE_LINE = re.compile(r"^\s*use\s+\w+", re.I)
 
 def expand_families(path, text, copies=None):
     """text with every family directive replaced by its member's block;
-    copies[routine] lists the members declared with the block of routine."""
+    copies[routine] lists the members declared with the block of routine
+    whose checks are the routine's (no "with" line)."""
     lines = text.splitlines(keepends=True)
     blocks, declared = {}, set()
     routine = None
@@ -127,12 +183,31 @@ def expand_families(path, text, copies=None):
     declared.update(blocks)
     out = []
     inside = False
-    for line in lines:
+    family = None  # [model, member, [(argument, check clauses)], {directive: line}] up to its last line
+    for line in lines + [""]:
+        own = [p for p in _OWN_LINES if p.match(line)]
+        if family is not None and own:
+            if own[0] in family[3]:
+                raise SystemExit("%s: family member %s: more than one %s line" % (path, family[1], _OWN_LINES[own[0]]))
+            family[3][own[0]] = line
+            continue
+        if family is not None and not _WITH.match(line):
+            model, member, overrides, lines_of = family
+            out.extend(_family_member(path, model, member, blocks.get(model), overrides, lines_of))
+            if copies is not None and not overrides:
+                copies.setdefault(model, []).append(member)
+            family = None
         if not inside and _ROUTINE_START.match(line) and not line.lstrip().startswith("!"):
             inside = True
         elif inside and _ROUTINE_END.match(line):
             inside = False
             out.append(line)
+            continue
+        w = _WITH.match(line)
+        if w:
+            if family is None:
+                raise SystemExit("%s: a with line must follow a family line (or its other lines)" % path)
+            family[2].append((w.group(1).lower(), _check_clauses(path, family[1], w.group(2))))
             continue
         m = _FAMILY.match(line)
         if not m:
@@ -147,20 +222,85 @@ def expand_families(path, text, copies=None):
         model, member = form.group(1).lower(), form.group(2).lower()
         if member in declared:
             raise SystemExit("%s: family member %s is already declared" % (path, member))
-        out.extend(_family_member(path, model, member, blocks.get(model)))
         declared.add(member)
-        if copies is not None:
-            copies.setdefault(model, []).append(member)
+        family = [model, member, [], {}]
     return "".join(out)
 
 
-def _family_member(path, model, member, block):
-    """The lines of member's block, cloned from model's block."""
+def _check_clauses(path, member, text):
+    """The check(...) clauses of a with line, as written: check(a), check(b)."""
+    clauses, rest = [], text.strip()
+    while rest:
+        m = re.match(r"check\s*\(", rest)
+        if not m:
+            break
+        depth, end = 0, None
+        for i in range(m.end() - 1, len(rest)):
+            depth += {"(": 1, ")": -1}.get(rest[i], 0)
+            if depth == 0:
+                end = i + 1
+                break
+        if end is None:
+            break
+        clauses.append(rest[:end])
+        rest = rest[end:].lstrip()
+        if rest.startswith(","):
+            rest = rest[1:].lstrip()
+        elif rest:
+            break
+    if rest or not clauses:
+        raise SystemExit("%s: family member %s: with line %r: expected check(...) clauses separated by commas"
+                         % (path, member, text))
+    return clauses
+
+
+def _split_attributes(spec):
+    """The comma-separated parts of a declaration's type and attributes."""
+    parts, depth, cur = [], 0, ""
+    for ch in spec:
+        depth += {"(": 1, ")": -1}.get(ch, 0)
+        if ch == "," and depth == 0:
+            parts.append(cur)
+            cur = ""
+        else:
+            cur += ch
+    return [p.strip() for p in parts + [cur]]
+
+
+def _with_checks(line, clauses):
+    """The declaration line with its check clauses replaced by clauses."""
+    spec, _, name = line.rstrip("\n").partition("::")
+    indent = spec[:len(spec) - len(spec.lstrip())]
+    parts = _split_attributes(spec)
+    at = [k for k, p in enumerate(parts) if re.match(r"check\s*\(", p, re.I)]
+    place = at[0] if at else next((k for k, p in enumerate(parts) if re.match(r"depend\s*\(", p, re.I)),
+                                  len(parts))
+    kept = [p for k, p in enumerate(parts) if k not in at]
+    kept[place:place] = clauses
+    return "%s%s :: %s\n" % (indent, ", ".join(kept), name.strip())
+
+
+# Lines of a routine block that a family member has of its own: the ones
+# after its family line (the routine's are not copied).
+_OWN_LINES = {_ENDINGS: "endings", _BINDING: "binding"}
+
+
+def _family_member(path, model, member, block, overrides=(), own=None):
+    """The lines of member's block, cloned from model's block; overrides:
+    [(argument, check clauses)] that replace the checks of an argument;
+    own: {directive: line} of the member's endings and binding lines, in
+    place of the routine's (a routine's binding line is never copied)."""
+    own = own or {}
     if block is None:
         raise SystemExit("%s: family member %s: %s is no routine block of this module"
                          % (path, member, model))
     if not _SUBROUTINE_LINE.match(block[0]):
         raise SystemExit("%s: family member %s: %s is no subroutine" % (path, member, model))
+    checks = {}
+    for argument, clauses in overrides:
+        if argument in checks:
+            raise SystemExit("%s: family member %s: two with lines for %s" % (path, member, argument))
+        checks[argument] = clauses
     lines = []
     for line in block:
         for pattern in (_SUBROUTINE_LINE, _END_SUBROUTINE_LINE, _FORTRANNAME_LINE):
@@ -174,8 +314,99 @@ def _family_member(path, model, member, block):
         if _USE_LINE.match(line):
             raise SystemExit("%s: family member %s: %s takes a callback; write the member out"
                              % (path, member, model))
+        d = _DECLARES.search(line)
+        if d and not line.lstrip().startswith("!") and d.group(1).lower() in checks:
+            line = _with_checks(line, checks.pop(d.group(1).lower()))
+        if _BINDING.match(line) or (_ENDINGS in own and _ENDINGS.match(line)):
+            continue
         lines.append(line)
+        if len(lines) == 1:
+            lines.extend(own.values())
+    if checks:
+        raise SystemExit("%s: family member %s: with line for %s, no argument declared by %s"
+                         % (path, member, ", ".join(sorted(checks)), model))
     return lines
+
+
+def expand_variants(path, text):
+    """text with every templated block written out once per variant.
+
+    "!zk variants: <a> = x | y; <b> = u | v" before a routine block writes
+    the block once per value, in order, the k-th copy with the k-th value of
+    every rule in place of its mark <a>, <b>; "!zk variants begin: ..." up to
+    "!zk variants end" does so with every line between them (blocks with
+    their own variants inside are written out first)."""
+    lines = text.splitlines(keepends=True)
+    out, at = _expand_lines(path, lines, 0, False)
+    return "".join(out)
+
+
+def _expand_lines(path, lines, at, span):
+    """(expanded lines, position after them) from lines[at:] up to the end,
+    or up to the closing "variants end" of a span."""
+    out = []
+    while at < len(lines):
+        line = lines[at]
+        if _VARIANTS_END.match(line):
+            if not span:
+                raise SystemExit("%s: 'variants end' without 'variants begin'" % path)
+            return out, at + 1
+        m = _VARIANTS.match(line)
+        if not m:
+            out.append(line)
+            at += 1
+            continue
+        rules = _variant_rules(path, m.group(2))
+        if m.group(1):
+            body, at = _expand_lines(path, lines, at + 1, True)
+        else:
+            start = at + 1
+            if start >= len(lines) or not _TEMPLATE_START.match(lines[start]):
+                raise SystemExit("%s: a variants line must stand right before a routine block"
+                                 " (or open a span with 'variants begin')" % path)
+            end = start
+            while end < len(lines) and not _ROUTINE_END.match(lines[end]):
+                end += 1
+            if end == len(lines):
+                raise SystemExit("%s: routine block without its end after a variants line" % path)
+            body, at = lines[start:end + 1], end + 1
+        out.extend(_written_out(path, rules, body))
+    if span:
+        raise SystemExit("%s: 'variants begin' without 'variants end'" % path)
+    return out, at
+
+
+def _variant_rules(path, text):
+    """[(mark, [value, ...])] of a variants line; every rule has as many values."""
+    rules = []
+    for part in text.split(";"):
+        m = _RULE.match(part.strip())
+        if not m:
+            raise SystemExit("%s: variants rule %r: expected '<name> = value | value ...'" % (path, part.strip()))
+        values = [v.strip() for v in m.group(2).split("|")]
+        if any(not v for v in values):
+            raise SystemExit("%s: variants rule <%s>: an empty value" % (path, m.group(1)))
+        rules.append(("<%s>" % m.group(1), values))
+    if len({len(v) for _, v in rules}) != 1:
+        raise SystemExit("%s: variants %s: the rules give different numbers of values"
+                         % (path, ", ".join(r for r, _ in rules)))
+    if len({r for r, _ in rules}) != len(rules):
+        raise SystemExit("%s: variants: a rule is given twice" % path)
+    return rules
+
+
+def _written_out(path, rules, body):
+    text = "".join(body)
+    unused = [r for r, _ in rules if r not in text]
+    if unused:
+        raise SystemExit("%s: variants rule %s: its mark is not used" % (path, ", ".join(unused)))
+    copies = []
+    for k in range(len(rules[0][1])):
+        copy = text
+        for mark, values in rules:
+            copy = copy.replace(mark, values[k])
+        copies.append(copy)
+    return "".join(copies).splitlines(keepends=True)
 
 
 def routine_directives(path, text, pattern, what):
@@ -220,6 +451,45 @@ def copy_directives(path, modname, text):
     found = {}
     for routine, m in routine_directives(path, text, _COPY, "copy"):
         found.setdefault((modname, routine), {})[m.group(1).lower()] = m.group(2).lower()
+    return found
+
+
+def order_directives(path, modname, text):
+    """{(module, routine): [argument, ...]} of the order lines of a module block."""
+    found = {}
+    for routine, m in routine_directives(path, text, _ORDER, "order"):
+        names = [x.strip().lower() for x in m.group(1).split(",")]
+        if not all(re.match(r"^\w+$", x) for x in names):
+            raise SystemExit("%s: %s: order line %r: expected argument names separated by commas"
+                             % (path, routine, m.group(1)))
+        if (modname, routine) in found:
+            raise SystemExit("%s: %s: more than one order line" % (path, routine))
+        found[(modname, routine)] = names
+    return found
+
+
+def binding_directives(path, modname, text):
+    """{(module, routine): binding text} of the binding lines of a module block."""
+    found = {}
+    for routine, m in routine_directives(path, text, _BINDING, "binding"):
+        if (modname, routine) in found:
+            raise SystemExit("%s: %s: more than one binding line" % (path, routine))
+        found[(modname, routine)] = m.group(1)
+    return found
+
+
+def endings_directives(path, modname, text):
+    """{(module, routine): [ending, ...]} of the endings lines of a module block."""
+    found = {}
+    for routine, m in routine_directives(path, text, _ENDINGS, "endings"):
+        names = [x.strip().lower() for x in m.group(1).split(",")]
+        unknown = [x for x in names if x not in ENDINGS]
+        if unknown:
+            raise SystemExit("%s: %s: endings line names %s, no process ending of the system (%s)"
+                             % (path, routine, ", ".join(unknown), ", ".join(sorted(ENDINGS))))
+        if (modname, routine) in found:
+            raise SystemExit("%s: %s: more than one endings line" % (path, routine))
+        found[(modname, routine)] = names
     return found
 
 
@@ -312,6 +582,9 @@ class Joined:
         self.notes = {}      # trampoline: [documentation line, ...]
         self.twins = {}      # trampoline: C condition of its real twin
         self.owned = {}      # trampoline: [argument copied back, ...] (arrays of their own)
+        self.orders = {}     # (module, routine): [argument, ...] in conversion order
+        self.endings = {}    # (module, routine): [process ending, ...] it may reach
+        self.bindings = {}   # (module, routine): binding of its generated entry
 
 
 def join_signatures(pydir):
@@ -327,6 +600,7 @@ def join_signatures(pydir):
         with open(path) as f:
             text = f.read()
         text, blocks, caps = split_user_routines(path, text, joined.notes, joined.twins, joined.owned)
+        text = expand_variants(path, text)
         copies = {}
         text = expand_families(path, text, copies)
         for model, names in copies.items():
@@ -336,6 +610,9 @@ def join_signatures(pydir):
         squares.update(square_directives(path, name, text))
         joined.shown.update(shown_defaults(path, name, text))
         joined.copies.update(copy_directives(path, name, text))
+        joined.orders.update(order_directives(path, name, text))
+        joined.endings.update(endings_directives(path, name, text))
+        joined.bindings.update(binding_directives(path, name, text))
         parts.append(text)
         callbacks += blocks
         for cb, routines in caps.items():

@@ -11,11 +11,18 @@ or variable it is about:
     ``const T*`` for intent(in) arguments (arrays and scalars), ``T*`` for
     every other one, zk::lgl for logicals, the callback's pointer type for a
     callback, the hidden text lengths as trailing std::size_t, noexcept;
+  * every array argument with a fixed extent (an integer constant) is taken
+    as zk::Fixed<T, E...> with the declared extents (zk::adjustable where a
+    count argument gives one; const T for intent(in)), in the entries and in
+    the argument lists of the callbacks, so that an entry declared with other
+    extents than its block fails the build; each array argument, and each
+    array a callback receives, has a check of its own that names it;
   * every data attribute has the C++ type its declaration gives: the element
     type and kind of a variable, the width of a text, the element type and
     rank of an allocatable table (zk::Table<T, R>);
   * a routine allowed as capsule for a callback has the callback's argument
-    list.
+    list (up to const; where the callback fixes an extent, the routine fixes
+    the same one or takes the extent from its counts).
 
 Result adapters: a function's adapter takes the result slot first, then the
 arguments, then the extents of the arrays that carry their own extents
@@ -73,6 +80,65 @@ def is_assumed_shape(var):
     return auxfuncs.isarray(var) and any(d.strip() == ":" for d in var.get("dimension", []))
 
 
+def fixed_extents(var):
+    """The extents of an array argument with at least one fixed extent: each
+    an int where fixed (an integer constant), None where a count argument
+    gives it; None for an argument without a fixed extent."""
+    dims = var.get("dimension") or []
+    if not auxfuncs.isarray(var) or not dims:
+        return None
+    ext = []
+    for d in dims:
+        d = d.strip()
+        # an integer constant: literals with + - * ( ); else a count's (or *)
+        ext.append(int(eval(d, {"__builtins__": {}})) if re.fullmatch(r"[\d\s()]*\d[\d\s+*()-]*", d) else None)
+    if all(e is None for e in ext):
+        return None
+    return ext
+
+
+def fixed_type(t, ext):
+    return "zk::Fixed<%s, %s>" % (t, ", ".join("zk::adjustable" if e is None else str(e) for e in ext))
+
+
+def array_or_pointer(var, elem, what):
+    """Parameter type of a number, text or array argument whose elements have
+    the C++ type elem (const-qualified when the entry only reads them):
+    zk::FArray for an array that carries its own extents, zk::Fixed for one
+    with a fixed extent, else a pointer."""
+    ext = fixed_extents(var)
+    if is_assumed_shape(var):
+        if ext is not None:
+            raise SystemExit("%s: an array that carries its own extents has no fixed one" % what)
+        return "zk::FArray<%s, %d>" % (elem, len(var["dimension"]))
+    if ext is not None:
+        if is_text(var):
+            raise SystemExit("%s: an array of texts has no fixed extent" % what)
+        return fixed_type(elem, ext)
+    return elem + "*"
+
+
+_FIXED = re.compile(r"zk::Fixed<(.*?), ((?:zk::adjustable|\d+)(?:, (?:zk::adjustable|\d+))*)>$")
+
+
+def capsule_fits(entry_param, callback_param):
+    """Whether an entry parameter takes what the callback's parameter hands
+    over: the same type up to const, and where the entry fixes an extent the
+    callback fixes the same one (an entry whose counts give its extents takes
+    arrays of any)."""
+    entry_param = entry_param.replace("const ", "")
+    if entry_param == callback_param:
+        return True
+    e, c = _FIXED.match(entry_param), _FIXED.match(callback_param)
+    if c is None or (e is None and entry_param != c.group(1) + "*"):
+        return False
+    if e is None:
+        return True
+    ee, ce = e.group(2).split(", "), c.group(2).split(", ")
+    return (e.group(1) == c.group(1) and len(ee) == len(ce)
+            and all(x == "zk::adjustable" or x == y for x, y in zip(ee, ce)))
+
+
 def is_text(var):
     return auxfuncs.isstring(var) or auxfuncs.isstringarray(var)
 
@@ -100,6 +166,16 @@ def exact_check(shim, lib, ret, params, what):
     shim.w("static_assert(std::is_same_v<decltype(&%s), %s (*)(%s) noexcept>,\n"
            "              \"%s: the entry %s must have the type %s\");"
            % (lib, ret, ", ".join(params), what, lib, ftype.replace('"', '\\"')))
+
+
+def dimension_of(var):
+    return "dimension(%s)" % ",".join(d.strip() for d in var["dimension"])
+
+
+def argument_check(shim, param_of, param, message):
+    """static_assert that the parameter type param_of is exactly param: the
+    element type, intent and fixed extents of an array argument."""
+    shim.w("static_assert(std::is_same_v<%s, %s>,\n              \"%s\");" % (param_of, param, message))
 
 
 class Generator:
@@ -133,9 +209,12 @@ class Generator:
         raise SystemExit("%s.%s: callback %s has no argument list (use <routine>__user__routines)"
                          % (modname, rout["name"], a))
 
-    def callback_signature(self, cbname):
+    def callback_routine(self, cbname):
         a, um = re.match(r"cb_(\w+?)_in_(\w+__user__routines)$", cbname).groups()
-        r = self.user_routines[um][a]
+        return self.user_routines[um][a]
+
+    def callback_signature(self, cbname):
+        r = self.callback_routine(cbname)
         return [r["vars"][x] for x in r["args"]]
 
     def callback_params(self, cb):
@@ -145,7 +224,8 @@ class Generator:
         for var in sig:
             if auxfuncs.isexternal(var) or auxfuncs.isintent_c(var) or auxfuncs.isstringarray(var):
                 raise SystemExit("%s: callback arguments are numbers, texts and arrays by reference" % cb)
-        return (["%s*" % ctype_of(v) for v in sig] + ["std::size_t"] * sum(1 for v in sig if is_text(v)))
+        return ([array_or_pointer(v, ctype_of(v), cb) for v in sig]
+                + ["std::size_t"] * sum(1 for v in sig if is_text(v)))
 
     def callback_typedefs(self, shim, cbnames):
         for cb in cbnames:
@@ -161,8 +241,8 @@ class Generator:
         keys = [(cb, cb) for cb in cbnames] + [(cb + ".real", cb) for cb in cbnames if cb + ".real" in self.capsules]
         for key, cb in keys:
             want = self.callback_params(cb)
-            if key != cb:  # the real twin: complex pointers become double ones
-                want = [p.replace("std::complex<double>*", "double*") for p in want]
+            if key != cb:  # the real twin: complex arrays become double ones
+                want = [p.replace("std::complex<double>", "double") for p in want]
             for full in self.capsules.get(key, []):
                 modname, pyname = full.split(".")
                 rout = next((r for r in byname.get(modname, {}).get("body", [])
@@ -173,7 +253,8 @@ class Generator:
                 args = rout.get("args", [])
                 same = (not auxfuncs.isfunction(rout)
                         and not any(auxfuncs.isexternal(vars_[x]) or is_assumed_shape(vars_[x]) for x in args)
-                        and [p.replace("const ", "") for p in self.entry_params(modname, rout, {})] == want
+                        and len(params := self.entry_params(modname, rout, {})) == len(want)
+                        and all(map(capsule_fits, params, want))
                         and [auxfuncs.isarray(vars_[x]) for x in args]
                         == [auxfuncs.isarray(v) for v in self.callback_signature(cb)])
                 if not same:
@@ -195,20 +276,17 @@ class Generator:
 
     # ------------------------------------------------------------ entries
 
-    def param_type(self, var, callbacks, a):
+    def param_type(self, var, callbacks, a, what):
         if a in callbacks:
             return "%s_typedef" % callbacks[a]
-        t = ctype_of(var)
-        if is_assumed_shape(var):
-            rank = len(var["dimension"])
-            return "zk::FArray<%s%s, %d>" % ("const " if is_read_only(var) else "", t, rank)
-        return "%s%s*" % ("const " if is_read_only(var) else "", t)
+        return array_or_pointer(var, ("const " if is_read_only(var) else "") + ctype_of(var), "%s: %s" % (what, a))
 
     def entry_params(self, modname, rout, callbacks):
         """Parameters of the library entry, as the signature block declares them."""
         vars_ = rout["vars"]
         args = list(rout.get("args", []))
-        params = [self.param_type(vars_[a], callbacks, a) for a in args]
+        what = "%s.%s" % (modname, rout["name"])
+        params = [self.param_type(vars_[a], callbacks, a, what) for a in args]
         lens = ["std::size_t"] * sum(1 for a in args if is_text(vars_[a]))
         if auxfuncs.isfunction(rout):
             rvar = vars_[rout.get("result", rout["name"])]
@@ -234,7 +312,25 @@ class Generator:
                      if auxfuncs.isexternal(vars_.get(a, {}))}
         lib = libname(rout)
         what = "%s.%s" % (modname, rout["name"])
-        exact_check(shim, lib, self.entry_return(rout), self.entry_params(modname, rout, callbacks), what)
+        params = self.entry_params(modname, rout, callbacks)
+        lead = len(params) - len(args) - sum(1 for a in args if is_text(vars_[a]))  # a result handed over first
+        for k, a in enumerate(args):
+            param_of = "zk_entry_param_t<decltype(&%s), %d>" % (lib, lead + k)
+            if a in callbacks:
+                # the arrays the library hands to the callback
+                cb = self.callback_routine(callbacks[a])
+                cb_params = self.callback_params(callbacks[a])
+                for j, x in enumerate(cb["args"]):
+                    if auxfuncs.isarray(cb["vars"][x]):
+                        argument_check(shim, "zk_entry_param_t<%s, %d>" % (param_of, j), cb_params[j],
+                                       "%s: callback %s, argument %s, %s, must be taken as %s by its type in the "
+                                       "entry %s" % (what, a, x, dimension_of(cb["vars"][x]), cb_params[j], lib))
+            elif auxfuncs.isarray(vars_[a]):
+                argument_check(shim, param_of, params[lead + k],
+                               "%s: argument %s, %s, intent(%s), must be taken as %s by the entry %s"
+                               % (what, a, dimension_of(vars_[a]), ",".join(vars_[a].get("intent", []) or ["in"]),
+                                  params[lead + k], lib))
+        exact_check(shim, lib, self.entry_return(rout), params, what)
         # f2py passes a length for every text and array of texts (not for the
         # single characters of a character array), after all other arguments
         strings = [a for a in args if is_text(vars_[a])]
@@ -275,7 +371,7 @@ class Generator:
             if a in shaped:
                 rank = len(vars_[a]["dimension"])
                 ext = ", ".join("*f2py_%s_d%d" % (a, k) for k in range(rank))
-                callargs.append("%s(%s, {%s})" % (self.param_type(vars_[a], callbacks, a), a, ext))
+                callargs.append("%s(%s, {%s})" % (self.param_type(vars_[a], callbacks, a, what), a, ext))
             else:
                 callargs.append(a)
         if text_result:
@@ -357,12 +453,24 @@ class Generator:
         shim.w("#include <type_traits>")
         shim.w('#include "core/fortran.hpp"')
         shim.w('#include "frame_shims.hpp"')
+        shim.w('#include "zelkor_entries.hpp"')
         for mod in modules:
             shim.w('#include "%s"' % headers[mod["name"]])
         shim.w()
         cbnames = sorted({self.callback_of(mod["name"], r, a)
                           for mod in modules for r in mod.get("body", []) if auxfuncs.isroutine(r)
                           for a in r.get("args", []) if auxfuncs.isexternal(r["vars"].get(a, {}))})
+        shim.w("// The type of parameter K of an entry (void past its last one).")
+        shim.w("template <std::size_t K, class... P> struct zk_nth { using type = void; };")
+        shim.w("template <std::size_t K, class P0, class... P> struct zk_nth<K, P0, P...> : zk_nth<K - 1, P...> {};")
+        shim.w("template <class P0, class... P> struct zk_nth<0, P0, P...> { using type = P0; };")
+        shim.w("template <class F, std::size_t K> struct zk_entry_param { using type = void; };")
+        shim.w("template <class R, class... P, std::size_t K>")
+        shim.w("struct zk_entry_param<R (*)(P...) noexcept, K> : zk_nth<K, P...> {};")
+        shim.w("template <class R, class... P, std::size_t K>")
+        shim.w("struct zk_entry_param<R (*)(P...), K> : zk_nth<K, P...> {};")
+        shim.w("template <class F, std::size_t K> using zk_entry_param_t = typename zk_entry_param<F, K>::type;")
+        shim.w()
         self.callback_typedefs(shim, cbnames)
         for mod in modules:
             self.module_shim(shim, mod)

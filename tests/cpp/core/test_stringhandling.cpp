@@ -5,6 +5,7 @@
 
 #include "core/listhandling.hpp"
 #include "core/stringhandling.hpp"
+#include "zelkor_entries.hpp"
 
 using namespace std::string_view_literals;
 

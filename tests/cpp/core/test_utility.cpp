@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/utility.hpp"
+#include "zelkor_entries.hpp"
 
 namespace {
 

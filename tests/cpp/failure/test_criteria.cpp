@@ -82,6 +82,26 @@ TEST(FailureCriteria, SweepKeepsTheFirstLargestPositiveValue) {
     EXPECT_EQ(none.index, 0.0);
 }
 
+TEST(FailureCriteria, SearchWithoutADefinedPlaneHasNoIndex) {
+    const double nan = std::nan("");
+    for (int gs : {0, 1}) {
+        const auto none = failure::plane_search<failure::plane_buffer>("T", [&](double) { return nan; }, 0.0,
+                                                                       failure::pi, 5.0 * failure::deg, gs);
+        EXPECT_TRUE(std::isnan(none.index)) << gs;
+        EXPECT_TRUE(std::isnan(none.angle)) << gs;
+    }
+    // the sweep passes over planes that are not defined where others are
+    auto partly = [&](double x) { return x < 1.0 ? nan : 2.0 - std::abs(x - 1.5); };
+    const auto some = failure::plane_search<failure::plane_buffer>("T", partly, 0.0, failure::pi, 0.01, 0);
+    EXPECT_NEAR(some.index, 2.0, 0.01);
+    EXPECT_NEAR(some.angle, 1.5, 0.01);
+    // defined but never positive: index 0 ("no failure") at angle 0, as before
+    auto below = [&](double x) { return x < 1.0 ? nan : -1.0; };
+    const auto zero = failure::plane_search<failure::plane_buffer>("T", below, 0.0, failure::pi, 0.1, 0);
+    EXPECT_EQ(zero.index, 0.0);
+    EXPECT_EQ(zero.angle, 0.0);
+}
+
 TEST(FailureCriteria, GoldenSearchLandsWithinOneStepOfTheSweep) {
     auto f = [](double x) { return 1.0 - (x - 1.234) * (x - 1.234); };
     const double dx = 5.0 * failure::deg;

@@ -10,6 +10,7 @@
 #include "failure/degradation.hpp"
 #include "failure/evocollection.hpp"
 #include "failure/fracture.hpp"
+#include "zelkor_entries.hpp"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "core/errorhandling.hpp"
 #include "error_record.hpp"
 #include "mechanics/elementhandling.hpp"
+#include "zelkor_entries.hpp"
 
 namespace {
 

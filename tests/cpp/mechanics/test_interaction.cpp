@@ -8,6 +8,7 @@
 
 #include "error_record.hpp"
 #include "mechanics/interaction.hpp"
+#include "zelkor_entries.hpp"
 
 TEST(ContactLaw, ShortArgumentsAreRecordedAndNotRead) {
     ErrorRecord r;

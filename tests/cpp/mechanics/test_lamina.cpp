@@ -10,6 +10,7 @@
 #include "core/errorhandling.hpp"
 #include "mechanics/lamina.hpp"
 #include "error_record.hpp"
+#include "zelkor_entries.hpp"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "error_record.hpp"
 #include "core/trace.hpp"
 #include "mechanics/resin.hpp"
+#include "zelkor_entries.hpp"
 
 // What the Python face refuses before the call, the entries refuse from a solver.
 TEST(ResinEntries, ShortInputsFromSolversAreRecorded) {

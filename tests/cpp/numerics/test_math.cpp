@@ -9,6 +9,7 @@
 
 #include "core/errorhandling.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries.hpp"
 
 namespace {
 

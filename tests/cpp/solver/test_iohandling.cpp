@@ -14,6 +14,7 @@
 
 #include "core/errorhandling.hpp"
 #include "solver/iohandling.hpp"
+#include "zelkor_entries.hpp"
 
 namespace io = zk::iohandling;
 namespace eh = zk::errorhandling;

@@ -9,6 +9,7 @@
 #include "core/materialdata.hpp"
 #include "core/sectiondata.hpp"
 #include "solver/toplevel.hpp"
+#include "zelkor_entries.hpp"
 
 namespace {
 

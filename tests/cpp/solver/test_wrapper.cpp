@@ -26,27 +26,29 @@ struct Seen {
 };
 thread_local Seen seen;
 
-void recording_umat(double* stress, double* statev, double* ddsdde, double* sse, double*, double*, double*, double*,
-                    double*, double*, double* stran, double* dstran, double* time, double*, double*, double*,
-                    double*, double*, char* materl, int* ndi, int* nshr, int* ntens, int* nstatv, double*,
-                    int* nprops, double*, double*, double*, double*, double*, double*, int* noel, int*, int*, int*,
-                    int* jstep, int* kinc, std::size_t materl_len) {
+void recording_umat(zk::Fixed<double, 6> stress, double* statev, zk::Fixed<double, 6, 6> ddsdde, double* sse, double*,
+                    double*, double*, zk::Fixed<double, 6>, zk::Fixed<double, 6>, double*, zk::Fixed<double, 6> stran,
+                    zk::Fixed<double, 6> dstran, zk::Fixed<double, 2> time, double*, double*, double*,
+                    zk::Fixed<double, 1>, zk::Fixed<double, 1>, char* materl, int* ndi, int* nshr, int* ntens,
+                    int* nstatv, double*, int* nprops, zk::Fixed<double, 3>, zk::Fixed<double, 3, 3>, double*, double*,
+                    zk::Fixed<double, 3, 3>, zk::Fixed<double, 3, 3>, int* noel, int*, int*, int*,
+                    zk::Fixed<int, 4> jstep, int* kinc, std::size_t materl_len) {
     Seen& s = seen;
     ++s.calls;
     s.ndi = *ndi, s.nshr = *nshr, s.ntens = *ntens, s.nstatv = *nstatv, s.nprops = *nprops, s.noel = *noel;
     s.kinc = *kinc;
-    std::copy_n(jstep, 4, s.jstep);
-    std::copy_n(stress, 6, s.stress);
-    std::copy_n(stran, 6, s.stran);
-    std::copy_n(dstran, 6, s.dstran);
-    std::copy_n(time, 2, s.time);
-    std::copy_n(ddsdde, 36, s.ddsdde);
+    std::copy_n(jstep.data(), 4, s.jstep);
+    std::copy_n(stress.data(), 6, s.stress);
+    std::copy_n(stran.data(), 6, s.stran);
+    std::copy_n(dstran.data(), 6, s.dstran);
+    std::copy_n(time.data(), 2, s.time);
+    std::copy_n(ddsdde.data(), 36, s.ddsdde);
     s.sse = *sse;
     s.materl.assign(materl, materl_len);
     s.materl_len = materl_len;
     // stress = 2 x (stran + dstran), tangent 2 I, state variables counted up
     for (int i = 0; i < 6; ++i) stress[i] = 2.0 * (stran[i] + dstran[i]);
-    std::fill_n(ddsdde, 36, 0.0);
+    std::fill_n(ddsdde.data(), 36, 0.0);
     if (s.tangent)
         for (int i = 0; i < 6; ++i) ddsdde[i * 7] = s.singular && i == 0 ? 0.0 : 2.0;
     for (int i = 0; i < *nstatv; ++i) statev[i] += 1.0;
@@ -228,16 +230,9 @@ TEST(Wrapper, MuesliBridgeHandsTheNameAsEightyCharacters) {
     double stress[4] = {}, statev[1] = {}, ddsdde[16] = {}, sse = 0, spd = 0, scd = 0, pnewdt = 1, x = 0;
     double v4[4] = {}, time[2] = {}, one[1] = {}, c3[3] = {}, m9[9] = {}, stran[4] = {1, 2, 3, 4};
     const int ndi = 3, nshr = 1, ntens = 4, nstatv = 1, nprops = 0, i1 = 1, jstep[4] = {2, 0, 0, 0}, matid = 6;
-    auto law = [](int* id, double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                  double* rpl, double* ddsddt, double* drplde, double* drpldt, double* stran, double* dstran,
-                  double* time, double* dtime, double* temp, double* dtemp, double* predef, double* dpred,
-                  char* materl, int* ndi, int* nshr, int* ntens, int* nstatv, double* props, int* nprops,
-                  double* coords, double* drot, double* pnewdt, double* celent, double* dfgrd0, double* dfgrd1,
-                  int* noel, int* npt, int* kslay, int* kspt, int* jstep, int* kinc, std::size_t len) {
+    auto law = [](int* id, auto... umat_arguments) {
         seen.matid = *id;
-        recording_umat(stress, statev, ddsdde, sse, spd, scd, rpl, ddsddt, drplde, drpldt, stran, dstran, time,
-                       dtime, temp, dtemp, predef, dpred, materl, ndi, nshr, ntens, nstatv, props, nprops, coords,
-                       drot, pnewdt, celent, dfgrd0, dfgrd1, noel, npt, kslay, kspt, jstep, kinc, len);
+        recording_umat(umat_arguments...);
     };
     muesli_to_abq_umat_(law, stress, statev, ddsdde, &sse, &spd, &scd, &x, v4, v4, &x, stran, v4, time, &x, &x, &x,
                         one, one, "ABC", &ndi, &nshr, &ntens, &nstatv, nullptr, &nprops, c3, m9, &pnewdt, &x, m9, m9,

@@ -9,7 +9,7 @@
 #include "core/callback.hpp"
 #include "core/entry.hpp"
 
-extern "C" void umatdrive_(umat_callback dfunc, const char* materl, double* stress, double* statev,
+extern "C" void umatdrive_(umat_callback dfunc, const char* materl, zk::Fixed<double, 6> stress, double* statev,
                            const double* props, double* sse, double* spd, double* scd, double* pnewdt,
                            const int* ncalls, const int* nstatv, const int* nprops,
                            std::size_t materl_len) noexcept {

@@ -1,0 +1,63 @@
+"""Time of a keyword call of toplevel.umat_lamina (its 33 arguments by name)
+side by side with the positional call of the same arguments, written out and
+through a prepared dictionary and tuple, and of a small routine
+(utility.int_inlist) called both ways.
+
+Goal: the keyword call of umat_lamina <= 1.5 x the positional call.
+
+Note: a call of more than 30 arguments is made by the interpreter from a
+dictionary that it builds key by key (for umat_lamina about 0.55 us on a
+machine where the positional call takes 1.5 us; measured side by side below
+with str.format, which takes such a dictionary as it is); that share is the
+interpreter's, not the module's.
+
+Run by hand: .venv/bin/python bench/bench_keyword_calls.py"""
+import numpy as np
+
+import _zelkor
+from side_by_side import best_times
+
+NAMES = ("stress", "statev", "sse", "spd", "scd", "rpl", "ddsddt", "drplde", "drpldt", "stran", "dstran", "time",
+         "dtime", "temp", "dtemp", "predef", "dpred", "materl", "ndi", "nshr", "props", "coords", "drot", "pnewdt",
+         "celent", "dfgrd0", "dfgrd1", "noel", "npt", "kslay", "kspt", "jstep", "kinc")
+
+
+def arguments():
+    props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])
+    eye = np.asfortranarray(np.eye(3))
+    values = (np.zeros(6), np.zeros(8), 0.0, 0.0, 0.0, 0.0, np.zeros(6), np.zeros(6), 0.0,
+              np.array([1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4]), np.array([1e-5, 0, 0, 0, 0, 0.0]), np.zeros(2),
+              0.1, 293.0, 0.0, np.zeros(1), np.zeros(1), "PLY", 3, 3, props, np.zeros(3), eye, 1.0, 1.0, eye, eye,
+              1, 1, 1, 1, np.array([1, 0, 0, 0], dtype=np.int32), 1)
+    return dict(zip(NAMES, values))
+
+
+def line(what, fn, ref, names, number):
+    t_fn, t_ref = best_times(fn, ref, names, number, rounds=15)
+    print("%s: %.3f us/call; positional: %.3f us/call; time ratio %.3f (goal: <= 1.5)"
+          % (what, 1e6 * t_fn, 1e6 * t_ref, t_fn / t_ref))
+    return t_fn - t_ref
+
+
+def main():
+    kw = arguments()
+    umat = _zelkor.toplevel.umat_lamina
+    positional = umat(*kw.values())
+    for got, want in zip(umat(**kw), positional):
+        np.testing.assert_array_equal(got, want)
+    names = dict(kw, umat=umat, kw=kw, args=tuple(kw.values()), u=_zelkor.utility, a=np.arange(3, dtype=np.int32))
+    by_name = "umat(%s)" % ", ".join("%s=%s" % (n, n) for n in NAMES)
+    by_position = "umat(%s)" % ", ".join(NAMES)
+    line("umat_lamina, 33 keywords written out", by_name, by_position, names, 20000)
+    line("umat_lamina, umat(**kw) against umat(*args)", "umat(**kw)", "umat(*args)", names, 20000)
+    line("utility.int_inlist(scalar=3, list=a, n=3)", "u.int_inlist(scalar=3, list=a, n=3)",
+         "u.int_inlist(3, a, 3)", names, 200000)
+    fmt = dict(kw, f="".format)
+    t_kw, t_pos = best_times("f(%s)" % ", ".join("%s=%s" % (n, n) for n in NAMES), "f(%s)" % ", ".join(NAMES),
+                             fmt, 20000, rounds=15)
+    print("the interpreter's share: 33 keywords written out cost %.3f us more than 33 positional arguments "
+          "(str.format, which takes the dictionary as it is)" % (1e6 * (t_kw - t_pos)))
+
+
+if __name__ == "__main__":
+    main()

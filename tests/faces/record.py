@@ -1,0 +1,57 @@
+"""Records the Python face of every routine of the installed _zelkor as test
+data: tests/faces/data/<module>.json, one file per module object with
+routines (documentation, conversion order, the error for an unconvertible
+argument at each position, check messages; see faces.py).  The test
+tests/faces/test_faces.py derives the same data from the installed module at
+every run and compares it byte for byte with these files.
+
+Regenerate after a change of a face on purpose (a new or changed routine, a
+changed check or conversion order), on a fresh build of the branch:
+
+    bash tools/run-tests -x -q faces/test_tables.py   # builds and installs
+    .venv/bin/python tests/faces/record.py
+
+then review `git diff tests/faces/data` and commit the data with the change
+that made it.  Every other difference the test shows is a fault.
+
+The script lists the routines whose face the data does not pin down whole
+(no valid call found, a parameter missing from the conversion order); it
+exits 0.  Options: -j N worker processes (default: one per core);
+module names to record only those.
+"""
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import faces  # noqa: E402
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("-j", type=int, default=None, help="worker processes")
+    ap.add_argument("modules", nargs="*", help="module objects (default: every one with routines)")
+    opts = ap.parse_args(argv)
+    modules = opts.modules or faces.modules_with_routines()
+    source = faces.generated_source()
+    data = faces.derive_all(modules, source, opts.j)
+    os.makedirs(faces.DATA, exist_ok=True)
+    if not opts.modules:
+        for name in os.listdir(faces.DATA):
+            if name.endswith(".json") and name[:-5] not in data:
+                os.remove(os.path.join(faces.DATA, name))
+    gaps = []
+    for module in modules:
+        with open(os.path.join(faces.DATA, module + ".json"), "w") as f:
+            f.write(faces.dump(data[module]))
+        gaps += [g for routine, d in data[module].items() for g in faces.gaps(module, routine, d)]
+    print("recorded %d routines of %d module objects from %s" % (
+        sum(len(d) for d in data.values()), len(data), os.path.relpath(source, faces.ROOT)))
+    print("gaps: %d" % len(gaps))
+    for g in gaps:
+        print("  " + g)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

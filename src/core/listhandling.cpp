@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <new>
 #include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "core/utility.hpp"
 #include "core/views.hpp"
@@ -63,38 +68,6 @@ bool same_marker(const T& a, const T& b) noexcept {
     return a == b || (equals_nothing(a) && equals_nothing(b));
 }
 
-std::uint64_t key_bits(double v) noexcept { return std::bit_cast<std::uint64_t>(v == 0.0 ? 0.0 : v); }
-
-template <class T>
-typename ValueSet<T>::Key key_of(const T& v) noexcept {
-    if constexpr (std::is_same_v<T, int>)
-        return std::bit_cast<std::uint32_t>(v);
-    else if constexpr (std::is_same_v<T, double>)
-        return key_bits(v);
-    else
-        return {key_bits(v.real()), key_bits(v.imag())};
-}
-
-// The key of a free slot: the bits of INT_MIN, or of a NaN (which no key of
-// a real or complex value has).
-template <class T>
-constexpr typename ValueSet<T>::Key free_key() noexcept {
-    constexpr std::uint64_t nan_bits = 0x7ff0'0000'0000'0001u;
-    if constexpr (std::is_same_v<T, int>)
-        return 0x8000'0000u;
-    else if constexpr (std::is_same_v<T, double>)
-        return nan_bits;
-    else
-        return {nan_bits, nan_bits};
-}
-
-// Key equality, part by part (not through a byte comparison).
-bool same_key(std::uint32_t a, std::uint32_t b) noexcept { return a == b; }
-bool same_key(std::uint64_t a, std::uint64_t b) noexcept { return a == b; }
-bool same_key(const std::array<std::uint64_t, 2>& a, const std::array<std::uint64_t, 2>& b) noexcept {
-    return a[0] == b[0] && a[1] == b[1];
-}
-
 std::uint64_t mix(std::uint64_t x) noexcept {
     x ^= x >> 30;
     x *= 0xbf58476d1ce4e5b9u;
@@ -102,88 +75,186 @@ std::uint64_t mix(std::uint64_t x) noexcept {
     x *= 0x94d049bb133111ebu;
     return x ^ (x >> 31);
 }
-std::uint64_t hash_of(std::uint64_t k) noexcept { return mix(k); }
-std::uint64_t hash_of(const std::array<std::uint64_t, 2>& k) noexcept { return mix(k[0] ^ mix(k[1] + 1)); }
+
+std::uint64_t real_bits(double v) noexcept { return std::bit_cast<std::uint64_t>(v == 0.0 ? 0.0 : v); }
+
+// The slot of an integer: its bits, with INT_MIN's (the free slot's) at 0.
+std::uint32_t int_slot(int v) noexcept { return std::bit_cast<std::uint32_t>(v) ^ 0x8000'0000u; }
+
+// The tag of a value: the leading half of its hash, never 0 (a free slot).
+// Equal values (-0.0 and 0.0 among them) have equal tags.
+std::uint32_t tag_of_hash(std::uint64_t h) noexcept {
+    const auto t = static_cast<std::uint32_t>(h >> 32);
+    return t != 0 ? t : 1u;
+}
+std::uint32_t tag_of(std::uint32_t slot) noexcept { return tag_of_hash(mix(slot)); }
+std::uint32_t tag_of(double v) noexcept { return tag_of_hash(mix(real_bits(v))); }
+std::uint32_t tag_of(const cplx& v) noexcept {
+    return tag_of_hash(mix(real_bits(v.real()) ^ mix(real_bits(v.imag()) + 1)));
+}
 
 // Largest value set, in bytes: beyond it the list searches its entries.
 constexpr std::size_t max_set_bytes = std::size_t{1} << 29;
 
+// The large page of the system's memory (2 MiB on the usual processors).
+constexpr std::size_t large_page = std::size_t{2} << 20;
+
+// The whole large pages that hold `bytes` (0 when they cannot be counted).
+[[maybe_unused]] std::size_t whole_pages(std::size_t bytes) noexcept {
+    return bytes > SIZE_MAX - 2 * large_page ? 0 : (bytes + large_page - 1) / large_page * large_page;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- blocks
+
+void* allocate_block(std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+    if (bytes >= large_page) {
+        // a mapping of its own, on large-page boundaries, advised as such
+        const std::size_t whole = whole_pages(bytes);
+        if (whole == 0) return nullptr;
+        void* p = mmap(nullptr, whole + large_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return nullptr;
+        char* const base = static_cast<char*>(p);
+        const std::size_t lead = (large_page - reinterpret_cast<std::uintptr_t>(base) % large_page) % large_page;
+        if (lead > 0) munmap(base, lead);
+        munmap(base + lead + whole, large_page - lead);
+        madvise(base + lead, whole, MADV_HUGEPAGE);  // advice only: its failure changes nothing
+        return base + lead;
+    }
+#endif
+    return std::malloc(bytes);
+}
+
+void release_block(void* block, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+    if (bytes >= large_page) {
+        munmap(block, whole_pages(bytes));
+        return;
+    }
+#endif
+    std::free(block);
+}
 
 // ---------------------------------------------------------------- value sets
 
 template <class T>
 void ValueSet<T>::drop() noexcept {
-    slots_ = std::vector<Key>();
+    slots_ = Block<std::uint32_t>();
+    size_ = 0;
+    shift_ = 32;
     occupied_ = 0;
-    holds_free_key_ = false;
+    holds_free_tag_ = false;
 }
 
 template <class T>
-std::size_t ValueSet<T>::find(const Key& key) const noexcept {
+std::size_t ValueSet<T>::home(std::uint32_t tag) const noexcept {
+    if constexpr (keyed) tag = tag_of(tag);
+    return static_cast<std::size_t>(tag >> shift_);
+}
+
+template <class T>
+std::size_t ValueSet<T>::find(std::uint32_t tag, const T& value, std::span<const T> entries) const noexcept {
     // at most half of the slots are occupied: a free one ends the probe
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(hash_of(key)) & mask;
-    for (std::size_t probe = 0; probe < slots_.size(); ++probe, i = (i + 1) & mask)
-        if (same_key(slots_[i], key) || same_key(slots_[i], free_key<T>())) break;
+    const std::uint32_t* tags = slots_.data();
+    const std::uint32_t* where = tags + size_;
+    const std::size_t mask = size_ - 1;
+    std::size_t i = home(tag);
+    for (std::size_t probe = 0; probe < size_; ++probe, i = (i + 1) & mask) {
+        if (tags[i] == 0) break;
+        if (tags[i] != tag) continue;
+        if constexpr (keyed)
+            break;
+        else if (where[i] < entries.size() && entries[where[i]] == value)
+            break;
+    }
     return i;
 }
 
 template <class T>
+void ValueSet<T>::place(std::uint32_t tag, std::uint32_t at) noexcept {
+    std::uint32_t* tags = slots_.data();
+    const std::size_t mask = size_ - 1;
+    std::size_t i = home(tag);
+    for (std::size_t probe = 0; probe < size_ && tags[i] != 0; ++probe) i = (i + 1) & mask;
+    tags[i] = tag;
+    if constexpr (!keyed) tags[size_ + i] = at;
+}
+
+template <class T>
 bool ValueSet<T>::rehash(std::size_t count) {
-    constexpr std::size_t most = max_set_bytes / sizeof(Key);
+    constexpr std::size_t per_slot = keyed ? 1 : 2;
+    constexpr std::size_t most = max_set_bytes / (per_slot * sizeof(std::uint32_t));
     std::size_t n = 16;
     while (n / 2 <= count && n <= most) n *= 2;
-    if (n > most) {
-        drop();
-        return false;
-    }
-    std::vector<Key> old;
+    Block<std::uint32_t> fresh;
     try {
-        old = std::exchange(slots_, std::vector<Key>(n, free_key<T>()));
+        if (n <= most) fresh.resize(per_slot * n);  // zero: free
     } catch (const std::bad_alloc&) {
+    }
+    if (fresh.empty()) {
         drop();
         return false;
     }
-    for (const Key& k : old)
-        if (!same_key(k, free_key<T>())) slots_[find(k)] = k;
+    const Block<std::uint32_t> old = std::exchange(slots_, std::move(fresh));
+    const std::size_t old_size = std::exchange(size_, n);
+    shift_ = 32 - std::countr_zero(n);
+    // in hash order: the new slots are written front to back
+    const std::uint32_t* tags = old.data();
+    for (std::size_t i = 0; i < old_size; ++i)
+        if (tags[i] != 0) place(tags[i], keyed ? 0u : tags[old_size + i]);
     return true;
 }
 
 template <class T>
-bool ValueSet<T>::build(std::span<const T> entries) {
+bool ValueSet<T>::build(std::span<const T> entries, const T& marker) {
     drop();
     if (!rehash(0)) return false;
-    for (const T& v : entries) {
-        insert(v);
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        if (entries[at] == marker) continue;
+        insert(entries[at], at, entries);
         if (!built()) return false;
     }
     return true;
 }
 
 template <class T>
-bool ValueSet<T>::contains(const T& value) const noexcept {
+bool ValueSet<T>::contains(const T& value, std::span<const T> entries) const noexcept {
     if (!built() || equals_nothing(value)) return false;
-    const Key key = key_of(value);
-    if (same_key(key, free_key<T>())) return holds_free_key_;
-    return same_key(slots_[find(key)], key);
+    std::uint32_t tag;
+    if constexpr (keyed) {
+        tag = int_slot(value);
+        if (tag == 0) return holds_free_tag_;
+    } else {
+        tag = tag_of(value);
+    }
+    return slots_.data()[find(tag, value, entries)] != 0;
 }
 
 template <class T>
-void ValueSet<T>::insert(const T& value) {
+void ValueSet<T>::insert(const T& value, std::size_t at, std::span<const T> entries) {
     if (!built() || equals_nothing(value)) return;
-    const Key key = key_of(value);
-    if (same_key(key, free_key<T>())) {
-        holds_free_key_ = true;
+    std::uint32_t tag;
+    if constexpr (keyed) {
+        tag = int_slot(value);
+        if (tag == 0) {
+            holds_free_tag_ = true;
+            return;
+        }
+    } else {
+        tag = tag_of(value);
+    }
+    const std::size_t i = find(tag, value, entries);
+    if (slots_.data()[i] != 0) return;
+    if (2 * (occupied_ + 1) <= size_) {
+        slots_.data()[i] = tag;
+        if constexpr (!keyed) slots_.data()[size_ + i] = static_cast<std::uint32_t>(at);
+    } else if (rehash(occupied_ + 1)) {
+        place(tag, static_cast<std::uint32_t>(at));
+    } else {
         return;
     }
-    std::size_t i = find(key);
-    if (same_key(slots_[i], key)) return;
-    if (2 * (occupied_ + 1) > slots_.size()) {
-        if (!rehash(occupied_ + 1)) return;
-        i = find(key);
-    }
-    slots_[i] = key;
     ++occupied_;
 }
 
@@ -233,7 +304,7 @@ std::size_t GrowableList<T>::first_free(const T& marker) const noexcept {
         free_marker_ = marker;
         free_at_ = 0;
     }
-    const std::vector<T>& d = *data_;
+    const Block<T>& d = *data_;
     while (free_at_ < d.size() && !(d[free_at_] == marker)) ++free_at_;
     return free_at_;
 }
@@ -254,9 +325,10 @@ int GrowableList<T>::copy_to(std::span<T> out) const noexcept {
 template <class T>
 bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) {
     if (new_capacity > max_list_entries<T> || new_capacity > static_cast<std::size_t>(INT_MAX)) return false;
+    const std::size_t old_capacity = capacity();
     try {
-        std::vector<T> created;
-        std::vector<T>& d = data_ ? *data_ : created;
+        Block<T> created;
+        Block<T>& d = data_ ? *data_ : created;
         if (new_capacity > d.capacity()) {
             // room for the growths to come, as far as the allocator gives it
             const std::size_t room = std::min(std::max(new_capacity, 2 * d.capacity()), max_list_entries<T>);
@@ -272,7 +344,7 @@ bool GrowableList<T>::grow(std::size_t new_capacity, const T& marker) {
         return false;  // the list keeps its entries
     }
     // new entries of another marker than the set's are values to it
-    if (values_.built() && !same_marker(*values_marker_, marker)) values_.insert(marker);
+    if (values_.built() && !same_marker(*values_marker_, marker)) values_.insert(marker, old_capacity, entries());
     return true;
 }
 
@@ -280,7 +352,7 @@ template <class T>
 bool GrowableList<T>::values_for(const T& marker) {
     if (values_.built() && same_marker(*values_marker_, marker)) return true;
     values_marker_ = marker;
-    return values_.build(entries());
+    return values_.build(entries(), marker);
 }
 
 template <class T>
@@ -289,7 +361,7 @@ bool GrowableList<T>::holds(const T& value, const T& marker) {
     // the entries equal to the marker are the free ones
     if (value == marker) return first_free(marker) < data_->size();
     if (!values_for(marker)) return zk::utility::in_list(value, entries());
-    return values_.contains(value);
+    return values_.contains(value, entries());
 }
 
 template <class T>
@@ -299,7 +371,7 @@ void GrowableList<T>::store(std::size_t at, const T& value, const T& marker) {
     if (!same_marker(*values_marker_, marker))
         values_.drop();  // an entry of the set's values may have changed
     else if (!(value == marker))
-        values_.insert(value);
+        values_.insert(value, at, entries());
 }
 
 template <class T>
@@ -321,7 +393,7 @@ std::optional<int> GrowableList<T>::append(std::span<const T> values, bool uniqu
         // A value that no entry holds, or the marker (which no used entry
         // holds), cannot stand in the used part.
         const bool may_stand = !values_for(marker) || std::none_of(values.begin(), values.end(), [&](const T& v) {
-                                   return equals_nothing(v) || v == marker || !values_.contains(v);
+                                   return equals_nothing(v) || v == marker || !values_.contains(v, entries());
                                });
         if (may_stand && find_run(entries().first(first_free(marker)), values) >= 0) return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -33,33 +34,70 @@ inline constexpr int copy_not_allocated = -1;  // GetCopyOfList
 inline constexpr int default_list_increment = 500;
 inline constexpr cplx not_supplied_cplx{not_supplied, not_supplied};
 
+// Memory of the lists' entries and value sets.  A block of a large page or
+// more is a mapping of its own, aligned to and advised for the system's
+// large pages, so that accesses at random positions find their address
+// translations cached and a growing list takes few page faults.  Null
+// without memory; a block is released with the size it was asked for.
+void* allocate_block(std::size_t bytes) noexcept;
+void release_block(void* block, std::size_t bytes) noexcept;
+
+template <class T>
+struct BlockAllocator {
+    using value_type = T;
+    BlockAllocator() = default;
+    template <class U>
+    BlockAllocator(const BlockAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        if (void* p = allocate_block(n * sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t n) noexcept { release_block(p, n * sizeof(T)); }
+    friend bool operator==(const BlockAllocator&, const BlockAllocator&) noexcept { return true; }
+};
+
+template <class T>
+using Block = std::vector<T, BlockAllocator<T>>;
+
 // The values that the entries of a list hold, for the uniqueness test in
-// constant expected time: an open-addressing set of their bits (values that
-// equal nothing left out, -0.0 taken as 0.0), to which values are only
-// added.  Exhausted memory leaves the set unbuilt, and the list then
-// searches its entries.
+// constant expected time: an open-addressing set with linear probing, to
+// which values are only added (values that equal nothing left out, -0.0
+// taken as 0.0).  An integer is its own slot; a real or complex value takes
+// two, a 32-bit tag of its hash that the probes compare and the position
+// of an entry that holds it, read only when the tags agree, so that the
+// probed slots stay small (the list writes only entries that hold the
+// marker the set was built for, which it leaves out, so the positions stay
+// good while the set lives).  A value's probe starts at the slot given by the
+// leading bits of its hash: the slots stay in hash order, and a growth
+// moves them in one sweep.  Exhausted memory leaves the set unbuilt, and
+// the list then searches its entries.
 template <class T>
 class ValueSet {
 public:
     bool built() const noexcept { return !slots_.empty(); }
-    // The values of `entries` anew: false (and unbuilt) without memory.
-    bool build(std::span<const T> entries);
+    // The values of `entries` other than `marker` anew: false (and unbuilt)
+    // without memory.
+    bool build(std::span<const T> entries, const T& marker);
     void drop() noexcept;
-    bool contains(const T& value) const noexcept;
-    // A set that cannot grow is dropped.
-    void insert(const T& value);
-
-    // The value's bits as compared: the key of the set.
-    using Key = std::conditional_t<std::is_same_v<T, int>, std::uint32_t,
-                                   std::conditional_t<std::is_same_v<T, double>, std::uint64_t,
-                                                      std::array<std::uint64_t, 2>>>;
+    bool contains(const T& value, std::span<const T> entries) const noexcept;
+    // Adds value, which entries[at] holds.  A set that cannot grow is dropped.
+    void insert(const T& value, std::size_t at, std::span<const T> entries);
 
 private:
-    std::size_t find(const Key& key) const noexcept;  // the key's slot, or the free slot it would take
-    bool rehash(std::size_t count);                    // room for count keys
-    std::vector<Key> slots_;      // a power of two of them, at most half occupied
+    static constexpr bool keyed = std::is_same_v<T, int>;  // the slot is the value's bits
+    // The value's slot, or the free slot it would take.
+    std::size_t find(std::uint32_t tag, const T& value, std::span<const T> entries) const noexcept;
+    // Room for count values: false (and dropped) without memory.
+    bool rehash(std::size_t count);
+    void place(std::uint32_t tag, std::uint32_t at) noexcept;  // a value not in the set, into a free slot
+    std::size_t home(std::uint32_t tag) const noexcept;
+
+    Block<std::uint32_t> slots_;   // size_ tags (keyed: the values' bits), then size_ positions
+    std::size_t size_ = 0;         // a power of two, at most half occupied
+    int shift_ = 32;               // 32 - log2(size_)
     std::size_t occupied_ = 0;
-    bool holds_free_key_ = false;  // the value whose key marks a free slot is in the set
+    bool holds_free_tag_ = false;  // keyed: the value whose bits mark a free slot is in the set
 };
 
 // One growable list of T.
@@ -68,9 +106,9 @@ private:
 // expected time: the position of the first free entry for the last marker
 // it was given (the entries before it all differ from that marker, so the
 // search goes on from there, and starts again only for another marker), and,
-// once a call has asked for uniqueness, the set of the values its entries
-// hold, kept for one marker (the free entries, which hold it, are the only
-// ones that change; a call with another marker rebuilds it).  Its storage
+// once a call has asked for uniqueness, the set of the values of its other
+// entries, kept for one marker (the free entries, which hold it, are the
+// only ones that change; a call with another marker rebuilds it).  Its storage
 // grows geometrically underneath the capacity, so that growth by the
 // increment copies each entry a bounded number of times.
 template <class T>
@@ -115,7 +153,7 @@ private:
     void store(std::size_t at, const T& value, const T& marker);
     void forget() noexcept;
 
-    std::optional<std::vector<T>> data_;
+    std::optional<Block<T>> data_;
     mutable std::optional<T> free_marker_;  // first free entry: for this marker,
     mutable std::size_t free_at_ = 0;       // at this position
     std::optional<T> values_marker_;        // the value set: kept for this marker

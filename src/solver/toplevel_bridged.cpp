@@ -4,8 +4,6 @@
 #include "solver/toplevel.hpp"
 #include "solver/wrapper.hpp"
 
-using zk::wrapper::as_routine;
-
 extern "C" {
 
 ZK_USERMAT_THROUGH_BRIDGE(usermat_lamina_, umat_lamina_)
@@ -14,12 +12,20 @@ ZK_USERMAT_THROUGH_BRIDGE(usermat_shokrieh_, umat_shokrieh_)
 
 void upermat_lamina_(double* stressnew, double* statenew, const double* stressold, const double* stateold,
                      const double* straininc, const double* props, const double* steptime, const double* totaltime,
-                     const double* dt, const int* matid, const int* npoint, const int* ndir, const int* nshr,
+                     const double* dt, const int*, const int* npoint, const int* ndir, const int* nshr,
                      const int* nstatev, const int* nprops) noexcept {
+    // the bridge with umat_lamina's point called directly: it writes every
+    // output it has on every call, so nothing is reset between the points
     zk::guarded_entry([&] {
-        abq_umat_to_peridigm_upermat_(as_routine<&umat_lamina_, zk_umat_routine>, stressnew, statenew, stressold,
-                                      stateold, straininc, props, steptime, totaltime, dt, matid, npoint, ndir,
-                                      nshr, nstatev, nprops);
+        zk::wrapper::peridigm_points(
+            [&](zk::wrapper::Umat3D& u, double* statev) {
+                const zk::toplevel::UmatCall c{u.in.stress.data(), statev, u.ddsdde.data(), &u.sse, &u.spd, &u.scd,
+                                               u.in.strain.data(), u.in.dstrain.data(), props, u.ndi, u.nshr,
+                                               u.ntens, u.nstatv, u.nprops, u.jstep[0]};
+                return [c] { zk::toplevel::umat_lamina(c); };
+            },
+            stressnew, statenew, stressold, stateold, straininc, steptime, totaltime, dt, npoint, ndir, nshr, nstatev,
+            nprops);
     });
 }
 

@@ -169,17 +169,13 @@ bool component_split(int ndi, int nshr, int ntens, const char* routine) noexcept
     return true;
 }
 
-}  // namespace zk::toplevel
-
-using namespace zk;
-
 namespace {
 
 // The component split of a UMAT call: ndi direct and nshr shear components
 // within ntens, and, when the stress is copied into the state variables,
 // within nstatv as well.
 bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
-    if (!toplevel::component_split(ndi, nshr, ntens, "umat_lamina")) return false;
+    if (!component_split(ndi, nshr, ntens, "umat_lamina")) return false;
     if (nstatv > 5 && (ndi > nstatv || 3LL + nshr > nstatv)) {
         errorhandling::report_error_value(-3, "Too few state variables for the stress in umat_lamina:", nstatv);
         return false;
@@ -187,7 +183,64 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
     return true;
 }
 
+// umat_lamina on the values of a call, inlined into its entry and its
+// out-of-line form alike.
+[[gnu::always_inline]] inline void lamina_umat_point(const UmatCall& c) {
+    double* const stress = c.stress;
+    double* const statev = c.statev;
+    double* const ddsdde = c.ddsdde;
+    const int n = c.ntens, ndi = c.ndi, nshr = c.nshr, nstatv = c.nstatv, nprops = c.nprops;
+    *c.spd = 0.0;
+    *c.scd = 0.0;
+    *c.sse = 0.0;
+    const auto neutral = [&] {
+        const std::ptrdiff_t nn = extent(n);
+        std::fill_n(ddsdde, nn * nn, 0.0);
+        std::fill_n(stress, extent(n), 0.0);
+    };
+    if (!split_usable(ndi, nshr, n, nstatv)) return neutral();
+    const CVec sv(statev, nstatv);
+    lamina::Props9 p{};
+    if (nprops != 1) {
+        // an unsupported count is recorded by the constants routine: zero results
+        if (!lamina::get_nye_properties(p, CVec(c.props, nprops))) return neutral();
+    } else {
+        // filled out of line: p itself never leaves this routine and may stay in registers
+        lamina::Props9 q{};
+        if (!constants_from_table(q, sv, "umat_lamina")) return neutral();
+        p = q;
+    }
+    // all nine constants zero: no material, no stiffness (its inverse
+    // compliance would be no number), as in the explicit laminae
+    if (p[0] == 0.0 && p[1] == 0.0 && p[2] == 0.0 && p[3] == 0.0 && p[4] == 0.0 && p[5] == 0.0 && p[6] == 0.0 &&
+        p[7] == 0.0 && p[8] == 0.0) {
+        errorhandling::report_error(-3, "All properties zero in umat_lamina: no stiffness");
+        return neutral();
+    }
+    degradation::Factors discount{};
+    bool degrade = false;
+    if (dic_step(c.kstep)) {
+        if (sv.size() < 18)
+            errorhandling::report_error_value(-3, "Too few state variables for the DIC step in umat_lamina:", nstatv);
+        else {
+            discount = dic_discount(sv);
+            degrade = true;
+        }
+    }
+    point_update(n, stress, ddsdde, *c.sse, c.stran, c.dstran, p, degrade ? &discount : nullptr);
+    if (nstatv > 5) {
+        for (int i = 0; i < ndi; ++i) statev[i] = stress[i];
+        for (int i = 0; i < nshr; ++i) statev[3 + i] = stress[ndi + i];
+    }
+}
+
 }  // namespace
+
+void umat_lamina(const UmatCall& c) { lamina_umat_point(c); }
+
+}  // namespace zk::toplevel
+
+using namespace zk;
 
 extern "C" {
 
@@ -200,50 +253,8 @@ void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, d
                   zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*,
                   zk::Fixed<const int, 4> jstep, const int*, std::size_t) noexcept {
     guarded_entry([&] {
-        const int n = *ntens;
-        *spd = 0.0;
-        *scd = 0.0;
-        *sse = 0.0;
-        const auto neutral = [&] {
-            const std::ptrdiff_t nn = extent(n);
-            std::fill_n(ddsdde, nn * nn, 0.0);
-            std::fill_n(stress, extent(n), 0.0);
-        };
-        if (!split_usable(*ndi, *nshr, n, *nstatv)) return neutral();
-        const CVec sv(statev, *nstatv);
-        lamina::Props9 p{};
-        if (*nprops != 1) {
-            // an unsupported count is recorded by the constants routine: zero results
-            if (!lamina::get_nye_properties(p, CVec(props, *nprops))) return neutral();
-        } else {
-            // filled out of line: p itself never leaves this routine and may stay in registers
-            lamina::Props9 q{};
-            if (!toplevel::constants_from_table(q, sv, "umat_lamina")) return neutral();
-            p = q;
-        }
-        // all nine constants zero: no material, no stiffness (its inverse
-        // compliance would be no number), as in the explicit laminae
-        if (p[0] == 0.0 && p[1] == 0.0 && p[2] == 0.0 && p[3] == 0.0 && p[4] == 0.0 && p[5] == 0.0 && p[6] == 0.0 &&
-            p[7] == 0.0 && p[8] == 0.0) {
-            errorhandling::report_error(-3, "All properties zero in umat_lamina: no stiffness");
-            return neutral();
-        }
-        degradation::Factors discount{};
-        bool degrade = false;
-        if (toplevel::dic_step(jstep[0])) {
-            if (sv.size() < 18)
-                errorhandling::report_error_value(-3, "Too few state variables for the DIC step in umat_lamina:",
-                                                  *nstatv);
-            else {
-                discount = toplevel::dic_discount(sv);
-                degrade = true;
-            }
-        }
-        toplevel::point_update(n, stress, ddsdde, *sse, stran, dstran, p, degrade ? &discount : nullptr);
-        if (*nstatv > 5) {
-            for (int i = 0; i < *ndi; ++i) statev[i] = stress[i];
-            for (int i = 0; i < *nshr; ++i) statev[3 + i] = stress[*ndi + i];
-        }
+        toplevel::lamina_umat_point({stress, statev, ddsdde, sse, spd, scd, stran, dstran, props, *ndi, *nshr,
+                                     *ntens, *nstatv, *nprops, jstep[0]});
     });
 }
 

@@ -26,10 +26,16 @@
 // tangent with MatrixInverse, which records a singular one.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <string_view>
 
 #include "core/entry.hpp"
 #include "core/fortran.hpp"
+#include "core/views.hpp"
+#include "mechanics/elementhandling.hpp"
+#include "numerics/small_buffer.hpp"
 
 extern "C" {
 // A material routine with the implicit-solver UMAT argument list (the name's
@@ -143,6 +149,136 @@ struct EntryAdapter<Entry, void (*)(P...)> {
 
 template <auto Entry, class R>
 inline constexpr R as_routine = &EntryAdapter<Entry, R>::call;
+
+inline constexpr std::size_t name_length = 80;
+
+// What a bridge hands to a UMAT law of its own: writable storage, every
+// value set (the three-dimensional counts, identity rotation and
+// deformation, zero energies, temperatures and tangents).
+struct Umat3D {
+    elementhandling::Input3D in{};
+    Mat6 ddsdde{};
+    Vec6 ddsddt{}, drplde{};
+    double sse = 0.0, spd = 0.0, scd = 0.0, rpl = 0.0, drpldt = 0.0;
+    double time[2] = {0.0, 0.0};
+    double dtime = 0.0, temp = 0.0, dtemp = 0.0;
+    double predef[1] = {0.0}, dpred[1] = {0.0};
+    char materl[name_length];
+    int ndi = 3, nshr = 3, ntens = 6, nstatv = 0, nprops = 0;
+    double coords[3] = {1.0, 1.0, 1.0};
+    Mat3 drot = Mat3::identity(), dfgrd0 = Mat3::identity(), dfgrd1 = Mat3::identity();
+    double pnewdt = 1.0, celent = 1.0;
+    int noel = 1, npt = 1, kslay = 1, kspt = 1;
+    int jstep[4] = {1, INT_MAX, 1, 0};
+    int kinc = 1;
+
+    Umat3D() noexcept {
+        constexpr std::string_view name = "ABQ_WRAPPER";
+        std::fill_n(materl, name_length, ' ');
+        std::copy(name.begin(), name.end(), materl);
+    }
+
+    // Back to the start values of what a law may write besides the stress
+    // and the state variables: ddsdde, sse, spd, scd and pnewdt (the
+    // library's own laws take every other argument const) and ddsddt and
+    // drplde (a Python function's copies of them are written back).  Nothing
+    // else changes from point to point.
+    void reset_outputs() noexcept {
+        // element by element: vector stores (a block clear would start a
+        // string instruction for every point)
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i) ddsdde(i, j) = 0.0;
+        ddsddt = Vec6{};
+        drplde = Vec6{};
+        sse = spd = scd = 0.0;
+        pnewdt = 1.0;
+    }
+};
+
+// The 3-D stress, strain and increment of an element's components (plane
+// stress 3, axisymmetric 4, solid 6); zeros for another count.
+inline elementhandling::Input3D expand(CVec stress, CVec strain, CVec dstrain) noexcept {
+    elementhandling::Input3D in{};
+    elementhandling::input_from_elem(in, stress, strain, dstrain, Vec6{}, false, false, true);
+    return in;
+}
+
+// The element's stress and tangent of the 3-D ones; nothing for another
+// component count.
+inline void condense(Vec stress, Mat tangent, const Vec6& stress3d, const Mat6& tangent3d) noexcept {
+    elementhandling::elem_output_from_3d(stress, tangent, stress3d, tangent3d, true);
+}
+
+// The Peridigm bridge (abq_umat_to_peridigm_upermat) with a point law:
+// `bind(u, statev)`, called once per block, gives the law of the block's
+// storage, and law() runs the point that the storage holds.  Per point u
+// holds the point's 3-D old stress, its strain increment as dstran and a
+// zero total strain, statev a copy of its state variables (u.nstatv of
+// them); the law leaves the stress of the increment in u.in.stress (and its
+// tangent in u.ddsdde, which condenses it for 3 and 4 components) and the new
+// state variables in statev.  Everything else of u is as the block set it
+// before every point, apart from the outputs that the law itself writes.
+template <class Bind>
+void peridigm_points(const Bind& bind, double* stressnew, double* statenew, const double* stressold,
+                     const double* stateold, const double* straininc, const double* steptime,
+                     const double* totaltime, const double* dt, const int* npoint, const int* ndir, const int* nshr,
+                     const int* nstatev, const int* nprops) {
+    const std::ptrdiff_t np = extent(*npoint), nsv = extent(*nstatev);
+    const std::ptrdiff_t nc = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
+    std::copy_n(stressold, np * nc, stressnew);
+    std::copy_n(stateold, np * nsv, statenew);
+    const Mat snew(stressnew, np, nc), vnew(statenew, np, nsv);
+    const CMat inc(straininc, np, nc);
+    SmallBuffer<double, 64> statev(nsv);
+    // the inputs of every point, set once
+    Umat3D u;
+    u.time[0] = *steptime;
+    u.time[1] = *totaltime;
+    u.dtime = *dt;
+    u.nstatv = static_cast<int>(nsv);
+    u.nprops = *nprops;
+    const auto law = bind(u, statev.data());
+    const bool solid = nc == 6, known = nc == 3 || nc == 4 || solid;
+    if (np > 0)
+        for (std::ptrdiff_t i = 0; i < nsv; ++i) statev[i] = vnew(0, i);
+    for (std::ptrdiff_t k = 0; k < np; ++k) {
+        if (solid) {
+            for (int i = 0; i < 6; ++i) {
+                u.in.stress[i] = snew(k, i);
+                u.in.dstrain[i] = inc(k, i);
+            }
+        } else if (known) {
+            Vec6 stress{}, dstrain{};
+            const Vec6 zero{};
+            for (std::ptrdiff_t i = 0; i < nc; ++i) {
+                stress[i] = snew(k, i);
+                dstrain[i] = inc(k, i);
+            }
+            u.in = expand(CVec(stress.data(), nc), CVec(zero.data(), nc), CVec(dstrain.data(), nc));
+        } else {
+            u.in = elementhandling::Input3D{};  // the law sees zeros
+        }
+        law();
+        // the stress of the increment (the law saw a zero total strain);
+        // nothing for an unsupported component count
+        if (solid) {
+            for (int i = 0; i < 6; ++i) snew(k, i) += u.in.stress[i];
+        } else if (known) {
+            Vec6 increment{};
+            Mat6 unused{};
+            condense(Vec(increment.data(), nc), Mat(unused.data(), nc, nc), u.in.stress, u.ddsdde);
+            for (std::ptrdiff_t i = 0; i < nc; ++i) snew(k, i) += increment[i];
+        }
+        // the state variables back, the next point's in
+        if (k + 1 < np)
+            for (std::ptrdiff_t i = 0; i < nsv; ++i) {
+                vnew(k, i) = statev[i];
+                statev[i] = vnew(k + 1, i);
+            }
+        else
+            for (std::ptrdiff_t i = 0; i < nsv; ++i) vnew(k, i) = statev[i];
+    }
+}
 
 }  // namespace zk::wrapper
 

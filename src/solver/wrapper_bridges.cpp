@@ -12,7 +12,6 @@
 #include "mechanics/elementhandling.hpp"
 #include "mechanics/micromechanic.hpp"
 #include "numerics/math.hpp"
-#include "numerics/small_buffer.hpp"
 #include "solver/iohandling.hpp"
 #include "solver/wrapper.hpp"
 
@@ -22,52 +21,7 @@ namespace {
 
 namespace eh = elementhandling;
 
-constexpr std::size_t name_length = 80;
-constexpr int not_supplied_id = std::numeric_limits<int>::max();
 constexpr double not_supplied_real = std::numeric_limits<double>::max();
-
-// What a bridge hands to a wrapped UMAT of its own: writable storage, every
-// value set (the three-dimensional counts, identity rotation and
-// deformation, zero energies, temperatures and tangents).
-struct Umat3D {
-    eh::Input3D in{};
-    Mat6 ddsdde{};
-    Vec6 ddsddt{}, drplde{};
-    double sse = 0.0, spd = 0.0, scd = 0.0, rpl = 0.0, drpldt = 0.0;
-    double time[2] = {0.0, 0.0};
-    double dtime = 0.0, temp = 0.0, dtemp = 0.0;
-    double predef[1] = {0.0}, dpred[1] = {0.0};
-    char materl[name_length];
-    int ndi = 3, nshr = 3, ntens = 6, nstatv = 0, nprops = 0;
-    double coords[3] = {1.0, 1.0, 1.0};
-    Mat3 drot = Mat3::identity(), dfgrd0 = Mat3::identity(), dfgrd1 = Mat3::identity();
-    double pnewdt = 1.0, celent = 1.0;
-    int noel = 1, npt = 1, kslay = 1, kspt = 1;
-    int jstep[4] = {1, not_supplied_id, 1, 0};
-    int kinc = 1;
-
-    Umat3D() noexcept {
-        constexpr std::string_view name = "ABQ_WRAPPER";
-        std::fill_n(materl, name_length, ' ');
-        std::copy(name.begin(), name.end(), materl);
-    }
-
-    // Back to the start values of what a law may write besides the stress
-    // and the state variables: ddsdde, sse, spd, scd and pnewdt (the
-    // library's own laws take every other argument const) and ddsddt and
-    // drplde (a Python function's copies of them are written back).  Nothing
-    // else changes from point to point.
-    void reset_outputs() noexcept {
-        // element by element: vector stores (a block clear would start a
-        // string instruction for every point)
-        for (int j = 0; j < 6; ++j)
-            for (int i = 0; i < 6; ++i) ddsdde(i, j) = 0.0;
-        ddsddt = Vec6{};
-        drplde = Vec6{};
-        sse = spd = scd = 0.0;
-        pnewdt = 1.0;
-    }
-};
 
 // The wrapped routine sees inputs it must not write: the conventions share
 // the caller's read-only arguments with it.
@@ -78,22 +32,6 @@ T* writable(const T* p) noexcept {
 template <class T, std::ptrdiff_t... E>
 Fixed<T, E...> writable(Fixed<const T, E...> p) noexcept {
     return const_cast<T*>(p.data());
-}
-
-bool supported(std::ptrdiff_t ncomp) noexcept { return ncomp == 3 || ncomp == 4 || ncomp == 6; }
-
-// The 3-D stress, strain and increment of an element's components (plane
-// stress 3, axisymmetric 4, solid 6); zeros for another count.
-eh::Input3D expand(CVec stress, CVec strain, CVec dstrain) noexcept {
-    eh::Input3D in{};
-    eh::input_from_elem(in, stress, strain, dstrain, Vec6{}, false, false, true);
-    return in;
-}
-
-// The element's stress and tangent of the 3-D ones; nothing for another
-// component count.
-void condense(Vec stress, Mat tangent, const Vec6& stress3d, const Mat6& tangent3d) noexcept {
-    eh::elem_output_from_3d(stress, tangent, stress3d, tangent3d, true);
 }
 
 Vec6 reordered(const double* v, Notation from, Notation to) noexcept {
@@ -126,55 +64,19 @@ void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, dou
                                    const double* dt, const int*, const int* npoint, const int* ndir,
                                    const int* nshr, const int* nstatev, const int* nprops) noexcept {
     guarded_entry([&] {
-        const std::ptrdiff_t np = extent(*npoint), nsv = extent(*nstatev);
-        const std::ptrdiff_t nc = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
-        std::copy_n(stressold, np * nc, stressnew);
-        std::copy_n(stateold, np * nsv, statenew);
         const Callback call(dfunc);
-        const Mat snew(stressnew, np, nc), vnew(statenew, np, nsv);
-        const CMat inc(straininc, np, nc);
-        SmallBuffer<double, 64> statev(nsv);
-        // the inputs of every point, set once; what the law writes is reset
-        // for each point, so that each starts from the same values
-        Umat3D u;
-        u.time[0] = *steptime;
-        u.time[1] = *totaltime;
-        u.dtime = *dt;
-        u.nstatv = static_cast<int>(nsv);
-        u.nprops = *nprops;
-        const bool solid = nc == 6, known = supported(nc);
-        for (std::ptrdiff_t k = 0; k < np; ++k) {
-            u.reset_outputs();
-            if (solid) {
-                for (int i = 0; i < 6; ++i) {
-                    u.in.stress[i] = snew(k, i);
-                    u.in.dstrain[i] = inc(k, i);
-                }
-            } else if (known) {
-                Vec6 stress{}, dstrain{};
-                const Vec6 zero{};
-                for (std::ptrdiff_t i = 0; i < nc; ++i) {
-                    stress[i] = snew(k, i);
-                    dstrain[i] = inc(k, i);
-                }
-                u.in = expand(CVec(stress.data(), nc), CVec(zero.data(), nc), CVec(dstrain.data(), nc));
-            } else {
-                u.in = eh::Input3D{};  // the law sees zeros
-            }
-            for (std::ptrdiff_t i = 0; i < nsv; ++i) statev[i] = vnew(k, i);
-            call_umat(call, u, statev.data(), &u.sse, writable(props));
-            // the stress of the increment (the wrapped law saw a zero total
-            // strain); nothing for an unsupported component count
-            if (solid) {
-                for (int i = 0; i < 6; ++i) snew(k, i) += u.in.stress[i];
-            } else if (known) {
-                Vec6 increment{};
-                Mat6 unused{};
-                condense(Vec(increment.data(), nc), Mat(unused.data(), nc, nc), u.in.stress, u.ddsdde);
-                for (std::ptrdiff_t i = 0; i < nc; ++i) snew(k, i) += increment[i];
-            }
-            for (std::ptrdiff_t i = 0; i < nsv; ++i) vnew(k, i) = statev[i];
-        }
+        double* const p = writable(props);
+        // a routine of the caller may read what it writes: each point starts
+        // from the same values
+        peridigm_points(
+            [&](Umat3D& u, double* statev) {
+                return [&u, statev, &call, p] {
+                    u.reset_outputs();
+                    call_umat(call, u, statev, &u.sse, p);
+                };
+            },
+            stressnew, statenew, stressold, stateold, straininc, steptime, totaltime, dt, npoint, ndir, nshr, nstatev,
+            nprops);
     });
 }
 

@@ -341,12 +341,42 @@ def test_ansys_bridge_with_umat_capsule_is_usermat_lamina(zk, ncomp):
         np.testing.assert_array_equal(a[name], b[name])
 
 
-def test_peridigm_bridge_with_umat_capsule_is_upermat_lamina(zk):
-    args = peridigm_args(npoint=3)
-    ra = zk.toplevel.upermat_lamina(**args)
-    rb = zk.wrapper.abq_umat_to_peridigm_upermat(zk.toplevel.umat_lamina._cpointer, **args)
-    for x, y in zip(ra, rb):
-        np.testing.assert_array_equal(x, y)
+@pytest.mark.parametrize("npoint, ndir, nshr, nstatev, nprops, step_type", [
+    (3, 3, 3, 8, 9, 1),     # solid
+    (2, 3, 1, 8, 9, 1),     # axisymmetric
+    (2, 2, 1, 5, 9, 1),     # plane stress, the stress not kept in the state
+    (2, 3, 2, 8, 9, 1),     # five components: nothing added
+    (1, 3, 3, 0, 9, 1),     # no state variables
+    (70, 3, 3, 22, 1, 1),   # the elastic table, one ply index outside it
+    (4, 3, 3, 22, 9, 5),    # a DIC step: discounted plies
+    (3, 3, 3, 8, 4, 1),     # constants the stiffness cannot take
+])
+def test_peridigm_bridge_with_umat_capsule_is_upermat_lamina(zk, record, tables, npoint, ndir, nshr, nstatev, nprops,
+                                                              step_type):
+    """upermat_lamina is the Peridigm bridge around umat_lamina: against the
+    bridge calling umat_lamina's capsule, every output bit for bit and the
+    same first error, with a non-finite increment in the block."""
+    materials, job = tables
+    pe = np.asfortranarray(np.broadcast_to(PROPS[:, None, None], (9, 2, 2)))
+    pe[0, 1, 1] = 70000.0
+    materials.peprops = pe
+    job.stepid = np.array([step_type], np.int32)
+    args = peridigm_args(npoint=npoint, ndir=ndir, nshr=nshr, nstatev=nstatev, seed=npoint)
+    args["props"] = PROPS[:nprops]
+    args["straininc"][0, 0] = np.nan
+    rng = np.random.default_rng(npoint)
+    if nstatev >= 22:
+        sv = args["stateold"]
+        sv[:, 7:12] = rng.integers(0, 2, (npoint, 5))  # failure flags of the discount
+        sv[:, 17] = 0.25
+        sv[:, 20], sv[:, 21] = rng.integers(1, 3, npoint), rng.integers(1, 3, npoint)
+        sv[-1, 20] = 3
+    got = zk.toplevel.upermat_lamina(**args), record()
+    zk.errorhandling.rsxerr(1)
+    want = zk.wrapper.abq_umat_to_peridigm_upermat(zk.toplevel.umat_lamina._cpointer, **args), record()
+    assert got[1] == want[1]
+    for x, y in zip(got[0], want[0]):
+        assert x.shape == y.shape and (x.view(np.uint64) == y.view(np.uint64)).all()
 
 
 def umat_reference(zk, ntens, props=PROPS):

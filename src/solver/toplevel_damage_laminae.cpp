@@ -371,7 +371,7 @@ void evaluate_modes(const Cartesian& c, CartesianPoint& w, const VumatBlock& b, 
         }
         if (onset) {
             const double r0 = eps / std::pow(w.fail[z], 0.25);
-            double r1;
+            double r1, seff = 1.0;
             if (fam2) {
                 r1 = std::max(w.strainx1[z] * c.strainx0[z] / r0, 1.1 * r0);
             } else {
@@ -379,11 +379,25 @@ void evaluate_modes(const Cartesian& c, CartesianPoint& w, const VumatBlock& b, 
                     const double v = weight * w.deg_ctrl[m] * w.s_ctrl[m];
                     return fam15 ? std::abs(v) : v;
                 };
-                const double seff = (w.deg_ctrl[z] * w.s_ctrl[z] + term(s1, a) + term(s2, a)) / r0;
+                seff = (w.deg_ctrl[z] * w.s_ctrl[z] + term(s1, a) + term(s2, a)) / r0;
                 const double gmix = (c.gc[z] * w.s_ctrl[z] * w.s_ctrl[z] + a * c.gc[s1] * w.s_ctrl[s1] * w.s_ctrl[s1] +
                                      a * c.gc[s2] * w.s_ctrl[s2] * w.s_ctrl[s2]) /
                                     (seff * seff);
                 r1 = std::max(2.0 * gmix / (std::abs(seff) * length(normal_of[z])), 1.1 * r0);
+            }
+            // A degenerate onset: a stress effort at its allowable while the
+            // mode's strain measure is zero (a Poisson stress under
+            // stress-based efforts, say), or no stress in the mode's terms.
+            // The bilinear law has no slope there (0 / 0): the mode stays
+            // intact, as the damage of a value that is not a number would
+            // leave it, and its onset slots keep what they held.  An
+            // infinite final strain of a zero element length is kept (no
+            // softening).
+            if (!(r0 > 0.0 && std::isfinite(r0)) || std::isnan(r1) || !(seff != 0.0 && std::isfinite(seff))) {
+                w.rs[z] = 0.0;
+                continue;
+            }
+            if (!fam2) {
                 w.stress_eff[z] = seff;
                 b.statenew(k, 62 + z) = seff;
             }
@@ -601,8 +615,8 @@ void vumat_cartesian(const VumatBlock& b) noexcept {
         for (std::ptrdiff_t k = 0; k < b.nblock; ++k) cartesian_point(c, b, k);
         // the damages, the status, the total and inelastic strains, the
         // crack-closure signs and the shear maxima; the onset values of the
-        // modes (slots 45 onward) hold what the bilinear law gives at a
-        // degenerate onset
+        // modes (slots 45 onward) are written only at an onset that is not
+        // degenerate (a final strain of a zero element length is infinite)
         static constexpr Columns history[] = {{0, 19}, {20, 44}};
         keep_finite_points(b, "vumat_cartesian", history);
         return;

@@ -241,6 +241,28 @@ def test_fracture_plane_families(zk, family):
     assert sv[0, 13] > 0.0
 
 
+@pytest.mark.parametrize("family", [1.0, 2.0, 3.0, 4.0, 5.0, 6.0])
+def test_stress_onset_without_strain_stays_intact(zk, record, family):
+    """A 33 strain whose Poisson stress brings the 22 tensile effort to its
+    allowable while the 22 strain is zero: the mode's strain measure is 0,
+    the bilinear law has no slope (0 / 0).  Mode 3 stays intact and its
+    onset slots (47, 56, 65) keep what they held; nothing is stored that is
+    not finite, nothing is recorded."""
+    p = cprops(es=2.0, criterion=family)
+    total = np.array([0, 0, 0.02, 0, 0, 0])
+    s22 = (moduli(p, total) @ total)[1]
+    assert s22 > 60.0  # the 22 tensile allowable, by the NumPy stiffness
+    sv = state(s47=0.25, s56=0.5, s65=0.75)
+    stress = np.zeros((1, 6))
+    for _ in range(2):
+        stress, sv, *_ = vumat(zk, "vumat_cartesian", p, total / 2, stateold=sv, stressold=stress)
+    assert np.isfinite(sv).all() and np.isfinite(stress).all()
+    assert sv[0, 11] == 0.0 and (sv[0, 46], sv[0, 55], sv[0, 64]) == (0.25, 0.5, 0.75)
+    if family in (1.0, 5.0):  # the index is stored: the effort over the allowable
+        assert fail_of(sv, 3) == pytest.approx(s22 / 60.0, rel=1e-12)
+    assert record()[0] == 0
+
+
 @pytest.mark.parametrize("changes", [dict(criterion=0.0), dict(stiff_deg=0.0)])
 def test_no_damage_or_no_degradation(zk, changes):
     p = cprops(**changes)

@@ -170,6 +170,16 @@ def alpha_curves(job):
         job.curve("alpha%dprops" % k, x, [value] * 3)
 
 
+def cubic_stiffness():
+    """Model 6's stiffness with the constant coefficients a1, a2, a3 of
+    alpha_curves, intact: the closed form."""
+    c = np.zeros((6, 6))
+    c[:3, :3] = (5000.0 - 7000.0) / 3
+    c[np.arange(3), np.arange(3)] += 7000.0
+    c[np.arange(3, 6), np.arange(3, 6)] = 11000.0 / 2
+    return c
+
+
 @pytest.mark.parametrize("life, d, factor", [(1.0, 0.0, DEGR), (0.0, 1.0, DEGR), (0.5, 0.99, 1.0)])
 def test_model_6_stiffness_factor(zk, job, life, d, factor):
     job.model(6)
@@ -179,11 +189,7 @@ def test_model_6_stiffness_factor(zk, job, life, d, factor):
     np.testing.assert_allclose(s, law(STRAN + DSTRAN), rtol=1e-14)
     # the law gives no tangent of its own: central differences
     np.testing.assert_allclose(t, central_differences(law, STRAN + DSTRAN), rtol=1e-12, atol=1e-9)
-    c = np.zeros((6, 6))  # constant coefficients a1, a2, a3: the closed form
-    c[:3, :3] = (5000.0 - 7000.0) / 3
-    c[np.arange(3), np.arange(3)] += 7000.0
-    c[np.arange(3, 6), np.arange(3, 6)] = 11000.0 / 2
-    np.testing.assert_allclose(t, factor * c, rtol=1e-7, atol=1e-6)
+    np.testing.assert_allclose(t, factor * cubic_stiffness(), rtol=1e-7, atol=1e-6)
 
 
 def orthotropic(zk, end, d=0.0):
@@ -634,12 +640,16 @@ NOT_FINITE = {
 }
 
 
+@pytest.mark.parametrize("model", [1, 6])
 @pytest.mark.parametrize("tag", ["_GPRA", "_GPBA", "_GPHA", "_GPHASTRAIN", "_GPDP", ""])
 @pytest.mark.parametrize("bad", NOT_FINITE, ids=list(NOT_FINITE))
-def test_a_value_that_is_not_finite_changes_nothing(zk, job, record, tag, bad):
+def test_a_value_that_is_not_finite_changes_nothing(zk, job, record, tag, bad, model):
     """One increment with a value that is not finite stores nothing; the
     history after it is the history without it, the intact law's."""
-    job.model(1)
+    job.model(model)
+    if model == 6:
+        alpha_curves(job)
+    law = kaestner if model == 1 else lambda e: cubic_stiffness() @ e
     name = named(tag)
     strains = [f * STRAN for f in (0.5, 1.0, 1.5, 2.0)]
 
@@ -666,11 +676,11 @@ def test_a_value_that_is_not_finite_changes_nothing(zk, job, record, tag, bad):
         np.testing.assert_array_equal(a, b)
     # no failure: the intact law and the largest index of the finite increments
     ends = [strain + DSTRAN for strain in strains]
-    np.testing.assert_allclose(s, kaestner(ends[-1]), rtol=1e-12)
+    np.testing.assert_allclose(s, law(ends[-1]), rtol=1e-12)
     if tag in ("_GPRA", "_GPBA"):
         index = raghava_index if tag == "_GPRA" else (
             lambda x: 0.5 * (1 / XC + 1 / XT) * np.sqrt(mises2(x)) + 0.5 * (1 / XT - 1 / XC) * sum(x[:3]))
-        assert sv[2] == pytest.approx(max(index(kaestner(e)) for e in ends), rel=1e-12)
+        assert sv[2] == pytest.approx(max(index(law(e)) for e in ends), rel=1e-12)
         assert sv[2] < 1 and sv[17] == 0.0
 
 

@@ -100,7 +100,7 @@ struct State {
     bool fields_written = false;
     bool table = false;  // the explicit table is present
     int ply = 0, sec = 0, ielem = 0, ispt = 1;
-    NonFinite bad;  // the first value that was not finite
+    NonFinite bad{};  // the first value that was not finite
     double& s(int k) noexcept { return b[k - 1]; }
     double s(int k) const noexcept { return b[k - 1]; }
     Vec6 table_stress() const noexcept { return to_notation(six(p.table->data() + 1), Notation::voigt, Notation::nye); }

@@ -5,10 +5,10 @@
 // stress, spd and state as they came, a zero tangent, -3 "umat_hail: <what>
 // not finite (<value>); state kept".
 #include <atomic>
-#include <initializer_list>
-#include <utility>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 #include "core/c_io.hpp"
 #include "core/entry.hpp"

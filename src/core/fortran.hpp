@@ -35,8 +35,6 @@ constexpr lgl to_lgl(bool b) noexcept { return b ? true_v : false_v; }
 // fresh state of a material point) and the bound of "no limit".
 inline constexpr double largest_double = std::numeric_limits<double>::max();
 static_assert(largest_double == 1.7976931348623157e308);
-// Temporary: the old name, while its last users move over.
-inline constexpr double not_supplied = largest_double;
 // Marker of an integer id that was not supplied.
 inline constexpr int not_supplied_int = 2147483647;
 

@@ -182,7 +182,6 @@ void sudden_degradation_viscous(const PlyDiscount& ply, std::span<const double, 
 
 // ---- gradual fatigue degradation -------------------------------------------
 
-inline constexpr double huge = largest_double;  // no limit
 inline constexpr double lg4 = 0.6020599913279624;  // lg 4: the quarter-cycle shift of the normalised laws
 
 // Constants of one stress component: strength ratio (its magnitude enters

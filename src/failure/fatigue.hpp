@@ -33,7 +33,6 @@
 
 namespace zk::fatigue {
 
-using degradation::huge;
 using degradation::lg4;
 
 using Vec9 = SVec<9>;

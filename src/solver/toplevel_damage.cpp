@@ -40,20 +40,14 @@ using jobdata::step_initialization;
 using jobdata::step_relaxation;
 using jobdata::step_structresponse;
 
-constexpr double fresh_marker = std::numeric_limits<double>::max();
-
 // -3 "gen_damage: <what> <value>".
 void refuse(std::string_view what, double value) noexcept {
-    char msg[128];  // cut to the message length by the record
-    std::snprintf(msg, sizeof msg, "gen_damage: %.*s %.15g", static_cast<int>(what.size()), what.data(), value);
-    errorhandling::report_error(-3, msg);
+    errorhandling::report(-3, "gen_damage: %.*s %.15g", static_cast<int>(what.size()), what.data(), value);
 }
 // -3 "gen_damage: <table> <what> <value>".
 void refuse_table(std::string_view table, std::string_view what, double value) noexcept {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*s %.*s", static_cast<int>(table.size()), table.data(),
-                  static_cast<int>(what.size()), what.data());
-    refuse(text, value);
+    errorhandling::report(-3, "gen_damage: %.*s %.*s %.15g", static_cast<int>(table.size()), table.data(),
+                          static_cast<int>(what.size()), what.data(), value);
 }
 
 // A slot read as an index: its truncation, or INT_MIN (never an index) when
@@ -309,10 +303,8 @@ void recover_transverse(const State& st, const PlyColumns& c) {
                           {ml.allocated(), "matidlist"},             {ec.allocated(), "elemcurvatures"}};
     for (const Need& n : needs) {
         if (n.allocated) continue;
-        char text[errorhandling::message_length + 1];
-        std::snprintf(text, sizeof text, "gen_damage: shell stress recovery without %.*s",
-                      static_cast<int>(n.name.size()), n.name.data());
-        errorhandling::report_error(-3, text);
+        errorhandling::report(-3, "gen_damage: shell stress recovery without %.*s", static_cast<int>(n.name.size()),
+                              n.name.data());
         return;
     }
     const extent_t np = ml.extent(0), ns = ml.extent(1);
@@ -622,7 +614,7 @@ int explicit_increment(double steptime, double dt) noexcept {
 
 bool mark_fresh_state(Vec statev) noexcept {
     if (statev.empty() || any_nonzero(statev.data, statev.size())) return false;
-    statev[statev.size() - 1] = fresh_marker;
+    statev[statev.size() - 1] = largest_double;
     return true;
 }
 

@@ -121,7 +121,7 @@ void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, do
             }
             statev[2] = std::max(statev[2], std::min(index, 1.0));
         }
-        statev[11] = std::numeric_limits<double>::max();
+        statev[11] = largest_double;
     });
 }
 

@@ -262,7 +262,7 @@ bool ply_stress_storage(int kstep, std::optional<int> type) {
         *type == jobdata::step_relaxation || *type == jobdata::step_dic)
         return true;
     const auto sp = sd::nsectionpoints.span();
-    const extent_t points = sp.empty() ? 0 : std::max(0, *std::max_element(sp.begin(), sp.end()));
+    const extent_t points = sp.empty() ? 0 : extent(*std::max_element(sp.begin(), sp.end()));
     const extent_t rows = points * sd::nplies;
     sd::sestress.allocate(6, rows, any_kind(solid_kind) ? 27 : 4, ed::nelem);
     if (ed::nelem <= 0 || !any_kind(recovered_shell)) return false;

@@ -21,8 +21,6 @@ namespace {
 
 namespace eh = elementhandling;
 
-constexpr double not_supplied_real = std::numeric_limits<double>::max();
-
 // The wrapped routine sees inputs it must not write: the conventions share
 // the caller's read-only arguments with it.
 template <class T>
@@ -103,7 +101,7 @@ void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int*, const int* el
         else
             u.in = expand(CVec(stress, n), CVec(strain, n), CVec(dstrain, n));
         u.time[0] = *time;
-        u.time[1] = not_supplied_real;
+        u.time[1] = largest_double;
         u.dtime = *dtime;
         u.temp = *temp;
         u.dtemp = *dtemp;

@@ -93,11 +93,12 @@ Tensor4 tensor_rotation_4th(const Tensor4& in, double angle_r, const Vec3& axis)
     // one index each (243 products per stage instead of 6561 per tensor).
     // Each stage contracts the first index and moves the new one last, so
     // after four stages the index order is (i, j, k, l) again.
-    Tensor4 a{};
-    Tensor4 b{};
+    // Every stage writes all 81 components: stages 0 and 2 into a, 1 and 3
+    // into out.
+    Tensor4 a, out;
     const double* src = in.data();
     for (int stage = 0; stage < 4; ++stage) {
-        Tensor4& dst = (stage % 2 == 0) ? a : b;
+        Tensor4& dst = (stage % 2 == 0) ? a : out;
         // dst(q, r, s, i) = sum_p R(p, i) src(p, q, r, s)
         for (int i = 0; i < 3; ++i) {
             const double r0 = rot(0, i);
@@ -110,7 +111,7 @@ Tensor4 tensor_rotation_4th(const Tensor4& in, double angle_r, const Vec3& axis)
         }
         src = dst.data();
     }
-    return b;  // the fourth stage wrote b
+    return out;
 }
 
 Vec3 euler_rotation(const Mat3& r) noexcept {

@@ -1,6 +1,5 @@
 // The section analysis: its stages in order, on work arrays of its own.
 #include <algorithm>
-#include <cstdio>
 
 #include "boxbeam/boxbeam_analysis.hpp"
 #include "core/errorhandling.hpp"

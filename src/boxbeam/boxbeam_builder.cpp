@@ -1,7 +1,6 @@
 // The section builder: places a section, its load case and the report
 // settings in the tables, and reads the results back.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 

@@ -1,6 +1,5 @@
 // Equivalent nodal forces of the wall flows.
 #include <cmath>
-#include <cstdio>
 
 #include "boxbeam/boxbeam_analysis.hpp"
 #include "core/errorhandling.hpp"

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <complex>
-#include <limits>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <type_traits>

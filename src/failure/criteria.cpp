@@ -2,7 +2,6 @@
 #include "failure/criteria.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/errorhandling.hpp"
 

@@ -3,7 +3,6 @@
 // (with the knock-down of buckled sub-laminates).
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 

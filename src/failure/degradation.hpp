@@ -19,7 +19,6 @@
 // can run at every material point.
 #pragma once
 
-#include <limits>
 #include <span>
 
 #include "core/fortran.hpp"

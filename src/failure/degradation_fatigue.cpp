@@ -3,7 +3,6 @@
 // accumulated damage of a ply stack.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/debugdata.hpp"
 #include "core/entry.hpp"

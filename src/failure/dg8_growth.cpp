@@ -3,7 +3,6 @@
 // growth analysis.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 #include "core/entry.hpp"

@@ -2,7 +2,6 @@
 // jump of one stress component.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/debugdata.hpp"
 #include "core/entry.hpp"

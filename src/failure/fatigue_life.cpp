@@ -2,7 +2,6 @@
 // resin and its fatigue life by the linear damage sum.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/debugdata.hpp"
 #include "core/entry.hpp"

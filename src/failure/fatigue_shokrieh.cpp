@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <limits>
 
 #include "core/debugdata.hpp"
 #include "core/entry.hpp"

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "core/entry.hpp"

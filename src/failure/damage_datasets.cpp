@@ -17,7 +17,6 @@
 #include "failure/sublaminate.hpp"
 #include "numerics/imageprocessing.hpp"
 #include "numerics/math.hpp"
-#include "numerics/math_geometry.hpp"
 #include "numerics/small_buffer.hpp"
 
 namespace zk::damage {
@@ -69,33 +68,33 @@ bool extent_table(std::string_view routine, std::string_view name, const Table<d
            within(routine, "damage index outside the damage data set, idmg =", ndmg, t.extent(2));
 }
 
+// Column j of a 3 x 3 frame.
+Vec3 column(const Mat3& m, int j) noexcept { return {m(0, j), m(1, j), m(2, j)}; }
+
 // The frame of a ply: the in-plane columns of refcos turned by the ply's
 // orientation about the normal (column 3).
-struct Frame {
-    double c[9];
-};
-Frame ply_frame(const double* refcos, double orientation_d, bool normal_from_cross) noexcept {
-    Frame f;
-    const Vec3 normal = load<Vec3>(refcos + 6);
-    const Vec3 a = math::coordinate_rotation(normal, load<Vec3>(refcos), orientation_d);
-    const Vec3 b = math::coordinate_rotation(normal, load<Vec3>(refcos + 3), orientation_d);
-    std::copy(a.begin(), a.end(), f.c);
-    std::copy(b.begin(), b.end(), f.c + 3);
-    if (normal_from_cross)
-        zk::store(f.c + 6, math::cross_product(a, b));
-    else
-        std::copy_n(refcos + 6, 3, f.c + 6);
+Mat3 ply_frame(const Mat3& refcos, double orientation_d, bool normal_from_cross) noexcept {
+    const Vec3 normal = column(refcos, 2);
+    const Vec3 a = math::coordinate_rotation(normal, column(refcos, 0), orientation_d);
+    const Vec3 b = math::coordinate_rotation(normal, column(refcos, 1), orientation_d);
+    const Vec3 n = normal_from_cross ? math::cross_product(a, b) : normal;
+    Mat3 f;
+    for (int i = 0; i < 3; ++i) {
+        f(i, 0) = a[i];
+        f(i, 1) = b[i];
+        f(i, 2) = n[i];
+    }
     return f;
 }
 
 }  // namespace
 
-void extent_of_projected_damage(std::array<double, 2>& halfaxis, const double* gpcoords, const double* refcoords,
-                                const double* refcos, double theta_d, double mdmg) noexcept {
+void extent_of_projected_damage(std::array<double, 2>& halfaxis, const Vec3& gpcoords, const Vec3& refcoords,
+                                const Mat3& refcos, double theta_d, double mdmg) noexcept {
     if (!(mdmg >= 1.0)) return;
     const Vec3 d{gpcoords[0] - refcoords[0], gpcoords[1] - refcoords[1], gpcoords[2] - refcoords[2]};
-    const Vec3 e1 = load<Vec3>(refcos), e2 = load<Vec3>(refcos + 3), e3 = load<Vec3>(refcos + 6);
-    const Vec3 p = math::coordinate_projection(e1, e2, d, load<Vec3>(refcoords));
+    const Vec3 e1 = column(refcos, 0), e2 = column(refcos, 1), e3 = column(refcos, 2);
+    const Vec3 p = math::coordinate_projection(e1, e2, d, refcoords);
     const Mat3 t = math::transformation_matrix(e1, e2, e3);
     Vec3 w{};
     for (int i = 0; i < 3; ++i) w[i] = t(i, 0) * p[0] + t(i, 1) * p[1] + t(i, 2) * p[2];
@@ -108,7 +107,7 @@ void extent_of_projected_damage(std::array<double, 2>& halfaxis, const double* g
     }
 }
 
-bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int dmgid, int layid,
+bool point_in_damage(const Vec3& point, const DamageExtent& e, int modeid, int dmgid, int layid,
                      bool skip) {
     if (skip) return false;
     const auto& outlines = damagedata::dmgpoints;
@@ -130,21 +129,22 @@ bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int
                 xx[k] = column[3 * k + 1];
                 yy[k] = column[3 * k + 2];
             }
-            const auto xy = imageprocessing::point_on_xy_plane(point, e.dmgorigin, e.dmgcos, e.dmgangle);
+            const auto xy =
+                imageprocessing::point_on_xy_plane(point.data(), e.dmgorigin.data(), e.dmgcos.data(), e.dmgangle);
             return imageprocessing::polygon(xy[0], xy[1], CVec(xx.data(), m), CVec(yy.data(), m)) >= 0.0;
         }
     }
-    return imageprocessing::projected_point_in_shape(point, e.a, e.b, e.dmgangle + e.plyangle, e.dmgorigin, e.dmgcos,
-                                                      1);
+    return imageprocessing::projected_point_in_shape(point.data(), e.a, e.b, e.dmgangle + e.plyangle,
+                                                      e.dmgorigin.data(), e.dmgcos.data(), 1);
 }
 
-void update_dds(const double* sdv, const double* gpcoords, const double* refcoords, const double* refcos, int ilay,
+void update_dds(const SVec<5>& sdv, const Vec3& gpcoords, const Vec3& refcoords, const Mat3& refcos, int ilay,
                 int isec, int idmg) noexcept {
     using namespace damagedata;
     constexpr std::string_view routine = "UpdateDDS";
     if (!ply_in_sections(routine, ilay, isec)) return;
     const double orientation = sectiondata::plyorientation(ilay, isec);
-    const Frame g = ply_frame(refcos, orientation, true);
+    const Mat3 g = ply_frame(refcos, orientation, true);
     if (!damagedds.allocated())
         datahandling::allocate_damage_data(sectiondata::nplies, sectiondata::nsec, ndmg);
     // the interface above the ply exists below the top ply only
@@ -164,7 +164,7 @@ void update_dds(const double* sdv, const double* gpcoords, const double* refcoor
         if (!tables[k].table || !(sdv[k] >= 1.0)) continue;
         Table<double, 3>& t = *tables[k].table;
         std::array<double, 2> h{t(1, ilay, idmg), t(2, ilay, idmg)};
-        extent_of_projected_damage(h, gpcoords, refcoords, g.c, orientation, sdv[k]);
+        extent_of_projected_damage(h, gpcoords, refcoords, g, orientation, sdv[k]);
         t(1, ilay, idmg) = h[0];
         t(2, ilay, idmg) = h[1];
     }
@@ -249,7 +249,7 @@ bool build_buckling_records(int isec, int nplies, int nsec, int ndmg) {
 
 }  // namespace
 
-void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int ilay, int isec) {
+void damage_from_dds(Vec sdv, const Vec3& gpcoords, const Mat3& refcos, int ilay, int isec) {
     using namespace damagedata;
     const int nd = ndmg;
     if (nd <= 0) return;  // no damage: nothing is read
@@ -291,7 +291,7 @@ void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int 
         }
     }
 
-    const Frame f = ply_frame(refcos, orientation(ilay, isec), false);
+    const Mat3 f = ply_frame(refcos, orientation(ilay, isec), false);
     const double plyangle = orientation(ilay, isec);
     std::array<double, 6> flags;
     std::copy_n(sdv.begin(), 6, flags.begin());
@@ -303,8 +303,9 @@ void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int 
         std::ptrdiff_t filler = 0;
         while (filler < rows && position[filler] != -largest_double) ++filler;
         const double angle = filler > 0 ? position[filler - 1] : 0.0;
+        const Vec3 origin = load<Vec3>(position);
         auto hit = [&](const Table<double, 3>& t, int k, int mode, double ply_angle) {
-            const DamageExtent e{f.c, position, angle, ply_angle, t(1, k, d), t(2, k, d)};
+            const DamageExtent e{f, origin, angle, ply_angle, t(1, k, d), t(2, k, d)};
             return point_in_damage(gpcoords, e, mode, d, ilay);
         };
         for (int m = 0; m < 3; ++m)
@@ -342,7 +343,9 @@ void getextentofprojecteddamage_(zk::Fixed<double, 2> halfaxis, zk::Fixed<const 
                                  const double* theta, const double* mdmg) noexcept {
     zk::guarded_entry([&] {
         std::array<double, 2> h{halfaxis[0], halfaxis[1]};
-        zk::damage::extent_of_projected_damage(h, gpcoords, refcoords, refcos, *theta, *mdmg);
+        using zk::load;
+        zk::damage::extent_of_projected_damage(h, load<zk::Vec3>(gpcoords), load<zk::Vec3>(refcoords),
+                                               load<zk::Mat3>(refcos), *theta, *mdmg);
         halfaxis[0] = h[0];
         halfaxis[1] = h[1];
     });
@@ -353,8 +356,10 @@ zk::lgl pointindamage_(zk::Fixed<const double, 3> point, zk::Fixed<const double,
                        const double* a, const double* b, const int* modeid, const int* dmgid, const int* layid,
                        const zk::lgl* skip) noexcept {
     return zk::guarded_value(zk::false_v, [&] {
-        const zk::damage::DamageExtent e{dmgcos, dmgorigin, *dmgangle, *plyangle, *a, *b};
-        return zk::to_lgl(zk::damage::point_in_damage(point, e, *modeid, *dmgid, *layid, *skip != 0));
+        using zk::load;
+        const zk::damage::DamageExtent e{load<zk::Mat3>(dmgcos), load<zk::Vec3>(dmgorigin), *dmgangle, *plyangle, *a,
+                                         *b};
+        return zk::to_lgl(zk::damage::point_in_damage(load<zk::Vec3>(point), e, *modeid, *dmgid, *layid, *skip != 0));
     });
 }
 
@@ -363,13 +368,18 @@ void updatedds_(int* ierror, zk::Fixed<const double, 5> sdv, zk::Fixed<const dou
                 const int* isec, const int* idmg) noexcept {
     zk::guarded_entry([&] {
         *ierror = 0;
-        zk::damage::update_dds(sdv, gpcoords, refcoords, refcos, *ilay, *isec, *idmg);
+        using zk::load;
+        zk::damage::update_dds(load<zk::SVec<5>>(sdv), load<zk::Vec3>(gpcoords), load<zk::Vec3>(refcoords),
+                               load<zk::Mat3>(refcos), *ilay, *isec, *idmg);
     });
 }
 
 void getdamagefromdds_(zk::Fixed<double, 12> sdv, zk::Fixed<const double, 3> gpcoords,
                        zk::Fixed<const double, 3, 3> refcos, const int* ilay, const int* isec) noexcept {
-    zk::guarded_entry([&] { zk::damage::damage_from_dds(zk::Vec(sdv, 12), gpcoords, refcos, *ilay, *isec); });
+    zk::guarded_entry([&] {
+        zk::damage::damage_from_dds(zk::Vec(sdv, 12), zk::load<zk::Vec3>(gpcoords), zk::load<zk::Mat3>(refcos), *ilay,
+                                    *isec);
+    });
 }
 
 }  // extern "C"

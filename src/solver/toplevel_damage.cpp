@@ -578,8 +578,7 @@ void grow_damage(State& st) noexcept {
     if (std::none_of(&st.s(7), &st.s(7) + 5, [](double v) { return v >= 1.0; })) return;
     if (damagedata::ndmg < 1) return;  // no damage to grow
     if (!ply_section_ok(st)) return;
-    static constexpr double origin[3] = {0.0, 0.0, 0.0};
-    damage::update_dds(&st.s(7), st.p.coord.data(), origin, st.p.tdirect.data(), st.ply, st.sec, 1);
+    damage::update_dds(load<SVec<5>>(&st.s(7)), st.p.coord, {0.0, 0.0, 0.0}, st.p.tdirect, st.ply, st.sec, 1);
 }
 
 // Step 16: the explicit ply stress into the storage of the point.
@@ -672,7 +671,7 @@ bool damage_point(DamageBlock& block, Mat field, const DamagePoint& p) {
     if ((ty == -1 || ty == step_structresponse) && p.kinc == 1 && p.npt == 1) count_section_points(st);
     if (ty == step_initialization || ty == step_dic) {
         if (damagedata::ndmg > 0 && ply_section_ok(st)) {
-            damage::damage_from_dds(Vec(&st.s(7), 12), p.coord.data(), p.tdirect.data(), st.ply, st.sec);
+            damage::damage_from_dds(Vec(&st.s(7), 12), p.coord, p.tdirect, st.ply, st.sec);
             st.bad.check("damage of the data sets", {&st.s(7), 12});
         }
     }

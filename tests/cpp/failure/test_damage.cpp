@@ -49,8 +49,7 @@ TEST(DamageDataSets, AbsentTablesRecordAndLeaveTheState) {
     damagedata::ndmg = 2;
     sectiondata::plyorientation.allocate(3, 1);
     double sdv[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5};
-    const double p[3] = {0, 0, 0}, eye[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    damage::damage_from_dds(Vec(sdv, 12), p, eye, 1, 1);  // dmgplane absent
+    damage::damage_from_dds(Vec(sdv, 12), Vec3{}, Mat3::identity(), 1, 1);  // dmgplane absent
     EXPECT_EQ(errorhandling::errstat, -3);
     EXPECT_EQ(sdv[11], 0.5);
     sectiondata::plyorientation.release();

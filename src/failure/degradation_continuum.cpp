@@ -10,7 +10,7 @@
 #include "failure/fracture.hpp"
 #include "mechanics/elasticity.hpp"
 #include "mechanics/lamina.hpp"
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::degradation {
 

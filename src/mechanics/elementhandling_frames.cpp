@@ -11,7 +11,7 @@
 #include "mechanics/elementhandling.hpp"
 #include "mechanics/quad8.hpp"
 #include "mechanics/tria6.hpp"
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::elementhandling {
 namespace {

@@ -4,8 +4,7 @@
 
 #include "core/entry.hpp"
 #include "mechanics/elementhandling.hpp"
-#include "numerics/math_geometry.hpp"
-#include "numerics/math_norms.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::elementhandling {
 namespace {

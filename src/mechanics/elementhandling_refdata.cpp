@@ -13,7 +13,7 @@
 #include "core/listhandling.hpp"
 #include "core/sectiondata.hpp"
 #include "mechanics/elementhandling.hpp"
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::elementhandling {
 namespace {

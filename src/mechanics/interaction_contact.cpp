@@ -7,7 +7,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "numerics/math_interp.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::interaction {
 

@@ -6,7 +6,7 @@
 #include "core/entry.hpp"
 #include "core/error_report.hpp"
 #include "mechanics/sldcollection.hpp"
-#include "numerics/math_interp.hpp"
+#include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
 
 namespace zk::sldcollection {

@@ -13,7 +13,7 @@
 #include "core/impactdata.hpp"
 #include "core/jobdata.hpp"
 #include "mechanics/sldcollection.hpp"
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::sldcollection {
 

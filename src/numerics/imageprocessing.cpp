@@ -6,7 +6,7 @@
 
 #include "numerics/imageprocessing.hpp"
 #include "core/entry.hpp"
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 #include "core/utility.hpp"
 
 namespace zk::imageprocessing {

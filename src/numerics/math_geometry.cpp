@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 #include "core/entry.hpp"
 #include "core/utility.hpp"
 

@@ -1,6 +1,6 @@
 // Module math: root finders with callbacks and the golden-section maximum
 // search.
-#include "numerics/math_roots.hpp"
+#include "numerics/math.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // rotations.
 #include <cmath>
 
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 #include "core/entry.hpp"
 
 namespace zk::math {

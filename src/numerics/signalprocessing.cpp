@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 #include "core/entry.hpp"
 #include "numerics/signalprocessing.hpp"
 #include "core/utility.hpp"

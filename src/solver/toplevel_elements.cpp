@@ -15,9 +15,7 @@
 #include "mechanics/elementhandling.hpp"
 #include "mechanics/interaction.hpp"
 #include "mechanics/permcollection.hpp"
-#include "numerics/math_interp.hpp"
-#include "numerics/math_norms.hpp"
-#include "numerics/math_roots.hpp"
+#include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
 #include "solver/toplevel.hpp"
 

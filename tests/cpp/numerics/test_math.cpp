@@ -153,7 +153,6 @@ TEST(MathNumericsDeathTest, IllegalLapackArgumentEndsTheProcess) {
 #include <limits>
 #include <vector>
 
-#include "numerics/math_norms.hpp"
 
 namespace {
 
@@ -317,7 +316,6 @@ TEST(MathPolynomials, Fitting) {
 #include <vector>
 
 #include "core/errorhandling.hpp"
-#include "numerics/math_roots.hpp"
 
 namespace {
 

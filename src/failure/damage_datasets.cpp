@@ -130,12 +130,12 @@ bool point_in_damage(const Vec3& point, const DamageExtent& e, int modeid, int d
                 yy[k] = column[3 * k + 2];
             }
             const auto xy =
-                imageprocessing::point_on_xy_plane(point.data(), e.dmgorigin.data(), e.dmgcos.data(), e.dmgangle);
+                imageprocessing::point_on_xy_plane(point, e.dmgorigin, e.dmgcos, e.dmgangle);
             return imageprocessing::polygon(xy[0], xy[1], CVec(xx.data(), m), CVec(yy.data(), m)) >= 0.0;
         }
     }
-    return imageprocessing::projected_point_in_shape(point.data(), e.a, e.b, e.dmgangle + e.plyangle,
-                                                      e.dmgorigin.data(), e.dmgcos.data(), 1);
+    return imageprocessing::projected_point_in_shape(point, e.a, e.b, e.dmgangle + e.plyangle, e.dmgorigin, e.dmgcos,
+                                                      1);
 }
 
 void update_dds(const SVec<5>& sdv, const Vec3& gpcoords, const Vec3& refcoords, const Mat3& refcos, int ilay,

@@ -9,8 +9,8 @@
 #include "core/errorhandling.hpp"
 #include "core/trace.hpp"
 #include "failure/fatigue.hpp"
-#include "mechanics/elementhandling.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/elements/elementhandling.hpp"
+#include "mechanics/laminates/lamina.hpp"
 #include "solver/toplevel.hpp"
 
 namespace zk::toplevel {

@@ -1,15 +1,10 @@
 """Module fatigue: cycle jumps, Shokrieh model data, resin fatigue life and the
 Shokrieh ply fatigue law, against NumPy transcriptions of the laws."""
-import os
-import sys
-
 import numpy as np
 import pytest
 
 from conftest import trace_items
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
-from clt import FROM_MODULI_FIRST, compliance6  # noqa: E402
+from oracles.clt import FROM_MODULI_FIRST, compliance6
 
 HUGE = np.finfo(float).max
 L4 = np.log10(4.0)

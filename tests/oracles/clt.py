@@ -1,5 +1,7 @@
-"""Textbook classical lamination theory and the orthotropic ply compliance,
-the oracles of the ply, laminate and material-point stiffness tests."""
+"""Textbook classical lamination theory, the orthotropic ply compliance and
+the isotropic stiffness: the oracles of the ply, laminate, micromechanics and
+material-point stiffness tests and the references of the ply and laminate
+benches."""
 import numpy as np
 
 # Picks the nine constants in compliance6's order out of a set ordered E1, E2,
@@ -18,6 +20,17 @@ def compliance6(p):
     s[1, 2] = s[2, 1] = -nu23 / e2
     s[3, 3], s[4, 4], s[5, 5] = 1 / g12, 1 / g13, 1 / g23
     return s
+
+
+def iso_stiffness(e, nu):
+    """Isotropic stiffness (Voigt order, engineering shears) of Young's modulus
+    e and Poisson's ratio nu."""
+    lam, mu = e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu))
+    c = np.zeros((6, 6))
+    c[:3, :3] = lam
+    c[np.arange(3), np.arange(3)] += 2 * mu
+    c[np.arange(3, 6), np.arange(3, 6)] = mu
+    return c
 
 
 def clt_q(p):
@@ -48,11 +61,24 @@ def qbar_full(p, theta_d):
 
 
 def clt(props, angles, t):
-    """A, B, D of a stack by the textbook sums (props: one column per ply, angles in degrees)."""
+    """A, B and D of a stack by the textbook sums, the Q-bar of every ply at
+    once (props: the nine ply constants, one column per ply or one set for
+    all plies, columns beyond the plies unused; angles in degrees; heights
+    from the mid-plane)."""
+    p = props if np.ndim(props) == 1 else np.asarray(props)[:, :len(t)]
+    e1, e2, nu12, g12 = p[0], p[1], p[3], p[6]
+    d = 1 - nu12 * nu12 * e2 / e1
+    q11, q22, q12, q66 = e1 / d, e2 / d, nu12 * e2 / d, g12
+    th = np.radians(angles)
+    c, s = np.cos(th), np.sin(th)
+    c2, s2, sc = c * c, s * s, s * c
+    qb = np.empty((len(t), 3, 3))
+    qb[:, 0, 0] = q11 * c2 * c2 + 2 * (q12 + 2 * q66) * s2 * c2 + q22 * s2 * s2
+    qb[:, 1, 1] = q11 * s2 * s2 + 2 * (q12 + 2 * q66) * s2 * c2 + q22 * c2 * c2
+    qb[:, 0, 1] = qb[:, 1, 0] = (q11 + q22 - 4 * q66) * s2 * c2 + q12 * (s2 * s2 + c2 * c2)
+    qb[:, 0, 2] = qb[:, 2, 0] = (q11 - q12 - 2 * q66) * sc * c2 + (q12 - q22 + 2 * q66) * sc * s2
+    qb[:, 1, 2] = qb[:, 2, 1] = (q11 - q12 - 2 * q66) * sc * s2 + (q12 - q22 + 2 * q66) * sc * c2
+    qb[:, 2, 2] = (q11 + q22 - 2 * q12 - 2 * q66) * s2 * c2 + q66 * (s2 * s2 + c2 * c2)
     z = np.concatenate([[0.0], np.cumsum(t)]) - np.sum(t) / 2
-    out = [np.zeros((3, 3)) for _ in range(3)]
-    for k, th in enumerate(angles):
-        q = qbar_full(props[:, k], th)
-        for n in range(3):
-            out[n] += q * (z[k + 1] ** (n + 1) - z[k] ** (n + 1)) / (n + 1)
-    return out
+    w = np.stack([np.diff(z), np.diff(z**2) / 2, np.diff(z**3) / 3])
+    return np.einsum("mk,kij->mij", w, qb)

@@ -21,7 +21,7 @@
 #include "core/fortran.hpp"
 #include "core/views.hpp"
 #include "failure/degradation.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 namespace zk::toplevel {
 

@@ -10,6 +10,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "core/utility_arrays.hpp"
+#include "failure/damage.hpp"
 #include "failure/degradation.hpp"
 #include "failure/fbcollection.hpp"
 #include "failure/mccollection.hpp"
@@ -249,35 +250,46 @@ struct CartesianPoint {
     Vec6 effort6{};
 };
 
+// The matrix criteria of the plane families, rows of the matrix table of
+// the failure modes: the s22 each judges (the effort of the mode, else the
+// effective stress 22) and the last mode it serves (from mode 3, z 2).
+struct PlaneFamily {
+    int family, matrix_code;
+    bool mode_effort;
+    int last_mode;
+};
+constexpr PlaneFamily plane_families[] = {
+    {3, 15, false, 2},  // LaRC05
+    {4, 11, true, 2},   // Camanho
+    {6, 9, true, 3},    // Puck
+};
+
 // The fracture-plane criteria of families 3, 4 and 6.  phi: the plane angle
 // output (set to -1 before, the angle when the index reaches 1).
 double plane_index(const Cartesian& c, const CartesianPoint& w, int family, int z, double& phi) noexcept {
     const Vec6& e6 = w.effort6;
     const Nine& xi = c.xi;
-    auto ply = [&](double s11, double s22) {
-        return gpcollection::PlyStress{s11, s22, e6[2], e6[3], e6[5], e6[4]};
-    };
-    const mccollection::Search search{angle_step, 1};
-    auto with_angle = [&](const mccollection::PlaneResult& r) {
-        if (r.searched && r.index >= 1.0) phi = r.angle;
-        return r.index;
-    };
     if (z <= 1) {
         const fbcollection::PlaneSearch ps{fracture_angle, angle_step, 1, 0};
         const std::array<double, 9> x_is{xi[0], xi[2], xi[4], xi[1], xi[3], xi[5], xi[6], xi[8], xi[7]};
-        const double r = fbcollection::larc05_is(ply(w.effort[z], e6[1]), xi[0], xi[1], xi[2], 70.0, 70.0, c.g12,
-                                                 ps, x_is);
+        const gpcollection::PlyStress s{w.effort[z], e6[1], e6[2], e6[3], e6[5], e6[4]};
+        const double r = fbcollection::larc05_is(s, xi[0], xi[1], xi[2], 70.0, 70.0, c.g12, ps, x_is);
         if (z == 0) return r;
         const double ratio = std::abs(w.effort[1] / xi[1]);  // compression rule of mode 2
         return ratio < 0.5 ? ratio : std::max(ratio, r);
     }
-    if (z == 2 && family == 3)
-        return with_angle(mccollection::larc05(ply(0.0, e6[1]), xi[2], xi[3], xi[6], fracture_angle, search));
-    if (z == 2 && family == 4)
-        return with_angle(mccollection::camanho(ply(0.0, w.effort[2]), xi[2], xi[6], xi[7], fracture_angle, search));
-    if ((z == 2 || z == 3) && family == 6)
-        return with_angle(mccollection::puck(ply(0.0, w.effort[z]), xi[2], xi[3], xi[6],
-                                             mccollection::puck_inclinations, search));
+    for (const PlaneFamily& f : plane_families) {
+        const damage::MatrixRow* row = damage::matrix_row(f.matrix_code);
+        if (f.family != family || z > f.last_mode || !row) continue;
+        damage::Strengths x;
+        x.xt22 = xi[2], x.xc22 = xi[3], x.x12 = xi[6], x.x23 = xi[7];
+        damage::MatrixSettings m;
+        m.a0_deg = fracture_angle, m.sainc_deg = angle_step, m.gsflag = 1;
+        const Vec6 s{0.0, f.mode_effort ? w.effort[z] : e6[1], e6[2], e6[3], e6[5], e6[4]};
+        const mccollection::PlaneResult r = row->index({s, damage::Props9{}, x, m});
+        if (r.searched && r.index >= 1.0) phi = r.angle;
+        return r.index;
+    }
     return 0.0;
 }
 

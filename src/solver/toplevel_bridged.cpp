@@ -10,10 +10,7 @@ ZK_USERMAT_THROUGH_BRIDGE(usermat_lamina_, umat_lamina_)
 ZK_USERMAT_THROUGH_BRIDGE(usermat_prony_, umat_prony_)
 ZK_USERMAT_THROUGH_BRIDGE(usermat_shokrieh_, umat_shokrieh_)
 
-void upermat_lamina_(double* stressnew, double* statenew, const double* stressold, const double* stateold,
-                     const double* straininc, const double* props, const double* steptime, const double* totaltime,
-                     const double* dt, const int*, const int* npoint, const int* ndir, const int* nshr,
-                     const int* nstatev, const int* nprops) noexcept {
+void upermat_lamina_(ZK_UPERMAT_ARGS(zk::convention::Entry)) noexcept {
     // the bridge with umat_lamina's point called directly: it writes every
     // output it has on every call, so nothing is reset between the points
     zk::guarded_entry([&] {

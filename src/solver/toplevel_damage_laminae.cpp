@@ -749,10 +749,8 @@ namespace {
 
 // The block of an explicit call, once its counts are usable; else the
 // outputs carry the old values.
-bool make_block(toplevel::VumatBlock& b, const char* routine, bool cartesian, ZK_VUMAT_ARGS) noexcept {
-    (void)nfieldv, (void)lanneal, (void)steptime, (void)cmname, (void)coordmp, (void)relspininc, (void)tempold;
-    (void)stretchold, (void)defgradold, (void)fieldold, (void)tempnew, (void)stretchnew, (void)defgradnew;
-    (void)fieldnew, (void)cmname_len;
+bool make_block(toplevel::VumatBlock& b, const char* routine, bool cartesian,
+                ZK_VUMAT_ARGS(convention::Entry)) noexcept {
     const std::ptrdiff_t nb = extent(*nblock), ns = extent(*nstatev);
     const std::ptrdiff_t nt = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
     b.nblock = nb;
@@ -777,24 +775,18 @@ bool make_block(toplevel::VumatBlock& b, const char* routine, bool cartesian, ZK
     return false;
 }
 
-#define ZK_VUMAT_NAMES                                                                                           \
-    nblock, ndir, nshr, nstatev, nfieldv, nprops, lanneal, steptime, totaltime, dt, cmname, coordmp, charlength,  \
-        props, density, straininc, relspininc, tempold, stretchold, defgradold, fieldold, stressold, stateold,    \
-        enerinternold, enerinelasold, tempnew, stretchnew, defgradnew, fieldnew, stressnew, statenew,            \
-        enerinternnew, enerinelasnew, cmname_len
-
 }  // namespace
 
 extern "C" {
 
-void vumat_cartesian_(ZK_VUMAT_ARGS) noexcept {
+void vumat_cartesian_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
     guarded_entry([&] {
         toplevel::VumatBlock b;
         if (make_block(b, "vumat_cartesian", true, ZK_VUMAT_NAMES)) toplevel::vumat_cartesian(b);
     });
 }
 
-void vumat_bogenfeld_(ZK_VUMAT_ARGS) noexcept {
+void vumat_bogenfeld_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
     guarded_entry([&] {
         toplevel::VumatBlock b;
         if (make_block(b, "vumat_bogenfeld", false, ZK_VUMAT_NAMES)) toplevel::vumat_bogenfeld(b);

@@ -65,14 +65,7 @@ using namespace zk;
 
 extern "C" {
 
-void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd, const double*,
-                 const double*, const double*, const double*, const double* stran, const double* dstran,
-                 zk::Fixed<const double, 2>, const double*, const double* temp, const double* dtemp,
-                 zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char* materl, const int*, const int*,
-                 const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                 zk::Fixed<const double, 3>, zk::Fixed<const double, 3, 3>, double*, const double*,
-                 zk::Fixed<const double, 3, 3>, zk::Fixed<const double, 3, 3>, const int*, const int*, const int*,
-                 const int*, zk::Fixed<const int, 4>, const int* kinc, std::size_t materl_len) noexcept {
+void umat_fiber_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t materl_len) noexcept {
     guarded_entry([&] {
         const int n = *ntens, np = *nprops;
         *spd = 0.0;
@@ -114,13 +107,7 @@ void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, do
     });
 }
 
-void usermat_fiber_(const int*, const int*, const int*, const int*, const int*, const int*, const int*, int* keycut,
-                    const int* ndirect, const int*, const int* ncomp, const int*, const int* nprop, const double*,
-                    const double*, const double*, const double*, double* stress, double*, double* dsdepl, double* sedel,
-                    double* sedpl, double* epseq, const double*, const double* dstrain, const double*,
-                    const double* prop, zk::Fixed<const double, 3>, double*, zk::Fixed<const double, 3, 3>,
-                    zk::Fixed<const double, 3, 3>, zk::Fixed<double, 2> tsstif, double* epszz, double*, double*,
-                    double*, double*, double*, double*, double*, double*) noexcept {
+void usermat_fiber_(ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept {
     guarded_entry([&] {
         const int n = *ncomp;
         *sedel = 0.0;

@@ -38,14 +38,7 @@ bool hyper_stiffness(Mat c, CVec props, CVec statev, int ntens) noexcept {
 
 extern "C" {
 
-void umat_hyper_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd, const double*,
-                 const double*, const double*, const double*, const double* stran, const double* dstran,
-                 zk::Fixed<const double, 2>, const double*, const double*, const double*, zk::Fixed<const double, 1>,
-                 zk::Fixed<const double, 1>, const char*, const int* ndi, const int* nshr, const int* ntens,
-                 const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
-                 zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
-                 zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*, zk::Fixed<const int, 4>,
-                 const int*, std::size_t) noexcept {
+void umat_hyper_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens, np = *nprops;
         *spd = 0.0;
@@ -88,14 +81,7 @@ void umat_hyper_(double* stress, double* statev, double* ddsdde, double* sse, do
     });
 }
 
-void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                    const double*, const double*, const double*, const double*, const double*, const double* dstran,
-                    zk::Fixed<const double, 2>, const double*, const double*, const double*, zk::Fixed<const double, 1>,
-                    zk::Fixed<const double, 1>, const char*, const int*, const int*, const int* ntens,
-                    const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
-                    zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
-                    zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*, const int*,
-                    std::size_t) noexcept {
+void umat_porosity_(ZK_UMAT_POINT_ARGS(zk::convention::Entry), const int*, std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         *sse = 0.0;
@@ -117,14 +103,7 @@ void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse,
     });
 }
 
-void umat_krause_(double* stress, double* statev, double* ddsdde, double*, double*, double*, const double*,
-                  const double*, const double*, const double*, const double* stran, const double* dstran,
-                  zk::Fixed<const double, 2>, const double* dtime, const double*, const double*,
-                  zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char*, const int*, const int*,
-                  const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                  zk::Fixed<const double, 3>, zk::Fixed<const double, 3, 3>, double*, const double*,
-                  zk::Fixed<const double, 3, 3>, zk::Fixed<const double, 3, 3>, const int*, const int*, const int*,
-                  const int*, zk::Fixed<const int, 4>, const int*, std::size_t) noexcept {
+void umat_krause_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         const std::ptrdiff_t nn = extent(n);

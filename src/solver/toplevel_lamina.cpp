@@ -237,27 +237,14 @@ using namespace zk;
 
 extern "C" {
 
-void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd, const double*,
-                  const double*, const double*, const double*, const double* stran, const double* dstran,
-                  zk::Fixed<const double, 2>, const double*, const double*, const double*, zk::Fixed<const double, 1>,
-                  zk::Fixed<const double, 1>, const char*, const int* ndi, const int* nshr, const int* ntens,
-                  const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
-                  zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
-                  zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*,
-                  zk::Fixed<const int, 4> jstep, const int*, std::size_t) noexcept {
+void umat_lamina_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
     guarded_entry([&] {
         toplevel::lamina_umat_point({stress, statev, ddsdde, sse, spd, scd, stran, dstran, props, *ndi, *nshr,
                                      *ntens, *nstatv, *nprops, jstep[0]});
     });
 }
 
-void vumat_lamina_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int*,
-                   const int* nprops, const int*, const double*, const double*, const double*, const char*,
-                   const double*, const double*, const double* props, const double* density, double* straininc,
-                   const double*, const double*, const double*, const double*, const double*,
-                   const double* stressold, const double*, const double* enerinternold, const double*,
-                   const double*, const double*, const double*, const double*, double* stressnew, double* statenew,
-                   double* enerinternnew, double* enerinelasnew, std::size_t) noexcept {
+void vumat_lamina_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
     guarded_entry([&] {
         const std::ptrdiff_t nb = extent(*nblock);
         const int ntens = count_or(static_cast<long long>(*ndir) + *nshr, -1);  // -1: no array has it
@@ -312,14 +299,7 @@ void vumat_lamina_(const int* nblock, const int* ndir, const int* nshr, const in
     });
 }
 
-void hypela_lamina_(double* d, double* g, const double*, const double*, double* s, const double*, const double*,
-                    const int* ngens, zk::Fixed<const int, 2>, const int*, zk::Fixed<const int, 2>,
-                    zk::Fixed<const int, 2>, const int*, const int*, const double*, const double*, const double*,
-                    const double*, const double*, const double*, const double*, const double*, const double*,
-                    const double*, const double*, const int*, const int*, const int*, const int*, const int*,
-                    const int*, zk::Fixed<const int, 2>, const int*, const int*, const int*, const int*, const int*,
-                    const double*, const char*, const int*, const int*, const int*, int* error_code,
-                    std::size_t) noexcept {
+void hypela_lamina_(ZK_HYPELA2_ARGS(zk::convention::Entry), std::size_t) noexcept {
     guarded_entry([&] {
         *error_code = 0;
         const std::ptrdiff_t n = extent(*ngens);

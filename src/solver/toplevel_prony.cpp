@@ -310,14 +310,10 @@ using namespace zk;
 
 extern "C" {
 
-void umat_prony_(double* stress, double* svar, double* ddsdde, double*, double*, double*, const double*, const double*,
-                 const double*, const double*, const double* stran, const double* dstran, zk::Fixed<const double, 2>,
-                 const double* dtime, const double* temp, const double*, zk::Fixed<const double, 1>,
-                 zk::Fixed<const double, 1>, const char* cmname, const int*, const int*, const int* ntens,
-                 const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
-                 zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
-                 zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*, zk::Fixed<const int, 4>,
-                 const int*, std::size_t cmname_len) noexcept {
+void umat_prony_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t cmname_len) noexcept {
+    // the curing law's names of the state variables and the material name
+    double* const svar = statev;
+    const char* const cmname = materl;
     guarded_entry([&] {
         const auto neutral = [&] { std::fill_n(ddsdde, extent(*ntens) * extent(*ntens), 0.0); };
         if (*ntens != 6) {

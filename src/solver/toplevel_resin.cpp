@@ -691,15 +691,13 @@ using namespace zk;
 
 extern "C" {
 
-void umat_resin_(double* spannung, double* statev, double* tangente, double*, double*, double*, const double*,
-                 const double*, const double*, const double*, const double* dehnung, const double* ddehnung,
-                 zk::Fixed<const double, 2> time, const double* dtime, const double* temp, const double*,
-                 zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char* materl, const int*, const int*,
-                 const int* nstresscomp, const int* nstatv, const double* props, const int* nprops,
-                 zk::Fixed<const double, 3>, zk::Fixed<const double, 3, 3>, double*, const double*,
-                 zk::Fixed<const double, 3, 3> dfgrd0, zk::Fixed<const double, 3, 3> dfgrd1, const int* noel,
-                 const int*, const int*, const int*, zk::Fixed<const int, 4> jstep, const int* kinc,
-                 std::size_t materl_len) noexcept {
+void umat_resin_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t materl_len) noexcept {
+    // the resin law's names of stress, tangent, strain and component count
+    double* const spannung = stress;
+    double* const tangente = ddsdde;
+    const double* const dehnung = stran;
+    const double* const ddehnung = dstran;
+    const int* const nstresscomp = ntens;
     guarded_entry([&] {
         namespace rp = toplevel::resin_point;
         const rp::MaterialName name(materl, materl_len);

@@ -68,14 +68,8 @@ bool sensor_usable(const char* routine, int ndi, int nshr, int ntens, int nstatv
 
 extern "C" {
 
-void umat_sensor_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd, const double*,
-                  const double*, const double*, const double*, const double* stran, const double* dstran,
-                  zk::Fixed<const double, 2>, const double*, const double*, const double*, zk::Fixed<const double, 1>,
-                  zk::Fixed<const double, 1>, const char*, const int* ndi, const int* nshr, const int* ntens,
-                  const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
-                  zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
-                  zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*, const int*,
-                  const int* stepid, zk::Fixed<const double, zk::impactdata::record_rows> cprops,
+void umat_sensor_(ZK_UMAT_POINT_ARGS(zk::convention::Entry), const int*, const int* stepid,
+                  zk::Fixed<const double, zk::impactdata::record_rows> cprops,
                   zk::Fixed<double, zk::interaction::impact_rows> dprops, std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
@@ -102,13 +96,7 @@ void umat_sensor_(double* stress, double* statev, double* ddsdde, double* sse, d
     });
 }
 
-void vumat_sensor_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int*,
-                   const int* nprops, const int*, const double*, const double*, const double*, const char*,
-                   const double*, const double*, const double* props, const double* density, double* straininc,
-                   const double*, const double*, const double*, const double*, const double*, const double* stressold,
-                   const double*, const double* enerinternold, const double*, const double*, const double*,
-                   const double*, const double*, double* stressnew, double* statenew, double* enerinternnew,
-                   double* enerinelasnew, const int* stepid,
+void vumat_sensor_(ZK_VUMAT_ARGS(zk::convention::Entry), const int* stepid,
                    zk::Fixed<const double, zk::impactdata::record_rows> cprops,
                    zk::Fixed<double, zk::interaction::impact_rows> dprops, std::size_t) noexcept {
     guarded_entry([&] {

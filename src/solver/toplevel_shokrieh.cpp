@@ -209,15 +209,8 @@ bool shokrieh_point(Vec stress, Vec statev, Mat ddsdde, double& sse, CVec stran,
 
 using namespace zk;
 
-extern "C" void umat_shokrieh_(double* stress, double* statev, double* ddsdde, double* sse, double*, double*,
-                               const double*, const double*, const double*, const double*, const double* stran,
-                               const double* dstran, zk::Fixed<const double, 2> time, const double* dtime,
-                               const double* temp, const double* dtemp, zk::Fixed<const double, 1>,
-                               zk::Fixed<const double, 1>, const char*, const int*, const int*, const int* ntens,
-                               const int* nallstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
-                               zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
-                               zk::Fixed<const double, 3, 3>, const int* noel, const int*, const int* kslay,
-                               const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc, std::size_t) noexcept {
+extern "C" void umat_shokrieh_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
+    const int* const nallstatv = nstatv;  // the layout's name
     guarded_entry([&] {
         const int n = *ntens;
         if (!toplevel::usable(n, *nallstatv, *nprops)) {  // the caller's own values in the record

@@ -58,11 +58,7 @@ using namespace zk::wrapper;
 
 extern "C" {
 
-void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, double* statenew,
-                                   const double* stressold, const double* stateold, const double* straininc,
-                                   const double* props, const double* steptime, const double* totaltime,
-                                   const double* dt, const int*, const int* npoint, const int* ndir,
-                                   const int* nshr, const int* nstatev, const int* nprops) noexcept {
+void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, ZK_UPERMAT_ARGS(convention::Entry)) noexcept {
     guarded_entry([&] {
         const Callback call(dfunc);
         double* const p = writable(props);
@@ -80,16 +76,7 @@ void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, dou
     });
 }
 
-void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int*, const int* elemid, const int* kdomintpt,
-                                const int* klayer, const int* ksectpt, const int* ldstep, const int* isubst,
-                                int* keycut, const int* ndirect, const int*, const int* ncomp, const int* nstatev,
-                                const int* nprop, const double* time, const double* dtime, const double* temp,
-                                const double* dtemp, double* stress, double* ustatev, double* dsdepl, double* sedel,
-                                double* sedpl, double* epseq, const double* strain, const double* dstrain,
-                                const double*, const double* prop, zk::Fixed<const double, 3> coords, double*,
-                                zk::Fixed<const double, 3, 3> defgrad_t, zk::Fixed<const double, 3, 3> defgrad,
-                                zk::Fixed<double, 2> tsstif, double* epszz, double*, double*, double*, double*, double*,
-                                double*, double*, double*) noexcept {
+void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, ZK_USERMAT_ARGS(convention::Entry)) noexcept {
     guarded_entry([&] {
         *keycut = 0;
         *sedpl = 0.0;
@@ -142,16 +129,7 @@ void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int*, const int* el
     });
 }
 
-void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, double* stress, double* statev, double* ddsdde, double* sse,
-                                double* spd, double* scd, const double*, const double*, const double*, const double*,
-                                const double* stran, const double* dstran, zk::Fixed<const double, 2> time,
-                                const double* dtime, const double* temp, const double* dtemp,
-                                zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char* materl, const int*,
-                                const int*, const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                                zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3>, double* pnewdt,
-                                const double*, zk::Fixed<const double, 3, 3> dfgrd0,
-                                zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
-                                const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc,
+void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, ZK_UMAT_ARGS(convention::Entry),
                                 std::size_t materl_len) noexcept {
     guarded_entry([&] {
         *pnewdt = 1.0;
@@ -184,30 +162,21 @@ void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, double* stress, double
     });
 }
 
-void muesli_to_abq_umat_(zk_muesli_routine dfunc, double* stress, double* statev, double* ddsdde, double* sse,
-                         double* spd, double* scd, const double* rpl, const double*, const double*,
-                         const double* drpldt, const double* stran, const double* dstran,
-                         zk::Fixed<const double, 2> time, const double* dtime, const double* temp, const double* dtemp,
-                         zk::Fixed<const double, 1> predef, zk::Fixed<const double, 1> dpred, const char* materl,
-                         const int*, const int*, const int* ntens, const int* nstatv, const double* props,
-                         const int* nprops, zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot,
-                         double* pnewdt, const double* celent, zk::Fixed<const double, 3, 3> dfgrd0,
-                         zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
-                         const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc, const int* matid,
+void muesli_to_abq_umat_(zk_muesli_routine dfunc, ZK_UMAT_ARGS(convention::Entry), const int* matid,
                          std::size_t materl_len) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         eh::Input3D in = expand(CVec(stress, n), CVec(stran, n), CVec(dstran, n));
         Mat6 ddsdde3d{};
-        Vec6 ddsddt{}, drplde{};
+        Vec6 ddsddt3d{}, drplde3d{};
         // the caller's name as the 80 characters the convention passes
         char name[name_length];
         std::fill_n(name, name_length, ' ');
         std::copy_n(materl, std::min(materl_len, name_length), name);
         int id = *matid, ndi = 3, nshr = 3, n3 = 6;
         const Callback call(dfunc);
-        call(&id, in.stress.data(), statev, ddsdde3d.data(), sse, spd, scd, writable(rpl), ddsddt.data(),
-             drplde.data(), writable(drpldt), in.strain.data(), in.dstrain.data(), writable(time), writable(dtime),
+        call(&id, in.stress.data(), statev, ddsdde3d.data(), sse, spd, scd, writable(rpl), ddsddt3d.data(),
+             drplde3d.data(), writable(drpldt), in.strain.data(), in.dstrain.data(), writable(time), writable(dtime),
              writable(temp), writable(dtemp), writable(predef), writable(dpred), name, &ndi, &nshr, &n3,
              writable(nstatv), writable(props), writable(nprops), writable(coords), writable(drot), pnewdt,
              writable(celent), writable(dfgrd0), writable(dfgrd1), writable(noel), writable(npt), writable(kslay),

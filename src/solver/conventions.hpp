@@ -1,0 +1,156 @@
+// The argument lists of the solver conventions, each written once: the
+// implicit-solver UMAT, the explicit-solver VUMAT (a block of points), ANSYS
+// USERMAT, Marc HYPELA2 and the Peridigm block (UPERMAT).
+//
+// A list is a macro of one side: ZK_UMAT_ARGS(zk::convention::Entry) is the
+// list as a library entry receives it from a solver (what it only reads is
+// const, component vectors hold the caller's count), ZK_UMAT_ARGS(
+// zk::convention::Routine) as a bridge hands it to a material routine of the
+// convention (every argument writable storage, three dimensions: six
+// components, 6 x 6 tangents).  Declarations, definitions, the entries'
+// function types and the bridges' callback types all come from these lists;
+// the parameters are named, so a definition uses the names it needs (the
+// others are [[maybe_unused]]).  ZK_<CONVENTION>_NAMES are the names in the
+// same order, for handing a whole list on.
+#pragma once
+
+#include <cstddef>
+
+#include "core/fortran.hpp"
+
+namespace zk::convention {
+
+// The library's side: an entry called by a solver.
+struct Entry {
+    template <class T>
+    using in = const T*;  // read only
+    template <class T>
+    using in1 = Fixed<const T, 1>;
+    template <class T>
+    using in2 = Fixed<const T, 2>;
+    template <class T>
+    using in3 = Fixed<const T, 3>;
+    template <class T>
+    using in33 = Fixed<const T, 3, 3>;
+    template <class T>
+    using in4 = Fixed<const T, 4>;
+    using six = double*;            // the caller's components, written
+    using six_in = const double*;   // the caller's components, read
+    using six_six = double*;        // the caller's tangent, written
+};
+
+// A bridge's side: what it hands to a material routine of the convention.
+struct Routine {
+    template <class T>
+    using in = T*;
+    template <class T>
+    using in1 = Fixed<T, 1>;
+    template <class T>
+    using in2 = Fixed<T, 2>;
+    template <class T>
+    using in3 = Fixed<T, 3>;
+    template <class T>
+    using in33 = Fixed<T, 3, 3>;
+    template <class T>
+    using in4 = Fixed<T, 4>;
+    using six = Fixed<double, 6>;
+    using six_in = Fixed<double, 6>;
+    using six_six = Fixed<double, 6, 6>;
+};
+
+}  // namespace zk::convention
+
+#define ZK_MU [[maybe_unused]]
+
+// UMAT: stress to kspt (the common head of every UMAT-style list) ...
+#define ZK_UMAT_POINT_ARGS(S)                                                                                     \
+    ZK_MU S::six stress, ZK_MU double *statev, ZK_MU S::six_six ddsdde, ZK_MU double *sse, ZK_MU double *spd,     \
+        ZK_MU double *scd, ZK_MU S::in<double> rpl, ZK_MU S::six_in ddsddt, ZK_MU S::six_in drplde,                \
+        ZK_MU S::in<double> drpldt, ZK_MU S::six_in stran, ZK_MU S::six_in dstran, ZK_MU S::in2<double> time,      \
+        ZK_MU S::in<double> dtime, ZK_MU S::in<double> temp, ZK_MU S::in<double> dtemp,                            \
+        ZK_MU S::in1<double> predef, ZK_MU S::in1<double> dpred, ZK_MU S::in<char> materl, ZK_MU S::in<int> ndi,   \
+        ZK_MU S::in<int> nshr, ZK_MU S::in<int> ntens, ZK_MU S::in<int> nstatv, ZK_MU S::in<double> props,         \
+        ZK_MU S::in<int> nprops, ZK_MU S::in3<double> coords, ZK_MU S::in33<double> drot, ZK_MU double *pnewdt,    \
+        ZK_MU S::in<double> celent, ZK_MU S::in33<double> dfgrd0, ZK_MU S::in33<double> dfgrd1,                    \
+        ZK_MU S::in<int> noel, ZK_MU S::in<int> npt, ZK_MU S::in<int> kslay, ZK_MU S::in<int> kspt
+// ... the whole list but the name's length, which follows it.
+#define ZK_UMAT_ARGS(S) ZK_UMAT_POINT_ARGS(S), ZK_MU S::in4<int> jstep, ZK_MU S::in<int> kinc
+#define ZK_UMAT_NAMES                                                                                            \
+    stress, statev, ddsdde, sse, spd, scd, rpl, ddsddt, drplde, drpldt, stran, dstran, time, dtime, temp, dtemp, \
+        predef, dpred, materl, ndi, nshr, ntens, nstatv, props, nprops, coords, drot, pnewdt, celent, dfgrd0,     \
+        dfgrd1, noel, npt, kslay, kspt, jstep, kinc
+
+// VUMAT: one block of nblock points, arrays nblock x columns; the name's
+// length follows.
+#define ZK_VUMAT_ARGS(S)                                                                                          \
+    ZK_MU S::in<int> nblock, ZK_MU S::in<int> ndir, ZK_MU S::in<int> nshr, ZK_MU S::in<int> nstatev,               \
+        ZK_MU S::in<int> nfieldv, ZK_MU S::in<int> nprops, ZK_MU S::in<int> lanneal, ZK_MU S::in<double> steptime, \
+        ZK_MU S::in<double> totaltime, ZK_MU S::in<double> dt, ZK_MU S::in<char> cmname,                          \
+        ZK_MU S::in<double> coordmp, ZK_MU S::in<double> charlength, ZK_MU S::in<double> props,                    \
+        ZK_MU S::in<double> density, ZK_MU double *straininc, ZK_MU S::in<double> relspininc,                      \
+        ZK_MU S::in<double> tempold, ZK_MU S::in<double> stretchold, ZK_MU S::in<double> defgradold,               \
+        ZK_MU S::in<double> fieldold, ZK_MU S::in<double> stressold, ZK_MU S::in<double> stateold,                 \
+        ZK_MU S::in<double> enerinternold, ZK_MU S::in<double> enerinelasold, ZK_MU S::in<double> tempnew,         \
+        ZK_MU S::in<double> stretchnew, ZK_MU S::in<double> defgradnew, ZK_MU S::in<double> fieldnew,              \
+        ZK_MU double *stressnew, ZK_MU double *statenew, ZK_MU double *enerinternnew, ZK_MU double *enerinelasnew
+#define ZK_VUMAT_NAMES                                                                                           \
+    nblock, ndir, nshr, nstatev, nfieldv, nprops, lanneal, steptime, totaltime, dt, cmname, coordmp, charlength,  \
+        props, density, straininc, relspininc, tempold, stretchold, defgradold, fieldold, stressold, stateold,    \
+        enerinternold, enerinelasold, tempnew, stretchnew, defgradnew, fieldnew, stressnew, statenew,            \
+        enerinternnew, enerinelasnew
+
+// ANSYS USERMAT: six-component vectors and dsdepl in cyclic order (11, 22,
+// 33, 12, 23, 13).
+#define ZK_USERMAT_ARGS(S)                                                                                        \
+    ZK_MU S::in<int> matid, ZK_MU S::in<int> elemid, ZK_MU S::in<int> kdomintpt, ZK_MU S::in<int> klayer,          \
+        ZK_MU S::in<int> ksectpt, ZK_MU S::in<int> ldstep, ZK_MU S::in<int> isubst, ZK_MU int *keycut,             \
+        ZK_MU S::in<int> ndirect, ZK_MU S::in<int> nshear, ZK_MU S::in<int> ncomp, ZK_MU S::in<int> nstatev,       \
+        ZK_MU S::in<int> nprop, ZK_MU S::in<double> time, ZK_MU S::in<double> dtime, ZK_MU S::in<double> temp,     \
+        ZK_MU S::in<double> dtemp, ZK_MU S::six stress, ZK_MU double *ustatev, ZK_MU S::six_six dsdepl,            \
+        ZK_MU double *sedel, ZK_MU double *sedpl, ZK_MU double *epseq, ZK_MU S::six_in strain,                     \
+        ZK_MU S::six_in dstrain, ZK_MU S::six_in epspl, ZK_MU S::in<double> prop, ZK_MU S::in3<double> coords,     \
+        ZK_MU double *var0, ZK_MU S::in33<double> defgrad_t, ZK_MU S::in33<double> defgrad,                        \
+        ZK_MU zk::Fixed<double, 2> tsstif, ZK_MU double *epszz, ZK_MU double *var1, ZK_MU double *var2,            \
+        ZK_MU double *var3, ZK_MU double *var4, ZK_MU double *var5, ZK_MU double *var6, ZK_MU double *var7,        \
+        ZK_MU double *var8
+#define ZK_USERMAT_NAMES                                                                                         \
+    matid, elemid, kdomintpt, klayer, ksectpt, ldstep, isubst, keycut, ndirect, nshear, ncomp, nstatev, nprop,    \
+        time, dtime, temp, dtemp, stress, ustatev, dsdepl, sedel, sedpl, epseq, strain, dstrain, epspl, prop,     \
+        coords, var0, defgrad_t, defgrad, tsstif, epszz, var1, var2, var3, var4, var5, var6, var7, var8
+
+// The Peridigm block: npoint points, arrays npoint x (ndir + nshr) and
+// npoint x nstatev, Nye order.
+#define ZK_UPERMAT_ARGS(S)                                                                                        \
+    ZK_MU double *stressnew, ZK_MU double *statenew, ZK_MU S::in<double> stressold, ZK_MU S::in<double> stateold,  \
+        ZK_MU S::in<double> straininc, ZK_MU S::in<double> props, ZK_MU S::in<double> steptime,                    \
+        ZK_MU S::in<double> totaltime, ZK_MU S::in<double> dt, ZK_MU S::in<int> matid, ZK_MU S::in<int> npoint,     \
+        ZK_MU S::in<int> ndir, ZK_MU S::in<int> nshr, ZK_MU S::in<int> nstatev, ZK_MU S::in<int> nprops
+
+// Marc HYPELA2; the length of cdata follows.
+#define ZK_HYPELA2_ARGS(S)                                                                                        \
+    ZK_MU double *d, ZK_MU double *g, ZK_MU S::in<double> e, ZK_MU S::in<double> de, ZK_MU double *s,              \
+        ZK_MU S::in<double> t, ZK_MU S::in<double> dt, ZK_MU S::in<int> ngens, ZK_MU S::in2<int> n,                \
+        ZK_MU S::in<int> nn, ZK_MU S::in2<int> kcus, ZK_MU S::in2<int> matus, ZK_MU S::in<int> ndi,                \
+        ZK_MU S::in<int> nshear, ZK_MU S::in<double> disp, ZK_MU S::in<double> dispt, ZK_MU S::in<double> coord,   \
+        ZK_MU S::in<double> ffn, ZK_MU S::in<double> frotn, ZK_MU S::in<double> strechn,                           \
+        ZK_MU S::in<double> eigvn, ZK_MU S::in<double> ffn1, ZK_MU S::in<double> frotn1,                           \
+        ZK_MU S::in<double> strechn1, ZK_MU S::in<double> eigvn1, ZK_MU S::in<int> ncrd, ZK_MU S::in<int> itel,    \
+        ZK_MU S::in<int> ndeg, ZK_MU S::in<int> ndm, ZK_MU S::in<int> nnode, ZK_MU S::in<int> jtype,               \
+        ZK_MU S::in2<int> lclass, ZK_MU S::in<int> ifr, ZK_MU S::in<int> ifu, ZK_MU S::in<int> nstats,             \
+        ZK_MU S::in<int> isunit, ZK_MU S::in<int> idata, ZK_MU S::in<double> rdata, ZK_MU S::in<char> cdata,       \
+        ZK_MU S::in<int> len_idata, ZK_MU S::in<int> len_rdata, ZK_MU S::in<int> len_cdata, ZK_MU int *error_code
+
+extern "C" {
+// The entries' function types (declare an entry as `zk_umat_entry umat_x_;`).
+using zk_umat_entry = void(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t materl_len) noexcept;
+using zk_vumat_entry = void(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t cmname_len) noexcept;
+using zk_usermat_entry = void(ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept;
+using zk_upermat_entry = void(ZK_UPERMAT_ARGS(zk::convention::Entry)) noexcept;
+using zk_hypela2_entry = void(ZK_HYPELA2_ARGS(zk::convention::Entry), std::size_t cdata_len) noexcept;
+
+// The material routines the bridges call, in three dimensions.
+using zk_umat_routine = void (*)(ZK_UMAT_ARGS(zk::convention::Routine), std::size_t materl_len);
+using zk_usermat_routine = void (*)(ZK_USERMAT_ARGS(zk::convention::Routine));
+// A MUESLI-style material routine: a material id, then the UMAT list.
+using zk_muesli_routine = void (*)(int* matid, ZK_UMAT_ARGS(zk::convention::Routine), std::size_t materl_len);
+}

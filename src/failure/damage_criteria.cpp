@@ -94,10 +94,21 @@ double both_plies(const InterfacePly& lower, const InterfacePly& upper, const In
     const bool up = needed(upper.strengths);
     return interface_index(index(lower), up, up ? index(upper) : 0.0);
 }
-bool upper_22(const Strengths& x) noexcept { return all_nonzero({x.xt22, x.xc22, x.ilss}); }
-bool upper_33(const Strengths& x) noexcept { return all_nonzero({x.xt33, x.xc33, x.ilss}); }
-bool upper_all(const Strengths& x) noexcept {
-    return all_nonzero({x.xt11, x.xt22, x.xt33, x.xc11, x.xc22, x.xc33, x.x12, x.x13, x.x23});
+
+// An interface criterion f(s33i, stress a, stress b, tensile and compressive
+// strength, ilss) of both plies, each with its own stresses and strengths.
+using PlyInterfaceForm = double(double, double, double, double, double, double) noexcept;
+template <PlyInterfaceForm* F, int A, int B, double Strengths::*T, double Strengths::*C>
+double each_ply(double s33i, const InterfacePly& l, const InterfacePly& u) noexcept {
+    const auto index = [&](const InterfacePly& p) {
+        const Strengths& x = p.strengths;
+        return F(s33i, p.stress[A], p.stress[B], x.*T, x.*C, x.ilss);
+    };
+    return both_plies(l, u, index, [](const Strengths& x) { return all_nonzero({x.*T, x.*C, x.ilss}); });
+}
+// Puck's form with its default inclinations.
+double puck_form(double s33, double s13, double s23, double xt, double xc, double ilss) noexcept {
+    return delcollection::puck(s33, s13, s23, xt, xc, ilss);
 }
 
 double chai_interface(double, const InterfacePly& l, const InterfacePly& u) noexcept {
@@ -259,38 +270,16 @@ constexpr InterfaceRow delamination_table[] = {
          return delcollection::choi_chang(l.stress[1], l.stress[4], u.stress[5], l.strengths.xt22, l.strengths.xc22,
                                           l.strengths.ilss, ilssu);
      }},
-    {3, "Puck",
-     [](double s33i, const InterfacePly& l, const InterfacePly& u) noexcept {
-         return both_plies(l, u, [&](const InterfacePly& p) {
-             const Strengths& x = p.strengths;
-             return delcollection::puck(s33i, p.stress[4], p.stress[5], x.xt22, x.xc22, x.ilss);
-         }, upper_22);
-     }},
+    {3, "Puck", each_ply<puck_form, 4, 5, &Strengths::xt22, &Strengths::xc22>},
     {4, "SPC3D",
      [](double, const InterfacePly& l, const InterfacePly& u) noexcept {
-         return both_plies(l, u, spc3d_near_interface, upper_all);
+         return both_plies(l, u, spc3d_near_interface, [](const Strengths& x) {
+             return all_nonzero({x.xt11, x.xt22, x.xt33, x.xc11, x.xc22, x.xc33, x.x12, x.x13, x.x23});
+         });
      }},
-    {5, "Hashin",
-     [](double s33i, const InterfacePly& l, const InterfacePly& u) noexcept {
-         return both_plies(l, u, [&](const InterfacePly& p) {
-             const Strengths& x = p.strengths;
-             return delcollection::hashin(s33i, p.stress[4], p.stress[5], x.xt22, x.xc22, x.ilss);
-         }, upper_22);
-     }},
-    {6, "Ochoa-Engblom",
-     [](double s33i, const InterfacePly& l, const InterfacePly& u) noexcept {
-         return both_plies(l, u, [&](const InterfacePly& p) {
-             const Strengths& x = p.strengths;
-             return delcollection::ochoa_engblom(s33i, p.stress[4], p.stress[5], x.xt33, x.xc33, x.ilss);
-         }, upper_33);
-     }},
-    {7, "Lee",
-     [](double s33i, const InterfacePly& l, const InterfacePly& u) noexcept {
-         return both_plies(l, u, [&](const InterfacePly& p) {
-             const Strengths& x = p.strengths;
-             return delcollection::lee(s33i, p.stress[3], p.stress[4], x.xt33, x.xc33, x.ilss);
-         }, upper_33);
-     }},
+    {5, "Hashin", each_ply<delcollection::hashin, 4, 5, &Strengths::xt22, &Strengths::xc22>},
+    {6, "Ochoa-Engblom", each_ply<delcollection::ochoa_engblom, 4, 5, &Strengths::xt33, &Strengths::xc33>},
+    {7, "Lee", each_ply<delcollection::lee, 3, 4, &Strengths::xt33, &Strengths::xc33>},
 };
 
 constexpr CoreRow core_table[] = {

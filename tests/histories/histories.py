@@ -948,6 +948,9 @@ def _gen_sdvini(run, n):
 
 
 # ---------------------------------------------------------------- the failure-mode dispatchers
+# (the codes of the criterion tables and -1: a code added to a table leaves
+# these histories as they are; the codes beyond a table are tested in
+# tests/failure/test_damage.py)
 
 def dispatcher_tables(nprops=8):
     pe, ps = fortran((9, 3, 2)), fortran((10, 3, 2))
@@ -962,18 +965,18 @@ DISPATCH_STRESSES = STRESS_PATH + [np.array([0.0, -120.0, 0.0, 40.0, 0.0, 0.0]),
                                                                                           0.0])]
 
 
-@case("generalfailure", "codes -1 to 9")
+@case("generalfailure", "codes -1 to 8")
 def _generalfailure(run):
     pe, ps, pd, po = dispatcher_tables()
-    for code in range(-1, 10):
+    for code in range(-1, 9):
         for s in DISPATCH_STRESSES:
             run.call("damage", "generalfailure", s, ps, po, 2, 2, code)
 
 
-@case("fiberbreakage", "codes -1 to 14")
+@case("fiberbreakage", "codes -1 to 13")
 def _fiberbreakage(run):
     pe, ps, pd, po = dispatcher_tables()
-    for code in range(-1, 15):
+    for code in range(-1, 14):
         for s in DISPATCH_STRESSES:
             run.call("damage", "fiberbreakage", s, pe, ps, po, 2, 2, code)
 
@@ -987,7 +990,7 @@ MATRIX_LISTS = [(), (-1.0,), (30.0,), (50.0,), (4.0, 0), (3.0, 0.0, 1.0), (0.3, 
 def _matrixcracking(run, values):
     pe, ps, pd, po = dispatcher_tables()
     pd[:len(values), 1, 1] = values
-    for code in range(-1, 17):
+    for code in range(-1, 16):
         for s in DISPATCH_STRESSES:
             run.call("damage", "matrixcracking", s, pe, ps, pd, po, 2, 2, code)
     run.call("damage", "matrixcracking", DISPATCH_STRESSES[3], pe, ps, pd, po, 2, 2, 9, outtheta=0.5)
@@ -1002,7 +1005,7 @@ def _delamination(run, upper):
     elif upper == "no ilss":
         ps[9, 2, 1] = 0.0
     thickness = np.asfortranarray(np.full((3, 2), 0.25))
-    for code in range(-1, 9):
+    for code in range(-1, 8):
         for k, s in enumerate(DISPATCH_STRESSES):
             run.call("damage", "delamination", s[2], s, DISPATCH_STRESSES[(k + 2) % 7], pe, ps, po, thickness, 2, 2,
                      code)
@@ -1010,10 +1013,10 @@ def _delamination(run, upper):
              2, 1)
 
 
-@case("corecrushing", "codes -1 to 3")
+@case("corecrushing", "codes -1 to 2")
 def _corecrushing(run):
     pe, ps, pd, po = dispatcher_tables()
-    for code in range(-1, 4):
+    for code in range(-1, 3):
         run.call("damage", "corecrushing", DISPATCH_STRESSES[1], ps, po, 2, 2, code)
     run.call("damage", "corecrushing", DISPATCH_STRESSES[1], ps, po, 4, 2, 1)
 

@@ -874,16 +874,18 @@ STRESS_PATH = [np.array(s) for s in ([300.0, 20.0, 5.0, 20.0, 10.0, 8.0], [900.0
                                      [1700.0, 70.0, -30.0, 95.0, 40.0, 30.0], [100.0, 10.0, -5.0, 5.0, 1.0, 2.0])]
 
 GEN_DAMAGE_CASES = (
-    [("general %d" % c, dict(codes=(c, 0, 0, 0, 0))) for c in range(0, 10)] +
-    [("fibre %d" % c, dict(codes=(0, c, 0, 0, 0))) for c in range(1, 15)] +
-    [("matrix %d" % c, dict(codes=(0, 0, c, 0, 0))) for c in range(1, 17)] +
+    # the codes of the tables and one beyond them, -1 (so a code added to a
+    # table leaves these histories as they are)
+    [("general %d" % c, dict(codes=(c, 0, 0, 0, 0))) for c in [*range(0, 9), -1]] +
+    [("fibre %d" % c, dict(codes=(0, c, 0, 0, 0))) for c in [*range(1, 14), -1]] +
+    [("matrix %d" % c, dict(codes=(0, 0, c, 0, 0))) for c in [*range(1, 16), -1]] +
     [("matrix %d with %s" % (c, name), dict(codes=(0, 0, c, 0, 0), params=p))
      for c, name, p in ((9, "inclinations", (0.3, 0.25, 0.2, 0.2)), (9, "sweep", (4.0, 0)),
                         (10, "a0", (50.0,)), (11, "sweep", (3.0, 0)), (12, "strengths", (70.0, 65.0, 55.0, 0.2, -0.2)),
                         (13, "weakening", (0.3, 0.3, 0.25, 0.25, 0.4, 0.6)), (15, "angle", (45.0,)),
                         (6, "angle", (30.0,)), (9, "minus one", (0.3, -1.0)))] +
-    [("delamination %d" % c, dict(codes=(0, 0, 0, c, 0), layer=1)) for c in range(1, 9)] +
-    [("core %d" % c, dict(codes=(0, 0, 0, 0, c))) for c in range(1, 4)] +
+    [("delamination %d" % c, dict(codes=(0, 0, 0, c, 0), layer=1)) for c in [*range(1, 8), -1]] +
+    [("core %d" % c, dict(codes=(0, 0, 0, 0, c))) for c in [*range(1, 3), -1]] +
     [("all modes", dict(codes=(4, 12, 9, 3, 1), layer=1)),
      ("all modes in the upper ply", dict(codes=(5, 13, 14, 5, 0), layer=2, cmname="PLY_s@7@")),
      ("step types", dict(codes=(1, 1, 6, 0, 0), types=(0, 2, 4, 5, 7), damage=True)),

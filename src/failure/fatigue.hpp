@@ -27,6 +27,7 @@
 #include <span>
 
 #include "core/fortran.hpp"
+#include "core/nonfinite.hpp"
 #include "core/views.hpp"
 #include "failure/degradation.hpp"
 
@@ -62,12 +63,18 @@ struct CycleStep {
     int stepflag = 1;          // 1 in a fatigue step; another value resets the counter to 1
 };
 
+// What cycle_count did with the jump.
+enum class Counted {
+    taken,       // the algorithm's jump (the unknown algorithm's incoming one)
+    refused,     // njimp 0, -3: a step or row outside the table, or
+                 // algorithm 3 in the last step when the step has no
+                 // tabulated cycles (ncycles < 1)
+    not_finite,  // njimp 0, -3: a cycle row or tabulated cycle that is not finite
+};
 // Chooses the jump njimp and advances n by it.  An unknown algorithm records
 // -2 "Unknown cycle jump flag in CycleCount" and advances n by the incoming
-// njimp.  Algorithms 3 and 5 with no cycle table: njimp 0, nothing recorded;
-// a step or row outside the table, or a row that is not a number: njimp 0
-// and -3.
-void cycle_count(double& njimp, double& n, const CycleStep& p) noexcept;
+// njimp.  Algorithms 3 and 5 with no cycle table: njimp 0, nothing recorded.
+Counted cycle_count(double& njimp, double& n, const CycleStep& p) noexcept;
 
 // One stress component's data for the allowable jump.
 struct JumpComponent {
@@ -116,9 +123,10 @@ double equivalent_fatigue_stress(const Vec6& stress, double xt, double xc, doubl
 // nf = the life of the cycle (eq_min, eq_max) by the Woehler curve at the
 // critical stress ratio materialdata::r_crit(1); life += dn/nf (dn in single
 // precision), never lowered, at most 1.  Without r_crit: nf the largest
-// double, life kept.
-void fatigue_life(double eq_min, double eq_max, double a_woehler, double exp_woehler, double dn, double& nf,
-                  double& life, int noel) noexcept;
+// double, life kept.  Returns the damage increment dn/nf it applied (0
+// without r_crit), for the caller to test.
+double fatigue_life(double eq_min, double eq_max, double a_woehler, double exp_woehler, double dn, double& nf,
+                    double& life, int noel) noexcept;
 
 // ---- Shokrieh ply fatigue --------------------------------------------------------
 
@@ -144,9 +152,20 @@ struct ShokriehIncrement {
     int iszflag = 1;
     int idcflag = 0;
 };
+// What one call met: the first value that was not finite (the stress, a
+// failure index, a cycle number or jump, dnfshok), or a count that
+// CycleCount refused (recorded there): the cycle synchronisation refused for
+// any reason, an end-of-cycle count for a tabulated cycle that is not
+// finite.  The call then has written part of its state; its caller puts the
+// point back (see getshokrieh_ and module toplevel's umat_shokrieh).
+struct ShokriehOutcome {
+    NonFinite bad;
+    bool refused = false;
+    bool taken() const noexcept { return !bad && !refused; }
+};
 // props too short (see shokrieh_properties): stress and ddsdde zero, the
 // state unchanged.
-void shokrieh(const ShokriehPoint& pt, CVec props, const ShokriehIncrement& inc) noexcept;
+ShokriehOutcome shokrieh(const ShokriehPoint& pt, CVec props, const ShokriehIncrement& inc) noexcept;
 
 }  // namespace zk::fatigue
 

@@ -6,6 +6,7 @@
 
 #include "core/debugdata.hpp"
 #include "core/entry.hpp"
+#include "core/error_report.hpp"
 #include "core/errorhandling.hpp"
 #include "core/shokriehdata.hpp"
 #include "core/trace.hpp"
@@ -17,24 +18,30 @@ namespace {
 
 namespace sd = shokriehdata;
 
-// Row `row` of column `col` of the cycle table, when both lie inside it;
-// otherwise records -3 naming the index and gives nothing.
-bool table_entry(double& value, double row, int col) noexcept {
+// Row `row` of column `col` of the cycle table, when both lie inside it and
+// the row and the entry are finite; otherwise records -3 naming the index or
+// the entry and gives nothing.
+Counted table_entry(double& value, double row, int col) noexcept {
     if (col < 1 || col > sd::cycles.extent(1)) {
         errorhandling::report_error_value(-3, "Step outside the cycle table in CycleCount:", col);
-        return false;
+        return Counted::refused;
     }
     if (!std::isfinite(row)) {
         errorhandling::report_error(-3, "Cycle row not finite in CycleCount");
-        return false;
+        return Counted::not_finite;
     }
     if (row < 1.0 || row > static_cast<double>(sd::cycles.extent(0))) {
         errorhandling::report_error_value(-3, "Cycle row outside the table in CycleCount:",
                                           static_cast<long>(std::clamp(row, -9e18, 9e18)));
-        return false;
+        return Counted::refused;
     }
-    value = sd::cycles(static_cast<extent_t>(row), col);
-    return true;
+    const double entry = sd::cycles(static_cast<extent_t>(row), col);
+    if (!std::isfinite(entry)) {
+        errorhandling::report_error(-3, errorhandling::ErrorText("Tabulated cycle not finite in CycleCount: %g", entry));
+        return Counted::not_finite;
+    }
+    value = entry;
+    return Counted::taken;
 }
 
 // The smallest entry of the whole cycle table above n, or the largest double.
@@ -47,7 +54,7 @@ double next_tabulated(double n) noexcept {
 
 }  // namespace
 
-void cycle_count(double& njimp, double& n, const CycleStep& p) noexcept {
+Counted cycle_count(double& njimp, double& n, const CycleStep& p) noexcept {
     const bool tracing = debugdata::edebug == 1;
     if (tracing) {
         trace_line("StepFlag", p.stepflag);
@@ -56,8 +63,9 @@ void cycle_count(double& njimp, double& n, const CycleStep& p) noexcept {
     if (p.stepflag != 1) {
         njimp = 1.0;
         n = 1.0;
-        return;
+        return Counted::taken;
     }
+    Counted taken = Counted::taken;
     if (tracing) {
         trace_line("jumpAlgo", p.jumpalgo);
         trace_line("njimp_zul", p.njimp_zul);
@@ -89,14 +97,20 @@ void cycle_count(double& njimp, double& n, const CycleStep& p) noexcept {
         const double i = std::floor(t / p.time_period) + 1.0;
         double c;
         if (!std::isfinite(i)) {
-            table_entry(c, i, p.istep);
+            taken = table_entry(c, i, p.istep);
         } else if (i <= p.ncycles) {
-            if (table_entry(c, i, p.istep)) njimp = c - n;
+            taken = table_entry(c, i, p.istep);
         } else if (p.istep < p.nstep) {
-            if (table_entry(c, 1.0, p.istep + 1)) njimp = c - n;
-        } else if (table_entry(c, i - 1.0, p.istep)) {
-            njimp = c - n;
+            taken = table_entry(c, 1.0, p.istep + 1);
+        } else if (p.ncycles < 1) {
+            // the last step without tabulated cycles: no row of its own to fall back on
+            errorhandling::report_error_value(-3, "No tabulated cycles of the last step in CycleCount: ncycles =",
+                                              p.ncycles);
+            taken = Counted::refused;
+        } else {
+            taken = table_entry(c, i - 1.0, p.istep);
         }
+        if (taken == Counted::taken) njimp = c - n;
         break;
     }
     case 4: {
@@ -121,7 +135,7 @@ void cycle_count(double& njimp, double& n, const CycleStep& p) noexcept {
         if (!sd::cycles.allocated()) break;
         if (tracing) trace_values("allocated Cycles", sd::cycles.span());
         double c;
-        if (!table_entry(c, 1.0, p.istep)) break;
+        if ((taken = table_entry(c, 1.0, p.istep)) != Counted::taken) break;
         if (tracing) trace_line("nNew in CycleCount", c);
         njimp = c == n ? 0.0 : c - n;
         if (tracing) trace_line("cycle jump for this block is ", njimp);
@@ -133,6 +147,7 @@ void cycle_count(double& njimp, double& n, const CycleStep& p) noexcept {
     }
     n += njimp;
     if (tracing) trace_line("new cycle number", n);
+    return taken;
 }
 
 double allowable_cycle_jump(const JumpComponent& c, double& sbottom) noexcept {

@@ -119,12 +119,12 @@ double equivalent_fatigue_stress(const Vec6& stress, double xt, double xc, doubl
     return -((k - 1.0) * i1 + g) / 2.0;
 }
 
-void fatigue_life(double eq_min, double eq_max, double a_woehler, double exp_woehler, double dn, double& nf,
-                  double& life, int noel) noexcept {
+double fatigue_life(double eq_min, double eq_max, double a_woehler, double exp_woehler, double dn, double& nf,
+                    double& life, int noel) noexcept {
     namespace md = materialdata;
     if (md::r_crit.size() == 0) {  // no resin fatigue data: no life consumed
         nf = std::numeric_limits<double>::max();
-        return;
+        return 0.0;
     }
     const bool tracing = noel == debugdata::edebug;
     const double rc = md::r_crit.data()[0];
@@ -153,7 +153,9 @@ void fatigue_life(double eq_min, double eq_max, double a_woehler, double exp_woe
         trace_line("f", f);
         trace_line("Nf", nf);
     }
-    life = std::min(1.0, std::max(life, life + single_precision(dn) / nf));
+    const double increment = single_precision(dn) / nf;
+    life = std::min(1.0, std::max(life, life + increment));
+    return increment;
 }
 
 }  // namespace zk::fatigue

@@ -10,6 +10,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "core/jobdata.hpp"
+#include "core/nonfinite.hpp"
 #include "core/shokriehdata.hpp"
 #include "core/trace.hpp"
 #include "failure/criteria.hpp"
@@ -104,7 +105,7 @@ public:
     ShokriehCall(const ShokriehPoint& pt, CVec props, const ShokriehIncrement& inc, const ShokriehProps& prop) noexcept
         : pt_(pt), props_(props), inc_(inc), p_(prop), tracing_(inc.noel == debugdata::edebug) {}
 
-    void run() noexcept {
+    ShokriehOutcome run() noexcept {
         std::copy(pt_.stress.begin(), pt_.stress.end(), old_.begin());
         if (tracing_) {
             trace_values("Stress", pt_.stress);
@@ -113,12 +114,17 @@ public:
         }
         step_ = step_params(inc_.kstep[0], tracing_);
         trace_start();
-        synchronise();
+        if (!synchronise()) {
+            out_.refused = true;
+            return out_;
+        }
         read_state();
         within_cycle();
         bool ended = false;
         if (step_.fatigue) ended = fatigue_part();
         write_back(ended);
+        out_.bad.check("stress", pt_.stress);
+        return out_;
     }
 
 private:
@@ -159,11 +165,12 @@ private:
 
     // In the solver's cyclic procedures the first increment of a step either
     // starts a new cycle (the state is saved) or computes the current one
-    // again (the state is restored).
-    void synchronise() noexcept {
-        if (inc_.idcflag != 1 || inc_.kinc != 1) return;
+    // again (the state is restored).  False, touching nothing, when the
+    // counter refuses the step's tabulated cycle.
+    bool synchronise() noexcept {
+        if (inc_.idcflag != 1 || inc_.kinc != 1) return true;
         double n_msg = sv(s_n), jump = 0.0;
-        cycle_count(jump, n_msg, cycle_step(5, huge));
+        if (cycle_count(jump, n_msg, cycle_step(5, huge)) != Counted::taken) return false;
         if (n_msg > sv(s_n)) {
             if (tracing_) {
                 trace_line("Cycle number from initial statv", sv(s_n));
@@ -178,6 +185,7 @@ private:
             if (tracing_) trace_line("this is the same cycle again");
         }
         held_ = sv(s_jump);
+        return true;
     }
 
     void read_state() noexcept {
@@ -190,7 +198,7 @@ private:
             de_[j] = sv(s_de + j);
         }
         for (int k = 0; k < 9; ++k) df_[k] = sv(s_df + k);
-        if (inc_.kinc == 1) sv(s_tlow) = sv(s_thigh) = inc_.temp;
+        if (inc_.kinc == 1 && out_.bad.check("temperature", inc_.temp)) sv(s_tlow) = sv(s_thigh) = inc_.temp;
         // degraded properties: moduli by de, nu12 and nu13 by de(E1), nu23 by de(E2)
         for (int k = 0; k < 6; ++k) pe_[k] = product(p_.eprops[k], de_[k]);
         pe_[6] = product(p_.eprops[6], de_[0]);
@@ -243,6 +251,9 @@ private:
         const auto puck = mccollection::puck(s, ps_[2], std::abs(ps_[3]), ps_[6], mccollection::puck_inclinations,
                                              mccollection::Search{1.0, 0});
         const double g_m_n = puck.index;
+        out_.bad.check("stress", pt_.stress);
+        out_.bad.check("fibre failure index", g_f_n);
+        out_.bad.check("matrix failure index", g_m_n);
         failure::report_angle(&angle_, puck.index, puck.angle);
         g_f_ = std::min(1.0, std::max(sv(s_gf), g_f_n));
         g_m_ = std::min(1.0, std::max(sv(s_gm), g_m_n));
@@ -288,12 +299,15 @@ private:
         for (int j = 0; j < 6; ++j) {
             const double r_t = pt_.stress[j] / p_.xfprops[t_of[j]];
             const double r_c = std::abs(pt_.stress[j] / p_.xfprops[c_of[j]]);
+            out_.bad.check("normalised stress", r_t);
+            out_.bad.check("normalised stress", r_c);
             sv(s_tmax + j) = std::max(sv(s_tmax + j), r_t);
             sv(s_tmin + j) = std::min(sv(s_tmin + j), r_t);
             sv(s_cmax + j) = std::max(sv(s_cmax + j), r_c);
             sv(s_cmin + j) = std::min(sv(s_cmin + j), r_c);
         }
         const double t = inc_.temp + inc_.dtemp;
+        out_.bad.check("temperature", t);
         sv(s_tlow) = std::min(sv(s_tlow), t);
         sv(s_thigh) = std::max(sv(s_thigh), t);
         if (tracing_) {
@@ -362,7 +376,9 @@ private:
             allowed = std::min(least, held_);
         }
         if (step_.algo != 4 && step_.algo != 5) {
-            cycle_count(held_, n_, cycle_step(step_.algo, allowed));
+            // a tabulated cycle that is not finite: recorded by the counter
+            if (cycle_count(held_, n_, cycle_step(step_.algo, allowed)) == Counted::not_finite) out_.refused = true;
+            out_.bad.check("cycle jump", held_);
             sv(s_jump) = held_;
             if (tracing_) {
                 trace_line(" -- Cycle No. next cycle", n_);
@@ -404,9 +420,11 @@ private:
 
     // Algorithms 4 and 7 jump at the start of a cycle.
     void start_of_cycle() noexcept {
+        if ((step_.algo == 4 || step_.algo == 7) && !out_.bad.check("allowed jump dnfshok", sd::dnfshok)) return;
         if (step_.algo == 4) {
             double jump = held_;
             cycle_count(jump, n_, cycle_step(4, sd::dnfshok));
+            out_.bad.check("cycle jump", jump);
             sv(s_jump) = jump;
         } else if (step_.algo == 7) {
             const double jump = std::ceil(sd::dnfshok);
@@ -415,7 +433,19 @@ private:
         }
     }
 
+    // The values it stores are tested here, before they reach the state
+    // (a test of the state itself would read it back right after writing).
     void write_back(bool ended) noexcept {
+        out_.bad.check("cycle number", n_);
+        out_.bad.check("fibre failure index", g_f_);
+        out_.bad.check("matrix failure index", g_m_);
+        out_.bad.check("fracture angle", angle_);
+        out_.bad.check("degraded strength", ps_);
+        out_.bad.check("degraded property", pe_);
+        out_.bad.check("relative life", life_);
+        out_.bad.check("stiffness factor", de_);
+        out_.bad.check("strength factor", df_);
+        if (out_.bad) return;
         if (tracing_) trace_line("Update State variables");
         sv(s_n) = n_;
         sv(s_gf) = g_f_;
@@ -442,6 +472,7 @@ private:
     const ShokriehIncrement& inc_;
     const ShokriehProps& p_;
     const bool tracing_;
+    ShokriehOutcome out_;
     StepParams step_;
     Vec6 old_{};
     double held_ = 0.0;  // the jump held by the routine (0 until set)
@@ -453,14 +484,14 @@ private:
 
 }  // namespace
 
-void shokrieh(const ShokriehPoint& pt, CVec props, const ShokriehIncrement& inc) noexcept {
+ShokriehOutcome shokrieh(const ShokriehPoint& pt, CVec props, const ShokriehIncrement& inc) noexcept {
     ShokriehProps prop;
     if (!shokrieh_properties(prop, props, inc.temp + inc.dtemp)) {
         std::fill(pt.stress.begin(), pt.stress.end(), 0.0);
         std::fill(pt.ddsdde.begin(), pt.ddsdde.end(), 0.0);
-        return;
+        return {};
     }
-    ShokriehCall(pt, props, inc, prop).run();
+    return ShokriehCall(pt, props, inc, prop).run();
 }
 
 }  // namespace zk::fatigue
@@ -474,6 +505,12 @@ extern "C" void getshokrieh_(zk::Fixed<double, 6> stress, zk::Fixed<double, 6, 6
                              const int* kinc, const int* iszflag, const int* idcflag,
                              zk::Fixed<double, 77> statev_backup) noexcept {
     guarded_entry([&] {
+        constexpr std::size_t ns = fatigue::nstatev;
+        // the point as it came, put back when the increment is not taken
+        StateCopy<2 * ns + 6> kept;
+        kept.keep(statev.data(), ns);
+        kept.keep(statev_backup.data(), ns);
+        kept.keep(stress.data(), 6);
         const fatigue::ShokriehPoint pt{zk::span(stress), zk::span(ddsdde), zk::span(statev), zk::span(statev_backup)};
         const fatigue::ShokriehIncrement inc{zk::span(stran),
                                              zk::span(dstran),
@@ -486,6 +523,10 @@ extern "C" void getshokrieh_(zk::Fixed<double, 6> stress, zk::Fixed<double, 6, 6
                                              *kinc,
                                              *iszflag,
                                              *idcflag};
-        fatigue::shokrieh(pt, CVec(props, *nprops), inc);
+        fatigue::ShokriehOutcome out = fatigue::shokrieh(pt, CVec(props, *nprops), inc);
+        if (out.taken()) return;
+        kept.restore();  // stress as it came, a zero tangent
+        std::fill_n(ddsdde.data(), 36, 0.0);
+        out.bad.report("GetShokrieh");
     });
 }

@@ -50,8 +50,12 @@ struct DruckerPrager {
     double d, di1;
 };
 DruckerPrager drucker_prager(const Vec6& stress, double xt, double xc, double d) noexcept;
+// bauwens and raghava give d = min(1, max(index, d)) (raghava with d not
+// below 0); the *_index forms the index itself.
 double bauwens(const Vec6& stress, double xt, double xc, double d) noexcept;
+double bauwens_index(const Vec6& stress, double xt, double xc) noexcept;
 double raghava(const Vec6& stress, double xt, double xc, double d) noexcept;
+double raghava_index(const Vec6& stress, double xt, double xc) noexcept;
 struct HaIndex {
     double d, di1, dmises, i1cr, misescr;
 };

@@ -24,15 +24,21 @@ DruckerPrager drucker_prager(const Vec6& stress, double xt, double xc, double d)
     return {(di1 >= -1.0 && di1 <= 1.0) ? 1.0 : std::max(0.0, d), di1};
 }
 
+double bauwens_index(const Vec6& stress, double xt, double xc) noexcept {
+    return 0.5 * (1.0 / xc + 1.0 / xt) * mises(stress) + 0.5 * (1.0 / xt - 1.0 / xc) * trace(stress);
+}
+
 double bauwens(const Vec6& stress, double xt, double xc, double d) noexcept {
-    const double index = 0.5 * (1.0 / xc + 1.0 / xt) * mises(stress) + 0.5 * (1.0 / xt - 1.0 / xc) * trace(stress);
-    return std::min(1.0, std::max(index, d));
+    return std::min(1.0, std::max(bauwens_index(stress, xt, xc), d));
+}
+
+double raghava_index(const Vec6& stress, double xt, double xc) noexcept {
+    const double vm = mises(stress);
+    return (1.0 / xt - 1.0 / xc) * trace(stress) + vm * vm / (xt * xc);
 }
 
 double raghava(const Vec6& stress, double xt, double xc, double d) noexcept {
-    const double vm = mises(stress);
-    const double index = (1.0 / xt - 1.0 / xc) * trace(stress) + vm * vm / (xt * xc);
-    return std::min(1.0, std::max(index, std::max(d, 0.0)));
+    return std::min(1.0, std::max(raghava_index(stress, xt, xc), std::max(d, 0.0)));
 }
 
 HaIndex ha(const Vec6& stress, double xt, double xc, double np) noexcept {

@@ -407,7 +407,13 @@ bool table_present(const double* table) noexcept;
 
 // One point: block holds the last 40 state variables (updated in place),
 // field is the 1 x nfield row of the point's field variables (any stride).
-void damage_point(DamageBlock& block, Mat field, const DamagePoint& p);
+// A call that meets a value that is not finite (the ply stress, a failure
+// index, a fracture angle, the element length, a damage of the data sets,
+// the input of the fracture-plane degradation) records -3 "gen_damage:
+// <what> not finite (<value>); state kept", writes neither the field
+// variables nor the explicit ply stress and returns false: block then holds
+// a partial update, and the caller keeps the block it had stored.
+bool damage_point(DamageBlock& block, Mat field, const DamagePoint& p);
 
 // Increment number of an explicit call: the smallest integer not below
 // steptime / dt - 2.220446049250313e-16; 0 when dt is 0 or the quotient is
@@ -651,7 +657,12 @@ struct ShokriehStep {
 // least 159 with the temperature laws).  An ntens other than 3, 4 or 6, fewer
 // than 312 state variables or another property count are recorded (-3,
 // naming the routine and the value) and leave stress, statev and sse as they
-// are and ddsdde zero; the return value is then false.
+// are and ddsdde zero; the return value is then false.  So does an increment
+// in which a ply meets a value that is not finite (its stress or failure
+// index, a cycle number or jump, dnfshok, a new state value), or whose cycle
+// synchronisation the cycle counter refuses: -3 "umat_shokrieh: <what> not
+// finite (<value>); state kept" in the first case, the counter's record in
+// the second.
 bool shokrieh_point(Vec stress, Vec statev, Mat ddsdde, double& sse, CVec stran, CVec dstran, CVec props,
                     const ShokriehStep& step) noexcept;
 

@@ -17,6 +17,7 @@
 #include "core/loaddata.hpp"
 #include "core/materialdata.hpp"
 #include "core/nodaldata.hpp"
+#include "core/nonfinite.hpp"
 #include "core/sectiondata.hpp"
 #include "failure/damage.hpp"
 #include "failure/degradation.hpp"
@@ -89,13 +90,17 @@ std::optional<int> step_type(int kstep) noexcept {
     return st(kstep);
 }
 
-// The point and what the steps share.
+// The point and what the steps share.  The field variables are written
+// only by a call in which nothing was not finite: by the failure evaluation
+// or, at the end, as zeros.
 struct State {
     DamageBlock& b;
     const DamagePoint& p;
     Mat field;
+    bool fields_written = false;
     bool table = false;  // the explicit table is present
     int ply = 0, sec = 0, ielem = 0, ispt = 1;
+    NonFinite bad{};  // the first value that was not finite
     double& s(int k) noexcept { return b[k - 1]; }
     double s(int k) const noexcept { return b[k - 1]; }
     Vec6 table_stress() const noexcept { return to_notation(six(p.table->data() + 1), Notation::voigt, Notation::nye); }
@@ -469,6 +474,16 @@ void brick_lengths(const State& st) noexcept {
     std::copy(len.begin(), len.end(), &el(1, e));
 }
 
+// The Bogenfeld law on stress, strain and lengths that are finite (its
+// state in slots 27-30 then holds what the law gives, its 0/0 at zero
+// traction included); 0 and the first value noted otherwise.
+double bogenfeld_finite(State& st, Vec sdv, const Vec6& s, const Vec6& eps, const Vec3& len, CVec props) noexcept {
+    if (!st.bad.check("ply stress", s) || !st.bad.check("ply strain", eps) ||
+        !st.bad.check("element length", len) || !st.bad.check("fracture toughness", props.span()))
+        return 0.0;
+    return degradation::bogenfeld(sdv, s, eps, len, props);
+}
+
 // Step 12b: the matrix damage of the Bogenfeld fracture-plane degradation.
 double bogenfeld_damage(State& st, const PlyColumns& c) noexcept {
     const double props_[5] = {st.s(25), c.pfprops[1], c.pfprops[2], c.pfprops[3], c.pfprops[4]};
@@ -489,11 +504,11 @@ double bogenfeld_damage(State& st, const PlyColumns& c) noexcept {
         if (!holds(ss, "sestress", ipp, st.p.npt, e) || !holds(se, "sestrain", ipp, st.p.npt, e)) return 0.0;
         const Vec6 s = to_notation(six(&ss(1, ipp, st.p.npt, e)), Notation::nye, Notation::voigt);
         const Vec6 eps = to_notation(six(&se(1, ipp, st.p.npt, e)), Notation::nye, Notation::voigt);
-        return degradation::bogenfeld(sdv, s, eps, load<Vec3>(&el(1, e)), props);
+        return bogenfeld_finite(st, sdv, s, eps, load<Vec3>(&el(1, e)), props);
     }
     if (!st.table) return 0.0;
     const double* tb = st.p.table->data();
-    return degradation::bogenfeld(sdv, six(tb + 1), six(tb + 7), load<Vec3>(tb + 13), props);
+    return bogenfeld_finite(st, sdv, six(tb + 1), six(tb + 7), load<Vec3>(tb + 13), props);
 }
 
 // Steps 6 to 13.
@@ -505,6 +520,7 @@ void failure_evaluation(State& st) {
 
     // the criteria on slots 1-6
     const Vec6 s = six(&st.s(1));
+    if (!st.bad.check("ply stress", s)) return;
     const damage::Strengths x = damage::strengths_of(c.psprops);
     const damage::Props9 e = damage::elastic_of(c.peprops);
     const damage::Outcome gp = damage::general_failure(s, x, c.pfflags[0]);
@@ -525,6 +541,7 @@ void failure_evaluation(State& st) {
     // flags (never decreasing) and the indices of this evaluation
     const double flags[5] = {gp.flag, fb.flag, mc.flag, del.flag, cc.flag};
     const double indices[5] = {gp.index, fb.index, mc.index, del.index, cc.index};
+    if (!st.bad.check("failure index", indices)) return;
     for (int k = 0; k < 5; ++k) {
         st.s(7 + k) = std::max(st.s(7 + k), flags[k]);
         st.s(13 + k) = indices[k];
@@ -532,6 +549,7 @@ void failure_evaluation(State& st) {
     st.s(12) = std::max(st.s(12), 0.0);
     // the fracture plane of the first matrix failure
     if (st.s(24) == -1.0 && st.s(25) == -1.0 && st.s(9) == 1.0 && angle != -1.0) {
+        if (!st.bad.check("fracture angle", angle)) return;
         st.s(24) = angle;
         st.s(25) = lamina::phi_measured_from_xz_plane(angle, true);
     }
@@ -541,16 +559,21 @@ void failure_evaluation(State& st) {
     double dmc = 0.0;
     const std::ptrdiff_t nfield = st.field.cols;
     if (nfield > 4) {
-        for (int k = 0; k < 5; ++k) st.field(0, k) = c.peflags && c.peflags[k] != 0 ? st.s(7 + k) : 0.0;
         const bool bogenfeld = nfield > 6 && c.peflags && c.peflags[2] == 2 && st.s(25) != -1.0;
         if (bogenfeld && c.pfprops_short)
             refuse_table("pfprops", "has too few rows, rows =",
                          static_cast<double>(materialdata::pfprops.extent(0)));
+        // a damage that is not a number (the law's 0/0 at zero strain across
+        // the plane) raises neither field 7 nor slot 20 below
+        if (bogenfeld && c.pfprops) dmc = bogenfeld_damage(st, c);
+        if (st.bad) return;
+        for (std::ptrdiff_t k = 0; k < nfield; ++k) st.field(0, k) = 0.0;
+        for (int k = 0; k < 5; ++k) st.field(0, k) = c.peflags && c.peflags[k] != 0 ? st.s(7 + k) : 0.0;
         if (bogenfeld && c.pfprops) {
-            dmc = bogenfeld_damage(st, c);
             st.field(0, 5) = st.s(25) / std::numbers::pi;
-            st.field(0, 6) = std::max(st.field(0, 6), signalprocessing::limit(dmc, 0.0, c.dmax[2]));
+            st.field(0, 6) = std::max(0.0, signalprocessing::limit(dmc, 0.0, c.dmax[2]));
         }
+        st.fields_written = true;
     }
     // stiffness factors (only ever decreasing)
     st.s(18) = std::min(st.s(18), 1.0);
@@ -603,11 +626,30 @@ bool mark_fresh_state(Vec statev) noexcept {
     return true;
 }
 
-void damage_point(DamageBlock& block, Mat field, const DamagePoint& p) {
+namespace {
+
+// The end of a call: the field variables and the explicit ply stress; when
+// the call met a value that was not finite only its record (the caller keeps
+// the block it stored).
+inline bool finish(State& st) {
+    if (st.bad) {
+        st.bad.report("gen_damage");
+        return false;
+    }
+    if (st.field.cols > 4 && !st.fields_written)
+        for (std::ptrdiff_t k = 0; k < st.field.cols; ++k) st.field(0, k) = 0.0;
+    if (st.table) store_explicit_stress(st);
+    return true;
+}
+
+}  // namespace
+
+bool damage_point(DamageBlock& block, Mat field, const DamagePoint& p) {
     State st{block, p, field};
     st.table = p.table != nullptr && table_present(p.table->data());
     if (st.table) {
         const Vec6 s = st.table_stress();
+        st.bad.check("ply stress", s);
         std::copy(s.begin(), s.end(), &st.s(1));
     }
     // ply and section at the first call
@@ -620,13 +662,10 @@ void damage_point(DamageBlock& block, Mat field, const DamagePoint& p) {
         const int stag = iohandling::get_xid_from_string(name, 's');
         if (stag > 0) st.s(22) = find_location(sectiondata::secidlist, sectiondata::nsec, stag);
     }
-    if (field.cols > 4) {
-        for (std::ptrdiff_t k = 0; k < field.cols; ++k) field(0, k) = 0.0;
-        if (field.cols > 6 && std::any_of(&st.s(27), &st.s(27) + 4, [](double v) { return v == 0.0; }))
-            std::fill_n(&st.s(27), 4, -1.0);
-    }
+    if (field.cols > 6 && std::any_of(&st.s(27), &st.s(27) + 4, [](double v) { return v == 0.0; }))
+        std::fill_n(&st.s(27), 4, -1.0);
     if (st.s(24) == 0.0 && st.s(25) == 0.0) st.s(24) = st.s(25) = -1.0;
-    if (st.s(35) == 0.0) st.s(35) = p.celent;
+    if (st.s(35) == 0.0 && st.bad.check("element length", p.celent)) st.s(35) = p.celent;
     if (st.s(18) == 0.0 && st.s(19) == 0.0 && st.s(20) == 0.0) st.s(18) = st.s(19) = st.s(20) = 1.0;
     st.ispt = std::max(p.kspt, 1);
     st.ply = slot_index(st.s(21));
@@ -636,22 +675,21 @@ void damage_point(DamageBlock& block, Mat field, const DamagePoint& p) {
     const std::optional<int> type = step_type(p.kstep);
     const bool later = p.kstep > 1;
     if (p.kstep == 1 && p.kinc == 1) first_step_bookkeeping(st, type);
-    if (!type) {
-        if (st.table) store_explicit_stress(st);
-        return;
-    }
+    if (!type) return finish(st);
     const int ty = *type;
     if ((ty == -1 || ty == step_structresponse) && p.kinc == 1 && p.npt == 1) count_section_points(st);
     if (ty == step_initialization || ty == step_dic) {
-        if (damagedata::ndmg > 0 && ply_section_ok(st))
+        if (damagedata::ndmg > 0 && ply_section_ok(st)) {
             damage::damage_from_dds(Vec(&st.s(7), 12), p.coord.data(), p.tdirect.data(), st.ply, st.sec);
+            st.bad.check("damage of the data sets", {&st.s(7), 12});
+        }
     }
     if (later && ty != step_initialization && ty != step_structresponse && ty != step_relaxation && ty != step_dic)
         failure_evaluation(st);
-    if (later && ty != step_initialization && ty != step_fatigue && ty != step_structresponse && ty != step_impact &&
-        ty != step_dic)
+    if (!st.bad && later && ty != step_initialization && ty != step_fatigue && ty != step_structresponse &&
+        ty != step_impact && ty != step_dic)
         grow_damage(st);
-    if (st.table) store_explicit_stress(st);
+    return finish(st);
 }
 
 }  // namespace zk::toplevel
@@ -680,8 +718,7 @@ void run_gen_damage(double* field, double* statev, const double* tdirect, const 
     }
     double* last = statev + (nstatv - slots);
     toplevel::DamageBlock block = load<toplevel::DamageBlock>(last);
-    toplevel::damage_point(block, Mat(field, 1, nfield), p);
-    store(last, block);
+    if (toplevel::damage_point(block, Mat(field, 1, nfield), p)) store(last, block);
 }
 
 }  // namespace
@@ -752,7 +789,7 @@ void vusdfld_dmg_(const int* nblock, const int* nstatev, const int* nfieldv, con
             p.table = &table;
             toplevel::DamageBlock block;
             for (int j = 0; j < slots; ++j) block[j] = statenew[k + nb * (ns - slots + j)];
-            toplevel::damage_point(block, Mat(field + k, 1, nf, nb), p);
+            if (!toplevel::damage_point(block, Mat(field + k, 1, nf, nb), p)) continue;  // the point as it came
             for (int j = 0; j < slots; ++j) statenew[k + nb * (ns - slots + j)] = block[j];
         }
     });

@@ -9,6 +9,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
+#include "core/nonfinite.hpp"
 #include "core/utility_arrays.hpp"
 #include "failure/damage.hpp"
 #include "failure/degradation.hpp"
@@ -56,6 +57,51 @@ void elastic_point(const VumatBlock& b, const ElasticForm& f, std::ptrdiff_t k) 
         b.straininc(k, 2) = -(f.p[4] / f.p[0]) * ds[0] - (f.p[5] / f.p[1]) * ds[1];
     for (int i = 0; i < ntens; ++i) b.stressnew(k, i) = b.stressold(k, i) + ds[i];
     store_energies(b, k, 0.0);
+}
+
+// Point k as it came: stress, state and energies of the old values.
+void carry_point(const VumatBlock& b, std::ptrdiff_t k) noexcept {
+    for (std::ptrdiff_t j = 0; j < b.stressnew.cols; ++j) b.stressnew(k, j) = b.stressold(k, j);
+    for (std::ptrdiff_t j = 0; j < b.statenew.cols; ++j) b.statenew(k, j) = b.stateold(k, j);
+    b.enerinternnew[k] = b.enerinternold[k];
+    b.enerinelasnew[k] = b.enerinelasold[k];
+}
+
+// State columns [first, last) (0-based) of the point's history.
+struct Columns {
+    int first, last;
+};
+
+// After a block: a point that wrote a value that is not finite (its stress,
+// an energy, or a value of the history columns that it changed) keeps what
+// it had stored: it is carried as it came, and the first one is recorded (-3
+// "<routine>: <what> not finite (<value>); state kept").  A value that is
+// not finite reaches the stress, the energies or the total strains (state
+// columns 21 to 26): those columns are tested whole first, so a block of
+// finite values costs one pass over fourteen columns; the points are
+// tested one by one only after a value that is not finite.
+void keep_finite_points(const VumatBlock& b, const char* routine, std::span<const Columns> history) noexcept {
+    const std::ptrdiff_t nb = b.nblock;
+    const auto column = [nb](const Mat& m, std::ptrdiff_t j) { return std::span<const double>(&m(0, j), nb); };
+    bool finite = all_finite(b.enerinternnew.span()) && all_finite(b.enerinelasnew.span());
+    for (std::ptrdiff_t j = 0; finite && j < b.stressnew.cols; ++j) finite = all_finite(column(b.stressnew, j));
+    for (int j = 20; finite && j < 26; ++j) finite = all_finite(column(b.statenew, j));
+    if (finite) [[likely]]
+        return;
+    NonFinite first;
+    for (std::ptrdiff_t k = 0; k < nb; ++k) {
+        NonFinite bad;
+        for (std::ptrdiff_t j = 0; j < b.stressnew.cols; ++j) bad.check("stress", b.stressnew(k, j));
+        bad.check("internal energy", b.enerinternnew[k]);
+        bad.check("inelastic energy", b.enerinelasnew[k]);
+        for (const Columns& h : history)
+            for (int j = h.first; !bad && j < h.last; ++j)
+                bad.check_changed("state variable", b.stateold(k, j), b.statenew(k, j), j + 1);
+        if (!bad) continue;
+        carry_point(b, k);
+        if (!first) first = bad;
+    }
+    first.report(routine);
 }
 
 }  // namespace
@@ -337,7 +383,7 @@ void evaluate_modes(const Cartesian& c, CartesianPoint& w, const VumatBlock& b, 
         }
         if (onset) {
             const double r0 = eps / std::pow(w.fail[z], 0.25);
-            double r1;
+            double r1, seff = 1.0;
             if (fam2) {
                 r1 = std::max(w.strainx1[z] * c.strainx0[z] / r0, 1.1 * r0);
             } else {
@@ -345,11 +391,25 @@ void evaluate_modes(const Cartesian& c, CartesianPoint& w, const VumatBlock& b, 
                     const double v = weight * w.deg_ctrl[m] * w.s_ctrl[m];
                     return fam15 ? std::abs(v) : v;
                 };
-                const double seff = (w.deg_ctrl[z] * w.s_ctrl[z] + term(s1, a) + term(s2, a)) / r0;
+                seff = (w.deg_ctrl[z] * w.s_ctrl[z] + term(s1, a) + term(s2, a)) / r0;
                 const double gmix = (c.gc[z] * w.s_ctrl[z] * w.s_ctrl[z] + a * c.gc[s1] * w.s_ctrl[s1] * w.s_ctrl[s1] +
                                      a * c.gc[s2] * w.s_ctrl[s2] * w.s_ctrl[s2]) /
                                     (seff * seff);
                 r1 = std::max(2.0 * gmix / (std::abs(seff) * length(normal_of[z])), 1.1 * r0);
+            }
+            // A degenerate onset: a stress effort at its allowable while the
+            // mode's strain measure is zero (a Poisson stress under
+            // stress-based efforts, say), or no stress in the mode's terms.
+            // The bilinear law has no slope there (0 / 0): the mode stays
+            // intact, as the damage of a value that is not a number would
+            // leave it, and its onset slots keep what they held.  An
+            // infinite final strain of a zero element length is kept (no
+            // softening).
+            if (!(r0 > 0.0 && std::isfinite(r0)) || std::isnan(r1) || !(seff != 0.0 && std::isfinite(seff))) {
+                w.rs[z] = 0.0;
+                continue;
+            }
+            if (!fam2) {
                 w.stress_eff[z] = seff;
                 b.statenew(k, 62 + z) = seff;
             }
@@ -565,11 +625,17 @@ void vumat_cartesian(const VumatBlock& b) noexcept {
     if (b.props.size() >= 39) {
         const Cartesian c = cartesian_props(b.props);
         for (std::ptrdiff_t k = 0; k < b.nblock; ++k) cartesian_point(c, b, k);
+        // the damages, the status, the total and inelastic strains, the
+        // crack-closure signs and the shear maxima; the onset values of the
+        // modes (slots 45 onward) are written only at an onset that is not
+        // degenerate (a final strain of a zero element length is infinite)
+        static constexpr Columns history[] = {{0, 19}, {20, 44}};
+        keep_finite_points(b, "vumat_cartesian", history);
         return;
     }
     ElasticForm f;
     if (!elastic_form(f, b, "vumat_cartesian")) return carry_block(b);
-    for (std::ptrdiff_t k = 0; k < b.nblock; ++k) elastic_point(b, f, k);
+    for (std::ptrdiff_t k = 0; k < b.nblock; ++k) elastic_point(b, f, k);  // no history to keep
 }
 
 // ---- vumat_bogenfeld ------------------------------------------------------------
@@ -729,7 +795,7 @@ void vumat_bogenfeld(const VumatBlock& b) noexcept {
     const bool zero = std::all_of(p.begin(), p.end(), [](double v) { return v == 0.0; });
     const bool damage = full && !zero && b.totaltime != 0.0 && b.ndir + b.nshr == 6;
     if (!damage) {
-        for (std::ptrdiff_t k = 0; k < b.nblock; ++k) elastic_point(b, f, k);
+        for (std::ptrdiff_t k = 0; k < b.nblock; ++k) elastic_point(b, f, k);  // no history to keep
         return;
     }
     Bogenfeld g{};
@@ -739,6 +805,12 @@ void vumat_bogenfeld(const VumatBlock& b) noexcept {
     const mccollection::WiegandSearch iff(g.x22t, g.x22c, g.x12, 53.0, mccollection::Search{5.0, 1});
     for (std::ptrdiff_t k = 0; k < b.nblock; ++k)
         bogenfeld_point(g, iff, f, b, k);  // a solid point: its trial stress is not used
+    // the damages, the inter-fibre index and plane, the fibre onset values
+    // and indices, the status and the total strains; the fracture-plane
+    // state (slots 7 to 9 and 11) holds what the plane law gives, its 0/0 at
+    // zero traction included
+    static constexpr Columns history[] = {{0, 6}, {9, 10}, {11, 26}};
+    keep_finite_points(b, "vumat_bogenfeld", history);
 }
 
 }  // namespace zk::toplevel

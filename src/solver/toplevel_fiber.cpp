@@ -6,6 +6,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
+#include "core/nonfinite.hpp"
 #include "core/trace.hpp"
 #include "failure/gpcollection.hpp"
 #include "interp/interp.hpp"
@@ -72,12 +73,15 @@ void umat_fiber_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t materl_len) no
         *scd = 0.0;
         const Vec s(stress, n);
         const Mat c(ddsdde, n, n);
-        // a refused call: zero stress, tangent and energy
-        auto refuse = [&](const char* text, int value) {
-            errorhandling::report_error_value(-3, text, value);
+        // the neutral result of a refused call: zero stress, tangent and energy
+        auto neutral = [&] {
             std::fill(s.begin(), s.end(), 0.0);
             std::fill_n(ddsdde, c.size(), 0.0);
             *sse = 0.0;
+        };
+        auto refuse = [&](const char* text, int value) {
+            errorhandling::report_error_value(-3, text, value);
+            neutral();
         };
         if (*kinc <= 1 && *nstatv < toplevel::mynstatv)
             trace_line("****WARNING: To less nstatev allocated for material ",
@@ -85,6 +89,7 @@ void umat_fiber_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t materl_len) no
         if (*nstatv < toplevel::mynstatv) return refuse("Too few state variables in umat_fiber: nstatv =", *nstatv);
         if (np < 9) return refuse("Too few properties in umat_fiber: nprops =", np);
         double& marker = statev[*nstatv - 1];
+        const double marker_in = marker;
         if (*kinc <= 1 && marker >= toplevel::abqinputmax) marker = 0.0;
 
         const CVec pv(props, np);
@@ -101,6 +106,12 @@ void umat_fiber_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t materl_len) no
             // without Xc (ten values) a compressive stress gives no index
             const double s11 = n > 0 ? stress[0] : 0.0;
             const double index = np == 10 && s11 <= 0.0 ? 0.0 : gpcollection::max_nominal(s11, x[0], x[1]);
+            NonFinite bad;
+            if (!bad.check("failure index", index)) {  // the state as it came
+                marker = marker_in;
+                bad.report("umat_fiber");
+                return neutral();
+            }
             statev[2] = std::max(statev[2], std::min(index, 1.0));
         }
         statev[11] = std::numeric_limits<double>::max();
@@ -119,6 +130,12 @@ void usermat_fiber_(ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept {
         std::fill_n(dsdepl, nn * nn, 0.0);
         lamina::Props9 p{};
         if (!lamina::get_nye_properties(p, CVec(prop, *nprop))) return;  // recorded; stress as it came
+        // the transverse shear stiffnesses: G13, and G23 for a shell or
+        // plane point (ndirect 2 or 3, at most four components)
+        const auto transverse = [&] {
+            tsstif[0] = p[7];
+            if ((*ndirect == 2 || *ndirect == 3) && n <= 4) tsstif[1] = p[8];
+        };
         const Mat c(dsdepl, n, n);
         if (n == 6) {
             Mat6 nye{};
@@ -126,7 +143,7 @@ void usermat_fiber_(ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept {
             const Mat6 cyc = to_notation(nye, Notation::nye, Notation::cyclic);
             std::copy(cyc.begin(), cyc.end(), dsdepl);
         } else if (!lamina::nye_stiffness(c, p, n)) {
-            return;  // recorded; stress as it came
+            return transverse();  // another count: recorded, stress as it came, no stiffness
         }
         Vec6 s0{};
         const Vec s(stress, n);
@@ -134,10 +151,8 @@ void usermat_fiber_(ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept {
         const CVec de(dstrain, n);
         lamina::stress_vector(s, c, de, de, *ndirect, false, false);
         *sedel = lamina::specific_strain_energy(0.0, s, CVec(s0.data(), n), de, de, *ndirect, false, false);
-        tsstif[0] = p[7];
-        if (n == 6) return;
         if (*ndirect == 2 && n == 3) *epszz = -(p[4] / p[0]) * stress[0] - (p[5] / p[1]) * stress[1];
-        if ((*ndirect == 2 || *ndirect == 3) && n <= 4) tsstif[1] = p[8];
+        transverse();
     });
 }
 

@@ -210,6 +210,13 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
         if (!constants_from_table(q, sv, "umat_lamina")) return neutral();
         p = q;
     }
+    // all nine constants zero: no material, no stiffness (its inverse
+    // compliance would be no number), as in the explicit laminae
+    if (p[0] == 0.0 && p[1] == 0.0 && p[2] == 0.0 && p[3] == 0.0 && p[4] == 0.0 && p[5] == 0.0 && p[6] == 0.0 &&
+        p[7] == 0.0 && p[8] == 0.0) {
+        errorhandling::report_error(-3, "All properties zero in umat_lamina: no stiffness");
+        return neutral();
+    }
     degradation::Factors discount{};
     bool degrade = false;
     if (dic_step(c.kstep)) {

@@ -1,13 +1,19 @@
 // The isotropic plasticity material routine umat_hail: von Mises plasticity
 // with tabulated isotropic hardening (radial return, scalar Newton iteration,
-// consistent tangent) and a tensile hydrostatic cut-off.
+// consistent tangent) and a tensile hydrostatic cut-off.  An increment that
+// meets a value that is not finite stores nothing (the cut-off included):
+// stress, spd and state as they came, a zero tangent, -3 "umat_hail: <what>
+// not finite (<value>); state kept".
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 #include "core/c_io.hpp"
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
+#include "core/nonfinite.hpp"
 #include "solver/toplevel.hpp"
 
 namespace zk::toplevel {
@@ -75,6 +81,22 @@ void radial_return(Vec s, Vec eelas, Vec eplas, double& eqplas, double& spd, Mat
         for (std::ptrdiff_t i = 0; i < n; ++i) dd(i, j) += (effhrd - effg3) * flow[i] * flow[j];
 }
 
+// The neutral result of an increment that met a value that is not finite:
+// stress and spd as they came, a zero tangent, -3 naming the value (the
+// stress, its von Mises or mean stress, the equivalent plastic strain or
+// the cut-off stress).  Out of line: the common path keeps its registers.
+[[gnu::cold, gnu::noinline]] void not_taken(Vec s, const Vec6& stress_in, double spd_in, double* spd, Mat dd,
+                                           std::initializer_list<std::pair<const char*, double>> values) noexcept {
+    NonFinite bad;
+    bad.check("stress", s.span());
+    for (const auto& [what, v] : values) bad.check(what, v);
+    copy_values(stress_in.data(), static_cast<std::size_t>(s.size()), s.data);
+    *spd = spd_in;
+    for (std::ptrdiff_t j = 0; j < dd.cols; ++j)
+        for (std::ptrdiff_t i = 0; i < dd.rows; ++i) dd(i, j) = 0.0;
+    bad.report("umat_hail");
+}
+
 }  // namespace
 
 bool hail_cutoff_active() noexcept { return cutoff.load(); }
@@ -117,6 +139,14 @@ extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, doubl
         lamina::get_nye_properties(p, CVec(props, 2));
         if (!lamina::nye_stiffness(dd, p, n)) return;  // recorded, dd cleared; stress and state as they came
         const Vec s(stress, n);
+        // stress and spd as they came, put back when the increment meets a
+        // value that is not finite
+        Vec6 stress_in{};
+        if (n == 6)
+            stress_in = load<Vec6>(stress);
+        else
+            copy_values(stress, static_cast<std::size_t>(n), stress_in.data());
+        const double spd_in = *spd;
         const CVec de(dstran, n);
         lamina::stress_vector(s, dd, de, de, *ndi, false, false);
 
@@ -128,6 +158,7 @@ extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, doubl
         double eqplas = statev[2 * n];
 
         const int rows = (np - 3) / 2;
+        const bool hardening = np > 2 && props[2] > 0.0 && rows >= 1;
         if (np > 2 && props[2] > 0.0) {
             if (rows < 1) {
                 errorhandling::report_error_value(-3, "No hardening table in umat_hail: nprops =", np);
@@ -140,6 +171,15 @@ extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, doubl
                 if (smises > toplevel::yield_test * h0.yield)
                     toplevel::radial_return(s, Vec(eelas.data(), n), Vec(eplas.data(), n), eqplas, *spd, dd, *ndi,
                                             smises, shydro, h0, curve, ebulk3, eg);
+                // Nothing is stored before here, the process-wide cut-off
+                // included: the trial stress is finite when its von Mises and
+                // mean stresses are, the returned one then when the
+                // equivalent plastic strain is.
+                if (!(std::isfinite(smises) && std::isfinite(shydro) && std::isfinite(eqplas) &&
+                      std::isfinite(props[3]))) [[unlikely]]
+                    return toplevel::not_taken(s, stress_in, spd_in, spd, dd,
+                                               {{"von Mises stress", smises}, {"mean stress", shydro},
+                                                {"equivalent plastic strain", eqplas}, {"cut-off stress", props[3]}});
                 if (shydro > props[3]) toplevel::cutoff.store(true);
                 if (toplevel::cutoff.load()) {
                     // kept: with three components the third, the 12 shear, is set as well
@@ -148,6 +188,8 @@ extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, doubl
                 }
             }
         }
+        if (!hardening && !all_finite(s.span())) [[unlikely]]
+            return toplevel::not_taken(s, stress_in, spd_in, spd, dd, {});
         for (int k = 0; k < n; ++k) {
             statev[k] = eelas[k];
             statev[n + k] = eplas[k];

@@ -8,6 +8,23 @@
 // the strain energy; in fatigue mode the load cycles, the fatigue damage of
 // every completed cycle and the cycle jumps.  Everything lives on the stack:
 // no heap work per call.
+//
+// Slots beyond the state table of the routine's description:
+//   11  model 4: the equivalent plastic strain, read at the start and
+//       written at the end of every increment, fatigue steps included
+//       (slot 13 holds only the cycles to failure of the last cycle)
+//   14  load cycles completed before the current step (0 in the first
+//       step): slot 20 less this is the load cycle of the step's own time,
+//       which the cycle tests compare with time(1) / period.  A later
+//       step's first increment (time(1) = 0, time(2) != 0) completes the
+//       cycle the step before ended with and sets it to slot 20 - 1.
+//
+// An increment that meets a value that is not finite (its stress, a
+// failure index, a fatigue damage increment, dnf, a new state value; +inf
+// is a number of cycles in slots 12 and 13) stores nothing: the stress and
+// state as they came, a zero tangent, and -3 "umat_resin: <what> not finite
+// (<value>); state kept".  So does one whose tabulated cycle is not finite
+// (the cycle counter records it).
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -21,6 +38,7 @@
 #include "core/errorhandling.hpp"
 #include "core/jobdata.hpp"
 #include "core/materialdata.hpp"
+#include "core/nonfinite.hpp"
 #include "core/shokriehdata.hpp"
 #include "core/trace.hpp"
 #include "failure/degradation.hpp"
@@ -44,6 +62,8 @@ constexpr int mynstatv = 22;         // slots the routine addresses
 constexpr int cycle_rows = 10;       // rows of a cycleprops column it reads
 constexpr double tangent_step = 1e-6;
 constexpr double cycle_tolerance = 1e-15;
+constexpr int plastic_slot = 11;     // model 4's equivalent plastic strain (see the top)
+constexpr int cycle_base = 14;       // cycles completed before the step (see the top)
 constexpr int six = 6, three = 3;
 
 // ---- the material name ---------------------------------------------------------
@@ -147,6 +167,10 @@ struct Point {
     double degr = 0, xt = 0, xc = 0, np = 0, a_woehler = 0, exp_woehler = 0;
     double d = 0, life = 0;
     double eqpl_old = 0, eqpl_new = 0;  // model 4
+    double index = 0.0;                 // the criterion's index (0 without a tag)
+    double eq = 0.0, eq_max = 0.0, eq_min = 0.0;  // F6: the equivalent stress, the new extremes
+    NonFinite bad;                      // the first value that was not finite
+    bool counter_refused = false;       // a tabulated cycle not finite (recorded by the counter)
     double cubic[2] = {};               // model 6: temperature and factor of the last evaluation
     std::span<const double> pe() const noexcept { return {peprops.data(), static_cast<std::size_t>(anzprops)}; }
     std::span<const double> degpe() const noexcept {
@@ -346,6 +370,7 @@ void evaluate_criterion(Point& p, const Call& c) noexcept {
             for (int i = 3; i < 6; ++i) tensor[i] *= 0.5;
         }
         const auto h = gpcollection::ha(tensor, p.xt, p.xc, p.np);
+        p.index = h.dmises + h.di1;
         p.d = h.d;
         c.slot(2) = h.di1;
         c.slot(7) = h.dmises;
@@ -359,14 +384,17 @@ void evaluate_criterion(Point& p, const Call& c) noexcept {
     }
     case Criterion::raghava:
         if (c.tracing) trace_line("GPRA Stress auswerten");
+        p.index = gpcollection::raghava_index(p.stress, p.xt, p.xc);
         p.d = gpcollection::raghava(p.stress, p.xt, p.xc, p.d);
         break;
     case Criterion::bauwens:
         if (c.tracing) trace_line("GPBA Stress auswerten");
+        p.index = gpcollection::bauwens_index(p.stress, p.xt, p.xc);
         p.d = gpcollection::bauwens(p.stress, p.xt, p.xc, p.d);
         break;
     case Criterion::drucker_prager: {
         const auto r = gpcollection::drucker_prager(p.stress, p.xt, p.xc, p.d);
+        p.index = r.di1;
         p.d = r.d;
         c.slot(2) = r.di1;
         break;
@@ -383,13 +411,15 @@ void evaluate_criterion(Point& p, const Call& c) noexcept {
     }
 }
 
-// F3 to F6.
-void failure_steps(Point& p, const Call& c) {
+// F1 to F5 (inlined into the one caller, as they were with F6).
+[[gnu::always_inline]] inline void failure_steps(Point& p, const Call& c) {
     evaluate_criterion(p, c);
     if (c.slot(18) >= 1.0) {
         if (p.model == 7) {
             if (c.tracing) trace_values("Degradation auf Basis", p.reference());
+            const double slot17 = c.slot(17);
             viscous_degradation(p, c, p.life);
+            p.bad.check_changed("degradation factor", slot17, c.slot(17));
             if (c.tracing) {
                 trace_values("DegPEProps", p.degpe());
                 trace_values("PEProps", p.pe());
@@ -406,18 +436,29 @@ void failure_steps(Point& p, const Call& c) {
             trace_values("Stress", p.stress);
         }
     }
-    const double eq = fatigue::equivalent_fatigue_stress(p.stress, p.xt, p.xc, p.np);
-    c.slot(22) = eq;
-    c.slot(8) = std::max(c.slot(8), eq / p.xt);
-    c.slot(19) = std::min(c.slot(19), eq / p.xt);
+}
+
+// F6: the equivalent stress and the extremes of the load cycle (slots 22,
+// 8 and 19, written by store_extremes once every value of the increment
+// has been tested).
+void cycle_extremes(Point& p, const Call& c) noexcept {
+    const double eq = p.eq = fatigue::equivalent_fatigue_stress(p.stress, p.xt, p.xc, p.np);
+    p.eq_max = std::max(c.slot(8), eq / p.xt);
+    p.eq_min = std::min(c.slot(19), eq / p.xt);
     if (c.tracing) {
         trace_line("Equivalent Stress", eq);
-        trace_line("statev(22)", c.slot(22));
+        trace_line("statev(22)", eq);
         trace_line("current xt", p.xt);
         trace_line("sdv 3", c.slot(3));
-        trace_line("statev(8)", c.slot(8));
-        trace_line("statev(19)", c.slot(19));
+        trace_line("statev(8)", p.eq_max);
+        trace_line("statev(19)", p.eq_min);
     }
+}
+
+void store_extremes(const Point& p, const Call& c) noexcept {
+    c.slot(22) = p.eq;
+    c.slot(8) = p.eq_max;
+    c.slot(19) = p.eq_min;
 }
 
 // Step 13.  The cubic law of model 6 gives no tangent of its own: it takes
@@ -500,20 +541,25 @@ void fatigue_cycles(Point& p, const Call& c, Fatigue& f) {
     const bool tms_exact = std::abs(tms) < 9e18;
     const long long rem = tms_exact ? static_cast<long long>(tms) % pms : pms;
     const double ratio = c.time[0] / period;
+    // the load cycle of the step's own time
+    const auto step_cycle = [&c] { return c.slot(20) - c.slot(cycle_base); };
     if (tr) {
         trace_line("CycleProps(2,JSTEP(1))", f.row(2));
         trace_line("mod", static_cast<int>(rem));
         trace_line("(time(1)/Time_period)", ratio);
         trace_line("Statev(20)", c.slot(20));
-        trace_line("(time(1)/Time_period) .GE. STATEV(20) ", trace_logical(ratio >= c.slot(20)));
-        trace_line("(time(1)/Time_period) - STATEV(20) ", ratio - c.slot(20));
+        trace_line("(time(1)/Time_period) .GE. STATEV(20) ", trace_logical(ratio >= step_cycle()));
+        trace_line("(time(1)/Time_period) - STATEV(20) ", ratio - step_cycle());
     }
-    if ((rem == 0 || ratio >= c.slot(20)) && c.time[1] != 0.0) {
+    if ((rem == 0 || ratio >= step_cycle()) && c.time[1] != 0.0) {
         c.slot(20) += 1.0;
+        // a later step's first increment: its cycles count from here
+        if (c.time[0] == 0.0) c.slot(cycle_base) = c.slot(20) - 1.0;
         if (tr) trace_line("Cycle completed");
         const double dmax = c.slot(8), dmin = c.slot(19);
         double nf = 0.0;
-        fatigue::fatigue_life(dmin, dmax, p.a_woehler, p.exp_woehler, f.njimp, nf, p.life, c.noel);
+        p.bad.check("fatigue damage increment",
+                    fatigue::fatigue_life(dmin, dmax, p.a_woehler, p.exp_woehler, f.njimp, nf, p.life, c.noel));
         c.slot(13) = nf;
         if (tr) {
             trace_line("So", dmax);
@@ -541,7 +587,7 @@ void fatigue_cycles(Point& p, const Call& c, Fatigue& f) {
         }
         if (tr) trace_line("statev(12)", c.slot(12));
         if (step.jumpalgo <= 3) {
-            fatigue::cycle_count(f.njimp, f.n, step);
+            if (fatigue::cycle_count(f.njimp, f.n, step) == fatigue::Counted::not_finite) p.counter_refused = true;
             c.slot(1) = f.n;
             c.slot(9) = f.njimp;
         }
@@ -554,14 +600,14 @@ void fatigue_cycles(Point& p, const Call& c, Fatigue& f) {
         trace_line("statev(21)", c.slot(21));
         trace_line("statev(20)-1", c.slot(20) - 1.0);
     }
-    if (ratio - (c.slot(20) - 1.0) >= cycle_tolerance && ratio - c.slot(20) <= cycle_tolerance &&
+    if (ratio - (step_cycle() - 1.0) >= cycle_tolerance && ratio - step_cycle() <= cycle_tolerance &&
         c.slot(20) != c.slot(21) && c.time[1] != 0.0) {
         c.slot(21) += 1.0;
         if (tr) {
             trace_line("get global cycle jump");
             trace_line("dnf", sd::dnf);
         }
-        if (step.jumpalgo == 4) {
+        if (step.jumpalgo == 4 && p.bad.check("allowed jump dnf", sd::dnf)) {
             step.njimp_zul = sd::dnf;
             if (tr) trace_line("njimp_zul", step.njimp_zul);
             fatigue::cycle_count(f.njimp, f.n, step);
@@ -606,6 +652,73 @@ void trace_start(const Point& p, const Call& c) noexcept {
     trace_line("Regularization", regularization(1, false), regularization(2, false));
 }
 
+// +inf in slot 12 or 13 is a number of cycles (a cycle without range).
+bool infinite_cycles(std::size_t slot, double v) noexcept {
+    return (slot == 12 || slot == 13) && v == std::numeric_limits<double>::infinity();
+}
+
+// What a call has written before the test of its values, to be put back
+// when one is not finite.  Outside fatigue mode: the slots written up to the
+// failure degradation (2, 3, 7, 16, 17, 18), the marker and the slots of a
+// fresh state; every later slot is written only after the test.  In fatigue
+// mode the 22 slots.
+class Written {
+public:
+    Written(const Call& c, Vec statev, bool fatigue) noexcept : c_(c), statev_(statev), fatigue_(fatigue) {
+        marker_ = statev[statev.size() - 1];
+        if (fatigue_) {
+            all_.keep(statev.data, mynstatv);
+            return;
+        }
+        for (int i = 0; i < early; ++i) early_[i] = c.slot(early_slots[i]);
+    }
+    void fresh() noexcept { fresh_ = true; }
+    // The state as it came; spannung and tangente have not been written.
+    void put_back() const noexcept {
+        if (fatigue_) {
+            all_.restore();
+        } else {
+            if (fresh_)
+                for (int k : {1, 8, 19, 20}) c_.slot(k) = 0.0;
+            for (int i = 0; i < early; ++i) c_.slot(early_slots[i]) = early_[i];
+        }
+        statev_[statev_.size() - 1] = marker_;
+    }
+    // The slots a fatigue call changed to values that are not finite.
+    void check(NonFinite& bad) const noexcept { all_.check(bad, 0, "state variable", infinite_cycles); }
+
+private:
+    static constexpr int early = 6;
+    static constexpr int early_slots[early] = {2, 3, 7, 16, 17, 18};
+    const Call& c_;
+    Vec statev_;
+    bool fatigue_, fresh_ = false;
+    double marker_;
+    double early_[early] = {};
+    StateCopy<mynstatv, 1> all_;
+};
+
+// The values an increment has stored or will store, up to the strain
+// energy: one test of them all (a sum of x - x is 0 exactly when every x is
+// finite), the first one that is not named in bad only when the test fails.
+bool increment_finite(Point& p, double dsse) noexcept {
+    const double eq_n = p.eq / p.xt;
+    const double values[8] = {p.index, p.xt, p.eq, eq_n, dsse, p.degpeprops[0], p.degpeprops[1],
+                              p.model == 4 ? p.eqpl_new : 0.0};
+    if (all_finite(std::span<const double, 6>(p.stress)) && all_finite(std::span<const double, 8>(values)))
+        [[likely]]
+        return true;
+    p.bad.check("stress", p.stress);
+    p.bad.check("failure index", p.index);
+    p.bad.check("tensile strength", p.xt);
+    p.bad.check("equivalent stress", p.eq);
+    p.bad.check("normalised equivalent stress", eq_n);
+    p.bad.check("strain energy increment", dsse);
+    p.bad.check("degraded properties", std::span<const double, 2>(p.degpeprops.data(), 2));
+    p.bad.check("equivalent plastic strain", values[7]);
+    return false;
+}
+
 // The whole call on a checked argument set (nstatv >= 22, ntens 4 or 6,
 // model 0 to 7).
 void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung, const Call& c, int model) {
@@ -634,11 +747,17 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
         f.stepflag = 1;
     }
     if (c.tracing) trace_line("isFatigue", trace_logical(f.on));
+    Written written(c, statev, f.on);
+    const auto not_taken = [&] {  // the neutral result: tangente stays zero
+        written.put_back();
+        p.bad.report("umat_resin");
+    };
 
     // Step 6: the fresh state.
     const int nstatv = static_cast<int>(statev.size());
     if (statev[nstatv - 1] == huge && c.kinc <= 1) statev[nstatv - 1] = 0.0;
     if (c.kinc <= 1 && std::all_of(statev.begin(), statev.end(), [](double v) { return v == 0.0; })) {
+        written.fresh();
         c.slot(1) = 1.0;
         c.slot(19) = huge;
         c.slot(20) = 1.0;
@@ -652,14 +771,16 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
     // Step 7.
     p.life = c.slot(6);
     p.d = c.slot(3);
-    p.eqpl_old = c.slot(13);
+    p.eqpl_old = c.slot(plastic_slot);
     if (c.tracing) {
         trace_line("d-old", p.d);
         trace_line("failure indicator", c.slot(18));
     }
 
+    const double slot17 = c.slot(17);
     load_properties(p, c);                 // step 8
     c.slot(16) = p.xt;                     // step 9
+    p.bad.check_changed("degradation factor", slot17, c.slot(17));
     p.oldddsdde = p.ddsdde;
     p.oldstress = p.stress;
     degrade_before_law(p, c);              // step 10
@@ -669,13 +790,22 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
         trace_line(c.name.field(10, 14));
     }
     failure_steps(p, c);                   // step 12
-    if (p.model == 4 && !f.on) c.slot(13) = p.eqpl_new;
+    cycle_extremes(p, c);
     tangent(p, c);                         // step 13
-    c.slot(10) += energy_increment(p);     // step 14
+    const double dsse = energy_increment(p);  // step 14
+    if (p.bad || !increment_finite(p, dsse)) return not_taken();
+    store_extremes(p, c);
+    c.slot(10) += dsse;
     if (c.tracing) trace_line("isFatigue", trace_logical(f.on));
-    if (f.on) fatigue_cycles(p, c, f);     // step 15
+    if (f.on) {                            // step 15
+        fatigue_cycles(p, c, f);
+        written.check(p.bad);
+        p.bad.check("degraded properties", std::span<const double, 2>(p.degpeprops.data(), 2));
+        if (p.bad || p.counter_refused) return not_taken();
+    }
 
     // Step 16.
+    if (p.model == 4) c.slot(plastic_slot) = p.eqpl_new;
     c.slot(4) = p.degpeprops[0];
     c.slot(5) = p.degpeprops[1];
     for (int i = 0; i < ntens; ++i) spannung[i] = p.stress[i];

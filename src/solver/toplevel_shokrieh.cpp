@@ -7,6 +7,7 @@
 #include "core/debugdata.hpp"
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
+#include "core/nonfinite.hpp"
 #include "core/trace.hpp"
 #include "failure/fatigue.hpp"
 #include "mechanics/elementhandling.hpp"
@@ -80,11 +81,17 @@ public:
         Result3D r{stress, {}};
         const fatigue::ShokriehIncrement inc{strain, dstrain, step_.time, step_.dtime, step_.temp, step_.dtemp,
                                              step_.noel, step_.jstep, step_.kinc, iszflag_, idcflag_};
-        fatigue::shokrieh({r.stress, r.tangent, std::span<double, ply_slots>(statev_.data + state, ply_slots),
-                           std::span<double, ply_slots>(statev_.data + backup, ply_slots)},
-                          props_, inc);
+        const fatigue::ShokriehOutcome o =
+            fatigue::shokrieh({r.stress, r.tangent, std::span<double, ply_slots>(statev_.data + state, ply_slots),
+                               std::span<double, ply_slots>(statev_.data + backup, ply_slots)},
+                              props_, inc);
+        if (o.bad) out_.bad.note(o.bad.what(), o.bad.value());
+        out_.refused = out_.refused || o.refused;
         return r;
     }
+
+    // What the plies met (see fatigue::ShokriehOutcome).
+    const fatigue::ShokriehOutcome& outcome() const noexcept { return out_; }
 
     // Two plies at plus and minus angle (radians): the mean stress in element
     // axes and the central-difference tangent of the two linear ply maps.
@@ -127,6 +134,7 @@ private:
     CVec props_;
     const ShokriehStep& step_;
     int iszflag_, idcflag_;
+    mutable fatigue::ShokriehOutcome out_;
 };
 
 const char* element_kind(std::ptrdiff_t ntens) noexcept {
@@ -142,6 +150,24 @@ bool shokrieh_point(Vec stress, Vec statev, Mat ddsdde, double& sse, CVec stran,
         for (std::ptrdiff_t i = 0; i < ddsdde.rows; ++i) ddsdde(i, j) = 0.0;
     if (!usable(ntens, statev.size(), props.size())) return false;
     const bool tracing = step.noel == debugdata::edebug;
+    // the point as it came (every slot a call writes), put back when the
+    // increment is not taken: the angle and the plies' states (of a single
+    // ply the first and the last slot of the second), in a first increment
+    // (initialisation, cycle synchronisation) the backups and slot
+    // nallstatv / 2 too
+    const std::ptrdiff_t nsv = statev.size();
+    StateCopy<shokrieh_nallstatv + 8, 5> kept;
+    if (step.kinc <= 1) {
+        kept.keep(statev.data, shokrieh_nallstatv);
+        if (nsv / 2 - 1 >= shokrieh_nallstatv) kept.keep(&statev[nsv / 2 - 1], 1);
+    } else if (props[148] == 0.0) {
+        kept.keep(statev.data, ply2);
+        kept.keep(&statev[half - 2], 1);
+    } else {
+        kept.keep(statev.data, half - 1);
+    }
+    kept.keep(stress.data, static_cast<std::size_t>(ntens));
+    kept.keep(&sse, 1);
     const int iszflag = ntens == 3 ? 0 : 1;
     const int idcflag = step.jstep[1] == 6 || step.jstep[1] == 7 ? 1 : 0;
     Vec6 old{};
@@ -195,6 +221,16 @@ bool shokrieh_point(Vec stress, Vec statev, Mat ddsdde, double& sse, CVec stran,
         if (sv(slot) == 0.0) sv(slot) = not_supplied;
     elementhandling::elem_output_from_3d(stress, ddsdde, r.stress, r.tangent, true);
     for (std::ptrdiff_t i = 0; i < ntens; ++i) sse += (old[i] + 0.5 * (stress[i] - old[i])) * dstran[i];
+    fatigue::ShokriehOutcome out = call.outcome();
+    out.bad.check("stress", stress.span());
+    out.bad.check("strain energy", sse);
+    if (!out.taken()) {
+        kept.restore();
+        for (std::ptrdiff_t j = 0; j < ddsdde.cols; ++j)
+            for (std::ptrdiff_t i = 0; i < ddsdde.rows; ++i) ddsdde(i, j) = 0.0;
+        out.bad.report("umat_shokrieh");
+        return false;
+    }
 
     if (tracing) {
         trace_line("SDV 78", sv(78));

@@ -116,15 +116,19 @@ void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, ZK_USERMAT_ARGS(conventio
 
         // transverse stiffness and thickness strain from the constants of the
         // 3-D tangent (a singular one is recorded by the inversion and its
-        // result used all the same)
-        Mat6 compliance{};
-        math::matrix_inverse(u.ddsdde, compliance);
-        const micromechanic::Eng9 c =
-            micromechanic::eng_consts_from_compliance(to_notation(compliance, Notation::nye, Notation::voigt));
+        // result used all the same); a zero tangent (no material, or a call
+        // the routine refused) has none: zeros
+        const bool stiff = std::any_of(u.ddsdde.begin(), u.ddsdde.end(), [](double v) { return v != 0.0; });
+        micromechanic::Eng9 c{};
+        if (stiff) {
+            Mat6 compliance{};
+            math::matrix_inverse(u.ddsdde, compliance);
+            c = micromechanic::eng_consts_from_compliance(to_notation(compliance, Notation::nye, Notation::voigt));
+        }
         const double e1 = c[0], e2 = c[1], e3 = c[2], g23 = c[3], g13 = c[4], nu23 = c[6], nu13 = c[7];
         tsstif[0] = g13;
         if (*ndirect == 2 && n == 3)
-            *epszz = eh::plane_stress_eps_zz(e3, e3 * nu13 / e1, e3 * nu23 / e2, stress[0], stress[1]);
+            *epszz = stiff ? eh::plane_stress_eps_zz(e3, e3 * nu13 / e1, e3 * nu23 / e2, stress[0], stress[1]) : 0.0;
         if ((*ndirect == 2 || *ndirect == 3) && (n <= 4 || n == 6)) tsstif[1] = g23;
     });
 }

@@ -76,13 +76,18 @@ def test_cyclecount(fatigue_tables, record, kw, table, expected):
     (dict(jumpalgo=3, time=6.2, istep=2, nstep=3), "Step outside the cycle table in CycleCount: 3"),
     (dict(jumpalgo=3, time_period=0.0), "Cycle row not finite in CycleCount"),
     (dict(jumpalgo=3, time=np.nan), "Cycle row not finite in CycleCount"),
+    # the last step without tabulated cycles has no row to fall back on
+    (dict(jumpalgo=3, time=2.4, istep=2, ncycles=0), "No tabulated cycles of the last step in CycleCount: ncycles = 0"),
+    (dict(jumpalgo=3, time=0.4, istep=2, ncycles=-1),
+     "No tabulated cycles of the last step in CycleCount: ncycles = -1"),
+    (dict(jumpalgo=3, time=2.4, istep=1, ncycles=0), None),  # not the last step: the next step's first
 ])
 def test_cyclecount_table_guards(fatigue_tables, record, kw, text):
     zk = fatigue_tables
     zk.shokriehdata.cycles = CYCLES
     njimp, n = count(zk, **kw)
     if text is None:
-        assert record()[0] == 0 and njimp == 55.0
+        assert record()[0] == 0 and njimp == 55.0  # cycles(1, 2) = 60 from n = 5
     else:
         assert (njimp, n) == (0.0, 5.0)
         assert record() == (-3, text)
@@ -555,3 +560,105 @@ def test_trace_for_the_debug_element_only(fatigue_tables, capfd, debug_element):
     assert rest[-4:] == ["-- Cycle No. next cycle", "-- Cycle jump parameter", "Used Properties for DDSDDE",
                          "Update State variables"]
     assert "Apply sudden cyclic degradation" in rest
+
+
+# ---------------------------------------------------------------- values that are not finite
+
+def with_value(v, k, value):
+    v = np.array(v, float)
+    v[k] = value
+    return v
+
+
+STEP = [2e-4, 1e-3, 0.0, 0.0, 0.0, 0.0]  # direct strains only: no shear nonlinearity
+# one increment's value that is not finite, and the jump algorithm of the step
+SHOKRIEH_BAD = {
+    "NaN strain": (dict(strain=with_value(STEP, 1, np.nan)), 1),
+    "infinite strain": (dict(strain=with_value(STEP, 0, np.inf)), 1),
+    "NaN temperature": (dict(temp=np.nan), 1),
+    "NaN modulus": (dict(props=with_value(with_value(PROPS, 1, np.nan), 75, np.nan)), 1),
+    "NaN transverse strength": (dict(props=with_value(with_value(PROPS, 10, np.nan), 84, np.nan)), 1),
+    "NaN dnfshok": ("dnfshok", 4),
+    "infinite dnfshok": ("dnfshok", 7),
+}
+
+
+@pytest.mark.parametrize("bad", SHOKRIEH_BAD, ids=list(SHOKRIEH_BAD))
+def test_shokrieh_value_that_is_not_finite_changes_nothing(fatigue_tables, record, bad):
+    """One increment with a value that is not finite stores nothing (state
+    and backup as they came, zero stress and tangent); the history after it
+    is the history without it: the stiffness of the moduli degraded by the
+    state's factors."""
+    zk = fatigue_tables
+    change, algo = SHOKRIEH_BAD[bad]
+    zk.shokriehdata.cycleprops = step_column(algo=algo)
+    zk.jobdata.nsteps = 1
+    starts = [0.0, 0.5, 1.0, 1.5, 2.0]  # increments of 0.5; the one from 1.0 starts cycle 2
+    seen = []
+
+    def history(with_bad):
+        sv, backup = fresh_state(n=1.0), np.zeros(77)
+        for t in starts:
+            zk.shokriehdata.dnfshok = 99.5
+            args = dict(strain=np.array(STEP) * (1.0 + t), time=(t, 0.0 if t == 0.0 else t + 1.0), dtime=0.5)
+            if t == 1.0:
+                if not with_bad:
+                    continue
+                if change == "dnfshok":
+                    zk.shokriehdata.dnfshok = np.inf if "infinite" in bad else np.nan
+                else:
+                    args.update(change)
+                zk.errorhandling.rsxerr(1)  # algorithm 7's cycle ends record their unknown count (-2)
+                stress, ddsdde, sv_bad, backup_bad = point(zk, statev=sv.copy(), backup=backup.copy(), **args)
+                seen.append(record())
+                np.testing.assert_array_equal(sv_bad, sv)
+                np.testing.assert_array_equal(backup_bad, backup)
+                assert not stress.any() and not ddsdde.any()
+                continue
+            stress, ddsdde, sv, backup = point(zk, statev=sv, backup=backup, **args)
+        return stress, ddsdde, sv, backup
+
+    clean = history(False)
+    got = history(True)
+    status, message = seen[0]
+    assert status == -3 and message.startswith("GetShokrieh: ") and message.endswith("; state kept")
+    for g, w in zip(got, clean):
+        np.testing.assert_array_equal(g, w)
+    sv = got[2]
+    assert np.isfinite(sv).all() and sv[0] == (101.0 if algo in (4, 7) else 21.0)  # jumps of 100 or 10
+    de = sv[58:64]
+    e = np.r_[E_A[:6] * de, E_A[6:8] * de[0], E_A[8] * de[1]]
+    np.testing.assert_allclose(got[0], stiffness(e) @ (np.array(STEP) * 3.0), rtol=1e-12)
+
+
+@pytest.mark.parametrize("value", [np.inf, -np.inf, np.nan])
+@pytest.mark.parametrize("algo", [3, 5])
+def test_cyclecount_refuses_a_tabulated_cycle_that_is_not_finite(fatigue_tables, record, algo, value):
+    zk = fatigue_tables
+    table = CYCLES.copy()
+    table[2 if algo == 3 else 0, 0] = value  # the row algorithm 3 reads at time 2.4, or the first
+    zk.shokriehdata.cycles = table
+    assert count(zk, jumpalgo=algo) == (0.0, 5.0)
+    assert record() == (-3, "Tabulated cycle not finite in CycleCount: %s" % ("nan" if np.isnan(value) else
+                                                                             "%g" % value))
+
+
+@pytest.mark.parametrize("value", [np.inf, np.nan])
+def test_cycle_synchronisation_refuses_a_solver_cycle_that_is_not_finite(fatigue_tables, record, value):
+    """A cycle of the message file that is not finite changes nothing: state
+    and backup as they came, zero stress and tangent; a finite one then
+    synchronises as ever (the solver's cycle, the cycles it jumped)."""
+    zk = fatigue_tables
+    zk.shokriehdata.cycleprops = step_column(algo=5)
+    zk.jobdata.nsteps = 1
+    strain = np.array([1e-3, 2e-3, 0, 0.004, 0, 0])
+    sv0, backup0 = fresh_state(n=5.0), np.zeros(77)
+    zk.shokriehdata.cycles = np.array([[value]])
+    stress, ddsdde, sv, backup = point(zk, strain, sv0.copy(), backup0.copy(), kinc=1, idcflag=1)
+    np.testing.assert_array_equal(sv, sv0)
+    np.testing.assert_array_equal(backup, backup0)
+    assert not stress.any() and not ddsdde.any()
+    assert record() == (-3, "Tabulated cycle not finite in CycleCount: %s" % ("nan" if np.isnan(value) else "inf"))
+    zk.shokriehdata.cycles = np.array([[10.0]])
+    _, _, sv, backup = point(zk, strain, sv0.copy(), backup0.copy(), kinc=1, idcflag=1)
+    assert (sv[0], sv[43], backup[0]) == (10.0, 5.0, 10.0)

@@ -191,6 +191,18 @@ def test_usermat_dic_load_step_degrades(zk, record, tables):
     assert record()[0] == 0
 
 
+@pytest.mark.parametrize("ncomp, ndirect", [(6, 3), (4, 3), (3, 2)])
+def test_usermat_all_zero_properties_have_no_stiffness(zk, record, ncomp, ndirect):
+    """No material: the point of zero stiffness that umat_lamina returns,
+    without transverse stiffness or thickness strain (nothing inverted)."""
+    args = usermat_args(ncomp, ndirect=ndirect, props=np.zeros(9))
+    args["tsstif"] = np.full(2, 7.0)
+    keycut, dsdepl, epszz = zk.toplevel.usermat_lamina(**args)
+    assert record() == (-3, "All properties zero in umat_lamina: no stiffness")
+    assert not args["stress"].any() and not dsdepl.any() and (keycut, epszz) == (0, 0.0)
+    np.testing.assert_array_equal(args["tsstif"], [0.0, 0.0])
+
+
 def test_usermat_unsupported_count_leaves_outputs(zk, record):
     args = usermat_args(5)
     keycut, dsdepl, epszz = zk.toplevel.usermat_lamina(**args)

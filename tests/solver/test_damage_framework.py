@@ -419,6 +419,75 @@ def test_toughness_table_of_one_row(zk, record, job, bogenfeld):
     assert (status, message) == (-3, "gen_damage: pfprops has too few rows, rows = 1") if bogenfeld else status == 0
 
 
+# ---- values that are not finite ----------------------------------------------------------
+
+
+def strength_nan(md):
+    ps = md.psprops
+    ps[0] = np.nan  # Xt of every ply
+    md.psprops = ps
+
+
+# one increment's value that is not finite: (statev slots 1-6, explicit table stress, job change)
+NOT_FINITE = {
+    "NaN ply stress": (np.array([np.nan, 0, 0, 0, 0, 0]), None, None),
+    "infinite table stress": (None, np.array([0, np.inf, 0, 0, 0, 0]), None),
+    "NaN table stress": (None, np.array([np.nan, 0, 0, 0, 0, 0]), None),
+    "NaN strength": (None, None, strength_nan),
+}
+
+
+@pytest.mark.parametrize("puck", [False, True], ids=["fibre only", "Puck golden section"])
+@pytest.mark.parametrize("bad", NOT_FINITE, ids=list(NOT_FINITE))
+def test_a_value_that_is_not_finite_changes_nothing(zk, record, job, bad, puck):
+    """An increment whose ply stress, strength or index is not finite leaves
+    the block and the field variables as they came; the history after it is
+    the history without it (the maximum stress criterion of the fibre:
+    index s11 / Xt, failed from 1; with or without Puck's matrix criterion,
+    its plane found by golden section)."""
+    md = job(types=(1, 1), codes=(0, 1, 9 if puck else 0, 0, 0))
+    if puck:
+        pd = md.pdprops
+        pd[:2] = np.array([5.0, 1.0])[:, None, None]  # search step, golden section
+        md.pdprops = pd
+    loads = [900.0, None, 1200.0, 1800.0]  # s11 of each increment; None: the bad one
+    sv_bad, table_bad, change = NOT_FINITE[bad]
+
+    def history(with_bad):
+        sv, field = first_state(), np.full(5, 7.0)
+        for k, s11 in enumerate(loads, 2):
+            if s11 is None:
+                if not with_bad:
+                    continue
+                kept = md.psprops.copy()
+                if change:
+                    change(md)
+                table = None if table_bad is None else np.r_[293.0, table_bad, np.zeros(6), 2.0, 2.0, 2.0]
+                state = sv.copy()
+                if sv_bad is not None:
+                    state[:6] = sv_bad
+                f_bad, out = gen_damage(zk, state.copy(), field=field.copy(), kinc=k,
+                                        **({} if table is None else {"table": table}))
+                np.testing.assert_array_equal(out, state)
+                np.testing.assert_array_equal(f_bad, field)
+                md.psprops = kept
+                continue
+            sv[:6] = [s11, 0, 0, 0, 0, 0]
+            field, sv = gen_damage(zk, sv, field=field, kinc=k)
+        return field, sv
+
+    clean = history(False)
+    assert record()[0] == 0
+    field, sv = history(True)
+    status, message = record()
+    assert status == -3 and message.startswith("gen_damage: ") and message.endswith(" not finite (%s); state kept" % (
+        "inf" if "infinite" in bad else "nan"))
+    np.testing.assert_array_equal(field, clean[0])
+    np.testing.assert_array_equal(sv, clean[1])
+    s = slots(sv)
+    assert (s(8), s(14), s(26)) == (1.0, 1800.0 / 1500.0, 400.0)
+
+
 # ---- stored ply stresses and the element tables -------------------------------------
 
 

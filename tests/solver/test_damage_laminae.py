@@ -241,6 +241,28 @@ def test_fracture_plane_families(zk, family):
     assert sv[0, 13] > 0.0
 
 
+@pytest.mark.parametrize("family", [1.0, 2.0, 3.0, 4.0, 5.0, 6.0])
+def test_stress_onset_without_strain_stays_intact(zk, record, family):
+    """A 33 strain whose Poisson stress brings the 22 tensile effort to its
+    allowable while the 22 strain is zero: the mode's strain measure is 0,
+    the bilinear law has no slope (0 / 0).  Mode 3 stays intact and its
+    onset slots (47, 56, 65) keep what they held; nothing is stored that is
+    not finite, nothing is recorded."""
+    p = cprops(es=2.0, criterion=family)
+    total = np.array([0, 0, 0.02, 0, 0, 0])
+    s22 = (moduli(p, total) @ total)[1]
+    assert s22 > 60.0  # the 22 tensile allowable, by the NumPy stiffness
+    sv = state(s47=0.25, s56=0.5, s65=0.75)
+    stress = np.zeros((1, 6))
+    for _ in range(2):
+        stress, sv, *_ = vumat(zk, "vumat_cartesian", p, total / 2, stateold=sv, stressold=stress)
+    assert np.isfinite(sv).all() and np.isfinite(stress).all()
+    assert sv[0, 11] == 0.0 and (sv[0, 46], sv[0, 55], sv[0, 64]) == (0.25, 0.5, 0.75)
+    if family in (1.0, 5.0):  # the index is stored: the effort over the allowable
+        assert fail_of(sv, 3) == pytest.approx(s22 / 60.0, rel=1e-12)
+    assert record()[0] == 0
+
+
 @pytest.mark.parametrize("changes", [dict(criterion=0.0), dict(stiff_deg=0.0)])
 def test_no_damage_or_no_degradation(zk, changes):
     p = cprops(**changes)
@@ -397,6 +419,51 @@ def test_bogenfeld_packed_form_stays_elastic(zk):
                           stressold=np.full(6, 5000.0))
     np.testing.assert_allclose(snew[0], 5000.0 + c @ (inc * [1, 1, 1, 2, 2, 2]), rtol=1e-10)
     assert not out[0, :4].any()
+
+
+# ---------------------------------------------------------------- values that are not finite
+
+def history(zk, routine, props, incs, nstatev):
+    """Points of a block (one row each) through increments incs[k] (nb x 6),
+    each starting from the last; the rows of the last call."""
+    nb = incs[0].shape[0]
+    stress, sv, e_int, e_inel = np.zeros((nb, 6)), state(nb, nstatev), np.full(nb, 2.0), np.full(nb, 0.5)
+    for inc in incs:
+        stress, sv, e_int, e_inel = vumat(zk, routine, props, inc, stateold=sv, stressold=stress, nstatev=nstatev,
+                                          enerinternold=e_int, enerinelasold=e_inel)
+    return stress, sv, e_int, e_inel
+
+
+ROUTINES = {
+    "cartesian family 1": ("vumat_cartesian", cprops(), 82),
+    "cartesian family 6": ("vumat_cartesian", cprops(es=2.0, criterion=6.0), 82),
+    "bogenfeld": ("vumat_bogenfeld", BPROPS, 47),
+}
+
+
+@pytest.mark.parametrize("value", [np.nan, np.inf, -np.inf])
+@pytest.mark.parametrize("point", ROUTINES, ids=list(ROUTINES))
+def test_a_value_that_is_not_finite_changes_nothing(zk, record, point, value):
+    """A strain increment that is not finite at one point of a block leaves
+    that point as it came (the others go on); its history after it is the
+    history without it: the same increments that damage a point of 22
+    tension."""
+    routine, props, nstatev = ROUTINES[point]
+    step = np.array([[0.0, 4e-3, 0, 0, 0, 0], [2e-4, 3e-3, 0, 1e-4, 0, 0]])
+    bad = step.copy()
+    bad[0, 1] = value
+    got = history(zk, routine, props, [step, bad, step], nstatev)
+    status, message = record()
+    assert status == -3 and message.startswith(routine + ": ") and message.endswith("; state kept")
+    zk.errorhandling.rsxerr(1)
+    without = history(zk, routine, props, [step[:1], step[:1]], nstatev)  # point 1 without the bad increment
+    other = history(zk, routine, props, [step[1:], step[1:], step[1:]], nstatev)
+    assert record()[0] == 0
+    for g, w0, w1 in zip(got, without, other):
+        np.testing.assert_array_equal(g[0], w0[0])
+        np.testing.assert_array_equal(g[1], w1[0])
+    if routine == "vumat_cartesian":
+        assert got[1][0, 11] > 0.0  # mode 3 (22 tension) damaged: the history did reach failure
 
 
 # ---------------------------------------------------------------- the Python faces

@@ -110,6 +110,21 @@ def test_umat_unsupported_property_count(zk, record, nprops):
     assert record()[0] == -2
 
 
+@pytest.mark.parametrize("route", ["props", "table"])
+@pytest.mark.parametrize("ntens", [3, 4, 6])
+def test_umat_all_zero_properties_have_no_stiffness(zk, record, tables, ntens, route):
+    """No material: zero stiffness, stress and energy (as the explicit
+    laminae give), recorded; nothing that is not a number."""
+    sv, props = np.zeros(22), np.zeros(9)
+    if route == "table":
+        md, _ = tables
+        md.peprops = np.zeros((9, 1, 1), order="F")
+        sv[20], sv[21], props = 1.0, 1.0, np.array([1.0])
+    (stress, statev, ddsdde, sse, *_), _ = umat(zk, ntens, statev=sv, props=props)
+    assert not stress.any() and not ddsdde.any() and sse == 0.0
+    assert record() == (-3, "All properties zero in umat_lamina: no stiffness")
+
+
 def test_umat_dic_step(zk, record, tables):
     _, jd = tables
     jd.stepid = [1, 5]

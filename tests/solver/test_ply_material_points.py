@@ -220,6 +220,61 @@ def test_hail_without_hardening_row(zk, record):
     assert record() == (-3, "No hardening table in umat_hail: nprops = 4")
 
 
+# A history of uniaxial increments, the second one with a value that is not
+# finite (or left out), in a process of its own: a cut-off switched on by an
+# infinite mean stress would stay on for the rest of the process.
+NOT_FINITE_HISTORY = """
+import json, numpy as np, _zelkor
+eye = np.eye(3)
+props = np.array(%r)
+def call(stress, statev, dstran):
+    z = np.zeros(6)
+    r = _zelkor.toplevel.umat_hail(stress.copy(), statev.copy(), 0.0, 0.0, 0.0, 0.0, z, z, 0.0, z, dstran,
+                                   [0.0, 0.0], 0.1, 0.0, 0.0, 0.0, 0.0, "M", 3, 3, props, [0.0] * 3, eye, 1.0,
+                                   1.0, eye, eye, 1, 1, 1, 1, [1, 0, 0, 0], 1)
+    return r[0], r[1], r[2]
+out = {}
+for bad in (None, %s):
+    _zelkor.errorhandling.rsxerr(1)
+    stress, statev = np.zeros(6), np.zeros(13)
+    for k in range(3):
+        dstran = np.array([0.004, -0.0018, -0.0018, 0, 0, 0])
+        if k == 1:
+            if bad is None:
+                continue
+            d = dstran.copy()
+            d[bad[0]] = bad[1]
+            s_bad, sv_bad, c_bad = call(stress, statev, d)
+            assert (s_bad == stress).all() and (sv_bad == statev).all() and not c_bad.any()
+            continue
+        stress, statev, _ = call(stress, statev, dstran)
+    out[repr(bad)] = [stress.tolist(), statev.tolist(), int(_zelkor.errorhandling.errstat[()]),
+                      _zelkor.errorhandling.errstring[()].decode().rstrip()]
+print(json.dumps(out))
+"""
+
+
+@pytest.mark.parametrize("bad", [(0, float("nan")), (1, float("inf")), (0, -float("inf"))])
+def test_hail_value_that_is_not_finite_changes_nothing(zk, bad):
+    """An increment with a strain that is not finite stores nothing (the
+    hydrostatic cut-off included); the history after it is the history
+    without it: the closed-form return of linear hardening."""
+    import json
+    r = run_python(NOT_FINITE_HISTORY % (LINEAR, repr(bad).replace("inf", "float('inf')").replace(
+        "nan", "float('nan')")))
+    assert r.returncode == 0, r.stderr
+    out = json.loads(r.stdout)
+    clean, got = out["None"], [v for k, v in out.items() if k != "None"][0]
+    assert clean[2] == 0 and got[2] == -3
+    assert got[3].startswith("umat_hail: ") and got[3].endswith("; state kept")
+    assert got[:2] == clean[:2]
+    dstran = np.array([0.004, -0.0018, -0.0018, 0, 0, 0])
+    stress, statev, _ = radial_return(np.zeros(6), np.zeros(13), dstran)
+    stress, statev, _ = radial_return(stress, statev, dstran)
+    np.testing.assert_allclose(got[0], stress, rtol=1e-9, atol=1e-9)
+    np.testing.assert_allclose(got[1], statev, rtol=1e-9, atol=1e-15)
+
+
 # ---------------------------------------------------------------- umat_fiber
 
 XT, XC = 1500.0, 1000.0
@@ -284,6 +339,45 @@ def test_fiber_two_temperature_sets(zk, t_a, t_b, temp, weight_b):
     r = fiber(zk, two_sets(a, b, t_a, t_b), stran=[s11 / c[0, 0], 0, 0, 0, 0, 0], temp=temp - 10.0, dtemp=10.0)
     np.testing.assert_allclose(r.ddsdde, c, rtol=1e-12, atol=1e-9)
     assert r.statev[2] == pytest.approx(s11 / expect[9], rel=1e-9)
+
+
+@pytest.mark.parametrize("bad", [
+    dict(stran=[np.nan, 0, 0, 0, 0, 0]),
+    dict(stran=[np.inf, 0, 0, 0, 0, 0]),
+    dict(props=np.r_[PROPS, np.nan, XC]),
+    dict(props=np.r_[PROPS, 0.0, XC]),      # an infinite index
+], ids=["NaN strain", "infinite strain", "NaN strength", "zero strength"])
+def test_fiber_value_that_is_not_finite_changes_nothing(zk, record, bad):
+    """An increment whose index is not finite stores nothing (zero stress,
+    tangent and energy, the state as it came, the fresh-state marker
+    included); the index after it is the largest of the finite increments."""
+    c = stiffness(6)
+    loads = [600.0, None, 900.0]
+
+    def history(with_bad):
+        sv = np.zeros(14)
+        sv[13] = 1e35  # the fresh-state marker, cleared in the first increment
+        for k, s11 in enumerate(loads, 1):
+            if s11 is None:
+                if with_bad:
+                    args = {"stran": [1e-3, 0, 0, 0, 0, 0], "props": P11, **bad}
+                    r = fiber(zk, statev=sv.copy(), kinc=1, **args)
+                    np.testing.assert_array_equal(r.statev, sv)
+                    assert not r.stress.any() and not r.ddsdde.any() and r.sse == 0.0
+                continue
+            r = fiber(zk, P11, statev=sv, stran=[s11 / c[0, 0], 0, 0, 0, 0, 0], kinc=k)
+            sv = r.statev
+        return r
+
+    clean = history(False)
+    assert record()[0] == 0
+    got = history(True)
+    status, message = record()
+    assert status == -3 and message == "umat_fiber: failure index not finite (%s); state kept" % (
+        "nan" if "nan" in repr(bad).lower() else "inf")
+    for a, b in zip(got, clean):
+        np.testing.assert_array_equal(a, b)
+    assert got.statev[2] == pytest.approx(900.0 / XT, rel=1e-12) and got.statev[13] == 0.0
 
 
 @pytest.mark.parametrize("kinc, last, after", [(1, 1e35, 0.0), (0, 9.9e34, 0.0), (1, 9.8e34, 9.8e34), (2, 1e35, 1e35)])
@@ -457,6 +551,22 @@ def test_usermat_fiber_incremental_point(zk, record, ncomp, ndirect):
     assert epszz == (pytest.approx(-nu13 / e1 * s[0] - nu23 / e2 * s[1], rel=1e-12) if ncomp == 3 else 0.0)
     np.testing.assert_array_equal(args["tsstif"], [g13, 0.0 if ncomp == 6 else g23])
     assert record()[0] == 0
+
+
+@pytest.mark.parametrize("ncomp, ndirect", [(5, 3), (2, 2), (1, 1), (2, 1), (5, 2)])
+def test_usermat_fiber_unsupported_count_keeps_its_transverse_stiffness(zk, record, ncomp, ndirect):
+    """Another count has no stiffness (recorded, the stress as it came) but
+    its constants: tsstif(1) = G13 and, for ndirect 2 or 3 and at most four
+    components, tsstif(2) = G23, as for the supported counts."""
+    args = usermat_args(ncomp, ndirect=ndirect)
+    args["tsstif"] = np.full(2, 7.0)
+    stress0 = args["stress"].copy()
+    keycut, dsdepl, epszz = zk.toplevel.usermat_fiber(**args)
+    assert record() == (-2, "Unsupported dimension in GetNyeStiffnessMatrix")
+    np.testing.assert_array_equal(args["stress"], stress0)
+    assert not dsdepl.any() and (keycut, epszz, args["sedel"][0]) == (0, 0.0, 0.0)
+    g13, g23 = PROPS[7], PROPS[8]
+    np.testing.assert_array_equal(args["tsstif"], [g13, g23 if ndirect in (2, 3) and ncomp <= 4 else 7.0])
 
 
 def test_usermat_fiber_zero_increment(zk):

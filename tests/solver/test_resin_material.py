@@ -10,7 +10,9 @@ import pytest
 from conftest import trace_items
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "failure"))
 from clt import FROM_MODULI_FIRST, compliance6  # noqa: E402
+from test_fatigue import life_oracle  # noqa: E402
 
 HUGE = np.finfo(float).max
 T1, T2 = 273.15, 373.15
@@ -75,13 +77,13 @@ def named(tag="", at=10, fatigue=False):
 
 
 def umat(zk, props=ISO, statev=None, strain=STRAN, dstrain=DSTRAN, spannung=None, name="RESIN", time=(0.5, 0.5),
-         kinc=1, noel=1, jstep1=1, dtime=0.1, dfgrd1=EYE, **kw):
+         kinc=1, noel=1, jstep1=1, dtime=0.1, dfgrd1=EYE, temp=TEMP, **kw):
     """One call; returns (spannung, statev, tangente)."""
     n = len(strain)
     spannung = np.zeros(n) if spannung is None else spannung
     statev = np.zeros(22) if statev is None else statev
     out = zk.toplevel.umat_resin(spannung, statev, 0.0, 0.0, 0.0, 0.0, np.zeros(n), np.zeros(n), 0.0, strain,
-                                 dstrain, list(time), dtime, TEMP, 0.0, 0.0, 0.0, name, 3, n - 3, props, [0.0] * 3,
+                                 dstrain, list(time), dtime, temp, 0.0, 0.0, 0.0, name, 3, n - 3, props, [0.0] * 3,
                                  EYE, 1.0, 1.0, EYE, dfgrd1, noel, 1, 1, 1, [jstep1, 0, 0, 0], kinc, **kw)
     return spannung, out[0], out[1]
 
@@ -168,6 +170,16 @@ def alpha_curves(job):
         job.curve("alpha%dprops" % k, x, [value] * 3)
 
 
+def cubic_stiffness():
+    """Model 6's stiffness with the constant coefficients a1, a2, a3 of
+    alpha_curves, intact: the closed form."""
+    c = np.zeros((6, 6))
+    c[:3, :3] = (5000.0 - 7000.0) / 3
+    c[np.arange(3), np.arange(3)] += 7000.0
+    c[np.arange(3, 6), np.arange(3, 6)] = 11000.0 / 2
+    return c
+
+
 @pytest.mark.parametrize("life, d, factor", [(1.0, 0.0, DEGR), (0.0, 1.0, DEGR), (0.5, 0.99, 1.0)])
 def test_model_6_stiffness_factor(zk, job, life, d, factor):
     job.model(6)
@@ -177,11 +189,7 @@ def test_model_6_stiffness_factor(zk, job, life, d, factor):
     np.testing.assert_allclose(s, law(STRAN + DSTRAN), rtol=1e-14)
     # the law gives no tangent of its own: central differences
     np.testing.assert_allclose(t, central_differences(law, STRAN + DSTRAN), rtol=1e-12, atol=1e-9)
-    c = np.zeros((6, 6))  # constant coefficients a1, a2, a3: the closed form
-    c[:3, :3] = (5000.0 - 7000.0) / 3
-    c[np.arange(3), np.arange(3)] += 7000.0
-    c[np.arange(3, 6), np.arange(3, 6)] = 11000.0 / 2
-    np.testing.assert_allclose(t, factor * c, rtol=1e-7, atol=1e-6)
+    np.testing.assert_allclose(t, factor * cubic_stiffness(), rtol=1e-7, atol=1e-6)
 
 
 def orthotropic(zk, end, d=0.0):
@@ -291,7 +299,7 @@ def plasticity(zk, props, eqpl):
 
 @pytest.mark.parametrize("failed", [False, True])
 def test_model_4_plasticity_from_the_start_of_the_increment(zk, plastic, capfd, failed):
-    slots = dict(s13=0.01, s18=1.0, s3=1.0) if failed else dict(s13=0.01)
+    slots = dict(s11=0.01, s18=1.0, s3=1.0) if failed else dict(s11=0.01)
     s, sv, t = umat(zk, PLASTIC, statev=state(**slots), strain=np.zeros(6), dstrain=STRAN + DSTRAN)
     props = np.array(PL_BLOCK[:5] + [4.0, 0.5, 1.2])
     if failed:  # Et times degr, Ec times (1 - 1); the increment is applied once, from the start
@@ -301,8 +309,72 @@ def test_model_4_plasticity_from_the_start_of_the_increment(zk, plastic, capfd, 
     assert eqpl > 0.01
     np.testing.assert_allclose(s, stress, rtol=1e-13)
     np.testing.assert_allclose(t, tangent, rtol=1e-13)
-    assert sv[12] == pytest.approx(eqpl, rel=1e-13)  # outside fatigue: the new equivalent plastic strain
+    assert sv[10] == pytest.approx(eqpl, rel=1e-13)  # slot 11: the new equivalent plastic strain
     assert "START PLASTICITY CALCULATION" in capfd.readouterr().out
+
+
+def paraboloid(stress, eqpl, stran, dstran, a0, a1, p=PL_BLOCK):
+    """The paraboloid plasticity update, transcribed: an elastic predictor
+    with the tension or compression constants by the sign of the strain
+    trace, cutting-plane passes (at most ten) to f = sv^2 - a0 - a1 sm = 0
+    along the potential g = sv^2 + (alpha / 9) I1^2, and the norm of the
+    plastic strain increment (tensor shears) added to eqpl.  Returns (stress,
+    eqpl) with tensor shear stresses."""
+    et, ec, g, nut, nuc, alpha = p[0], p[1], p[2], p[3], p[4], p[5]
+    strain = np.asarray(stran) + np.asarray(dstran)
+    e, nu = (et, nut) if strain[:3].sum() >= 0 else (ec, nuc)
+    c = np.zeros((6, 6))
+    c[:3, :3] = nu * e / ((1 - 2 * nu) * (1 + nu))
+    c[np.arange(3), np.arange(3)] = (1 - nu) * e / ((1 - 2 * nu) * (1 + nu))
+    c[np.arange(3, 6), np.arange(3, 6)] = 2 * g
+    elastic = np.asarray(stress) + c @ (np.asarray(dstran) * [1, 1, 1, 0.5, 0.5, 0.5])
+    f = lambda s: mises2(s) - a0 - a1 * sum(s[:3]) / 3
+    if f(elastic) <= 0:
+        return elastic, eqpl
+    s, n = elastic, 0
+    while True:
+        dev = np.array([2 * s[0] - s[1] - s[2], 2 * s[1] - s[0] - s[2], 2 * s[2] - s[0] - s[1]])
+        df = np.r_[dev - a1 / 3, 6 * s[3:]]
+        dg = np.r_[dev + 2.0 / 9.0 * alpha * sum(s[:3]), 6 * s[3:]]
+        s = s - f(s) / ((df @ c) @ dg) * (c @ dg)
+        n += 1
+        if abs(f(s)) <= 9.999999747378752e-05 or n > 9:
+            break
+    return s, eqpl + np.linalg.norm(np.linalg.solve(c, elastic - s))
+
+
+@pytest.mark.parametrize("entry", ["umat_resin", "usermat_resin"])
+def test_model_4_in_fatigue_steps_keeps_its_plastic_strain_apart(zk, job, fatigue, record, entry):
+    """A fatigue history of model 4 stays finite: the zero-range cycle of the
+    first increment (cycles to failure +inf in slot 13) no longer reaches
+    the plastic law, whose equivalent plastic strain (slot 11) grows as the
+    transcribed update says, the flow parameters read at its value."""
+    fatigue()
+    job.model(4)
+    job.curve("flowprops", [0.0, 1.0], [4.0, 6.0], [0.5, 0.5])  # a0 = 4 + 2 eqpl, a1 = 0.5
+    times = np.arange(0.0, 2.01, 0.25)
+    sv, stress, eqpl = np.zeros(22), np.zeros(6), 0.0
+    grew = []
+    for k, t in enumerate(times):
+        stran, dstran = 0.1 * k * STRAN, 0.1 * STRAN
+        if entry == "umat_resin":
+            s, sv, _ = umat(zk, PLASTIC, statev=sv, spannung=stress.copy(), strain=stran, dstrain=dstran,
+                            time=(t, t + 1.0), kinc=k + 1)
+        else:
+            args = usermat_args(time=t, isubst=k + 1)
+            args.update(stress=stress[CYC].copy(), ustatev=sv.copy(), strain=stran[CYC], dstrain=dstran[CYC],
+                        prop=PLASTIC)
+            zk.toplevel.usermat_resin(**args)
+            s, sv = args["stress"][CYC], args["ustatev"]
+        want, eqpl_new = paraboloid(stress, eqpl, stran, dstran, 4.0 + 2.0 * eqpl, 0.5)
+        assert np.isfinite(s).all() and np.isfinite(np.delete(sv, [11, 12])).all()
+        np.testing.assert_allclose(s, want, rtol=1e-9, atol=1e-9)
+        assert sv[10] == pytest.approx(eqpl_new, rel=1e-9, abs=1e-15)
+        grew.append(eqpl_new > eqpl)
+        stress, eqpl = s, eqpl_new
+    first = grew.index(True)  # elastic at first, then plastic in every increment
+    assert record()[0] == 0 and first < len(grew) - 3 and all(grew[first:])
+    assert sv[19] > 2.0 and sv[12] != HUGE  # cycles completed, each with its cycles to failure
 
 
 # ---------------------------------------------------------------- state
@@ -493,6 +565,255 @@ def test_unusable_load_period(zk, fatigue, record, period):
     assert (sv[19], sv[20]) == (1.0, 0.0)
     status, message = record()
     assert status == -3 and message.startswith("Load period unusable in umat_resin")
+
+
+# ---------------------------------------------------------------- independent transcriptions
+
+def tensor(strain):
+    """The strain tensor of a Nye vector with engineering shears."""
+    e = np.asarray(strain, float)
+    return np.array([[e[0], e[3] / 2, e[4] / 2], [e[3] / 2, e[1], e[5] / 2], [e[4] / 2, e[5] / 2, e[2]]])
+
+
+def nye(t):
+    return np.array([t[0, 0], t[1, 1], t[2, 2], t[0, 1], t[0, 2], t[1, 2]])
+
+
+def kaestner(strain, e=E, gamma=GAMMA, nu=NU):
+    """Model 1's law: the deviatoric and volumetric parts, each softened
+    hyperbolically by its own strain norm."""
+    eps = tensor(strain)
+    tr = np.trace(eps)
+    dev = eps - tr / 3 * np.eye(3)
+    g, komp = e / (2 * (1 + nu)), e / (3 * (1 - 2 * nu))
+    gammag, gammak = np.sqrt(1.5) * gamma / (1 + nu), gamma / (1 - 2 * nu)
+    return nye(2 * g / (1 + gammag * np.linalg.norm(dev)) * dev + komp / (1 + gammak * abs(tr)) * tr * np.eye(3))
+
+
+def mises2(s):
+    return 0.5 * ((s[0] - s[1]) ** 2 + (s[1] - s[2]) ** 2 + (s[2] - s[0]) ** 2) + 3 * (s[3] ** 2 + s[4] ** 2 + s[5] ** 2)
+
+
+def raghava_index(s, xt=XT, xc=XC):
+    return (1 / xt - 1 / xc) * sum(s[:3]) + mises2(s) / (xt * xc)
+
+
+def ha_parts(s, xt=XT, xc=XC, np_=NP):
+    """(d, di1, dmises) of the Ha index."""
+    r = xc / xt
+    misescr = xt * ((r ** np_ + r) / (r + 1)) ** (1 / np_)
+    i1cr = xt * (r ** np_ + r) / (r ** np_ - 1)
+    dmises, di1 = (np.sqrt(mises2(s)) / misescr) ** np_, sum(s[:3]) / i1cr
+    return min(1.0, dmises + di1), di1, dmises
+
+
+def equivalent_stress(s, xt=XT, xc=XC, np_=NP):
+    """The pressure-sensitive equivalent fatigue stress."""
+    _, di1, dmises = ha_parts(s, xt, xc, np_)
+    k, i1 = abs(xc / xt), sum(s[:3])
+    g = np.sqrt((k - 1) ** 2 * i1 ** 2 + 4 * k * mises2(s))
+    return ((k - 1) * i1 + g) / (2 * k) if di1 / dmises >= -0.05 else -((k - 1) * i1 + g) / 2
+
+
+def fatigue_life(eq_min, eq_max, dn, life):
+    """(nf, life) of one cycle by the Woehler curve at the critical ratio 0.1."""
+    return life_oracle(eq_min, eq_max, AW, EW, dn, life, 0.1)
+
+
+# ---------------------------------------------------------------- values that are not finite
+
+def with_entry(v, k, value):
+    v = np.array(v, float)
+    v[k] = value
+    return v
+
+
+NAN, INF = np.nan, np.inf
+# one increment's arguments that are not finite: strains, constants, the temperature
+NOT_FINITE = {
+    "NaN strain": dict(strain=with_entry(STRAN, 1, NAN)),
+    "infinite strain increment": dict(dstrain=with_entry(DSTRAN, 3, INF)),
+    "-inf strain increment": dict(dstrain=with_entry(DSTRAN, 0, -INF)),
+    "NaN modulus": dict(props=with_entry(with_entry(ISO, 0, NAN), 10, NAN)),
+    "zero tensile strength": dict(props=with_entry(with_entry(ISO, 3, 0.0), 13, 0.0)),
+    "NaN temperature": dict(temp=NAN),
+}
+
+
+@pytest.mark.parametrize("model", [1, 6])
+@pytest.mark.parametrize("tag", ["_GPRA", "_GPBA", "_GPHA", "_GPHASTRAIN", "_GPDP", ""])
+@pytest.mark.parametrize("bad", NOT_FINITE, ids=list(NOT_FINITE))
+def test_a_value_that_is_not_finite_changes_nothing(zk, job, record, tag, bad, model):
+    """One increment with a value that is not finite stores nothing; the
+    history after it is the history without it, the intact law's."""
+    job.model(model)
+    if model == 6:
+        alpha_curves(job)
+    law = kaestner if model == 1 else lambda e: cubic_stiffness() @ e
+    name = named(tag)
+    strains = [f * STRAN for f in (0.5, 1.0, 1.5, 2.0)]
+
+    def history(with_bad):
+        sv, s = np.zeros(22), np.zeros(6)
+        for k, strain in enumerate(strains, 1):
+            if with_bad and k == 3:
+                args = {"strain": strain, **NOT_FINITE[bad]}
+                s_bad, sv_bad, t_bad = umat(zk, statev=sv.copy(), spannung=s.copy(), name=name, kinc=k, **args)
+                # the neutral result: stress and state as they came, a zero tangent
+                np.testing.assert_array_equal(s_bad, s)
+                np.testing.assert_array_equal(sv_bad, sv)
+                assert not t_bad.any()
+            s, sv, t = umat(zk, statev=sv, spannung=s, strain=strain, name=name, kinc=k)
+        return s, sv, t
+
+    clean = history(False)
+    assert record()[0] == 0
+    s, sv, t = history(True)
+    status, message = record()
+    assert status == -3 and message.startswith("umat_resin: ") and message.endswith("; state kept")
+    assert "not finite (" in message
+    for a, b in zip((s, sv, t), clean):
+        np.testing.assert_array_equal(a, b)
+    # no failure: the intact law and the largest index of the finite increments
+    ends = [strain + DSTRAN for strain in strains]
+    np.testing.assert_allclose(s, law(ends[-1]), rtol=1e-12)
+    if tag in ("_GPRA", "_GPBA"):
+        index = raghava_index if tag == "_GPRA" else (
+            lambda x: 0.5 * (1 / XC + 1 / XT) * np.sqrt(mises2(x)) + 0.5 * (1 / XT - 1 / XC) * sum(x[:3]))
+        assert sv[2] == pytest.approx(max(index(law(e)) for e in ends), rel=1e-12)
+        assert sv[2] < 1 and sv[17] == 0.0
+
+
+@pytest.mark.parametrize("tag", ["_GPRA", "_GPHA"])
+def test_a_zero_modulus_of_model_7_is_recorded_not_a_failure(zk, job, record, tag):
+    job.model(7)
+    nonlinear_curves(job)
+    props = with_entry(with_entry(ISO, 0, 0.0), 10, 0.0)
+    sv0 = state(s6=0.25)
+    s, sv, t = umat(zk, props=props, statev=sv0.copy(), spannung=np.full(6, 2.0), name=named(tag))
+    np.testing.assert_array_equal(sv, sv0)
+    np.testing.assert_array_equal(s, np.full(6, 2.0))
+    assert not t.any()
+    # the first value met: the isotropy ratio of slot 17 (0 / 0)
+    assert record() == (-3, "umat_resin: degradation factor not finite (nan); state kept")
+
+
+@pytest.mark.parametrize("dnf", [NAN, INF, -INF])
+def test_an_allowed_jump_that_is_not_finite_changes_no_cycle(zk, fatigue, record, dnf):
+    fatigue(jumpalgo=4)
+    times = [0.5, 1.0, 1.5, 2.0, 2.5, 3.0]
+
+    def history(bad):
+        """The increments at times, the one at 1.5 (cycle 2's global jump)
+        with dnf as given, or left out (bad None)."""
+        sv = np.zeros(22)
+        for k, t in enumerate(times, 1):
+            zk.shokriehdata.dnf = 10.0
+            if t == 1.5:
+                if bad is None:
+                    continue
+                zk.shokriehdata.dnf = bad
+                _, sv_bad, t_bad = umat(zk, statev=sv.copy(), time=(t, t), kinc=k)
+                np.testing.assert_array_equal(sv_bad, sv)
+                assert not t_bad.any()
+                continue
+            _, sv, _ = umat(zk, statev=sv, time=(t, t), kinc=k)
+        return sv
+
+    without = history(None)
+    assert record()[0] == 0
+    np.testing.assert_array_equal(history(dnf), without)
+    status, message = record()
+    assert status == -3 and message.startswith("umat_resin: allowed jump dnf not finite (")
+    # cycle 3's global jump (dnf 10: 11 cycles) is the only one kept; a
+    # constant load: cycles without range, of infinite life (slots 12, 13)
+    assert np.isfinite(np.delete(without, [11, 12])).all() and (without[11], without[12]) == (INF, INF)
+    assert (without[0], without[8], without[19], without[20]) == (12.0, 11.0, 4.0, 2.0)
+
+
+@pytest.mark.parametrize("value", [NAN, INF])
+def test_a_tabulated_cycle_that_is_not_finite_changes_nothing(zk, fatigue, record, value):
+    fatigue(jumpalgo=3)
+    zk.shokriehdata.cycles = np.array([[5.0, value, 40.0]]).T
+    sv0 = state(s1=5.0, s9=5.0, s8=0.05, s19=0.01)
+    _, sv, t = umat(zk, statev=sv0.copy(), time=(1.0, 1.0))  # a completed cycle reads row 2
+    np.testing.assert_array_equal(sv, sv0)
+    assert not t.any()
+    assert record() == (-3, "Tabulated cycle not finite in CycleCount: %s" % ("nan" if np.isnan(value) else "inf"))
+    _, sv, _ = umat(zk, statev=sv0.copy(), time=(2.0, 2.0))  # row 3: a jump from 5 to 40
+    assert (sv[0], sv[8], sv[19]) == (40.0, 35.0, 2.0)
+
+
+# ---------------------------------------------------------------- cycles of later steps
+
+def resin_fatigue_oracle(steps, period, dnf, maxcycle):
+    """Slots (1, 6, 9, 20, 21) after every increment of model 1 without a
+    tag under jump algorithm 4, transcribed: steps is a list of (step time,
+    total time, strain) per step.  A cycle completes when nint(1000 t) is a
+    multiple of nint(1000 period), or when t / period reaches the load cycle
+    of the step's own time, with total time != 0; the global jump takes the
+    first increment inside each cycle after the first period of its step."""
+    huge = HUGE
+    st = dict(n=0.0, jump=0.0, s20=0.0, s21=0.0, base=0.0, life=0.0, smax=0.0, smin=0.0)
+    seen = []
+    first = True
+    for increments in steps:
+        for t1, t2, strain in increments:
+            if first:  # a fresh point
+                st.update(n=1.0, s20=1.0, smax=-huge, smin=huge)
+                n, jump = 1.0, 1.0
+                first = False
+            else:
+                n = st["n"]
+                jump = 1.0 if n == 1.0 else st["jump"]
+            eq = equivalent_stress(kaestner(strain + DSTRAN)) / XT
+            st["smax"], st["smin"] = max(st["smax"], eq), min(st["smin"], eq)
+            ratio = t1 / period
+            cycle = st["s20"] - st["base"]
+            rem = round(1000 * t1) % round(1000 * period)
+            if (rem == 0 or ratio >= cycle) and t2 != 0:
+                st["s20"] += 1
+                if t1 == 0:
+                    st["base"] = st["s20"] - 1
+                _, st["life"] = fatigue_life(st["smin"], st["smax"], jump, st["life"])
+                st["smax"], st["smin"] = -huge, huge
+            cycle = st["s20"] - st["base"]
+            if ratio - (cycle - 1) >= 1e-15 and ratio - cycle <= 1e-15 and st["s20"] != st["s21"] and t2 != 0:
+                st["s21"] += 1
+                jump = np.trunc(dnf) + 1
+                if n + jump >= maxcycle:
+                    jump = maxcycle - n
+                n += jump
+                if t1 > period:
+                    st["jump"], st["n"] = jump, n
+            seen.append((st["n"], st["life"], st["jump"], st["s20"], st["s21"]))
+    return seen
+
+
+def test_two_fatigue_steps_under_algorithm_4_count_cycles_in_both(zk, fatigue, record):
+    job_steps, period, dt = 2, 1.0, 0.25
+    column = cycle_column(4, period)
+    zk.shokriehdata.cycleprops = np.array([column, column]).T
+    zk.jobdata.nsteps = job_steps
+    zk.shokriehdata.dnf = 10.0
+    steps = []
+    for k in range(job_steps):
+        times = np.arange(0.0, 4.0, dt)
+        # a load of one period, from 0.6 to 1.4 times STRAN
+        steps.append([(t, 4.0 * k + t, STRAN * (1.0 + 0.4 * np.sin(2 * np.pi * t / period))) for t in times])
+    want = resin_fatigue_oracle(steps, period, 10.0, 1e6)
+    sv, got = np.zeros(22), []
+    for k, increments in enumerate(steps, 1):
+        for i, (t1, t2, strain) in enumerate(increments, 1):
+            _, sv, _ = umat(zk, statev=sv, strain=strain, time=(t1, t2), kinc=i, jstep1=k)
+            got.append((sv[0], sv[5], sv[8], sv[19], sv[20]))
+    assert record()[0] == 0
+    for g, w in zip(got, want):
+        assert g[0] == w[0] and g[2:] == w[2:]
+        assert g[1] == pytest.approx(w[1], rel=1e-12)
+    # the second step jumps as the first: three global jumps after its first period
+    first, second = got[len(steps[0]) - 1], got[-1]
+    assert second[0] - first[0] == 3 * 11.0 and second[1] > first[1] > 0.0
 
 
 @pytest.mark.parametrize("regularization, status", [(None, 0), ([0.4], -3), ([0.4, 0.0], 0)])

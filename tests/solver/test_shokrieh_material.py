@@ -265,6 +265,58 @@ def test_temperature_laws_accepted(tables, record):
     assert record()[0] == 0 and stress[0] > 0
 
 
+# ---------------------------------------------------------------- values that are not finite
+
+def nan_at(v, k, value=np.nan):
+    v = np.array(v, float)
+    v[k] = value
+    return v
+
+
+WOVEN_BAD = {
+    "NaN strain": dict(stran=nan_at(np.zeros(6), 2)),
+    "infinite strain increment": dict(dstran=nan_at(np.zeros(6), 3, np.inf)),
+    "NaN stress": dict(stress=nan_at(np.zeros(6), 0)),
+    "NaN temperature": dict(temp=np.nan),
+    "NaN matrix strength": dict(props=nan_at(nan_at(make_props(30.0), 10), 84)),
+}
+
+
+@pytest.mark.parametrize("angle", [0.0, 30.0])
+@pytest.mark.parametrize("bad", WOVEN_BAD, ids=list(WOVEN_BAD))
+def test_a_value_that_is_not_finite_changes_nothing(tables, record, bad, angle):
+    """One increment with a value that is not finite stores nothing (state,
+    stress and energy as they came, a zero tangent); the history after it is
+    the history without it."""
+    zk = tables
+    props = make_props(angle)
+    strains = [np.array([1e-3, -2e-4, 1e-4, 5e-4, 0, 2e-4]) * f for f in (1.0, 2.0, 3.0)]
+
+    def history(with_bad):
+        sv, stress, sse = np.zeros(NALL), np.zeros(6), 0.0
+        for k, (e0, e1) in enumerate(zip([np.zeros(6)] + strains, strains), 1):
+            args = dict(stran=e0, dstran=e1 - e0, props=props, kinc=k, time=(0.1 * k, 0.1 * k))
+            if k == 2:  # the bad increment, or none
+                if with_bad:
+                    args.update({"stress": stress.copy(), **WOVEN_BAD[bad]})
+                    s_bad, sv_bad, c_bad, sse_bad, *_ = umat(zk, 6, statev=sv.copy(), sse=sse, **args)
+                    np.testing.assert_array_equal(sv_bad, sv)
+                    np.testing.assert_array_equal(s_bad, args["stress"])
+                    assert sse_bad == sse and not c_bad.any()
+                continue
+            stress, sv, c, sse, *_ = umat(zk, 6, statev=sv, stress=stress, sse=sse, **args)
+        return stress, sv, c, sse
+
+    clean = history(False)
+    assert record()[0] == 0
+    got = history(True)
+    status, message = record()
+    assert status == -3 and message.startswith("umat_shokrieh: ") and message.endswith("; state kept")
+    for g, w in zip(got, clean):
+        np.testing.assert_array_equal(g, w)
+    assert np.isfinite(got[1]).all()
+
+
 # ---------------------------------------------------------------- the ANSYS USERMAT entry
 
 CYC = [0, 1, 2, 3, 5, 4]   # cyclic slot k holds Nye slot CYC[k] (and back)

@@ -410,7 +410,9 @@ TEST(Toplevel, UsermatFiberZeroIncrementAndUnsupportedInput) {
         for (int k = 0; k < 6; ++k) EXPECT_EQ(v.stress[k], 10.0 * (k + 1));
         for (int k = 0; k < ncomp * ncomp; ++k) EXPECT_EQ(v.dsdepl[k], 0.0);
         EXPECT_EQ(v.sedel, 0.0);
-        EXPECT_EQ(v.tsstif[0], -1.0);
+        // G13 once the constants are known, as for any count; no G23 beyond four components
+        EXPECT_EQ(v.tsstif[0], nprop == 9 ? ply[7] : -1.0);
+        EXPECT_EQ(v.tsstif[1], -1.0);
     }
 }
 

@@ -22,6 +22,7 @@ struct Seen {
     std::size_t materl_len = 0;
     int abandon_at = 0;     // call number that asks to abandon (0: none)
     bool tangent = true;    // write a diagonal tangent
+    bool singular = false;  // ... with a zero in place of its 11 entry
 };
 thread_local Seen seen;
 
@@ -49,7 +50,7 @@ void recording_umat(zk::Fixed<double, 6> stress, double* statev, zk::Fixed<doubl
     for (int i = 0; i < 6; ++i) stress[i] = 2.0 * (stran[i] + dstran[i]);
     std::fill_n(ddsdde.data(), 36, 0.0);
     if (s.tangent)
-        for (int i = 0; i < 6; ++i) ddsdde[i * 7] = 2.0;
+        for (int i = 0; i < 6; ++i) ddsdde[i * 7] = s.singular && i == 0 ? 0.0 : 2.0;
     for (int i = 0; i < *nstatv; ++i) statev[i] += 1.0;
     *sse = 5.0;
     if (s.calls == s.abandon_at) zk_callback_abandon();
@@ -127,17 +128,37 @@ TEST(Wrapper, UnsupportedComponentCountSeesZerosAndKeepsTheOutputs) {
     EXPECT_EQ(u.stress[5], 99.0);
 }
 
-TEST(Wrapper, SingularTangentIsRecordedAndUsed) {
-    ErrorRecord rec;
-    seen = {};
-    seen.tangent = false;
+// A plane-stress call of the recording law, its tangent as `seen` asks; the
+// transverse outputs start at 7.
+Usermat plane_stress_call() {
     Usermat u;
     u.ncomp = 3;
     u.ndirect = 2;
+    u.tsstif[0] = u.tsstif[1] = u.epszz = 7.0;
     u.call(&recording_umat);
+    return u;
+}
+
+TEST(Wrapper, SingularTangentIsRecordedAndUsed) {
+    ErrorRecord rec;
+    seen = {};
+    seen.singular = true;
+    const Usermat u = plane_stress_call();
     EXPECT_EQ(rec.status(), -2);
     EXPECT_EQ(rec.text(), "Matrix inverse becomes numerically singular!");
-    EXPECT_TRUE(std::isinf(u.tsstif[0]));  // 1 / the zero factor that the inversion left
+    EXPECT_NE(u.tsstif[0], 0.0);  // from the inversion's result, used all the same
+    EXPECT_NE(u.tsstif[0], 7.0);
+}
+
+TEST(Wrapper, ZeroTangentHasNoTransverseStiffness) {
+    ErrorRecord rec;
+    seen = {};
+    seen.tangent = false;
+    const Usermat u = plane_stress_call();
+    EXPECT_EQ(rec.status(), 0);  // nothing inverted
+    EXPECT_EQ(u.tsstif[0], 0.0);
+    EXPECT_EQ(u.tsstif[1], 0.0);
+    EXPECT_EQ(u.epszz, 0.0);
 }
 
 TEST(Wrapper, AbandonStopsThePeridigmBlock) {

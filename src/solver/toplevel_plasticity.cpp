@@ -107,14 +107,7 @@ void reset_hail_cutoff() noexcept { cutoff.store(false); }
 
 using namespace zk;
 
-extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, double*, double* spd, double*, const double*,
-                           const double*, const double*, const double*, const double*, const double* dstran,
-                           zk::Fixed<const double, 2>, const double*, const double*, const double*,
-                           zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char*, const int* ndi,
-                           const int*, const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                           zk::Fixed<const double, 3>, zk::Fixed<const double, 3, 3>, double*, const double*,
-                           zk::Fixed<const double, 3, 3>, zk::Fixed<const double, 3, 3>, const int*, const int*,
-                           const int*, const int*, zk::Fixed<const int, 4>, const int*, std::size_t) noexcept {
+extern "C" void umat_hail_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
     guarded_entry([&] {
         const int n = *ntens, np = *nprops;
         const std::ptrdiff_t nn = extent(n);

@@ -15,8 +15,12 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
+#include <string_view>
 
+#include "core/entry.hpp"
 #include "core/fortran.hpp"
+#include "core/views.hpp"
 
 namespace zk::convention {
 
@@ -56,6 +60,62 @@ struct Routine {
     using six = Fixed<double, 6>;
     using six_in = Fixed<double, 6>;
     using six_six = Fixed<double, 6, 6>;
+};
+
+// ---- typed views of one point over the solver's storage --------------------------
+//
+// The component order of a convention's six-vectors and tangents is part
+// of their type: Nye (11, 22, 33, 12, 13, 23) or cyclic (11, 22, 33, 12, 23,
+// 13).  Both convert to the plain views, but not into each other, so a law
+// written for one order cannot be handed the other unflipped.
+enum class Order { nye, cyclic };
+
+template <Order O, class T>
+struct Components : VecView<T> {
+    static constexpr Order order = O;
+    constexpr Components() = default;
+    constexpr Components(T* d, std::ptrdiff_t count) noexcept : VecView<T>(d, count) {}
+};
+template <Order O, class T>
+struct Tangent : MatView<T> {
+    static constexpr Order order = O;
+    constexpr Tangent() = default;
+    constexpr Tangent(T* d, std::ptrdiff_t n) noexcept : MatView<T>(d, n, n) {}
+};
+using NyeVec = Components<Order::nye, double>;
+using CNyeVec = Components<Order::nye, const double>;
+using CyclicVec = Components<Order::cyclic, double>;
+using CCyclicVec = Components<Order::cyclic, const double>;
+using NyeTangent = Tangent<Order::nye, double>;
+using CyclicTangent = Tangent<Order::cyclic, double>;
+
+// One UMAT point: the stress (in: at the start, out: at the end of the
+// increment), the strain at the start and its increment, the tangent (ntens
+// values each, Nye order, engineering shears), the state variables, the
+// properties, the time, the point's identity, and the counts as passed (the
+// views hold the counts clamped at 0; a law checks the counts).  What no
+// library law reads (rpl and its derivatives, predefined fields) is not
+// part of it.
+struct Umat {
+    NyeVec stress;
+    Vec statev;
+    NyeTangent ddsdde;
+    double& sse;
+    double& spd;
+    double& scd;
+    double& pnewdt;
+    CNyeVec stran, dstran;
+    CVec props;
+    int ndi, nshr, ntens, nstatv, nprops;
+    std::span<const double, 2> time;
+    double dtime, temp, dtemp;
+    std::string_view materl;  // as passed, its whole length
+    Fixed<const double, 3> coords;
+    Fixed<const double, 3, 3> drot, dfgrd0, dfgrd1;
+    double celent;
+    int noel, npt, kslay, kspt;
+    std::span<const int, 4> jstep;
+    int kinc;
 };
 
 }  // namespace zk::convention
@@ -139,6 +199,23 @@ struct Routine {
         ZK_MU S::in2<int> lclass, ZK_MU S::in<int> ifr, ZK_MU S::in<int> ifu, ZK_MU S::in<int> nstats,             \
         ZK_MU S::in<int> isunit, ZK_MU S::in<int> idata, ZK_MU S::in<double> rdata, ZK_MU S::in<char> cdata,       \
         ZK_MU S::in<int> len_idata, ZK_MU S::in<int> len_rdata, ZK_MU S::in<int> len_cdata, ZK_MU int *error_code
+
+namespace zk::convention {
+
+// The UMAT adapter: the entry's arguments as the view, model(view) inside
+// the entry firewall.  A UMAT entry is one line:
+//   void umat_x_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept { zk::convention::umat<x>(ZK_UMAT_NAMES, n); }
+template <auto Model>
+[[gnu::always_inline]] inline void umat(ZK_UMAT_ARGS(Entry), std::size_t materl_len) noexcept {
+    guarded_entry([&] {
+        Model(Umat{{stress, *ntens}, {statev, *nstatv}, {ddsdde, *ntens}, *sse, *spd, *scd, *pnewdt, {stran, *ntens},
+                   {dstran, *ntens}, {props, *nprops}, *ndi, *nshr, *ntens, *nstatv, *nprops, zk::span(time), *dtime,
+                   *temp, *dtemp, {materl, materl_len}, coords, drot, dfgrd0, dfgrd1, *celent, *noel, *npt, *kslay,
+                   *kspt, zk::span(jstep), *kinc});
+    });
+}
+
+}  // namespace zk::convention
 
 extern "C" {
 // The entries' function types (declare an entry as `zk_umat_entry umat_x_;`).

@@ -37,30 +37,13 @@ bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, 
 bool lamina_point(int ntens, double* stress, double* ddsdde, double& sse, const double* stran,
                   const double* dstran, const lamina::Props9& p) noexcept;
 
-// What a UMAT law of the library reads and writes of the UMAT list, as its
-// entry receives it: stress, stran and dstran of ntens values, ddsdde ntens
-// x ntens (contiguous), statev of nstatv values, props of nprops, the counts
-// as passed, kstep = jstep(1).
-struct UmatCall {
-    double* stress = nullptr;
-    double* statev = nullptr;
-    double* ddsdde = nullptr;
-    double* sse = nullptr;
-    double* spd = nullptr;
-    double* scd = nullptr;
-    const double* stran = nullptr;
-    const double* dstran = nullptr;
-    const double* props = nullptr;
-    int ndi = 0, nshr = 0, ntens = 0, nstatv = 0, nprops = 0, kstep = 0;
-};
-
 // umat_lamina's point, what its entry does: stress and ddsdde (Nye order) of
 // the nine constants props (nprops 9; the elastic table at the ply and
 // section of statev 21 and 22 for nprops 1), degraded in a DIC step, from
 // stran + dstran; sse the specific strain energy, spd = scd = 0; statev 1 to
 // 6 the stress when nstatv > 5.  A count that does not fit is recorded and
 // gives zero stress and ddsdde.
-void umat_lamina(const UmatCall& c);
+void umat_lamina(const convention::Umat& u);
 
 // The ply-discount factors of a DIC step from the state variables (flags 8
 // to 12, residual factor 18; statev holds at least 18 values).

@@ -16,10 +16,7 @@ void upermat_lamina_(ZK_UPERMAT_ARGS(zk::convention::Entry)) noexcept {
     zk::guarded_entry([&] {
         zk::wrapper::peridigm_points(
             [&](zk::wrapper::Umat3D& u, double* statev) {
-                const zk::toplevel::UmatCall c{u.in.stress.data(), statev, u.ddsdde.data(), &u.sse, &u.spd, &u.scd,
-                                               u.in.strain.data(), u.in.dstrain.data(), props, u.ndi, u.nshr,
-                                               u.ntens, u.nstatv, u.nprops, u.jstep[0]};
-                return [c] { zk::toplevel::umat_lamina(c); };
+                return [v = zk::wrapper::umat_view(u, statev, props)] { zk::toplevel::umat_lamina(v); };
             },
             stressnew, statenew, stressold, stateold, straininc, steptime, totaltime, dt, npoint, ndir, nshr, nstatev,
             nprops);

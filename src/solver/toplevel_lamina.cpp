@@ -185,14 +185,14 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
 
 // umat_lamina on the values of a call, inlined into its entry and its
 // out-of-line form alike.
-[[gnu::always_inline]] inline void lamina_umat_point(const UmatCall& c) {
-    double* const stress = c.stress;
-    double* const statev = c.statev;
-    double* const ddsdde = c.ddsdde;
-    const int n = c.ntens, ndi = c.ndi, nshr = c.nshr, nstatv = c.nstatv, nprops = c.nprops;
-    *c.spd = 0.0;
-    *c.scd = 0.0;
-    *c.sse = 0.0;
+[[gnu::always_inline]] inline void lamina_umat_point(const convention::Umat& u) {
+    double* const stress = u.stress.data;
+    double* const statev = u.statev.data;
+    double* const ddsdde = u.ddsdde.data;
+    const int n = u.ntens, ndi = u.ndi, nshr = u.nshr, nstatv = u.nstatv, nprops = u.nprops;
+    u.spd = 0.0;
+    u.scd = 0.0;
+    u.sse = 0.0;
     const auto neutral = [&] {
         const std::ptrdiff_t nn = extent(n);
         std::fill_n(ddsdde, nn * nn, 0.0);
@@ -203,7 +203,7 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
     lamina::Props9 p{};
     if (nprops != 1) {
         // an unsupported count is recorded by the constants routine: zero results
-        if (!lamina::get_nye_properties(p, CVec(c.props, nprops))) return neutral();
+        if (!lamina::get_nye_properties(p, u.props)) return neutral();
     } else {
         // filled out of line: p itself never leaves this routine and may stay in registers
         lamina::Props9 q{};
@@ -219,7 +219,7 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
     }
     degradation::Factors discount{};
     bool degrade = false;
-    if (dic_step(c.kstep)) {
+    if (dic_step(u.jstep[0])) {
         if (sv.size() < 18)
             errorhandling::report_error_value(-3, "Too few state variables for the DIC step in umat_lamina:", nstatv);
         else {
@@ -227,7 +227,7 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
             degrade = true;
         }
     }
-    point_update(n, stress, ddsdde, *c.sse, c.stran, c.dstran, p, degrade ? &discount : nullptr);
+    point_update(n, stress, ddsdde, u.sse, u.stran.data, u.dstran.data, p, degrade ? &discount : nullptr);
     if (nstatv > 5) {
         for (int i = 0; i < ndi; ++i) statev[i] = stress[i];
         for (int i = 0; i < nshr; ++i) statev[3 + i] = stress[ndi + i];
@@ -236,7 +236,7 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
 
 }  // namespace
 
-void umat_lamina(const UmatCall& c) { lamina_umat_point(c); }
+void umat_lamina(const convention::Umat& u) { lamina_umat_point(u); }
 
 }  // namespace zk::toplevel
 
@@ -244,12 +244,10 @@ using namespace zk;
 
 extern "C" {
 
-void umat_lamina_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
-    guarded_entry([&] {
-        toplevel::lamina_umat_point({stress, statev, ddsdde, sse, spd, scd, stran, dstran, props, *ndi, *nshr,
-                                     *ntens, *nstatv, *nprops, jstep[0]});
-    });
+void umat_lamina_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::umat<toplevel::lamina_umat_point>(ZK_UMAT_NAMES, n);
 }
+
 
 void vumat_lamina_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
     guarded_entry([&] {

@@ -60,62 +60,68 @@ SVec<11> fiber_properties(CVec props, double t) noexcept {
     return tp;
 }
 
+namespace {
+
+// umat_fiber's point.
+void fiber_point(const convention::Umat& u) {
+    const int n = u.ntens, np = u.nprops;
+    u.spd = 0.0;
+    u.scd = 0.0;
+    const Vec s = u.stress;
+    const Mat c = u.ddsdde;
+    // the neutral result of a refused call: zero stress, tangent and energy
+    auto neutral = [&] {
+        std::fill(s.begin(), s.end(), 0.0);
+        std::fill_n(c.data, c.size(), 0.0);
+        u.sse = 0.0;
+    };
+    auto refuse = [&](const char* text, int value) {
+        errorhandling::report_error_value(-3, text, value);
+        neutral();
+    };
+    if (u.kinc <= 1 && u.nstatv < mynstatv)
+        trace_line("****WARNING: To less nstatev allocated for material ", u.materl.substr(0, 80));
+    if (u.nstatv < mynstatv) return refuse("Too few state variables in umat_fiber: nstatv =", u.nstatv);
+    if (np < 9) return refuse("Too few properties in umat_fiber: nprops =", np);
+    double& marker = u.statev[u.nstatv - 1];
+    const double marker_in = marker;
+    if (u.kinc <= 1 && marker >= abqinputmax) marker = 0.0;
+
+    const CVec pv = u.props;
+    lamina::Props9 p;
+    double x[2];  // Xt, Xc
+    working_set(pv, u.temp + u.dtemp, p.data(), x);
+    // knock-down after fibre failure; only 12 and 25 values carry a factor
+    if (np >= 12 && u.statev[2] >= 1.0) {
+        const double f = np == 12 ? pv[11] : np == 25 ? pv[24] : 1.0;
+        for (double& v : p) v *= f;
+    }
+    lamina_point(n, u.stress.data, u.ddsdde.data, u.sse, u.stran.data, u.dstran.data, p);
+    if (np > 9) {
+        // without Xc (ten values) a compressive stress gives no index
+        const double s11 = n > 0 ? u.stress[0] : 0.0;
+        const double index = np == 10 && s11 <= 0.0 ? 0.0 : gpcollection::max_nominal(s11, x[0], x[1]);
+        NonFinite bad;
+        if (!bad.check("failure index", index)) {  // the state as it came
+            marker = marker_in;
+            bad.report("umat_fiber");
+            return neutral();
+        }
+        u.statev[2] = std::max(u.statev[2], std::min(index, 1.0));
+    }
+    u.statev[11] = std::numeric_limits<double>::max();
+}
+
+}  // namespace
+
 }  // namespace zk::toplevel
 
 using namespace zk;
 
 extern "C" {
 
-void umat_fiber_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t materl_len) noexcept {
-    guarded_entry([&] {
-        const int n = *ntens, np = *nprops;
-        *spd = 0.0;
-        *scd = 0.0;
-        const Vec s(stress, n);
-        const Mat c(ddsdde, n, n);
-        // the neutral result of a refused call: zero stress, tangent and energy
-        auto neutral = [&] {
-            std::fill(s.begin(), s.end(), 0.0);
-            std::fill_n(ddsdde, c.size(), 0.0);
-            *sse = 0.0;
-        };
-        auto refuse = [&](const char* text, int value) {
-            errorhandling::report_error_value(-3, text, value);
-            neutral();
-        };
-        if (*kinc <= 1 && *nstatv < toplevel::mynstatv)
-            trace_line("****WARNING: To less nstatev allocated for material ",
-                       std::string_view(materl, std::min<std::size_t>(materl_len, 80)));
-        if (*nstatv < toplevel::mynstatv) return refuse("Too few state variables in umat_fiber: nstatv =", *nstatv);
-        if (np < 9) return refuse("Too few properties in umat_fiber: nprops =", np);
-        double& marker = statev[*nstatv - 1];
-        const double marker_in = marker;
-        if (*kinc <= 1 && marker >= toplevel::abqinputmax) marker = 0.0;
-
-        const CVec pv(props, np);
-        lamina::Props9 p;
-        double x[2];  // Xt, Xc
-        toplevel::working_set(pv, *temp + *dtemp, p.data(), x);
-        // knock-down after fibre failure; only 12 and 25 values carry a factor
-        if (np >= 12 && statev[2] >= 1.0) {
-            const double f = np == 12 ? pv[11] : np == 25 ? pv[24] : 1.0;
-            for (double& v : p) v *= f;
-        }
-        toplevel::lamina_point(n, stress, ddsdde, *sse, stran, dstran, p);
-        if (np > 9) {
-            // without Xc (ten values) a compressive stress gives no index
-            const double s11 = n > 0 ? stress[0] : 0.0;
-            const double index = np == 10 && s11 <= 0.0 ? 0.0 : gpcollection::max_nominal(s11, x[0], x[1]);
-            NonFinite bad;
-            if (!bad.check("failure index", index)) {  // the state as it came
-                marker = marker_in;
-                bad.report("umat_fiber");
-                return neutral();
-            }
-            statev[2] = std::max(statev[2], std::min(index, 1.0));
-        }
-        statev[11] = std::numeric_limits<double>::max();
-    });
+void umat_fiber_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::umat<toplevel::fiber_point>(ZK_UMAT_NAMES, n);
 }
 
 void usermat_fiber_(ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept {

@@ -14,6 +14,7 @@
 // same order, for handing a whole list on.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -88,6 +89,16 @@ using CyclicVec = Components<Order::cyclic, double>;
 using CCyclicVec = Components<Order::cyclic, const double>;
 using NyeTangent = Tangent<Order::nye, double>;
 using CyclicTangent = Tangent<Order::cyclic, double>;
+// A block of points: one row per point, the components in the columns.
+template <Order O, class T>
+struct Block : MatView<T> {
+    static constexpr Order order = O;
+    constexpr Block() = default;
+    constexpr Block(T* d, std::ptrdiff_t points, std::ptrdiff_t components) noexcept
+        : MatView<T>(d, points, components) {}
+};
+using CyclicBlock = Block<Order::cyclic, double>;
+using CCyclicBlock = Block<Order::cyclic, const double>;
 
 // One UMAT point: the stress (in: at the start, out: at the end of the
 // increment), the strain at the start and its increment, the tangent (ntens
@@ -116,6 +127,35 @@ struct Umat {
     int noel, npt, kslay, kspt;
     std::span<const int, 4> jstep;
     int kinc;
+};
+
+// One VUMAT call: a block of nblock points, one row per point: the strain
+// increment (tensor shears), the stress at the start and at the end (cyclic
+// order), the state variables and energies at the start and at the end, the
+// densities and characteristic lengths (3 columns), the properties, the
+// times and the counts as passed; ntens is ndir + nshr (-1 where no int
+// holds it, so no array has a column).
+struct Vumat {
+    std::ptrdiff_t nblock = 0;
+    int ndir = 0, nshr = 0, ntens = 0, nstatev = 0, nprops = 0;
+    double steptime = 0.0, totaltime = 0.0, dt = 0.0;
+    std::string_view cmname;
+    CMat charlength;
+    CVec props, density, enerinternold, enerinelasold;
+    CyclicBlock straininc;
+    CCyclicBlock stressold;
+    CMat stateold;
+    CyclicBlock stressnew;
+    Mat statenew;
+    Vec enerinternnew, enerinelasnew;
+
+    // Every output of the block zero.
+    void clear_outputs() const noexcept {
+        std::fill_n(enerinelasnew.data, nblock, 0.0);
+        std::fill_n(enerinternnew.data, nblock, 0.0);
+        std::fill_n(stressnew.data, nblock * stressnew.cols, 0.0);
+        std::fill_n(statenew.data, nblock * statenew.cols, 0.0);
+    }
 };
 
 }  // namespace zk::convention
@@ -213,6 +253,41 @@ template <auto Model>
                    *temp, *dtemp, {materl, materl_len}, coords, drot, dfgrd0, dfgrd1, *celent, *noel, *npt, *kslay,
                    *kspt, zk::span(jstep), *kinc});
     });
+}
+
+// The VUMAT view of an entry's arguments.
+[[gnu::always_inline]] inline Vumat vumat_view(ZK_VUMAT_ARGS(Entry), std::size_t cmname_len) noexcept {
+    const std::ptrdiff_t nb = extent(*nblock), ns = extent(*nstatev);
+    const int ntens = count_or(static_cast<long long>(*ndir) + *nshr, -1);
+    const std::ptrdiff_t nt = extent(ntens);
+    return {nb,
+            *ndir,
+            *nshr,
+            ntens,
+            *nstatev,
+            *nprops,
+            *steptime,
+            *totaltime,
+            *dt,
+            {cmname, cmname_len},
+            {charlength, nb, 3},
+            {props, *nprops},
+            {density, nb},
+            {enerinternold, nb},
+            {enerinelasold, nb},
+            {straininc, nb, nt},
+            {stressold, nb, nt},
+            {stateold, nb, ns},
+            {stressnew, nb, nt},
+            {statenew, nb, ns},
+            {enerinternnew, nb},
+            {enerinelasnew, nb}};
+}
+
+// The VUMAT adapter: model(view) inside the entry firewall.
+template <auto Model>
+[[gnu::always_inline]] inline void vumat(ZK_VUMAT_ARGS(Entry), std::size_t cmname_len) noexcept {
+    guarded_entry([&] { Model(vumat_view(ZK_VUMAT_NAMES, cmname_len)); });
 }
 
 }  // namespace zk::convention

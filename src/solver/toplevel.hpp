@@ -165,18 +165,8 @@ void sensor_load_record(Vec dprops, CVec props) noexcept;
 // (-3) naming the routine, when they are unusable.
 bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept;
 
-// One explicit material call (the VUMAT list): block arrays nblock x columns.
-struct VumatBlock {
-    std::ptrdiff_t nblock = 0;
-    int ndir = 0, nshr = 0;
-    double totaltime = 0.0, dt = 0.0;
-    CMat charlength;  // at least 3 columns
-    CVec props, density, enerinternold, enerinelasold;
-    Mat straininc;
-    CMat stressold, stateold;
-    Mat stressnew, statenew;
-    Vec enerinternnew, enerinelasnew;
-};
+// One explicit material call (the VUMAT list).
+using VumatBlock = convention::Vumat;
 
 // The elastic constants and stiffness (cyclic order, ntens x ntens at the top
 // left) of a property form: 1 value the shared table at point 1's ply and

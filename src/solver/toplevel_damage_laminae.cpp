@@ -821,48 +821,25 @@ namespace {
 
 // The block of an explicit call, once its counts are usable; else the
 // outputs carry the old values.
-bool make_block(toplevel::VumatBlock& b, const char* routine, bool cartesian,
-                ZK_VUMAT_ARGS(convention::Entry)) noexcept {
-    const std::ptrdiff_t nb = extent(*nblock), ns = extent(*nstatev);
-    const std::ptrdiff_t nt = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
-    b.nblock = nb;
-    b.ndir = *ndir;
-    b.nshr = *nshr;
-    b.totaltime = *totaltime;
-    b.dt = *dt;
-    b.charlength = CMat(charlength, nb, 3);
-    b.props = CVec(props, *nprops);
-    b.density = CVec(density, nb);
-    b.enerinternold = CVec(enerinternold, nb);
-    b.enerinelasold = CVec(enerinelasold, nb);
-    b.straininc = Mat(straininc, nb, nt);
-    b.stressold = CMat(stressold, nb, nt);
-    b.stateold = CMat(stateold, nb, ns);
-    b.stressnew = Mat(stressnew, nb, nt);
-    b.statenew = Mat(statenew, nb, ns);
-    b.enerinternnew = Vec(enerinternnew, nb);
-    b.enerinelasnew = Vec(enerinelasnew, nb);
-    if (toplevel::damage_usable(routine, *ndir, *nshr, *nstatev, *nprops, cartesian)) return true;
-    toplevel::carry_block(b);
-    return false;
+template <void (*Law)(const toplevel::VumatBlock&) noexcept, bool Cartesian>
+void damage_block(const toplevel::VumatBlock& b) noexcept {
+    const char* routine = Cartesian ? "vumat_cartesian" : "vumat_bogenfeld";
+    if (toplevel::damage_usable(routine, b.ndir, b.nshr, b.nstatev, b.nprops, Cartesian))
+        Law(b);
+    else
+        toplevel::carry_block(b);
 }
 
 }  // namespace
 
 extern "C" {
 
-void vumat_cartesian_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
-    guarded_entry([&] {
-        toplevel::VumatBlock b;
-        if (make_block(b, "vumat_cartesian", true, ZK_VUMAT_NAMES)) toplevel::vumat_cartesian(b);
-    });
+void vumat_cartesian_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::vumat<damage_block<toplevel::vumat_cartesian, true>>(ZK_VUMAT_NAMES, n);
 }
 
-void vumat_bogenfeld_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
-    guarded_entry([&] {
-        toplevel::VumatBlock b;
-        if (make_block(b, "vumat_bogenfeld", false, ZK_VUMAT_NAMES)) toplevel::vumat_bogenfeld(b);
-    });
+void vumat_bogenfeld_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::vumat<damage_block<toplevel::vumat_bogenfeld, false>>(ZK_VUMAT_NAMES, n);
 }
 
 }  // extern "C"

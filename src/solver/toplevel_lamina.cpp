@@ -238,6 +238,61 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
 
 void umat_lamina(const convention::Umat& u) { lamina_umat_point(u); }
 
+namespace {
+
+// vumat_lamina's block: stressold + C increment (cyclic order, tensor
+// shears), the thickness strain of a plane-stress point, the internal energy.
+void lamina_block(const VumatBlock& b) {
+    const std::ptrdiff_t nb = b.nblock;
+    const int ntens = b.ntens;
+    b.clear_outputs();
+    if (b.ndir < 0 || b.nshr < 0) {
+        errorhandling::report_error_value(-3, "Negative component count in vumat_lamina:", std::min(b.ndir, b.nshr));
+        return;
+    }
+    if (ntens != 3 && ntens != 4 && ntens != 6) {
+        errorhandling::report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
+        return;
+    }
+    lamina::Props9 p{};
+    lamina::get_nye_properties(p, b.props);
+    Mat6 c{};
+    if (ntens == 6) {
+        Mat6 nye{};
+        lamina::nye_stiffness(nye, p, 6);
+        c = to_notation(nye, Notation::nye, Notation::cyclic);
+    } else {
+        lamina::nye_stiffness(Mat(c.data(), ntens, ntens), p, ntens, 0);
+    }
+    const Mat cm(c.data(), ntens, ntens);
+    const Mat strain = b.straininc;
+    const CMat sold = b.stressold;
+    const Mat snew = b.stressnew;
+    const bool shell = b.ndir == 3 && b.nshr == 1;
+    for (std::ptrdiff_t k = 0; k < nb; ++k) {
+        Vec6 e{};
+        for (int i = 0; i < ntens; ++i) e[i] = strain(k, i) * (i >= b.ndir ? 2.0 : 1.0);
+        Vec6 ds{};
+        for (int i = 0; i < ntens; ++i)
+            for (int j = 0; j < ntens; ++j) ds[i] += cm(i, j) * e[j];
+        if (shell) {
+            // thickness strain increment of the plane-stress point
+            const double ezz = elementhandling::plane_stress_eps_zz(p[2], p[4] * p[2] / p[0],
+                                                                    p[5] * p[2] / p[1], ds[0], ds[1]);
+            strain(k, 2) = ezz;
+            e[2] = ezz;
+        }
+        double work = 0.0;
+        for (int i = 0; i < ntens; ++i) {
+            snew(k, i) = sold(k, i) + ds[i];
+            work += (snew(k, i) + sold(k, i)) * e[i];
+        }
+        b.enerinternnew[k] = b.enerinternold[k] + 0.5 * work / b.density[k];
+    }
+}
+
+}  // namespace
+
 }  // namespace zk::toplevel
 
 using namespace zk;
@@ -249,59 +304,8 @@ void umat_lamina_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
 }
 
 
-void vumat_lamina_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t) noexcept {
-    guarded_entry([&] {
-        const std::ptrdiff_t nb = extent(*nblock);
-        const int ntens = count_or(static_cast<long long>(*ndir) + *nshr, -1);  // -1: no array has it
-        std::fill_n(enerinelasnew, nb, 0.0);
-        std::fill_n(enerinternnew, nb, 0.0);
-        std::fill_n(stressnew, nb * extent(ntens), 0.0);
-        std::fill_n(statenew, nb * extent(*nstatev), 0.0);
-        if (*ndir < 0 || *nshr < 0) {
-            errorhandling::report_error_value(-3, "Negative component count in vumat_lamina:",
-                                              std::min(*ndir, *nshr));
-            return;
-        }
-        if (ntens != 3 && ntens != 4 && ntens != 6) {
-            errorhandling::report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
-            return;
-        }
-        lamina::Props9 p{};
-        lamina::get_nye_properties(p, CVec(props, *nprops));
-        Mat6 c{};
-        if (ntens == 6) {
-            Mat6 nye{};
-            lamina::nye_stiffness(nye, p, 6);
-            c = to_notation(nye, Notation::nye, Notation::cyclic);
-        } else {
-            lamina::nye_stiffness(Mat(c.data(), ntens, ntens), p, ntens, 0);
-        }
-        const Mat cm(c.data(), ntens, ntens);
-        const Mat strain(straininc, nb, ntens);
-        const CMat sold(stressold, nb, ntens);
-        const Mat snew(stressnew, nb, ntens);
-        const bool shell = *ndir == 3 && *nshr == 1;
-        for (std::ptrdiff_t k = 0; k < nb; ++k) {
-            Vec6 e{};
-            for (int i = 0; i < ntens; ++i) e[i] = strain(k, i) * (i >= *ndir ? 2.0 : 1.0);
-            Vec6 ds{};
-            for (int i = 0; i < ntens; ++i)
-                for (int j = 0; j < ntens; ++j) ds[i] += cm(i, j) * e[j];
-            if (shell) {
-                // thickness strain increment of the plane-stress point
-                const double ezz = elementhandling::plane_stress_eps_zz(p[2], p[4] * p[2] / p[0],
-                                                                        p[5] * p[2] / p[1], ds[0], ds[1]);
-                strain(k, 2) = ezz;
-                e[2] = ezz;
-            }
-            double work = 0.0;
-            for (int i = 0; i < ntens; ++i) {
-                snew(k, i) = sold(k, i) + ds[i];
-                work += (snew(k, i) + sold(k, i)) * e[i];
-            }
-            enerinternnew[k] = enerinternold[k] + 0.5 * work / density[k];
-        }
-    });
+void vumat_lamina_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::vumat<toplevel::lamina_block>(ZK_VUMAT_NAMES, n);
 }
 
 void hypela_lamina_(ZK_HYPELA2_ARGS(zk::convention::Entry), std::size_t) noexcept {

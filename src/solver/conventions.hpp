@@ -175,10 +175,11 @@ struct Vumat {
         ZK_MU S::in<int> noel, ZK_MU S::in<int> npt, ZK_MU S::in<int> kslay, ZK_MU S::in<int> kspt
 // ... the whole list but the name's length, which follows it.
 #define ZK_UMAT_ARGS(S) ZK_UMAT_POINT_ARGS(S), ZK_MU S::in4<int> jstep, ZK_MU S::in<int> kinc
-#define ZK_UMAT_NAMES                                                                                            \
+#define ZK_UMAT_POINT_NAMES                                                                                      \
     stress, statev, ddsdde, sse, spd, scd, rpl, ddsddt, drplde, drpldt, stran, dstran, time, dtime, temp, dtemp, \
         predef, dpred, materl, ndi, nshr, ntens, nstatv, props, nprops, coords, drot, pnewdt, celent, dfgrd0,     \
-        dfgrd1, noel, npt, kslay, kspt, jstep, kinc
+        dfgrd1, noel, npt, kslay, kspt
+#define ZK_UMAT_NAMES ZK_UMAT_POINT_NAMES, jstep, kinc
 
 // VUMAT: one block of nblock points, arrays nblock x columns; the name's
 // length follows.
@@ -242,17 +243,22 @@ struct Vumat {
 
 namespace zk::convention {
 
+// The UMAT view of an entry's arguments; the lists without jstep (porosity,
+// sensor points) pass no_step.
+inline constexpr int no_step[4] = {0, 0, 0, 0};
+[[gnu::always_inline]] inline Umat umat_view(ZK_UMAT_POINT_ARGS(Entry), std::span<const int, 4> jstep, int kinc,
+                                             std::size_t materl_len) noexcept {
+    return {{stress, *ntens}, {statev, *nstatv}, {ddsdde, *ntens}, *sse, *spd, *scd, *pnewdt, {stran, *ntens},
+            {dstran, *ntens}, {props, *nprops}, *ndi, *nshr, *ntens, *nstatv, *nprops, zk::span(time), *dtime,
+            *temp, *dtemp, {materl, materl_len}, coords, drot, dfgrd0, dfgrd1, *celent, *noel, *npt, *kslay, *kspt,
+            jstep, kinc};
+}
 // The UMAT adapter: the entry's arguments as the view, model(view) inside
 // the entry firewall.  A UMAT entry is one line:
 //   void umat_x_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept { zk::convention::umat<x>(ZK_UMAT_NAMES, n); }
 template <auto Model>
 [[gnu::always_inline]] inline void umat(ZK_UMAT_ARGS(Entry), std::size_t materl_len) noexcept {
-    guarded_entry([&] {
-        Model(Umat{{stress, *ntens}, {statev, *nstatv}, {ddsdde, *ntens}, *sse, *spd, *scd, *pnewdt, {stran, *ntens},
-                   {dstran, *ntens}, {props, *nprops}, *ndi, *nshr, *ntens, *nstatv, *nprops, zk::span(time), *dtime,
-                   *temp, *dtemp, {materl, materl_len}, coords, drot, dfgrd0, dfgrd1, *celent, *noel, *npt, *kslay,
-                   *kspt, zk::span(jstep), *kinc});
-    });
+    guarded_entry([&] { Model(umat_view(ZK_UMAT_POINT_NAMES, zk::span(jstep), *kinc, materl_len)); });
 }
 
 // The VUMAT view of an entry's arguments.

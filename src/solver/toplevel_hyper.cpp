@@ -76,6 +76,26 @@ void hyper_point(const convention::Umat& u) {
     for (int i = 0; i < u.nshr; ++i) u.statev[3 + i] = u.stress[ndi + i];
 }
 
+// umat_porosity's point (its list has no jstep).
+void porosity_point(const convention::Umat& u) {
+    const int n = u.ntens;
+    u.sse = 0.0;
+    u.spd = 0.0;
+    u.scd = 0.0;
+    const std::ptrdiff_t nn = u.stress.size();
+    std::fill_n(u.ddsdde.data, nn * nn, 0.0);
+    if (u.nstatv < 1) {
+        errorhandling::report_error_value(-3, "Too few state variables in umat_porosity: nstatv =", u.nstatv);
+        return;
+    }
+    const Mat c = u.ddsdde;
+    if (!lamina::generalized_on_axis(c, u.props, n, 1)) return;  // recorded; stress as it came
+    if (u.statev[0] == 1.0)
+        for (double& v : c.flat())
+            if (v != 0.0) v *= degr;
+    lamina::stress_vector(u.stress, c, u.dstran, u.dstran, n, false, false);
+}
+
 // umat_krause's point.
 void krause_point(const convention::Umat& u) {
     const int n = u.ntens;
@@ -114,26 +134,8 @@ void umat_hyper_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
     convention::umat<hyper_point>(ZK_UMAT_NAMES, n);
 }
 
-void umat_porosity_(ZK_UMAT_POINT_ARGS(zk::convention::Entry), const int*, std::size_t) noexcept {
-    guarded_entry([&] {
-        const int n = *ntens;
-        *sse = 0.0;
-        *spd = 0.0;
-        *scd = 0.0;
-        const std::ptrdiff_t nn = extent(n);
-        std::fill_n(ddsdde, nn * nn, 0.0);
-        if (*nstatv < 1) {
-            errorhandling::report_error_value(-3, "Too few state variables in umat_porosity: nstatv =", *nstatv);
-            return;
-        }
-        const Mat c(ddsdde, n, n);
-        if (!lamina::generalized_on_axis(c, CVec(props, *nprops), n, 1)) return;  // recorded; stress as it came
-        if (statev[0] == 1.0)
-            for (double& v : c.flat())
-                if (v != 0.0) v *= degr;
-        const CVec de(dstran, n);
-        lamina::stress_vector(Vec(stress, n), c, de, de, n, false, false);
-    });
+void umat_porosity_(ZK_UMAT_POINT_ARGS(zk::convention::Entry), const int* kinc, std::size_t n) noexcept {
+    guarded_entry([&] { porosity_point(convention::umat_view(ZK_UMAT_POINT_NAMES, convention::no_step, *kinc, n)); });
 }
 
 void umat_krause_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {

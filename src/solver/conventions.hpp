@@ -158,6 +158,29 @@ struct Vumat {
     }
 };
 
+// One USERMAT point: stress (in: at the start, out: at the end), strain at
+// the start, its increment and the plastic strain (ncomp values; cyclic
+// order for six components), the tangent dsdepl, the state variables, the
+// properties, the energies, the identity and the counts as passed.  What no
+// library law reads (var0 to var8) is not part of it.
+struct Usermat {
+    CyclicVec stress;
+    Vec ustatev;
+    CyclicTangent dsdepl;
+    int& keycut;
+    double& sedel;
+    double& sedpl;
+    double& epseq;
+    double& epszz;
+    Fixed<double, 2> tsstif;
+    CCyclicVec strain, dstrain, epspl;
+    CVec prop;
+    int matid, elemid, kdomintpt, klayer, ksectpt, ldstep, isubst, ndirect, nshear, ncomp, nstatev, nprop;
+    double time, dtime, temp, dtemp;
+    Fixed<const double, 3> coords;
+    Fixed<const double, 3, 3> defgrad_t, defgrad;
+};
+
 }  // namespace zk::convention
 
 #define ZK_MU [[maybe_unused]]
@@ -294,6 +317,20 @@ template <auto Model>
 template <auto Model>
 [[gnu::always_inline]] inline void vumat(ZK_VUMAT_ARGS(Entry), std::size_t cmname_len) noexcept {
     guarded_entry([&] { Model(vumat_view(ZK_VUMAT_NAMES, cmname_len)); });
+}
+
+// The USERMAT view of an entry's arguments.
+[[gnu::always_inline]] inline Usermat usermat_view(ZK_USERMAT_ARGS(Entry)) noexcept {
+    return {{stress, *ncomp}, {ustatev, *nstatev}, {dsdepl, *ncomp}, *keycut, *sedel, *sedpl, *epseq, *epszz,
+            tsstif, {strain, *ncomp}, {dstrain, *ncomp}, {epspl, *ncomp}, {prop, *nprop}, *matid, *elemid,
+            *kdomintpt, *klayer, *ksectpt, *ldstep, *isubst, *ndirect, *nshear, *ncomp, *nstatev, *nprop, *time,
+            *dtime, *temp, *dtemp, coords, defgrad_t, defgrad};
+}
+
+// The USERMAT adapter: model(view) inside the entry firewall.
+template <auto Model>
+[[gnu::always_inline]] inline void usermat(ZK_USERMAT_ARGS(Entry)) noexcept {
+    guarded_entry([&] { Model(usermat_view(ZK_USERMAT_NAMES)); });
 }
 
 }  // namespace zk::convention

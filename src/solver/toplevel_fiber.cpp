@@ -112,6 +112,44 @@ void fiber_point(const convention::Umat& u) {
     u.statev[11] = std::numeric_limits<double>::max();
 }
 
+// usermat_fiber's point: the elastic ply of the constants prop,
+// incremental, cyclic order for six components.
+void fiber_usermat_point(const convention::Usermat& v) {
+    const int n = v.ncomp;
+    v.sedel = 0.0;
+    v.keycut = 0;
+    v.sedpl = 0.0;
+    v.epseq = 0.0;
+    v.epszz = 0.0;
+    const std::ptrdiff_t nn = v.stress.size();
+    std::fill_n(v.dsdepl.data, nn * nn, 0.0);
+    lamina::Props9 p{};
+    if (!lamina::get_nye_properties(p, v.prop)) return;  // recorded; stress as it came
+    // the transverse shear stiffnesses: G13, and G23 for a shell or
+    // plane point (ndirect 2 or 3, at most four components)
+    const auto transverse = [&] {
+        v.tsstif[0] = p[7];
+        if ((v.ndirect == 2 || v.ndirect == 3) && n <= 4) v.tsstif[1] = p[8];
+    };
+    const Mat c = v.dsdepl;
+    if (n == 6) {
+        Mat6 nye{};
+        lamina::nye_stiffness(nye, p, 6);
+        const Mat6 cyc = to_notation(nye, Notation::nye, Notation::cyclic);
+        std::copy(cyc.begin(), cyc.end(), v.dsdepl.data);
+    } else if (!lamina::nye_stiffness(c, p, n)) {
+        return transverse();  // another count: recorded, stress as it came, no stiffness
+    }
+    Vec6 s0{};
+    const Vec s = v.stress;
+    std::copy(s.begin(), s.end(), s0.begin());
+    const CVec de = v.dstrain;
+    lamina::stress_vector(s, c, de, de, v.ndirect, false, false);
+    v.sedel = lamina::specific_strain_energy(0.0, s, CVec(s0.data(), n), de, de, v.ndirect, false, false);
+    if (v.ndirect == 2 && n == 3) v.epszz = -(p[4] / p[0]) * v.stress[0] - (p[5] / p[1]) * v.stress[1];
+    transverse();
+}
+
 }  // namespace
 
 }  // namespace zk::toplevel
@@ -125,41 +163,7 @@ void umat_fiber_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
 }
 
 void usermat_fiber_(ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept {
-    guarded_entry([&] {
-        const int n = *ncomp;
-        *sedel = 0.0;
-        *keycut = 0;
-        *sedpl = 0.0;
-        *epseq = 0.0;
-        *epszz = 0.0;
-        const std::ptrdiff_t nn = extent(n);
-        std::fill_n(dsdepl, nn * nn, 0.0);
-        lamina::Props9 p{};
-        if (!lamina::get_nye_properties(p, CVec(prop, *nprop))) return;  // recorded; stress as it came
-        // the transverse shear stiffnesses: G13, and G23 for a shell or
-        // plane point (ndirect 2 or 3, at most four components)
-        const auto transverse = [&] {
-            tsstif[0] = p[7];
-            if ((*ndirect == 2 || *ndirect == 3) && n <= 4) tsstif[1] = p[8];
-        };
-        const Mat c(dsdepl, n, n);
-        if (n == 6) {
-            Mat6 nye{};
-            lamina::nye_stiffness(nye, p, 6);
-            const Mat6 cyc = to_notation(nye, Notation::nye, Notation::cyclic);
-            std::copy(cyc.begin(), cyc.end(), dsdepl);
-        } else if (!lamina::nye_stiffness(c, p, n)) {
-            return transverse();  // another count: recorded, stress as it came, no stiffness
-        }
-        Vec6 s0{};
-        const Vec s(stress, n);
-        std::copy(s.begin(), s.end(), s0.begin());
-        const CVec de(dstrain, n);
-        lamina::stress_vector(s, c, de, de, *ndirect, false, false);
-        *sedel = lamina::specific_strain_energy(0.0, s, CVec(s0.data(), n), de, de, *ndirect, false, false);
-        if (*ndirect == 2 && n == 3) *epszz = -(p[4] / p[0]) * stress[0] - (p[5] / p[1]) * stress[1];
-        transverse();
-    });
+    convention::usermat<toplevel::fiber_usermat_point>(ZK_USERMAT_NAMES);
 }
 
 }  // extern "C"

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "core/entry.hpp"
 #include "core/fortran.hpp"
@@ -76,6 +77,11 @@ struct Components : VecView<T> {
     static constexpr Order order = O;
     constexpr Components() = default;
     constexpr Components(T* d, std::ptrdiff_t count) noexcept : VecView<T>(d, count) {}
+    constexpr operator Components<O, const T>() const noexcept
+        requires(!std::is_const_v<T>)
+    {
+        return {this->data, this->n};
+    }
 };
 template <Order O, class T>
 struct Tangent : MatView<T> {
@@ -89,6 +95,15 @@ using CyclicVec = Components<Order::cyclic, double>;
 using CCyclicVec = Components<Order::cyclic, const double>;
 using NyeTangent = Tangent<Order::nye, double>;
 using CyclicTangent = Tangent<Order::cyclic, double>;
+// The flips between the orders of six components (six values each).
+inline Vec6 nye_of(CCyclicVec c) noexcept { return to_notation(load<Vec6>(c.data), Notation::cyclic, Notation::nye); }
+inline void store_nye(CyclicVec out, const Vec6& nye) noexcept {
+    store(out.data, to_notation(nye, Notation::nye, Notation::cyclic));
+}
+inline void store_nye(CyclicTangent out, const Mat6& nye) noexcept {
+    store(out.data, to_notation(nye, Notation::nye, Notation::cyclic));
+}
+
 // A block of points: one row per point, the components in the columns.
 template <Order O, class T>
 struct Block : MatView<T> {

@@ -49,6 +49,65 @@ void call_umat(const Umat& dfunc, Umat3D& u, double* statev, double* sse, double
           &u.kspt, u.jstep, &u.kinc, name_length);
 }
 
+// One USERMAT point through a UMAT routine dfunc: the point's components
+// expanded to three dimensions in Nye order, dfunc on the bridge's storage
+// with the point's state variables, energy and properties, its stress and
+// tangent back in the point's order and count, the transverse stiffness and
+// thickness strain from the constants of the 3-D tangent.
+template <class Umat>
+void usermat_through_umat(const convention::Usermat& v, const Umat& dfunc) {
+    v.keycut = 0;
+    v.sedpl = 0.0;
+    v.epseq = 0.0;
+    const int n = v.ncomp;
+    Umat3D u;
+    if (n == 6)
+        u.in = {convention::nye_of(v.stress), convention::nye_of(v.strain), convention::nye_of(v.dstrain)};
+    else
+        u.in = expand(v.stress, v.strain, v.dstrain);
+    u.time[0] = v.time;
+    u.time[1] = not_supplied_real;
+    u.dtime = v.dtime;
+    u.temp = v.temp;
+    u.dtemp = v.dtemp;
+    u.nstatv = v.nstatev;
+    u.nprops = v.nprop;
+    std::copy_n(v.coords.data(), 3, u.coords);
+    u.dfgrd0 = load<Mat3>(v.defgrad_t);
+    u.dfgrd1 = load<Mat3>(v.defgrad);
+    u.noel = v.elemid;
+    u.npt = v.kdomintpt;
+    u.kslay = v.klayer;
+    u.kspt = v.ksectpt;
+    u.jstep[0] = v.ldstep;
+    u.kinc = v.isubst;
+    call_umat(dfunc, u, v.ustatev.data, &v.sedel, writable(v.prop.data));
+
+    if (n == 6) {
+        convention::store_nye(v.stress, u.in.stress);
+        convention::store_nye(v.dsdepl, u.ddsdde);
+    } else {
+        condense(v.stress, v.dsdepl, u.in.stress, u.ddsdde);
+    }
+
+    // transverse stiffness and thickness strain from the constants of the
+    // 3-D tangent (a singular one is recorded by the inversion and its
+    // result used all the same); a zero tangent (no material, or a call
+    // the routine refused) has none: zeros
+    const bool stiff = std::any_of(u.ddsdde.begin(), u.ddsdde.end(), [](double x) { return x != 0.0; });
+    micromechanic::Eng9 c{};
+    if (stiff) {
+        Mat6 compliance{};
+        math::matrix_inverse(u.ddsdde, compliance);
+        c = micromechanic::eng_consts_from_compliance(to_notation(compliance, Notation::nye, Notation::voigt));
+    }
+    const double e1 = c[0], e2 = c[1], e3 = c[2], g23 = c[3], g13 = c[4], nu23 = c[6], nu13 = c[7];
+    v.tsstif[0] = g13;
+    if (v.ndirect == 2 && n == 3)
+        v.epszz = stiff ? eh::plane_stress_eps_zz(e3, e3 * nu13 / e1, e3 * nu23 / e2, v.stress[0], v.stress[1]) : 0.0;
+    if ((v.ndirect == 2 || v.ndirect == 3) && (n <= 4 || n == 6)) v.tsstif[1] = g23;
+}
+
 }  // namespace
 
 }  // namespace zk::wrapper
@@ -77,60 +136,7 @@ void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, ZK_UPERMAT_ARGS(conven
 }
 
 void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, ZK_USERMAT_ARGS(convention::Entry)) noexcept {
-    guarded_entry([&] {
-        *keycut = 0;
-        *sedpl = 0.0;
-        *epseq = 0.0;
-        const int n = *ncomp;
-        Umat3D u;
-        if (n == 6)
-            u.in = {reordered(stress, Notation::cyclic, Notation::nye),
-                    reordered(strain, Notation::cyclic, Notation::nye),
-                    reordered(dstrain, Notation::cyclic, Notation::nye)};
-        else
-            u.in = expand(CVec(stress, n), CVec(strain, n), CVec(dstrain, n));
-        u.time[0] = *time;
-        u.time[1] = not_supplied_real;
-        u.dtime = *dtime;
-        u.temp = *temp;
-        u.dtemp = *dtemp;
-        u.nstatv = *nstatev;
-        u.nprops = *nprop;
-        std::copy_n(coords.data(), 3, u.coords);
-        u.dfgrd0 = load<Mat3>(defgrad_t);
-        u.dfgrd1 = load<Mat3>(defgrad);
-        u.noel = *elemid;
-        u.npt = *kdomintpt;
-        u.kslay = *klayer;
-        u.kspt = *ksectpt;
-        u.jstep[0] = *ldstep;
-        u.kinc = *isubst;
-        call_umat(Callback(dfunc), u, ustatev, sedel, writable(prop));
-
-        if (n == 6) {
-            store(stress, to_notation(u.in.stress, Notation::nye, Notation::cyclic));
-            store(dsdepl, to_notation(u.ddsdde, Notation::nye, Notation::cyclic));
-        } else {
-            condense(Vec(stress, n), Mat(dsdepl, n, n), u.in.stress, u.ddsdde);
-        }
-
-        // transverse stiffness and thickness strain from the constants of the
-        // 3-D tangent (a singular one is recorded by the inversion and its
-        // result used all the same); a zero tangent (no material, or a call
-        // the routine refused) has none: zeros
-        const bool stiff = std::any_of(u.ddsdde.begin(), u.ddsdde.end(), [](double v) { return v != 0.0; });
-        micromechanic::Eng9 c{};
-        if (stiff) {
-            Mat6 compliance{};
-            math::matrix_inverse(u.ddsdde, compliance);
-            c = micromechanic::eng_consts_from_compliance(to_notation(compliance, Notation::nye, Notation::voigt));
-        }
-        const double e1 = c[0], e2 = c[1], e3 = c[2], g23 = c[3], g13 = c[4], nu23 = c[6], nu13 = c[7];
-        tsstif[0] = g13;
-        if (*ndirect == 2 && n == 3)
-            *epszz = stiff ? eh::plane_stress_eps_zz(e3, e3 * nu13 / e1, e3 * nu23 / e2, stress[0], stress[1]) : 0.0;
-        if ((*ndirect == 2 || *ndirect == 3) && (n <= 4 || n == 6)) tsstif[1] = g23;
-    });
+    guarded_entry([&] { usermat_through_umat(convention::usermat_view(ZK_USERMAT_NAMES), Callback(dfunc)); });
 }
 
 void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, ZK_UMAT_ARGS(convention::Entry),

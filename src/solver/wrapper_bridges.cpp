@@ -108,6 +108,40 @@ void usermat_through_umat(const convention::Usermat& v, const Umat& dfunc) {
     if ((v.ndirect == 2 || v.ndirect == 3) && (n <= 4 || n == 6)) v.tsstif[1] = g23;
 }
 
+// One UMAT point through a USERMAT routine dfunc: the point's components
+// expanded to three dimensions in cyclic order, dfunc with the point's state
+// variables, energy and properties, its stress and tangent back in Nye
+// order and the point's count; spd = scd = 0, pnewdt = 1; the material id
+// is the "m" tag of the name (1 when absent or below 1).
+template <class Usermat>
+void umat_through_usermat(const convention::Umat& u, const Usermat& dfunc) {
+    u.pnewdt = 1.0;
+    u.spd = 0.0;
+    u.scd = 0.0;
+    int matid = iohandling::get_xid_from_string(stringhandling::trim(u.materl), 'm', -1);
+    if (matid < 1) matid = 1;
+    const eh::Input3D in = expand(u.stress, u.stran, u.dstran);
+    Vec6 s = to_notation(in.stress, Notation::nye, Notation::cyclic);
+    Vec6 e = to_notation(in.strain, Notation::nye, Notation::cyclic);
+    Vec6 de = to_notation(in.dstrain, Notation::nye, Notation::cyclic);
+    Mat6 dsdepl{};
+    Vec6 epspl{};
+    double tsstif[2] = {0.0, 0.0};
+    double epszz = 0.0, sedpl = 0.0, epseq = 0.0;
+    double var[9] = {};
+    int elemid = u.noel, kdomintpt = u.npt, klayer = u.kslay, ksectpt = u.kspt, ldstep = u.jstep[0], isubst = u.kinc;
+    int keycut = 0, ndirect = 3, nshear = 3, ncomp = 6, nstatev = u.nstatv, nprop = u.nprops;
+    double t = u.time[0], dt = u.dtime, tp = u.temp, dtp = u.dtemp;
+    Mat3 f0 = load<Mat3>(u.dfgrd0), f1 = load<Mat3>(u.dfgrd1);
+    double x[3] = {u.coords[0], u.coords[1], u.coords[2]};
+    dfunc(&matid, &elemid, &kdomintpt, &klayer, &ksectpt, &ldstep, &isubst, &keycut, &ndirect, &nshear, &ncomp,
+          &nstatev, &nprop, &t, &dt, &tp, &dtp, s.data(), u.statev.data, dsdepl.data(), &u.sse, &sedpl, &epseq,
+          e.data(), de.data(), epspl.data(), writable(u.props.data), x, &var[0], f0.data(), f1.data(), tsstif,
+          &epszz, &var[1], &var[2], &var[3], &var[4], &var[5], &var[6], &var[7], &var[8]);
+    condense(u.stress, u.ddsdde, to_notation(s, Notation::cyclic, Notation::nye),
+             to_notation(dsdepl, Notation::cyclic, Notation::nye));
+}
+
 }  // namespace
 
 }  // namespace zk::wrapper
@@ -142,33 +176,8 @@ void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, ZK_USERMAT_ARGS(conventio
 void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, ZK_UMAT_ARGS(convention::Entry),
                                 std::size_t materl_len) noexcept {
     guarded_entry([&] {
-        *pnewdt = 1.0;
-        *spd = 0.0;
-        *scd = 0.0;
-        const int n = *ntens;
-        int matid = iohandling::get_xid_from_string(stringhandling::trim({materl, materl_len}), 'm', -1);
-        if (matid < 1) matid = 1;
-        const eh::Input3D in = expand(CVec(stress, n), CVec(stran, n), CVec(dstran, n));
-        Vec6 s = to_notation(in.stress, Notation::nye, Notation::cyclic);
-        Vec6 e = to_notation(in.strain, Notation::nye, Notation::cyclic);
-        Vec6 de = to_notation(in.dstrain, Notation::nye, Notation::cyclic);
-        Mat6 dsdepl{};
-        Vec6 epspl{};
-        double tsstif[2] = {0.0, 0.0};
-        double epszz = 0.0, sedpl = 0.0, epseq = 0.0;
-        double var[9] = {};
-        int elemid = *noel, kdomintpt = *npt, klayer = *kslay, ksectpt = *kspt, ldstep = jstep[0], isubst = *kinc;
-        int keycut = 0, ndirect = 3, nshear = 3, ncomp = 6, nstatev = *nstatv, nprop = *nprops;
-        double t = time[0], dt = *dtime, tp = *temp, dtp = *dtemp;
-        Mat3 f0 = load<Mat3>(dfgrd0), f1 = load<Mat3>(dfgrd1);
-        double x[3] = {coords[0], coords[1], coords[2]};
-        const Callback call(dfunc);
-        call(&matid, &elemid, &kdomintpt, &klayer, &ksectpt, &ldstep, &isubst, &keycut, &ndirect, &nshear, &ncomp,
-             &nstatev, &nprop, &t, &dt, &tp, &dtp, s.data(), statev, dsdepl.data(), sse, &sedpl, &epseq, e.data(),
-             de.data(), epspl.data(), writable(props), x, &var[0], f0.data(), f1.data(), tsstif, &epszz, &var[1],
-             &var[2], &var[3], &var[4], &var[5], &var[6], &var[7], &var[8]);
-        condense(Vec(stress, n), Mat(ddsdde, n, n), to_notation(s, Notation::cyclic, Notation::nye),
-                 to_notation(dsdepl, Notation::cyclic, Notation::nye));
+        umat_through_usermat(convention::umat_view(ZK_UMAT_POINT_NAMES, zk::span(jstep), *kinc, materl_len),
+                             Callback(dfunc));
     });
 }
 

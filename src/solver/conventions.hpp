@@ -114,6 +114,8 @@ struct Block : MatView<T> {
 };
 using CyclicBlock = Block<Order::cyclic, double>;
 using CCyclicBlock = Block<Order::cyclic, const double>;
+using NyeBlock = Block<Order::nye, double>;
+using CNyeBlock = Block<Order::nye, const double>;
 
 // One UMAT point: the stress (in: at the start, out: at the end of the
 // increment), the strain at the start and its increment, the tangent (ntens
@@ -196,6 +198,21 @@ struct Usermat {
     Fixed<const double, 3, 3> defgrad_t, defgrad;
 };
 
+// One Peridigm call: a block of npoint points, one row per point: the
+// stress at the start and at the end and the strain increment (ncomp =
+// ndir + nshr columns, Nye order), the state variables at the start and at
+// the end, the properties, the times and the counts as passed.
+struct Upermat {
+    std::ptrdiff_t npoint = 0;
+    int ndir = 0, nshr = 0, nstatev = 0, nprops = 0, matid = 0;
+    double steptime = 0.0, totaltime = 0.0, dt = 0.0;
+    NyeBlock stressnew;
+    CNyeBlock stressold, straininc;
+    Mat statenew;
+    CMat stateold;
+    CVec props;
+};
+
 }  // namespace zk::convention
 
 #define ZK_MU [[maybe_unused]]
@@ -265,6 +282,9 @@ struct Usermat {
         ZK_MU S::in<double> totaltime, ZK_MU S::in<double> dt, ZK_MU S::in<int> matid, ZK_MU S::in<int> npoint,     \
         ZK_MU S::in<int> ndir, ZK_MU S::in<int> nshr, ZK_MU S::in<int> nstatev, ZK_MU S::in<int> nprops
 
+#define ZK_UPERMAT_NAMES \
+    stressnew, statenew, stressold, stateold, straininc, props, steptime, totaltime, dt, matid, npoint, ndir, nshr, nstatev, nprops
+
 // Marc HYPELA2; the length of cdata follows.
 #define ZK_HYPELA2_ARGS(S)                                                                                        \
     ZK_MU double *d, ZK_MU double *g, ZK_MU S::in<double> e, ZK_MU S::in<double> de, ZK_MU double *s,              \
@@ -332,6 +352,27 @@ template <auto Model>
 template <auto Model>
 [[gnu::always_inline]] inline void vumat(ZK_VUMAT_ARGS(Entry), std::size_t cmname_len) noexcept {
     guarded_entry([&] { Model(vumat_view(ZK_VUMAT_NAMES, cmname_len)); });
+}
+
+// The Peridigm view of an entry's arguments.
+[[gnu::always_inline]] inline Upermat upermat_view(ZK_UPERMAT_ARGS(Entry)) noexcept {
+    const std::ptrdiff_t np = extent(*npoint), nsv = extent(*nstatev);
+    const std::ptrdiff_t nc = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
+    return {np,
+            *ndir,
+            *nshr,
+            *nstatev,
+            *nprops,
+            *matid,
+            *steptime,
+            *totaltime,
+            *dt,
+            {stressnew, np, nc},
+            {stressold, np, nc},
+            {straininc, np, nc},
+            {statenew, np, nsv},
+            {stateold, np, nsv},
+            {props, *nprops}};
 }
 
 // The USERMAT view of an entry's arguments.

@@ -18,8 +18,7 @@ void upermat_lamina_(ZK_UPERMAT_ARGS(zk::convention::Entry)) noexcept {
             [&](zk::wrapper::Umat3D& u, double* statev) {
                 return [v = zk::wrapper::umat_view(u, statev, props)] { zk::toplevel::umat_lamina(v); };
             },
-            stressnew, statenew, stressold, stateold, straininc, steptime, totaltime, dt, npoint, ndir, nshr, nstatev,
-            nprops);
+            zk::convention::upermat_view(ZK_UPERMAT_NAMES));
     });
 }
 

@@ -161,24 +161,20 @@ inline void condense(Vec stress, Mat tangent, const Vec6& stress3d, const Mat6& 
 // state variables in statev.  Everything else of u is as the block set it
 // before every point, apart from the outputs that the law itself writes.
 template <class Bind>
-void peridigm_points(const Bind& bind, double* stressnew, double* statenew, const double* stressold,
-                     const double* stateold, const double* straininc, const double* steptime,
-                     const double* totaltime, const double* dt, const int* npoint, const int* ndir, const int* nshr,
-                     const int* nstatev, const int* nprops) {
-    const std::ptrdiff_t np = extent(*npoint), nsv = extent(*nstatev);
-    const std::ptrdiff_t nc = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
-    std::copy_n(stressold, np * nc, stressnew);
-    std::copy_n(stateold, np * nsv, statenew);
-    const Mat snew(stressnew, np, nc), vnew(statenew, np, nsv);
-    const CMat inc(straininc, np, nc);
+void peridigm_points(const Bind& bind, const convention::Upermat& v) {
+    const std::ptrdiff_t np = v.npoint, nsv = v.statenew.cols, nc = v.stressnew.cols;
+    std::copy_n(v.stressold.data, np * nc, v.stressnew.data);
+    std::copy_n(v.stateold.data, np * nsv, v.statenew.data);
+    const Mat snew = v.stressnew, vnew = v.statenew;
+    const CMat inc = v.straininc;
     SmallBuffer<double, 64> statev(nsv);
     // the inputs of every point, set once
     Umat3D u;
-    u.time[0] = *steptime;
-    u.time[1] = *totaltime;
-    u.dtime = *dt;
+    u.time[0] = v.steptime;
+    u.time[1] = v.totaltime;
+    u.dtime = v.dt;
     u.nstatv = static_cast<int>(nsv);
-    u.nprops = *nprops;
+    u.nprops = v.nprops;
     const auto law = bind(u, statev.data());
     const bool solid = nc == 6, known = nc == 3 || nc == 4 || solid;
     if (np > 0)

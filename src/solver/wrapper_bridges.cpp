@@ -164,8 +164,7 @@ void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, ZK_UPERMAT_ARGS(conven
                     call_umat(call, u, statev, &u.sse, p);
                 };
             },
-            stressnew, statenew, stressold, stateold, straininc, steptime, totaltime, dt, npoint, ndir, nshr, nstatev,
-            nprops);
+            zk::convention::upermat_view(ZK_UPERMAT_NAMES));
     });
 }
 

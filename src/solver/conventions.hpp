@@ -213,6 +213,17 @@ struct Upermat {
     CVec props;
 };
 
+// One HYPELA2 point: the tangent d (ngens x ngens), the thermal stress g
+// and the stress s (ngens values, Marc's generalised components), the error
+// code and ngens as passed.  The inputs (strains, deformation, element data)
+// are not part of it: no library law reads them, and the view reads none.
+struct Hypela2 {
+    Mat d;
+    Vec g, s;
+    int& error_code;
+    int ngens;
+};
+
 }  // namespace zk::convention
 
 #define ZK_MU [[maybe_unused]]
@@ -282,6 +293,10 @@ struct Upermat {
         ZK_MU S::in<double> totaltime, ZK_MU S::in<double> dt, ZK_MU S::in<int> matid, ZK_MU S::in<int> npoint,     \
         ZK_MU S::in<int> ndir, ZK_MU S::in<int> nshr, ZK_MU S::in<int> nstatev, ZK_MU S::in<int> nprops
 
+#define ZK_HYPELA2_NAMES                                                                                         \
+    d, g, e, de, s, t, dt, ngens, n, nn, kcus, matus, ndi, nshear, disp, dispt, coord, ffn, frotn, strechn, eigvn, \
+        ffn1, frotn1, strechn1, eigvn1, ncrd, itel, ndeg, ndm, nnode, jtype, lclass, ifr, ifu, nstats, isunit,    \
+        idata, rdata, cdata, len_idata, len_rdata, len_cdata, error_code
 #define ZK_UPERMAT_NAMES \
     stressnew, statenew, stressold, stateold, straininc, props, steptime, totaltime, dt, matid, npoint, ndir, nshr, nstatev, nprops
 
@@ -373,6 +388,13 @@ template <auto Model>
             {statenew, np, nsv},
             {stateold, np, nsv},
             {props, *nprops}};
+}
+
+// The HYPELA2 adapter: model(view) inside the entry firewall; the view
+// reads ngens alone.
+template <auto Model>
+[[gnu::always_inline]] inline void hypela2(ZK_HYPELA2_ARGS(Entry), std::size_t) noexcept {
+    guarded_entry([&] { Model(Hypela2{{d, *ngens, *ngens}, {g, *ngens}, {s, *ngens}, *error_code, *ngens}); });
 }
 
 // The USERMAT view of an entry's arguments.

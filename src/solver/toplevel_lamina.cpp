@@ -240,6 +240,14 @@ void umat_lamina(const convention::Umat& u) { lamina_umat_point(u); }
 
 namespace {
 
+// hypela_lamina's point: zeros and no error.
+void hypela_point(const convention::Hypela2& h) {
+    h.error_code = 0;
+    std::fill(h.d.data, h.d.data + h.d.rows * h.d.cols, 0.0);
+    std::fill(h.g.begin(), h.g.end(), 0.0);
+    std::fill(h.s.begin(), h.s.end(), 0.0);
+}
+
 // vumat_lamina's block: stressold + C increment (cyclic order, tensor
 // shears), the thickness strain of a plane-stress point, the internal energy.
 void lamina_block(const VumatBlock& b) {
@@ -308,14 +316,8 @@ void vumat_lamina_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept
     convention::vumat<toplevel::lamina_block>(ZK_VUMAT_NAMES, n);
 }
 
-void hypela_lamina_(ZK_HYPELA2_ARGS(zk::convention::Entry), std::size_t) noexcept {
-    guarded_entry([&] {
-        *error_code = 0;
-        const std::ptrdiff_t n = extent(*ngens);
-        std::fill_n(d, n * n, 0.0);
-        std::fill_n(g, n, 0.0);
-        std::fill_n(s, n, 0.0);
-    });
+void hypela_lamina_(ZK_HYPELA2_ARGS(zk::convention::Entry), std::size_t len) noexcept {
+    convention::hypela2<toplevel::hypela_point>(ZK_HYPELA2_NAMES, len);
 }
 
 }  // extern "C"

@@ -431,186 +431,254 @@ void evaluate_modes(const Cartesian& c, CartesianPoint& w, const VumatBlock& b, 
     }
 }
 
+// The strains of a point through its increment: total, elastic, inelastic
+// and the largest shear strains reached (cyclic order, slots 21 to 26, 27 to
+// 32 and 39 to 44).
+struct CartesianStrains {
+    Vec6 st{}, ela{}, in{}, maxtau{};
+};
+
+// The first increment (total time 0): the stress of the mean moduli, the
+// strain slots set, damages and mode damages zero.
+void first_increment(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, CartesianStrains& e) noexcept {
+    const Mat6 cs = cartesian_stiffness(c, 0.5 * (c.e11t + c.e11c), 0.5 * (c.e22t + c.e22c));
+    for (int i = 0; i < 6; ++i) e.st[i] = b.straininc(k, i);
+    for (int i = 0; i < 6; ++i) {
+        double s = 0.0;
+        for (int j = 0; j < 6; ++j) s += cs(i, j) * e.st[j];
+        b.stressnew(k, i) = s;
+    }
+    for (int i = 0; i < 18; ++i) b.statenew(k, i) = 0.0;
+    for (int i = 26; i < 38; ++i) b.statenew(k, i) = 0.0;
+    for (int i = 0; i < 6; ++i) b.statenew(k, 20 + i) = b.statenew(k, 38 + i) = e.st[i];
+    e.ela = e.st;
+}
+
+// The point's history: its strains after the increment, the property
+// damages (w_stat) and the mode damages at the start.
+void read_history(const VumatBlock& b, std::ptrdiff_t k, CartesianStrains& e, Nine& w_stat,
+                  CartesianPoint& w) noexcept {
+    for (int i = 0; i < 6; ++i) {
+        e.in[i] = b.stateold(k, 26 + i);
+        e.maxtau[i] = b.stateold(k, 38 + i);
+        e.st[i] = b.stateold(k, 20 + i) + b.straininc(k, i);
+        e.ela[i] = e.st[i] - e.in[i];
+    }
+    for (int i = 0; i < 9; ++i) {
+        w_stat[i] = b.stateold(k, i);
+        w.rs_old[i] = b.stateold(k, 9 + i);
+    }
+}
+
+// The final strains of the smeared crack over the point's lengths.
+void crack_final_strains(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, CartesianPoint& w) noexcept {
+    const double allow[9] = {c.x11t, c.x11c, c.x22t, c.x22c, c.x33t, c.x33c, c.x12, c.x23, c.x13};
+    constexpr int len_of[9] = {0, 0, 1, 1, 2, 2, 1, 2, 1};
+    for (int i = 0; i < 9; ++i)
+        w.strainx1[i] = std::max(2.0 * c.gc[i] / (allow[i] * b.charlength(k, len_of[i])), 1.1 * c.strainx0[i]);
+}
+
+// The nonlinear shear laws (nls 1 or 11: exponential softening; 2: the
+// secant law of an undamaged component): the elastic and inelastic shear
+// strains, the largest shear stress in slots 36 to 38.
+void nonlinear_shear(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, const Mat6& cs, const Nine& w_stat,
+                     CartesianStrains& e) noexcept {
+    for (int i = 3; i < 6; ++i) {
+        const double eps = e.st[i], el = e.ela[i], sgn = el >= 0.0 ? 1.0 : -1.0;
+        const double tau_old = b.stateold(k, 32 + i);
+        double shear;
+        if (c.nls == 1 || c.nls == 11) {
+            const double g2 = 2.0 * c.g_ini;
+            const double tau_lin = std::abs(g2 * el);
+            const double e0 = sgn * tau_old / g2 + e.in[i] - sgn * e.maxtau[i];
+            const double e_eff = eps - e0;
+            const double tau = g2 * e_eff * std::exp(-2.0 * c.alpha_sh * std::abs(e_eff));
+            if (!(std::abs(tau_old) > std::abs(tau))) e.maxtau[i] = std::abs(e_eff);
+            b.statenew(k, 32 + i) = std::max(std::abs(tau_old), std::abs(tau));
+            shear = sgn * std::min(tau_lin, std::abs(tau));
+            e.ela[i] = shear / g2;
+        } else if (c.nls == 2 && !(w_stat[i + 3] > 0.0)) {
+            const double cc = cs(i, i), c0 = cc / c.shearfactor[i - 3];
+            const double tau_lin = std::abs(cc * el);
+            const double e0 = e.in[i] + sgn * tau_old / cc - sgn * tau_old / c0;
+            const double tau = (eps - e0) * c0;
+            b.statenew(k, 32 + i) = std::max(std::abs(tau_old), std::abs(tau));
+            shear = sgn * std::min(tau_lin, std::abs(tau));
+            e.ela[i] = shear / cc;
+        } else {
+            continue;
+        }
+        e.in[i] = eps - e.ela[i];
+    }
+}
+
+// The controls and efforts of the nine modes from the elastic strains and
+// the trial stress with the old damages.
+void mode_efforts(const Cartesian& c, const Mat6& cdeg, const Vec6& ela, CartesianPoint& w) noexcept {
+    Vec6 trial{};
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) trial[i] += cdeg(i, j) * ela[j];
+    for (int d = 0; d < 3; ++d) {
+        const double ep = std::max(ela[d], 0.0), en = std::min(ela[d], 0.0);
+        const double sp = std::max(trial[d], 0.0), sn = std::min(trial[d], 0.0);
+        w.deg_ctrl[2 * d] = ep, w.deg_ctrl[2 * d + 1] = en;
+        w.s_ctrl[2 * d] = sp, w.s_ctrl[2 * d + 1] = sn;
+        if (c.es == 1) w.effort[2 * d] = ep, w.effort[2 * d + 1] = en;
+        if (c.es == 2) w.effort[2 * d] = sp, w.effort[2 * d + 1] = sn;
+    }
+    for (int m = 6; m < 9; ++m) {
+        const int i = m - 3;  // cyclic 12, 23, 13
+        w.deg_ctrl[m] = ela[i];
+        w.s_ctrl[m] = trial[i];
+        if (c.es == 1) w.effort[m] = std::min(std::abs(c.xi[m]), std::abs(ela[i]));
+        if (c.es == 2) w.effort[m] = trial[i];
+    }
+    if (c.es == 1) w.effort6 = ela;
+    if (c.es == 2) w.effort6 = trial;
+}
+
+// The property damages of the mode damages (none without stiffness
+// degradation), between 0 and their ceilings.
+void property_damages(const Cartesian& c, const CartesianPoint& w, Nine& w_stat) noexcept {
+    if (c.stiff_deg == 1) {
+        degradation::Factors rs{};
+        for (int i = 0; i < 9; ++i) rs[i] = w.rs[i];
+        const degradation::Factors p = degradation::property_damages(rs, c.dmgacc == 1);
+        for (int i = 0; i < 9; ++i) w_stat[i] = p[i];
+    } else {
+        w_stat.fill(0.0);
+    }
+    for (int i = 0; i < 9; ++i) w_stat[i] = std::min(std::max(w_stat[i], 0.0), c.wmax[i]);
+}
+
+// The post-failure rules: the compression plateaus (comp 1, 2) and the
+// permanent strains of failed fibres and matrix (perm 1).
+void post_failure(const Cartesian& c, const CartesianPoint& w, const Mat6& cs, CartesianStrains& e,
+                  std::array<double, 6>& wd) noexcept {
+    Vec6 &st = e.st, &ela = e.ela, &in = e.in;
+    if (c.comp == 1 && w.rs[1] > 0.0 && w.rs[1] >= w.dlim[1] && st[0] < 0.0) {
+        e.maxtau[0] = std::min(e.maxtau[0], st[0]);
+        const double c11 = cs(0, 0);
+        const double wc = 1.0 - (c.sigc_end[0] - (e.maxtau[0] - st[0]) * c11 / 10.0) / (c11 * ela[0]);
+        wd[0] = std::min(wc, 0.99);
+    } else if (c.comp == 2) {
+        for (int j = 0; j < 3; ++j) {
+            const int m = 2 * j + 1;
+            if (!(w.rs[m] > 0.0 && w.rs[m] >= w.dlim[m] && st[j] < 0.0)) continue;
+            const double lim = c.sigc_end[j] / (cs(j, j) * (1.0 - w.dlim[m]));
+            in[j] = std::max(std::min(st[j] - lim, in[j]), -10.0 * c.strainx0[m]);
+            ela[j] = st[j] - in[j];
+        }
+    }
+    if (c.perm == 1) {
+        if (w.rs[0] >= 1.0) {
+            in[0] = std::min(std::max(in[0], 0.9 * st[0]), 30.0 * c.strainx0[0]);
+            const double x = st[0] - in[0];
+            ela[0] = std::max(x, 0.0) + std::min(0.5 * std::max(x, -c.strainx0[1]), 0.0);
+            if (ela[0] < 0.0) wd[0] = 0.2;  // the crack closes
+        }
+        if (w.rs[2] >= 1.0) {
+            in[1] = std::min(std::max({in[1], 0.0, 0.8 * st[1]}), 50.0 * c.strainx0[2]);
+            const double x = st[1] - in[1];
+            ela[1] = std::max(x, 0.0) + std::min(std::max(x, -0.75 * c.strainx0[3]), 0.0);
+        }
+    }
+}
+
+// The stress of the degraded stiffness with the strain-rate terms.
+void rate_stress(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, const Mat6& cdeg,
+                 const Vec6& ela) noexcept {
+    Vec6 rate{};
+    for (int j = 0; j < 6; ++j) {
+        const double r1 = b.straininc(k, j) / b.dt;
+        const double m = std::min(std::max(std::abs(r1) - 500.0, 0.0), 5000.0);
+        const double r2 = (r1 > 0.0 ? 1.0 : r1 < 0.0 ? -1.0 : 0.0) * m * m;
+        rate[j] = ela[j] + c.damp[0] * r1 + c.damp[1] * r2 + c.damp[2] * std::abs(r2) * r1;
+    }
+    for (int i = 0; i < 6; ++i) {
+        double s = 0.0;
+        for (int j = 0; j < 6; ++j) s += cdeg(i, j) * rate[j];
+        b.stressnew(k, i) = s;
+    }
+}
+
+// The permanent shear strain of a component whose damage reached its
+// ceiling (perm 4, nls 2): the crack-closure sign (slots 33 to 35, 0 = not
+// set) is taken from the elastic shear strain when first needed; an open
+// crack carries the retained stiffness, a closed one the intact stiffness up
+// to the onset stress.
+void permanent_shear(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, const Mat6& cs,
+                     const CartesianPoint& w, const Nine& w_stat, CartesianStrains& e) noexcept {
+    for (int i = 3; i < 6; ++i) {
+        const int m = i + 3;
+        if (c.nls != 2 || !(w_stat[m] >= c.wmax[m]) || c.wmax[m] <= 0.0) continue;
+        double& sign = b.statenew(k, 29 + i);
+        if (sign == 0.0) sign = e.ela[i] >= 0.0 ? 1.0 : -1.0;
+        const double cap = 0.9 * w.strainx1[m];
+        e.in[i] = sign > 0.0 ? std::min(std::max(e.in[i], 0.9 * e.st[i]), cap)
+                             : std::max(std::min(e.in[i], 0.9 * e.st[i]), -cap);
+        e.ela[i] = e.st[i] - e.in[i];
+        const double open = cs(i, i) * (1.0 - w_stat[m]) * e.ela[i];
+        const double closed = std::clamp(cs(i, i) * e.ela[i], -cs(i, i) * c.strainx0[m], cs(i, i) * c.strainx0[m]);
+        b.stressnew(k, i) = sign * e.ela[i] >= 0.0 ? open : closed;
+    }
+}
+
+// The deletion of a point whose fibre damages sum to 1.7901 or more, the
+// damages, mode damages and strains into the state.
+void store_point(const VumatBlock& b, std::ptrdiff_t k, const Nine& w_stat, const CartesianPoint& w,
+                 const CartesianStrains& e) noexcept {
+    if (b.stateold(k, 18) != 0.0 && w_stat[0] + w_stat[1] >= 1.7901) b.statenew(k, 18) = 0.0;
+    for (int i = 0; i < 9; ++i) {
+        b.statenew(k, i) = w_stat[i];
+        b.statenew(k, 9 + i) = w.rs[i];
+    }
+    for (int i = 0; i < 6; ++i) {
+        b.statenew(k, 20 + i) = e.st[i];
+        b.statenew(k, 26 + i) = e.in[i];
+        b.statenew(k, 38 + i) = e.maxtau[i];
+    }
+}
+
+// A later increment: history, shear laws, efforts and modes, damages,
+// post-failure rules, stress and storage.
+void damaged_increment(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, CartesianPoint& w,
+                       CartesianStrains& e) noexcept {
+    Nine w_stat{};
+    read_history(b, k, e, w_stat, w);
+    const double e11 = e.st[0] > 0.0 ? c.e11t : c.e11c, e22 = e.st[1] > 0.0 ? c.e22t : c.e22c;
+    auto wd = stiffness_damages(w_stat, e.st);
+    const degradation::Matzenmiller pv{e11, e22, c.e33, c.g23 * c.shearfactor[1], c.g13 * c.shearfactor[2],
+                                       c.g12 * c.shearfactor[0], c.v23, c.v13, c.v12};
+    const Mat6 cs = cartesian_stiffness(c, e11, e22);
+    crack_final_strains(c, b, k, w);
+    nonlinear_shear(c, b, k, cs, w_stat, e);
+    mode_efforts(c, degraded(pv, wd), e.ela, w);
+    evaluate_modes(c, w, b, k, cs);
+    property_damages(c, w, w_stat);
+    wd = stiffness_damages(w_stat, e.st);
+    post_failure(c, w, cs, e, wd);
+    rate_stress(c, b, k, degraded(pv, wd), e.ela);
+    if (c.perm == 4) permanent_shear(c, b, k, cs, w, w_stat, e);
+    store_point(b, k, w_stat, w, e);
+}
+
+// One point of vumat_cartesian: its increment and its energies (the stored
+// energy of the elastic strains, the stress power; per unit mass, times the
+// point status).
 void cartesian_point(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k) noexcept {
     CartesianPoint w;
     w.dlim.fill(1.0);
-    Vec6 st{}, ela{}, in{}, maxtau{};
-    if (b.totaltime == 0.0) {
-        const Mat6 cs = cartesian_stiffness(c, 0.5 * (c.e11t + c.e11c), 0.5 * (c.e22t + c.e22c));
-        for (int i = 0; i < 6; ++i) st[i] = b.straininc(k, i);
-        for (int i = 0; i < 6; ++i) {
-            double s = 0.0;
-            for (int j = 0; j < 6; ++j) s += cs(i, j) * st[j];
-            b.stressnew(k, i) = s;
-        }
-        for (int i = 0; i < 18; ++i) b.statenew(k, i) = 0.0;
-        for (int i = 26; i < 38; ++i) b.statenew(k, i) = 0.0;
-        for (int i = 0; i < 6; ++i) b.statenew(k, 20 + i) = b.statenew(k, 38 + i) = st[i];
-        ela = st;
-    } else {
-        Nine w_stat{};
-        for (int i = 0; i < 6; ++i) {
-            in[i] = b.stateold(k, 26 + i);
-            maxtau[i] = b.stateold(k, 38 + i);
-            st[i] = b.stateold(k, 20 + i) + b.straininc(k, i);
-            ela[i] = st[i] - in[i];
-        }
-        for (int i = 0; i < 9; ++i) {
-            w_stat[i] = b.stateold(k, i);
-            w.rs_old[i] = b.stateold(k, 9 + i);
-        }
-        const double e11 = st[0] > 0.0 ? c.e11t : c.e11c, e22 = st[1] > 0.0 ? c.e22t : c.e22c;
-        auto wd = stiffness_damages(w_stat, st);
-        const degradation::Matzenmiller pv{e11, e22, c.e33, c.g23 * c.shearfactor[1], c.g13 * c.shearfactor[2],
-                                           c.g12 * c.shearfactor[0], c.v23, c.v13, c.v12};
-        const Mat6 cs = cartesian_stiffness(c, e11, e22);
-        // final strains of the smeared crack
-        const double allow[9] = {c.x11t, c.x11c, c.x22t, c.x22c, c.x33t, c.x33c, c.x12, c.x23, c.x13};
-        constexpr int len_of[9] = {0, 0, 1, 1, 2, 2, 1, 2, 1};
-        for (int i = 0; i < 9; ++i)
-            w.strainx1[i] = std::max(2.0 * c.gc[i] / (allow[i] * b.charlength(k, len_of[i])), 1.1 * c.strainx0[i]);
-        // nonlinear shear laws
-        for (int i = 3; i < 6; ++i) {
-            const double eps = st[i], e = ela[i], sgn = e >= 0.0 ? 1.0 : -1.0;
-            const double tau_old = b.stateold(k, 32 + i);
-            double shear;
-            if (c.nls == 1 || c.nls == 11) {
-                const double g2 = 2.0 * c.g_ini;
-                const double tau_lin = std::abs(g2 * e);
-                const double e0 = sgn * tau_old / g2 + in[i] - sgn * maxtau[i];
-                const double e_eff = eps - e0;
-                const double tau = g2 * e_eff * std::exp(-2.0 * c.alpha_sh * std::abs(e_eff));
-                if (!(std::abs(tau_old) > std::abs(tau))) maxtau[i] = std::abs(e_eff);
-                b.statenew(k, 32 + i) = std::max(std::abs(tau_old), std::abs(tau));
-                shear = sgn * std::min(tau_lin, std::abs(tau));
-                ela[i] = shear / g2;
-            } else if (c.nls == 2 && !(w_stat[i + 3] > 0.0)) {
-                const double cc = cs(i, i), c0 = cc / c.shearfactor[i - 3];
-                const double tau_lin = std::abs(cc * e);
-                const double e0 = in[i] + sgn * tau_old / cc - sgn * tau_old / c0;
-                const double tau = (eps - e0) * c0;
-                b.statenew(k, 32 + i) = std::max(std::abs(tau_old), std::abs(tau));
-                shear = sgn * std::min(tau_lin, std::abs(tau));
-                ela[i] = shear / cc;
-            } else {
-                continue;
-            }
-            in[i] = eps - ela[i];
-        }
-        // trial stress with the old damages, efforts and the modes
-        Mat6 cdeg = degraded(pv, wd);
-        Vec6 trial{};
-        for (int i = 0; i < 6; ++i)
-            for (int j = 0; j < 6; ++j) trial[i] += cdeg(i, j) * ela[j];
-        for (int d = 0; d < 3; ++d) {
-            const double ep = std::max(ela[d], 0.0), en = std::min(ela[d], 0.0);
-            const double sp = std::max(trial[d], 0.0), sn = std::min(trial[d], 0.0);
-            w.deg_ctrl[2 * d] = ep, w.deg_ctrl[2 * d + 1] = en;
-            w.s_ctrl[2 * d] = sp, w.s_ctrl[2 * d + 1] = sn;
-            if (c.es == 1) w.effort[2 * d] = ep, w.effort[2 * d + 1] = en;
-            if (c.es == 2) w.effort[2 * d] = sp, w.effort[2 * d + 1] = sn;
-        }
-        for (int m = 6; m < 9; ++m) {
-            const int i = m - 3;  // cyclic 12, 23, 13
-            w.deg_ctrl[m] = ela[i];
-            w.s_ctrl[m] = trial[i];
-            if (c.es == 1) w.effort[m] = std::min(std::abs(c.xi[m]), std::abs(ela[i]));
-            if (c.es == 2) w.effort[m] = trial[i];
-        }
-        if (c.es == 1) w.effort6 = ela;
-        if (c.es == 2) w.effort6 = trial;
-        evaluate_modes(c, w, b, k, cs);
-        // property damages and their ceilings
-        if (c.stiff_deg == 1) {
-            degradation::Factors rs{};
-            for (int i = 0; i < 9; ++i) rs[i] = w.rs[i];
-            const degradation::Factors p = degradation::property_damages(rs, c.dmgacc == 1);
-            for (int i = 0; i < 9; ++i) w_stat[i] = p[i];
-        } else {
-            w_stat.fill(0.0);
-        }
-        for (int i = 0; i < 9; ++i) w_stat[i] = std::min(std::max(w_stat[i], 0.0), c.wmax[i]);
-        wd = stiffness_damages(w_stat, st);
-        // post-failure rules
-        if (c.comp == 1 && w.rs[1] > 0.0 && w.rs[1] >= w.dlim[1] && st[0] < 0.0) {
-            maxtau[0] = std::min(maxtau[0], st[0]);
-            const double c11 = cs(0, 0);
-            const double wc = 1.0 - (c.sigc_end[0] - (maxtau[0] - st[0]) * c11 / 10.0) / (c11 * ela[0]);
-            wd[0] = std::min(wc, 0.99);
-        } else if (c.comp == 2) {
-            for (int j = 0; j < 3; ++j) {
-                const int m = 2 * j + 1;
-                if (!(w.rs[m] > 0.0 && w.rs[m] >= w.dlim[m] && st[j] < 0.0)) continue;
-                const double lim = c.sigc_end[j] / (cs(j, j) * (1.0 - w.dlim[m]));
-                in[j] = std::max(std::min(st[j] - lim, in[j]), -10.0 * c.strainx0[m]);
-                ela[j] = st[j] - in[j];
-            }
-        }
-        if (c.perm == 1) {
-            if (w.rs[0] >= 1.0) {
-                in[0] = std::min(std::max(in[0], 0.9 * st[0]), 30.0 * c.strainx0[0]);
-                const double x = st[0] - in[0];
-                ela[0] = std::max(x, 0.0) + std::min(0.5 * std::max(x, -c.strainx0[1]), 0.0);
-                if (ela[0] < 0.0) wd[0] = 0.2;  // the crack closes
-            }
-            if (w.rs[2] >= 1.0) {
-                in[1] = std::min(std::max({in[1], 0.0, 0.8 * st[1]}), 50.0 * c.strainx0[2]);
-                const double x = st[1] - in[1];
-                ela[1] = std::max(x, 0.0) + std::min(std::max(x, -0.75 * c.strainx0[3]), 0.0);
-            }
-        }
-        cdeg = degraded(pv, wd);
-        // stress with the strain-rate terms
-        Vec6 rate{};
-        for (int j = 0; j < 6; ++j) {
-            const double r1 = b.straininc(k, j) / b.dt;
-            const double m = std::min(std::max(std::abs(r1) - 500.0, 0.0), 5000.0);
-            const double r2 = (r1 > 0.0 ? 1.0 : r1 < 0.0 ? -1.0 : 0.0) * m * m;
-            rate[j] = ela[j] + c.damp[0] * r1 + c.damp[1] * r2 + c.damp[2] * std::abs(r2) * r1;
-        }
-        for (int i = 0; i < 6; ++i) {
-            double s = 0.0;
-            for (int j = 0; j < 6; ++j) s += cdeg(i, j) * rate[j];
-            b.stressnew(k, i) = s;
-        }
-        if (c.perm == 4) {
-            // permanent shear strain of a component whose damage reached its
-            // ceiling: the crack-closure sign (slots 33 to 35, 0 = not set)
-            // is taken from the elastic shear strain when first needed
-            for (int i = 3; i < 6; ++i) {
-                const int m = i + 3;
-                if (c.nls != 2 || !(w_stat[m] >= c.wmax[m]) || c.wmax[m] <= 0.0) continue;
-                double& sign = b.statenew(k, 29 + i);
-                if (sign == 0.0) sign = ela[i] >= 0.0 ? 1.0 : -1.0;
-                const double cap = 0.9 * w.strainx1[m];
-                in[i] = sign > 0.0 ? std::min(std::max(in[i], 0.9 * st[i]), cap)
-                                   : std::max(std::min(in[i], 0.9 * st[i]), -cap);
-                ela[i] = st[i] - in[i];
-                // an open crack carries the retained stiffness, a closed one
-                // the intact stiffness up to the onset stress
-                const double open = cs(i, i) * (1.0 - w_stat[m]) * ela[i];
-                const double closed = std::clamp(cs(i, i) * ela[i], -cs(i, i) * c.strainx0[m], cs(i, i) * c.strainx0[m]);
-                b.stressnew(k, i) = sign * ela[i] >= 0.0 ? open : closed;
-            }
-        }
-        // deletion and storage
-        if (b.stateold(k, 18) != 0.0 && w_stat[0] + w_stat[1] >= 1.7901) b.statenew(k, 18) = 0.0;
-        for (int i = 0; i < 9; ++i) {
-            b.statenew(k, i) = w_stat[i];
-            b.statenew(k, 9 + i) = w.rs[i];
-        }
-        for (int i = 0; i < 6; ++i) {
-            b.statenew(k, 20 + i) = st[i];
-            b.statenew(k, 26 + i) = in[i];
-            b.statenew(k, 38 + i) = maxtau[i];
-        }
-    }
-    // energies
+    CartesianStrains e;
+    if (b.totaltime == 0.0)
+        first_increment(c, b, k, e);
+    else
+        damaged_increment(c, b, k, w, e);
     const double rho = b.density[k], status = b.statenew(k, 18);
     double ela_energy = 0.0, power = 0.0;
     for (int i = 0; i < 6; ++i) {
         const double s = b.stressnew(k, i), mid = 0.5 * (b.stressold(k, i) + s), f = i < 3 ? 1.0 : 2.0;
-        ela_energy += (i < 3 ? 0.5 : 1.0) * s * ela[i];
+        ela_energy += (i < 3 ? 0.5 : 1.0) * s * e.ela[i];
         power += f * mid * b.straininc(k, i);
     }
     b.enerinternnew[k] = b.enerinternold[k] + power / rho * status;

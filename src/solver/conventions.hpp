@@ -297,8 +297,9 @@ struct Hypela2 {
     d, g, e, de, s, t, dt, ngens, n, nn, kcus, matus, ndi, nshear, disp, dispt, coord, ffn, frotn, strechn, eigvn, \
         ffn1, frotn1, strechn1, eigvn1, ncrd, itel, ndeg, ndm, nnode, jtype, lclass, ifr, ifu, nstats, isunit,    \
         idata, rdata, cdata, len_idata, len_rdata, len_cdata, error_code
-#define ZK_UPERMAT_NAMES \
-    stressnew, statenew, stressold, stateold, straininc, props, steptime, totaltime, dt, matid, npoint, ndir, nshr, nstatev, nprops
+#define ZK_UPERMAT_NAMES                                                                                         \
+    stressnew, statenew, stressold, stateold, straininc, props, steptime, totaltime, dt, matid, npoint, ndir, nshr, \
+        nstatev, nprops
 
 // Marc HYPELA2; the length of cdata follows.
 #define ZK_HYPELA2_ARGS(S)                                                                                        \
@@ -327,8 +328,10 @@ inline constexpr int no_step[4] = {0, 0, 0, 0};
             jstep, kinc};
 }
 // The UMAT adapter: the entry's arguments as the view, model(view) inside
-// the entry firewall.  A UMAT entry is one line:
-//   void umat_x_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept { zk::convention::umat<x>(ZK_UMAT_NAMES, n); }
+// the entry firewall.  A UMAT entry is then
+//   void umat_x_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+//       zk::convention::umat<x_point>(ZK_UMAT_NAMES, n);
+//   }
 template <auto Model>
 [[gnu::always_inline]] inline void umat(ZK_UMAT_ARGS(Entry), std::size_t materl_len) noexcept {
     guarded_entry([&] { Model(umat_view(ZK_UMAT_POINT_NAMES, zk::span(jstep), *kinc, materl_len)); });

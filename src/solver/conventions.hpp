@@ -334,7 +334,7 @@ inline constexpr int no_step[4] = {0, 0, 0, 0};
 //   }
 template <auto Model>
 [[gnu::always_inline]] inline void umat(ZK_UMAT_ARGS(Entry), std::size_t materl_len) noexcept {
-    guarded_entry([&] { Model(umat_view(ZK_UMAT_POINT_NAMES, zk::span(jstep), *kinc, materl_len)); });
+    guarded_entry([&]() __attribute__((always_inline)) { Model(umat_view(ZK_UMAT_POINT_NAMES, zk::span(jstep), *kinc, materl_len)); });
 }
 
 // The VUMAT view of an entry's arguments.
@@ -369,7 +369,7 @@ template <auto Model>
 // The VUMAT adapter: model(view) inside the entry firewall.
 template <auto Model>
 [[gnu::always_inline]] inline void vumat(ZK_VUMAT_ARGS(Entry), std::size_t cmname_len) noexcept {
-    guarded_entry([&] { Model(vumat_view(ZK_VUMAT_NAMES, cmname_len)); });
+    guarded_entry([&]() __attribute__((always_inline)) { Model(vumat_view(ZK_VUMAT_NAMES, cmname_len)); });
 }
 
 // The Peridigm view of an entry's arguments.
@@ -397,7 +397,7 @@ template <auto Model>
 // reads ngens alone.
 template <auto Model>
 [[gnu::always_inline]] inline void hypela2(ZK_HYPELA2_ARGS(Entry), std::size_t) noexcept {
-    guarded_entry([&] { Model(Hypela2{{d, *ngens, *ngens}, {g, *ngens}, {s, *ngens}, *error_code, *ngens}); });
+    guarded_entry([&]() __attribute__((always_inline)) { Model(Hypela2{{d, *ngens, *ngens}, {g, *ngens}, {s, *ngens}, *error_code, *ngens}); });
 }
 
 // The USERMAT view of an entry's arguments.
@@ -411,7 +411,7 @@ template <auto Model>
 // The USERMAT adapter: model(view) inside the entry firewall.
 template <auto Model>
 [[gnu::always_inline]] inline void usermat(ZK_USERMAT_ARGS(Entry)) noexcept {
-    guarded_entry([&] { Model(usermat_view(ZK_USERMAT_NAMES)); });
+    guarded_entry([&]() __attribute__((always_inline)) { Model(usermat_view(ZK_USERMAT_NAMES)); });
 }
 
 }  // namespace zk::convention

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "bench_kernels.hpp"
-#include "mechanics/elementhandling.hpp"
+#include "mechanics/elements/elementhandling.hpp"
 
 namespace {
 

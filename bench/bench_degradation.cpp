@@ -19,7 +19,7 @@
 
 #include "core/views.hpp"
 #include "failure/degradation.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 
 using namespace zk;

@@ -6,27 +6,20 @@ Targets: getfdf8 <= 0.25 and getstrainenergy8 <= 0.1 of the NumPy time.
 
 Run by hand: python bench/bench_dg8.py
 """
-import os
-import sys
 import timeit
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 
 import _zelkor
+from oracles.dg8 import energy, random_abd  # the tests' quadrature (16 x 64 points, exact for degree 20)
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 dg = _zelkor.dg8
-# The NumPy quadrature of the tests (16 x 64 points, exact for degree 20).
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "failure"))
-from test_dg8 import energy  # noqa: E402
-
 
 rng = np.random.default_rng(5)
-m = rng.normal(size=(6, 6))
-abd = m @ m.T + 6 * np.eye(6)
-abd[3:, :3] = abd[:3, 3:] = (abd[:3, 3:] + abd[:3, 3:].T) / 2
+abd = random_abd(rng)
 vec = rng.normal(size=8) * 0.2
 eps = rng.normal(size=3) * 0.01
 a, b = 15.0, 10.0

@@ -13,24 +13,19 @@ import one_blas_thread  # before NumPy: one BLAS thread, its configuration print
 import numpy as np
 
 import _zelkor
+from oracles.planes import DEG, friction, initial_misalignment
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 XT11, XC11, XT22, XC22, X12, G12 = 2000.0, 1200.0, 50.0, 200.0, 80.0, 5000.0
 S = (-800.0, -30.0, 10.0, 40.0, 5.0, 12.0)
-DEG = 0.017453292519943295
 ANGLES = np.arange(37) * 5.0 * DEG
 
 
 def numpy_larc05(s, psi=ANGLES):
     s11, s22, s33, s12, s13, s23 = s
-    a0 = 53 * DEG
-    eta_t = -1 / math.tan(2 * a0)
-    st = XC22 * math.cos(a0) * (math.cos(a0) / math.tan(2 * a0) + math.sin(a0))
-    eta_l = X12 * eta_t / st
-    r = X12 / XC11
-    phic = math.atan((1 - math.sqrt(1 - 4 * (r + eta_l) * r)) / (2 * (r + eta_l)))
-    phi0 = phic - XC11 * phic / G12
+    st, eta_t, eta_l = friction(XC22, X12)
+    phi0 = initial_misalignment(X12, XC11, G12, eta_l)
     c, sn = np.cos(psi), np.sin(psi)
     # stresses turned about the fibre axis
     r22 = c * c * s22 + sn * sn * s33 + 2 * c * sn * s23

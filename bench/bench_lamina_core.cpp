@@ -8,7 +8,7 @@
 
 #include "bench_kernels.hpp"
 #include "core/views.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 using namespace zk;
 using namespace bench;

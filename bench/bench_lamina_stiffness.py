@@ -11,20 +11,12 @@ import one_blas_thread  # before NumPy: one BLAS thread, its configuration print
 import numpy as np
 
 import _zelkor
+from oracles.clt import compliance6 as compliance
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 stiffness = _zelkor.lamina.getnyestiffnessmatrix
 props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])
-
-
-def compliance(p):
-    """Orthotropic compliance in Nye order: 1/E and 1/G on the diagonal, -nu_ij/E_i beside it."""
-    e = p[:3]
-    s = np.diag(np.concatenate([1.0 / e, 1.0 / p[6:]]))
-    for (i, j), nu in zip(((0, 1), (0, 2), (1, 2)), p[3:6]):
-        s[i, j] = s[j, i] = -nu / e[i]
-    return s
 
 
 s6 = compliance(props)

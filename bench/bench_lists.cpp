@@ -19,7 +19,7 @@
 #include "core/elementdata.hpp"
 #include "core/listhandling.hpp"
 #include "core/sectiondata.hpp"
-#include "mechanics/elementhandling.hpp"
+#include "mechanics/elements/elementhandling.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "bench_kernels.hpp"
 #include "failure/criteria.hpp"
 #include "failure/mccollection.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 namespace {
 

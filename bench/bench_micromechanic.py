@@ -15,6 +15,7 @@ import one_blas_thread  # before NumPy: one BLAS thread, its configuration print
 import numpy as np
 
 import _zelkor
+from oracles.micromechanics import dilute, mori_tanaka
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
@@ -63,15 +64,10 @@ def host_cylinder_eshelby(cm, r=1.0):
     return s
 
 
-def mori_tanaka_tensor(s, cf, cm, c, eye=np.eye(6)):
-    t = np.linalg.inv(eye + s @ np.linalg.inv(cm) @ (cf - cm))
-    return t @ np.linalg.inv((1 - c) * eye + c * t)
-
-
 def numpy_sequence(nu, cf, cm, c):
     """The same three steps in NumPy: Eshelby tensor of kind 1 (ratio 1),
     T = (I + S Cm^-1 (Cf - Cm))^-1, A = T ((1 - c) I + c T)^-1, C = Cm + c (Cf - Cm) A."""
-    amt = mori_tanaka_tensor(cylinder_eshelby(nu), cf, cm, c)
+    amt = mori_tanaka(dilute(cylinder_eshelby(nu), cf, cm), c)
     return cm + c * (cf - cm) @ amt
 
 
@@ -98,17 +94,17 @@ def numpy_moritanaka(fibre, matrix, vf):
     sf, sm = numpy_phases(fibre, matrix)
     cf, cm = np.linalg.inv(sf), np.linalg.inv(sm)
     nu = -sm[0, 1] / sm[0, 0]
-    a = mori_tanaka_tensor(cylinder_eshelby(nu), cf, cm, vf)
+    a = mori_tanaka(dilute(cylinder_eshelby(nu), cf, cm), vf)
     return numpy_constants(np.linalg.inv(cm + vf * (cf - cm) @ a))
 
 
-def numpy_cscs(fibre, matrix, vf, maxit=200, threshold=1e-8, eye=np.eye(6)):
+def numpy_cscs(fibre, matrix, vf, maxit=200, threshold=1e-8):
     sf, sm = numpy_phases(fibre, matrix)
     cf, cm = np.linalg.inv(sf), np.linalg.inv(sm)
     ceff, aprev = cm, np.zeros((6, 6))
     for _ in range(maxit):
         s = host_cylinder_eshelby(ceff)
-        a = np.linalg.inv(eye + s @ np.linalg.inv(ceff) @ (cf - ceff))
+        a = dilute(s, cf, ceff)
         if not (np.abs(a - aprev) > threshold).any():
             break
         ceff = cm + vf * (cf - cm) @ a

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "mechanics/resin.hpp"
+#include "mechanics/laws/resin.hpp"
 
 namespace {
 

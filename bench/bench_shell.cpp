@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "bench_kernels.hpp"
-#include "mechanics/elementhandling.hpp"
+#include "mechanics/elements/elementhandling.hpp"
 #include "zelkor_entries.hpp"
 
 using bench::ns_per_call;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench_kernels.hpp"
-#include "mechanics/elementhandling.hpp"
-#include "mechanics/laminate.hpp"
+#include "mechanics/elements/elementhandling.hpp"
+#include "mechanics/laminates/laminate.hpp"
 
 using bench::ns_per_call;
 using bench::sink;

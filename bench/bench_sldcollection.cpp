@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "core/jobdata.hpp"
-#include "mechanics/sldcollection.hpp"
+#include "mechanics/loads/sldcollection.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "bench_kernels.hpp"
 
-#include "mechanics/elasticity.hpp"
+#include "mechanics/laws/elasticity.hpp"
 
 using namespace bench;
 

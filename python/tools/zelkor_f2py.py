@@ -5,8 +5,8 @@ Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp, and
 the generated library entries zelkor_entries.hpp and .cpp (whose declarations
 the initialiser includes); with --entries only the entries (the library's
 build, which needs no wrapper).  The library headers are found as
-<src dir>/<folder>/<module>.hpp (default: the src folder beside the python
-dir).
+<src dir>/<subsystem>[/<family>]/<module>.hpp (default: the src folder
+beside the python dir).
 """
 
 import contextlib

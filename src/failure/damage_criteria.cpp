@@ -13,8 +13,8 @@
 #include "failure/fbcollection.hpp"
 #include "failure/gpcollection.hpp"
 #include "failure/mccollection.hpp"
-#include "mechanics/lamina.hpp"
-#include "mechanics/laminate.hpp"
+#include "mechanics/laminates/lamina.hpp"
+#include "mechanics/laminates/laminate.hpp"
 
 namespace zk::damage {
 

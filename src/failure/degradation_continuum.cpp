@@ -8,8 +8,8 @@
 #include "failure/degradation.hpp"
 #include "failure/evocollection.hpp"
 #include "failure/fracture.hpp"
-#include "mechanics/elasticity.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
+#include "mechanics/laws/elasticity.hpp"
 #include "numerics/math_geometry.hpp"
 
 namespace zk::degradation {

@@ -4,7 +4,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "failure/degradation.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 namespace zk::degradation {
 

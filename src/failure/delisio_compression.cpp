@@ -7,7 +7,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "failure/delisio.hpp"
-#include "mechanics/laminate.hpp"
+#include "mechanics/laminates/laminate.hpp"
 
 namespace zk::delisio {
 

@@ -8,7 +8,7 @@
 
 #include "core/error_report.hpp"
 #include "failure/delisio.hpp"
-#include "mechanics/laminate.hpp"
+#include "mechanics/laminates/laminate.hpp"
 
 namespace zk::delisio {
 

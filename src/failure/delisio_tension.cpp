@@ -9,8 +9,8 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "failure/delisio.hpp"
-#include "mechanics/lamina.hpp"
-#include "mechanics/laminate.hpp"
+#include "mechanics/laminates/lamina.hpp"
+#include "mechanics/laminates/laminate.hpp"
 
 namespace zk::delisio {
 

@@ -28,7 +28,7 @@
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
-#include "mechanics/laminate.hpp"
+#include "mechanics/laminates/laminate.hpp"
 
 namespace zk::dg8 {
 

@@ -10,7 +10,7 @@
 #include "core/errorhandling.hpp"
 #include "failure/dg8.hpp"
 #include "failure/sublaminate.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 #include "numerics/math.hpp"
 
 namespace zk::dg8 {

@@ -8,7 +8,7 @@
 #include "core/errorhandling.hpp"
 #include "core/utility_arrays.hpp"
 #include "failure/dic.hpp"
-#include "mechanics/laminate.hpp"
+#include "mechanics/laminates/laminate.hpp"
 #include "numerics/math.hpp"
 #include "numerics/signalprocessing.hpp"
 

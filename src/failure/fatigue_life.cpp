@@ -10,7 +10,7 @@
 #include "core/trace.hpp"
 #include "failure/fatigue.hpp"
 #include "failure/gpcollection.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 namespace zk::fatigue {
 

@@ -17,7 +17,7 @@
 #include "failure/degradation.hpp"
 #include "failure/fatigue.hpp"
 #include "failure/mccollection.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 namespace zk::fatigue {
 

@@ -3,7 +3,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "failure/fracture.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 namespace zk::fracture {
 

@@ -4,7 +4,7 @@
 
 #include "core/entry.hpp"
 #include "failure/gpcollection.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 namespace zk::gpcollection {
 

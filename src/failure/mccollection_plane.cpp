@@ -7,7 +7,7 @@
 #include "failure/criteria.hpp"
 #include "failure/larc.hpp"
 #include "failure/mccollection.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 namespace zk::mccollection {
 

@@ -8,7 +8,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "failure/sublaminate.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 namespace zk::sublaminate {
 

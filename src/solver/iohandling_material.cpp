@@ -36,7 +36,7 @@
 #include "core/entry.hpp"
 #include "core/materialdata.hpp"
 #include "core/stringhandling.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 #include "solver/iohandling.hpp"
 
 namespace zk::iohandling {

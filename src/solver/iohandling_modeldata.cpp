@@ -27,7 +27,7 @@
 #include "core/sectiondata.hpp"
 #include "core/entry.hpp"
 #include "core/stringhandling.hpp"
-#include "mechanics/elementhandling.hpp"
+#include "mechanics/elements/elementhandling.hpp"
 #include "solver/iohandling.hpp"
 
 namespace zk::iohandling {

@@ -15,7 +15,7 @@
 #include "core/materialdata.hpp"
 #include "core/sectiondata.hpp"
 #include "core/stringhandling.hpp"
-#include "mechanics/laminate.hpp"
+#include "mechanics/laminates/laminate.hpp"
 #include "solver/iohandling.hpp"
 
 namespace zk::iohandling {

@@ -21,8 +21,8 @@
 #include "core/fortran.hpp"
 #include "core/views.hpp"
 #include "failure/degradation.hpp"
+#include "mechanics/laminates/lamina.hpp"
 #include "solver/conventions.hpp"
-#include "mechanics/lamina.hpp"
 
 namespace zk::toplevel {
 

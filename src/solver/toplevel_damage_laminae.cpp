@@ -15,7 +15,7 @@
 #include "failure/degradation.hpp"
 #include "failure/fbcollection.hpp"
 #include "failure/mccollection.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/laminates/lamina.hpp"
 #include "solver/toplevel.hpp"
 
 namespace zk::toplevel {

@@ -9,7 +9,7 @@
 #include "core/errorhandling.hpp"
 #include "core/jobdata.hpp"
 #include "core/stringhandling.hpp"
-#include "mechanics/elementhandling.hpp"
+#include "mechanics/elements/elementhandling.hpp"
 #include "numerics/small_buffer.hpp"
 #include "solver/iohandling.hpp"
 #include "solver/toplevel.hpp"

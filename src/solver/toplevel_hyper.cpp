@@ -6,8 +6,8 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "core/utility_arrays.hpp"
-#include "mechanics/elasticity.hpp"
-#include "mechanics/resin.hpp"
+#include "mechanics/laws/elasticity.hpp"
+#include "mechanics/laws/resin.hpp"
 #include "numerics/small_buffer.hpp"
 #include "solver/toplevel.hpp"
 

@@ -8,7 +8,7 @@
 #include "core/errorhandling.hpp"
 #include "core/jobdata.hpp"
 #include "core/materialdata.hpp"
-#include "mechanics/elementhandling.hpp"
+#include "mechanics/elements/elementhandling.hpp"
 #include "solver/toplevel.hpp"
 
 namespace zk::toplevel {

@@ -11,7 +11,7 @@
 #include "core/materialdata.hpp"
 #include "core/sectiondata.hpp"
 #include "core/stringhandling.hpp"
-#include "mechanics/prony.hpp"
+#include "mechanics/laws/prony.hpp"
 #include "solver/iohandling.hpp"
 #include "solver/toplevel.hpp"
 

@@ -44,9 +44,9 @@
 #include "failure/degradation.hpp"
 #include "failure/fatigue.hpp"
 #include "failure/gpcollection.hpp"
-#include "mechanics/elasticity.hpp"
-#include "mechanics/lamina.hpp"
-#include "mechanics/resin.hpp"
+#include "mechanics/laminates/lamina.hpp"
+#include "mechanics/laws/elasticity.hpp"
+#include "mechanics/laws/resin.hpp"
 #include "solver/toplevel.hpp"
 #include "solver/wrapper.hpp"
 

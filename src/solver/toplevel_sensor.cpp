@@ -6,7 +6,7 @@
 #include "core/errorhandling.hpp"
 #include "core/impactdata.hpp"
 #include "core/jobdata.hpp"
-#include "mechanics/interaction.hpp"
+#include "mechanics/loads/interaction.hpp"
 #include "solver/toplevel.hpp"
 
 namespace zk::toplevel {

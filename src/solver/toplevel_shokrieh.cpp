@@ -10,8 +10,8 @@
 #include "core/nonfinite.hpp"
 #include "core/trace.hpp"
 #include "failure/fatigue.hpp"
-#include "mechanics/elementhandling.hpp"
-#include "mechanics/lamina.hpp"
+#include "mechanics/elements/elementhandling.hpp"
+#include "mechanics/laminates/lamina.hpp"
 #include "solver/toplevel.hpp"
 
 namespace zk::toplevel {

@@ -34,7 +34,7 @@
 #include "core/entry.hpp"
 #include "core/fortran.hpp"
 #include "core/views.hpp"
-#include "mechanics/elementhandling.hpp"
+#include "mechanics/elements/elementhandling.hpp"
 #include "numerics/small_buffer.hpp"
 #include "solver/conventions.hpp"
 

@@ -5,17 +5,15 @@ here."""
 import contextlib
 import io
 import re
-import sys
 from pathlib import Path
 
 import numpy as np
 import pytest
 
 from conftest import run_python
+from oracles.clt import clt
 
 README = Path(__file__).resolve().parents[2] / "README.md"
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "mechanics"))
-from clt import clt  # noqa: E402
 
 
 def usage():

@@ -1,12 +1,8 @@
 """Strip delaminations under compression and tension (module delisio)."""
-import os
-import sys
-
 import numpy as np
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
-from clt import clt  # noqa: E402
+from oracles.clt import clt
 
 LOWEST = -1.7976931348623157e308
 PLY = [140e3, 9e3, 9e3, 0.3, 0.3, 0.45, 4.6e3, 4.6e3, 3.1e3]

@@ -1,12 +1,8 @@
 """Evaluation of compression specimens (module dic)."""
-import os
-import sys
-
 import numpy as np
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
-from clt import clt  # noqa: E402
+from oracles.clt import clt
 
 NOTE = "The extreme value point of weighted stressdistribution curve can not be found"
 PLIES = np.array([0.25, 0.25, 0.5])  # t = 1

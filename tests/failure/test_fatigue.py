@@ -1,15 +1,11 @@
 """Module fatigue: cycle jumps, Shokrieh model data, resin fatigue life and the
 Shokrieh ply fatigue law, against NumPy transcriptions of the laws."""
-import os
-import sys
-
 import numpy as np
 import pytest
 
 from conftest import trace_items
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
-from clt import FROM_MODULI_FIRST, compliance6  # noqa: E402
+from oracles.clt import FROM_MODULI_FIRST, compliance6
+from oracles.fatigue import life_oracle
 
 HUGE = np.finfo(float).max
 L4 = np.log10(4.0)
@@ -293,19 +289,6 @@ def test_equivalent_fatigue_stress(zk, stress, xt, xc):
     assert float(eq) == pytest.approx(want, rel=1e-13)
     if k == 1:  # the von Mises stress, signed by the branch
         assert abs(float(eq)) == pytest.approx(vm, rel=1e-13)
-
-
-def life_oracle(eq_min, eq_max, aw, ew, dn, life, rc):
-    m = (1 - rc) / (1 + rc)
-    eq_m, eq_a = (eq_max + eq_min) / 2, (eq_max - eq_min) / 2
-    if eq_m == 0:
-        f = m * eq_a / (m + eq_a)
-    elif eq_a / eq_m >= 0 or abs(eq_a / eq_m) >= abs(m):
-        f = m * eq_a / ((1 - eq_m) * m + eq_a)
-    else:
-        f = m * abs(rc) * eq_a / ((eq_m + abs(rc)) * m - eq_a)
-    nf = (f / aw) ** (1 / ew)
-    return nf, min(1.0, max(life, life + float(np.float32(dn)) / nf))
 
 
 @pytest.mark.parametrize("eq_min, eq_max, dn, life", [

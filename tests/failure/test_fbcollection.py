@@ -5,17 +5,9 @@ import math
 import numpy as np
 import pytest
 
+from oracles.planes import DEG, friction, initial_misalignment, misalignment_at_failure, sweep_angles
+
 XT11, XC11, XT22, XC22, X12, G12 = 2000.0, 1200.0, 50.0, 200.0, 80.0, 5000.0
-DEG = 0.017453292519943295
-
-
-def sweep_angles(step_deg, upper=math.pi):
-    """The angles the library's sweep visits: accumulated steps up to the bound."""
-    out, x, dx = [], 0.0, step_deg * DEG
-    while x <= upper:
-        out.append(x)
-        x += dx
-    return np.array(out)
 
 
 def rot(axis, a):
@@ -32,14 +24,8 @@ def tensor(s):
 
 def larc05_planes(s, angles, a0_deg=53.0, st=None, x_is=None):
     """Plane indices of the kink-band criterion at every angle, in NumPy."""
-    a0 = a0_deg * DEG
-    eta_t = -1 / math.tan(2 * a0)
-    st_calc = XC22 * math.cos(a0) * (math.cos(a0) / math.tan(2 * a0) + math.sin(a0))
-    st = st_calc if st is None else st
-    eta_l = X12 * eta_t / st
-    r = X12 / XC11
-    phic = math.atan((1 - math.sqrt(1 - 4 * (r + eta_l) * r)) / (2 * (r + eta_l)))
-    phi0 = phic - XC11 * phic / G12
+    st, eta_t, eta_l = friction(XC22, X12, a0_deg * DEG, st)
+    phi0 = initial_misalignment(X12, XC11, G12, eta_l)
     out = []
     for psi in angles:
         R = rot(1, psi)
@@ -115,13 +101,12 @@ def test_kink_criteria_give_no_index_for_a_stress_that_is_not_finite(zk, record,
     assert record()[0] == 0
 
 
-def misalignment_at_failure(x12, xc11, xc22=XC22, a0=53 * DEG):
-    """phi_c in closed form (NaN where its root or quotient is undefined)."""
-    eta_t = -1 / math.tan(2 * a0)
-    st = xc22 * math.cos(a0) * (math.cos(a0) / math.tan(2 * a0) + math.sin(a0))
-    r, eta_l = x12 / xc11, x12 * eta_t / st
-    with np.errstate(invalid="ignore", divide="ignore"):
-        return np.arctan((1 - np.sqrt(np.float64(1 - 4 * (r + eta_l) * r))) / np.float64(2 * (r + eta_l)))
+def phic_or_nan(x12, xc11):
+    """phi_c in closed form, NaN where its root or quotient is undefined."""
+    try:
+        return misalignment_at_failure(x12, xc11, friction(XC22, x12)[2])
+    except (ValueError, ZeroDivisionError):
+        return math.nan
 
 
 @pytest.mark.parametrize("gsflag", [0, 1])
@@ -129,26 +114,21 @@ def misalignment_at_failure(x12, xc11, xc22=XC22, a0=53 * DEG):
 def test_kink_search_without_a_defined_plane_gives_no_index(zk, x12, xc11, gsflag):
     """Where the misalignment at failure is undefined every kink plane is: the
     index is NaN, like a stress that is not finite; otherwise a number."""
-    phic = misalignment_at_failure(x12, xc11)
+    phic = phic_or_nan(x12, xc11)
     fb = zk.fbcollection
     for s in KINK_STATES:
         r = fb.fblarc05(*s, XT11, xc11, XT22, XC22, x12, G12, gsflag=gsflag)
         assert math.isnan(r) == math.isnan(phic), (s, r)
         # the in-situ form takes phi_c from the standard strengths, with its own S_T
-        st = XC22 * math.cos(53 * DEG) * (math.cos(53 * DEG) / math.tan(106 * DEG) + math.sin(53 * DEG))
+        st = friction(XC22, x12)[0]
         s_is = (-0.6 * xc11,) + s[1:]
         r = fb.fblarc05_is(*s_is, XT11, xc11, XT22, st, x12, G12, gsflag=gsflag)
         assert math.isnan(r) == math.isnan(phic), (s_is, r)
 
 
 def larc04_oracle(s, g=0.3499999940395355, e11=140000.0, e22=9000.0, nu12=0.3):
-    a0 = 53 * DEG
-    eta_t = -1 / math.tan(2 * a0)
-    st = XC22 * math.cos(a0) * (math.cos(a0) / math.tan(2 * a0) + math.sin(a0))
-    eta_l = X12 * eta_t / st
-    r = X12 / XC11
-    phic = math.atan((1 - math.sqrt(1 - 4 * (r + eta_l) * r)) / (2 * (r + eta_l)))
-    phi0 = phic - XC11 * phic / G12
+    _, _, eta_l = friction(XC22, X12)
+    phi0 = initial_misalignment(X12, XC11, G12, eta_l)
     psi = 0.5 * math.atan(2 * s[5] / (s[1] - s[2]))
     R = rot(1, psi)
     sr = R.T @ tensor(s) @ R

@@ -5,27 +5,13 @@ import math
 import numpy as np
 import pytest
 
+from oracles import planes as oracle
+from oracles.planes import DEG, sweep_angles, tractions
+
 XT22, XC22, X12, X23, X13, XT33, XC33 = 50.0, 200.0, 80.0, 60.0, 75.0, 45.0, 180.0
-DEG = 0.017453292519943295
 HASHIN_NOTE = "Note: Negative root during Hashin failureevaluation. Please check your input par"
 CHRISTENSEN_NOTE = "Note: Negative root during Christensen failureevaluation. Please check your inpu"
 CUNTZE_NOTE = "Note: Negative root during Cuntze failureevaluation. Please check your input par"
-
-
-def sweep_angles(step_deg, lo=0.0, hi=math.pi):
-    out, x, dx = [], lo, step_deg * DEG
-    while x <= hi:
-        out.append(x)
-        x += dx
-    return np.array(out)
-
-
-def tractions(s, theta):
-    """(sn, tl, tt) on the plane through the fibre axis with normal (0, -sin, cos)."""
-    _, s22, s33, s12, s13, s23 = s
-    c, si = np.cos(theta), np.sin(theta)
-    return (s33 * c * c + s22 * si * si - 2 * s23 * si * c, s13 * c - s12 * si,
-            (c * c - si * si) * s23 + (s33 - s22) * si * c)
 
 
 def numpy_search(planes, angles):
@@ -34,28 +20,12 @@ def numpy_search(planes, angles):
     return (planes[k], angles[k]) if planes[k] > 0 else (0.0, 0.0)
 
 
-def larc_friction(a0=53 * DEG):
-    st = XC22 * math.cos(a0) * (math.cos(a0) / math.tan(2 * a0) + math.sin(a0))
-    eta_t = -1 / math.tan(2 * a0)
-    return st, eta_t, X12 * eta_t / st
-
-
 def larc05_plane(s, th):
-    sn, tl, tt = tractions(s, th)
-    st, et, el = larc_friction()
-    return (tt / (st - et * sn)) ** 2 + (tl / (X12 - el * sn)) ** 2 + (np.maximum(sn, 0) / XT22) ** 2
+    return oracle.larc05_plane(s, th, XT22, XC22, X12)
 
 
-def puck_plane(s, th, gp=(0.3, 0.2, 0.15, 0.15)):
-    sn, tl, tt = tractions(s, th)
-    ra = XC22 / (2 * (1 + gp[3]))
-    t2 = tt * tt + tl * tl
-    with np.errstate(invalid="ignore", divide="ignore"):
-        pt = np.where(t2 > 0, (gp[2] * tt ** 2 / ra + gp[0] * tl ** 2 / X12) / t2, 0)
-        pc = np.where(t2 > 0, (gp[3] * tt ** 2 / ra + gp[1] * tl ** 2 / X12) / t2, 0)
-    ten = pt * sn + np.sqrt(((1 / XT22 - pt) * sn) ** 2 + (tt / ra) ** 2 + (tl / X12) ** 2)
-    com = pc * sn + np.sqrt((tt / ra) ** 2 + (pc * sn) ** 2 + (tl / X12) ** 2)
-    return np.where(sn >= 0, ten, com)
+def puck_plane(s, th):
+    return oracle.puck_plane(s, th, XT22, XC22, X12)
 
 
 def wiegand_plane(s, th, a0=53 * DEG):
@@ -256,7 +226,7 @@ def test_larc04(zk, record):
     s = (0.0, -300.0, -40.0, 120.0, 20.0, 60.0)
     angles = sweep_angles(5.0, -math.pi, math.pi)
     sn, tl, tt = tractions(s, angles)
-    st, et, el = larc_friction()
+    st, et, el = oracle.friction(XC22, X12)
     planes = (tt / (st - et * sn)) ** 2 + (tl / (X12 - el * sn)) ** 2
     expect, angle = numpy_search(planes, angles)
     rmc, theta = mc.mcrcklarc04(*s, *larc04_args())

@@ -3,6 +3,8 @@ axisymmetric, solid) and 3-D vectors in Nye order."""
 import numpy as np
 import pytest
 
+from oracles.clt import iso_stiffness
+
 TR = np.array([0.1, 0.2, 0.3, 4.0, 5.0, 6.0])
 PS = [0, 1, 3]        # plane-stress slots (11, 22, 12)
 AXI = [0, 2, 1, 4]    # axisymmetric slots (11, 33, 22, 13)
@@ -13,13 +15,6 @@ def spd(rng, coupled=True):
     c = a @ a.T + 6 * np.eye(6)
     if not coupled:  # no coupling of (11, 22, 33, 12) to (13, 23)
         c[:4, 4:] = c[4:, :4] = 0.0
-    return c
-
-
-def isotropic(e=200.0, nu=0.3):
-    lam, mu = e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu))
-    c = np.diag([2 * mu] * 3 + [mu] * 3)
-    c[:3, :3] += lam
     return c
 
 
@@ -108,7 +103,7 @@ def test_plane_stress_output_against_static_condensation(zk, record, seed):
 ISO_Q = 200.0 / (1 - 0.3 ** 2) * np.array([[1, 0.3, 0], [0.3, 1, 0], [0, 0, 0.35]])
 
 
-@pytest.mark.parametrize("c, q", [(isotropic(), ISO_Q), (spd(np.random.default_rng(11), coupled=False), None)])
+@pytest.mark.parametrize("c, q", [(iso_stiffness(200.0, 0.3), ISO_Q), (spd(np.random.default_rng(11), coupled=False), None)])
 def test_plane_stress_output_returns_a_plane_stress_unchanged(zk, c, q):
     # a state with s33 = 0 and no transverse shear: the condensed law gives it back
     rng = np.random.default_rng(3)
@@ -133,7 +128,7 @@ def test_plane_stress_output_without_a_33_entry(zk, record):
 
 
 def test_singular_tangent_records_and_goes_on(zk, record):
-    c = isotropic()
+    c = iso_stiffness(200.0, 0.3)
     c[5, :] = c[:, 5] = 0.0  # no 23 stiffness
     stress, tangent = zk.elementhandling.getplanestressoutputfrom3d(np.arange(1.0, 7.0), c)
     assert record() == (-2, "Matrix inverse becomes numerically singular!")

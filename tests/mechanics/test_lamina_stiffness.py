@@ -3,7 +3,7 @@ strain energy of module lamina, against closed forms and NumPy."""
 import numpy as np
 import pytest
 
-from clt import clt_q, compliance6 as compliance, qbar
+from oracles.clt import clt_q, compliance6 as compliance, qbar
 
 CONSTANTS = {
     "isotropic": [70000.0, 70000.0, 70000.0, 0.33, 0.33, 0.33, 70000 / 2.66, 70000 / 2.66, 70000 / 2.66],

@@ -5,7 +5,7 @@ import ctypes
 import numpy as np
 import pytest
 
-from clt import clt, qbar_full
+from oracles.clt import clt, qbar_full
 
 CFRP = [140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3]
 GFRP = [40e3, 9e3, 9e3, 0.25, 0.25, 0.4, 4e3, 4e3, 3e3]

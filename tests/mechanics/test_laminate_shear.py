@@ -4,7 +4,7 @@ tables and the Chai factors."""
 import numpy as np
 import pytest
 
-from clt import clt, qbar_full
+from oracles.clt import clt, qbar_full
 
 MARK = 2147483647
 PLY = np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 4e3, 3e3])  # G13 = 4000, G23 = 3000

@@ -5,13 +5,15 @@ the bridging models and the generalised Mori-Tanaka scheme."""
 import numpy as np
 import pytest
 
+from oracles.clt import iso_stiffness
+from oracles.micromechanics import I6, dilute
+
 FIBRE = [230.0, 15.0, 24.0, 5.5, 0.2]
 MATRIX = [3.5, 0.35]
 NINE = ["dilute", "voigt", "reuss", "lielens", "moritanaka", "chow", "mura", "cscs", "hashinshtrikman"]
 TWELVE = ["huang", "cumulative"]
 SCHEMES = NINE + TWELVE
 NO_YZRATIO = {"voigt", "reuss", "huang"}
-I6 = np.eye(6)
 
 
 def call(zk, name, fibre, matrix, vf, **kw):
@@ -203,7 +205,7 @@ def test_cscs_converges_to_its_fixed_point(zk, record, vf, kw):
     c = min(vf + kw.get("vint", 0.0), 1.0)
     ceff = stiffness(got)
     es = mm.geteshelbytensor(11, kw.get("yzratio", 1.0), 0.0, ceff)
-    a = np.linalg.inv(I6 + es @ np.linalg.inv(ceff) @ (cf - ceff))
+    a = dilute(es, cf, ceff)
     np.testing.assert_allclose(cm + c * (cf - cm) @ a, ceff, rtol=1e-7, atol=1e-7 * np.abs(ceff).max())
 
 
@@ -278,10 +280,9 @@ def numpy_cumulative(zk, vf, yzratio, rvetype, strengths):
     e1l, e2l, g12l, nu12l = lh[0], lh[1], lh[2], lh[4]
     nu23mt, nu23l = mm.foye([e1mt, nu12mt], MATRIX), mm.foye([e1l, nu12l], MATRIX)
 
-    def dilute(ratio):
-        s = mm.geteshelbytensor(1, ratio, num)
-        return np.linalg.inv(I6 + s @ np.linalg.inv(cm) @ (cf - cm))
-    b1, b2 = cf @ dilute(1.0) @ sm, cf @ dilute(yzratio) @ sm
+    def cylinder(ratio):
+        return dilute(mm.geteshelbytensor(1, ratio, num), cf, cm)
+    b1, b2 = cf @ cylinder(1.0) @ sm, cf @ cylinder(yzratio) @ sm
     t0 = np.linalg.inv(b1)
     t = t0.copy()
     t[0, 0] = t0[0, 0] * e1mt / e1l
@@ -318,15 +319,6 @@ def test_cumulative_lies_near_the_mori_tanaka_estimate(zk, rvetype):
 
 
 # ---- generalised Mori-Tanaka ------------------------------------------------------------------
-
-def iso_stiffness(e, nu):
-    lam, mu = e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu))
-    c = np.zeros((6, 6))
-    c[:3, :3] = lam
-    c[np.arange(3), np.arange(3)] += 2 * mu
-    c[np.arange(3, 6), np.arange(3, 6)] = mu
-    return c
-
 
 def stack(*ms):
     return np.asfortranarray(np.stack(ms, axis=2))

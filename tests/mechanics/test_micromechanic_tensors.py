@@ -4,7 +4,8 @@ dual-equation average and the compliance / engineering-constant round trip."""
 import numpy as np
 import pytest
 
-I6 = np.eye(6)
+from oracles.clt import iso_stiffness
+from oracles.micromechanics import I6, dilute, mori_tanaka
 NUS = [0.0, 0.2, 0.3, 0.35, 0.45]
 
 
@@ -14,16 +15,6 @@ def bulk(e, nu):
 
 def shear(e, nu):
     return e / (2 * (1 + nu))
-
-
-def iso_stiffness(e, nu):
-    """Isotropic stiffness in Voigt order with engineering shear strains."""
-    lam, mu = e * nu / ((1 + nu) * (1 - 2 * nu)), shear(e, nu)
-    c = np.zeros((6, 6))
-    c[:3, :3] = lam
-    c[np.arange(3), np.arange(3)] += 2 * mu
-    c[np.arange(3, 6), np.arange(3, 6)] = mu
-    return c
 
 
 def tr_iso_stiffness(e1, e2, g12, g23, nu12):
@@ -114,16 +105,13 @@ def phases():
     return _zelkor.micromechanic.geteshelbytensor(1, 1.0, 0.35), cf, cm
 
 
-def mt(x, c):
-    return x @ np.linalg.inv((1 - c) * I6 + c * x)
-
-
 def numpy_tensors(s, ci, cm, c):
-    t = np.linalg.inv(I6 + s @ np.linalg.inv(cm) @ (ci - cm))
+    t = dilute(s, ci, cm)
     u = I6 + s @ np.linalg.inv(ci) @ (cm - ci)
     tt = (c + c * c) / 2
-    lielens = np.linalg.inv((1 - tt) * np.linalg.inv(mt(t, c)) + tt * np.linalg.inv(mt(u, c)))
-    return {0: t, 1: mt(t, c), 2: mt(u, c), 3: mt(t, c), 4: mt(t, c), 5: lielens}
+    mt, mu = mori_tanaka(t, c), mori_tanaka(u, c)
+    lielens = np.linalg.inv((1 - tt) * np.linalg.inv(mt) + tt * np.linalg.inv(mu))
+    return {0: t, 1: mt, 2: mu, 3: mt, 4: mt, 5: lielens}
 
 
 @pytest.mark.parametrize("atype", range(6))

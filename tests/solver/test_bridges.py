@@ -3,17 +3,13 @@ entries built on them (toplevel.usermat_lamina, toplevel.upermat_lamina):
 conversions, results against closed forms and against umat_lamina, and the
 Python material functions the bridges call back."""
 import gc
-import os
-import sys
 import time
 
 import numpy as np
 import pytest
 
 from conftest import failing_calls_growth, run_in_threads
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
-from clt import compliance6  # noqa: E402
+from oracles.clt import compliance6
 
 PROPS = np.array([140000.0, 9000.0, 8500.0, 0.3, 0.28, 0.45, 4700.0, 4500.0, 3100.0])
 E1, E2, E3, NU12, NU13, NU23, G12, G13, G23 = PROPS

@@ -1,13 +1,9 @@
 """The elastic lamina material point in the solver conventions: umat_lamina,
 vumat_lamina and hypela_lamina of module toplevel."""
-import os
-import sys
-
 import numpy as np
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
-from clt import compliance6  # noqa: E402
+from oracles.clt import compliance6
 
 PROPS = np.array([140000.0, 9000.0, 8500.0, 0.3, 0.28, 0.45, 4700.0, 4500.0, 3100.0])
 

@@ -1,18 +1,12 @@
 """The resin material routine umat_resin of module toplevel: the resin laws,
 the polymer criteria, the degradation of a failed point and the fatigue
 cycles."""
-import os
-import sys
-
 import numpy as np
 import pytest
 
 from conftest import trace_items
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mechanics"))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "failure"))
-from clt import FROM_MODULI_FIRST, compliance6  # noqa: E402
-from test_fatigue import life_oracle  # noqa: E402
+from oracles.clt import FROM_MODULI_FIRST, compliance6, iso_stiffness
+from oracles.fatigue import life_oracle
 
 HUGE = np.finfo(float).max
 T1, T2 = 273.15, 373.15
@@ -111,15 +105,6 @@ def central_differences(law, x, h=1e-6):
     return np.column_stack(cols)
 
 
-def isotropic_stiffness(e, nu):
-    lam, g = e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu))
-    c = np.zeros((6, 6))
-    c[:3, :3] = lam
-    c[np.arange(3), np.arange(3)] += 2 * g
-    c[np.arange(3, 6), np.arange(3, 6)] = g
-    return c
-
-
 def equivalent(zk, stress, xt=XT, xc=XC, np_=NP):
     eq = np.array(0.0)
     zk.fatigue.getequivalentfatiguestress(np.asarray(stress, float), xt, xc, np_, eq)
@@ -148,7 +133,7 @@ def test_model_0_secant_modulus_and_poisson_ratio_by_sign(zk, job, record, sign,
     job.curve("secantprops", [-1.0, 1.0], [2500.0, 2500.0])
     end = sign * np.abs(STRAN + DSTRAN)
     s, sv, t = umat(zk, PLASTIC, strain=end, dstrain=np.zeros(6))
-    c = isotropic_stiffness(2500.0, nu)
+    c = iso_stiffness(2500.0, nu)
     np.testing.assert_allclose(s, c @ end, rtol=1e-12)
     np.testing.assert_allclose(t, c, rtol=1e-7, atol=1e-6)  # central differences of a linear law
     assert sv[3] == 2500.0 and sv[15] == 80.0

@@ -144,12 +144,13 @@ def is_text(var):
 
 
 def locate_header(srcdir, modname):
-    """The library header of a module, written with its folder."""
-    found = sorted(glob.glob(os.path.join(srcdir, "*", modname + ".hpp")))
+    """The library header of a module, written with its folders below src
+    (a subsystem, and a family within it where the subsystem has families)."""
+    found = sorted(glob.glob(os.path.join(srcdir, "**", modname + ".hpp"), recursive=True))
     if len(found) != 1:
-        raise SystemExit("module %s: expected exactly one header %s/*/%s.hpp, found %d"
+        raise SystemExit("module %s: expected exactly one header %s/**/%s.hpp, found %d"
                          % (modname, srcdir, modname, len(found)))
-    return "%s/%s.hpp" % (os.path.basename(os.path.dirname(found[0])), modname)
+    return os.path.relpath(found[0], srcdir).replace(os.sep, "/")
 
 
 class Shim:

@@ -11,6 +11,7 @@
 #include "boxbeam/boxbeam.hpp"
 #include "boxbeam/boxbeamio.hpp"
 #include "core/errorhandling.hpp"
+#include "support/error_record.hpp"
 
 namespace boxtest {
 
@@ -47,10 +48,7 @@ void in_fresh_process(Scenario scenario) {
 inline void initialize_default() { box_initialize_(nullptr, nullptr, nullptr); }
 
 inline int error_status() { return zk::errorhandling::errstat; }
-inline std::string error_message() {
-    std::string s(zk::errorhandling::errstring, zk::errorhandling::message_length);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-}
+inline std::string error_message() { return recorded_message(); }
 inline void reset_errors() { zk::errorhandling::reset_error_record(true); }
 
 // Thin-walled rectangle b x h with its lower left corner at (y0, z0): booms

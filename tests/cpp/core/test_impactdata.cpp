@@ -3,11 +3,11 @@
 #include <array>
 #include <string>
 
-#include "mechanics/elementhandling.hpp"
 #include "core/errorhandling.hpp"
 #include "core/impactdata.hpp"
-#include "mechanics/lamina.hpp"
 #include "core/materialdata.hpp"
+#include "mechanics/elements/elementhandling.hpp"
+#include "mechanics/laminates/lamina.hpp"
 
 TEST(ImpactTables, StartRecord) {
     namespace id = zk::impactdata;

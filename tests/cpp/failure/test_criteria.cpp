@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include "core/errorhandling.hpp"
@@ -14,41 +12,20 @@
 #include "failure/fbcollection.hpp"
 #include "failure/gpcollection.hpp"
 #include "failure/mccollection.hpp"
-
-// Counts the allocations of the whole test binary; the criteria tests read it
-// around their calls.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// counts the allocations of the whole test binary; the criteria tests read it
+#include "support/allocation_count.hpp"
+#include "support/error_record.hpp"
 
 namespace {
 
 using namespace zk;
-
-struct Record {
-    Record() { errorhandling::reset_error_record(true); }
-    ~Record() { errorhandling::reset_error_record(true); }
-    int status() const { return errorhandling::errstat; }
-    std::string text() const {
-        std::string s(errorhandling::errstring, errorhandling::message_length);
-        return s.substr(0, s.find_last_not_of(' ') + 1);
-    }
-};
 
 const gpcollection::OrthotropicStrengths strengths{1500, 1200, 50, 200, 45, 180, 80, 75, 60};
 
 TEST(FailureCriteria, NoAllocationInRepeatedCalls) {
     const gpcollection::PlyStress s{-800, -30, 10, 40, 5, 12};
     double sink = 0.0;
-    const long before = allocations.load();
+    const long before = counting::allocations.load();
     for (int i = 0; i < 50; ++i) {
         sink += gpcollection::polynomial(s, strengths, 0.2, 0);
         sink += fbcollection::larc05(s, 2000, 1200, 50, 200, 80, 5000);
@@ -65,7 +42,7 @@ TEST(FailureCriteria, NoAllocationInRepeatedCalls) {
         sink += mccollection::camanho(s, 50, 80, 60).index + mccollection::wiegand(s, 50, 200, 80).index;
         sink += mccollection::cuntze2004(s, 50, 200, 80, 75) + mccollection::cuntze2012(s, 50, 200, 80);
     }
-    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(counting::allocations.load(), before);
     EXPECT_TRUE(std::isfinite(sink));
 }
 
@@ -127,7 +104,7 @@ TEST(FailureCriteria, ShortHistoryGivesTheFullHistoryResult) {
 
 TEST(FailureCriteria, UnusableSweepStepIsRecordedAndNotSearched) {
     for (double dx : {0.0, -1.0, std::nan(""), 1e-300}) {
-        Record rec;
+        ErrorRecord rec;
         int calls = 0;
         const auto r = failure::plane_search<failure::larc_buffer>(
             "MyCrit", [&](double) { return ++calls, 1.0; }, 0.0, failure::pi, dx, 0);
@@ -140,7 +117,7 @@ TEST(FailureCriteria, UnusableSweepStepIsRecordedAndNotSearched) {
 
 TEST(FailureCriteria, SweepThatCannotMoveEndsWithTheNote) {
     // far from zero the step is below the spacing of doubles: the abscissa stays
-    Record rec;
+    ErrorRecord rec;
     const double x0 = 1e20;
     const auto r = failure::plane_search<failure::plane_buffer>(
         "MyCrit", [](double) { return 1.0; }, x0, x0, 2.0 * failure::deg, 0);
@@ -150,7 +127,7 @@ TEST(FailureCriteria, SweepThatCannotMoveEndsWithTheNote) {
 }
 
 TEST(FailureCriteria, PolynomialExposureLimits) {
-    Record rec;
+    ErrorRecord rec;
     EXPECT_EQ(failure::stress_exposure(0.0, 0.0, "x"), 0.0);
     EXPECT_EQ(failure::stress_exposure(0.0, 0.5, "x"), 0.5);
     EXPECT_EQ(failure::stress_exposure(0.0, -0.5, "x"), 0.0);

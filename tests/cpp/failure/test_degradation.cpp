@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 
-#include "../mechanics/error_record.hpp"
 #include "failure/degradation.hpp"
 #include "failure/evocollection.hpp"
 #include "failure/fracture.hpp"
+#include "support/error_record.hpp"
 #include "zelkor_entries.hpp"
 
 namespace {

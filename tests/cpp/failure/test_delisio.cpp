@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../mechanics/error_record.hpp"
 #include "failure/delisio.hpp"
+#include "support/error_record.hpp"
 
 namespace {
 

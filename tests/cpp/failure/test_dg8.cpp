@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "../mechanics/error_record.hpp"
 #include "failure/dg8.hpp"
+#include "support/error_record.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "../mechanics/error_record.hpp"
 #include "core/shokriehdata.hpp"
 #include "failure/fatigue.hpp"
+#include "support/error_record.hpp"
 
 namespace {
 

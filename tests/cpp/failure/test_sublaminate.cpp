@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "../mechanics/error_record.hpp"
 #include "failure/sublaminate.hpp"
+#include "support/error_record.hpp"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "core/errorhandling.hpp"
 #include "numerics/math.hpp"
+#include "support/error_record.hpp"
 #include "zelkor_entries.hpp"
 
 namespace {
@@ -363,10 +364,7 @@ struct Roots : ::testing::Test {
         zk::errorhandling::reset_error_record(true);
     }
     void TearDown() override { zk::errorhandling::reset_error_record(true); }
-    static std::string message() {
-        std::string m(zk::errorhandling::errstring, zk::errorhandling::message_length);
-        return m.substr(0, m.find_last_not_of(' ') + 1);
-    }
+    static std::string message() { return recorded_message(); }
 };
 
 struct Bracket {

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "../mechanics/error_record.hpp"
 #include "solver/toplevel.hpp"
+#include "support/error_record.hpp"
 
 namespace {
 

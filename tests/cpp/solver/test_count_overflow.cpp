@@ -8,10 +8,10 @@
 #include <climits>
 #include <string>
 
-#include "../mechanics/error_record.hpp"
 #include "failure/degradation.hpp"
 #include "failure/dic.hpp"
 #include "solver/toplevel.hpp"
+#include "support/error_record.hpp"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "core/errorhandling.hpp"
 #include "solver/iohandling.hpp"
+#include "support/error_record.hpp"
 #include "zelkor_entries.hpp"
 
 namespace io = zk::iohandling;
@@ -52,10 +53,7 @@ protected:
         return s == io::Read::record ? std::string(r) : s == io::Read::end_of_file ? "<eof>" : "<error>";
     }
     static std::string message() { return std::string(eh::errstring, eh::message_length).substr(0, 80); }
-    static std::string trimmed_message() {
-        std::string m = message();
-        return m.substr(0, m.find_last_not_of(' ') + 1);
-    }
+    static std::string trimmed_message() { return recorded_message(); }
 
     fs::path dir_;
     int count_ = 0;

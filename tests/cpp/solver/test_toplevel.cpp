@@ -7,10 +7,10 @@
 #include <tuple>
 #include <vector>
 
-#include "../mechanics/error_record.hpp"
 #include "core/jobdata.hpp"
 #include "core/materialdata.hpp"
 #include "solver/toplevel.hpp"
+#include "support/error_record.hpp"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "../mechanics/error_record.hpp"
 #include "core/jobdata.hpp"
 #include "core/materialdata.hpp"
 #include "core/sectiondata.hpp"
 #include "solver/toplevel.hpp"
+#include "support/error_record.hpp"
 #include "zelkor_entries.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "../mechanics/error_record.hpp"
 #include "solver/toplevel.hpp"
+#include "support/error_record.hpp"
 
 namespace zt = zk::toplevel;
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../mechanics/error_record.hpp"
 #include "core/callback.hpp"
 #include "solver/toplevel.hpp"
 #include "solver/wrapper.hpp"
+#include "support/error_record.hpp"
 
 namespace {
 

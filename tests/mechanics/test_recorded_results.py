@@ -1,0 +1,28 @@
+"""The shape functions and the transverse-stress recovery give the recorded
+results bit for bit, with the same first-error records (recorded_results.py)."""
+import json
+
+import pytest
+
+from recorded_results import DATA, results
+
+RECORDED = json.loads(DATA.read_text())
+
+
+@pytest.fixture(scope="module")
+def now():
+    import _zelkor
+    return results(_zelkor)
+
+
+@pytest.mark.parametrize("part", sorted(RECORDED))
+def test_results_are_the_recorded_ones(now, part):
+    got, want = now[part], RECORDED[part]
+    if isinstance(want, dict):
+        assert sorted(got) == sorted(want)
+        for name in want:
+            changed = [(g, w) for g, w in zip(got[name], want[name]) if g != w]
+            assert not changed and len(got[name]) == len(want[name]), (name, changed[:3])
+    else:
+        changed = [(g, w) for g, w in zip(got, want) if g != w]
+        assert not changed and len(got) == len(want), changed[:3]

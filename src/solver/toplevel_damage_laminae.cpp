@@ -725,21 +725,14 @@ double plane_damage(Bogenfeld& g, SVec<4>& sdv, double phi, const Vec6& stress_c
 }
 
 // iff: Wiegand's fracture-plane criterion of the ply (golden search, 5 degrees).
-void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const ElasticForm& f, const VumatBlock& b,
-                     std::ptrdiff_t k) noexcept {
-    constexpr double wmax[4] = {0.999, 0.97, 0.99, 0.0};
-    Vec6 st{}, el{};
-    for (int i = 0; i < 6; ++i) {
-        st[i] = b.stateold(k, 20 + i) + b.straininc(k, i);
-        el[i] = st[i] - b.stateold(k, 26 + i);
-    }
-    Mat6 cd = f.c;
-    double wd[4] = {b.stateold(k, 0), b.stateold(k, 1), b.stateold(k, 2), b.stateold(k, 3)};
-    double phi = b.stateold(k, 11) / deg;
-    const double f_old = b.stateold(k, 9);
-    // the fibre checks see the stress at the start of the increment
-    Vec6 s{};
-    for (int i = 0; i < 6; ++i) b.stressnew(k, i) = s[i] = b.stressold(k, i);
+// The fibre damages of a point under tension (s11 > 0) or compression (s11
+// < 0) of its stress at the start: the onset by the maximum stress (slots
+// 18 and 20 the largest index), the bilinear softening from the onset
+// strain (slots 13, 14 and 16, 17) to the final strain of the crack band,
+// the onset stress in slot 45 or 46.  wd holds the damages (tension,
+// compression, matrix, unused); returns the fibre damage of the stiffness.
+double fibre_damage(const Bogenfeld& g, const VumatBlock& b, std::ptrdiff_t k, const Vec6& s, const Vec6& el,
+                    double (&wd)[4]) noexcept {
     double w1 = s[0] > 0.0 ? wd[0] : wd[1];
     const double l1 = b.charlength(k, 0);
     if (s[0] > 0.0) {
@@ -788,11 +781,83 @@ void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const
             w1 = 1.0 - (1.0 - wd[1]) * (1.0 - wd[0]);
         }
     }
-    if (w1 != 0.0) {  // fibre degradation of the stiffness
-        const double r = 1.0 - w1, rs = 1.0 - 2.0 * w1 / 3.0;
-        cd(0, 0) *= r, cd(0, 1) *= r, cd(0, 2) *= r, cd(1, 0) *= r, cd(2, 0) *= r;
-        cd(3, 3) *= rs, cd(5, 5) *= rs;
+    return w1;
+}
+
+// The fibre damage w1 of the stiffness: the fibre terms and the fibre
+// shears.
+void fibre_degradation(Mat6& cd, double w1) noexcept {
+    if (w1 == 0.0) return;
+    const double r = 1.0 - w1, rs = 1.0 - 2.0 * w1 / 3.0;
+    cd(0, 0) *= r, cd(0, 1) *= r, cd(0, 2) *= r, cd(1, 0) *= r, cd(2, 0) *= r;
+    cd(3, 3) *= rs, cd(5, 5) *= rs;
+}
+
+// The inter-fibre state of a point: the index and plane of the onset on the
+// Wiegand fracture plane (while the old index is below 1, from the trial
+// stress sdf), then the damage on that plane (slots 7 to 9 and 11 the
+// plane's values); phi the plane angle in radians.
+struct InterFibre {
+    double f_iff = 0.0;
+    bool damaged = false;  // at onset or already failed
+    Vec6 sdf{};            // the trial stress (before the onset)
+};
+InterFibre inter_fibre(Bogenfeld& g, const mccollection::WiegandSearch& iff, const VumatBlock& b, std::ptrdiff_t k,
+                       const Vec6& el, const Vec6& trial, double f_old, double& phi, double (&wd)[4]) noexcept {
+    InterFibre r{f_old, f_old >= 1.0, {}};
+    SVec<4> sdv{};
+    if (f_old < 1.0) {
+        r.sdf = trial;
+        phi = 0.0;
+        double phi_frac = -1.0;
+        const auto p = iff(gpcollection::PlyStress{0.0, trial[1], trial[2], trial[3], trial[5], trial[4]});
+        if (p.searched && p.index >= 1.0) phi_frac = p.angle;
+        r.f_iff = std::max(f_old, p.index);
+        if (r.f_iff >= 1.0) {
+            phi = lamina::phi_measured_from_xz_plane(phi_frac, true);
+            sdv = {-1.0, -1.0, -1.0, -1.0};
+            wd[2] = plane_damage(g, sdv, phi, trial, el, b, k);
+            b.statenew(k, 6) = sdv[0], b.statenew(k, 7) = sdv[1], b.statenew(k, 8) = sdv[2];
+            b.statenew(k, 10) = sdv[3];
+            r.damaged = true;
+        }
+    } else {
+        sdv = {b.stateold(k, 6), b.stateold(k, 7), b.stateold(k, 8), b.stateold(k, 10)};
+        wd[2] = plane_damage(g, sdv, phi, Vec6{}, el, b, k);
     }
+    return r;
+}
+
+// The crack on the fracture plane phi as a fourth-order damage of the
+// stiffness, open or closed by the normal traction of the old stress s.
+void crack_degradation(Mat6& cd, const Vec6& s, double phi, double w) noexcept {
+    if (w == 0.0) return;
+    Vec3 tv{};
+    const lamina::StressComponents sc{s[0], s[1], s[2], s[3], s[5], s[4]};
+    lamina::traction_on_rotated_face(tv, phi, Vec3{1.0, 0.0, 0.0}, sc, 2);
+    const int nn = tv[0] < 0.0 ? -1 : 1;
+    const Mat6 v = degradation::tensor_degradation(to_notation(cd, Notation::cyclic, Notation::voigt), phi, w, 2, nn);
+    cd = to_notation(v, Notation::voigt, Notation::cyclic);
+}
+
+// One point of vumat_bogenfeld: fibre damages, inter-fibre onset and
+// damage, the stress of the degraded stiffness, the state and energies.
+void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const ElasticForm& f, const VumatBlock& b,
+                     std::ptrdiff_t k) noexcept {
+    constexpr double wmax[4] = {0.999, 0.97, 0.99, 0.0};
+    Vec6 st{}, el{};
+    for (int i = 0; i < 6; ++i) {
+        st[i] = b.stateold(k, 20 + i) + b.straininc(k, i);
+        el[i] = st[i] - b.stateold(k, 26 + i);
+    }
+    Mat6 cd = f.c;
+    double wd[4] = {b.stateold(k, 0), b.stateold(k, 1), b.stateold(k, 2), b.stateold(k, 3)};
+    double phi = b.stateold(k, 11) / deg;
+    const double f_old = b.stateold(k, 9);
+    // the fibre checks see the stress at the start of the increment
+    Vec6 s{};
+    for (int i = 0; i < 6; ++i) b.stressnew(k, i) = s[i] = b.stressold(k, i);
+    fibre_degradation(cd, fibre_damage(g, b, k, s, el, wd));
     const Vec6 eng{el[0], el[1], el[2], 2.0 * el[3], 2.0 * el[4], 2.0 * el[5]};
     auto secant = [&](const Mat6& c) {  // c el with the shear strains doubled
         Vec6 out{};
@@ -800,49 +865,17 @@ void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const
             for (int i = 0; i < 6; ++i) out[i] += c(i, j) * eng[j];
         return out;
     };
-    double f_iff = f_old;
-    bool onset = false;
-    SVec<4> sdv{};
-    Vec6 sdf{};
-    if (f_old < 1.0) {
-        sdf = secant(cd);
-        phi = 0.0;
-        double phi_frac = -1.0;
-        const auto r = iff(gpcollection::PlyStress{0.0, sdf[1], sdf[2], sdf[3], sdf[5], sdf[4]});
-        if (r.searched && r.index >= 1.0) phi_frac = r.angle;
-        f_iff = std::max(f_old, r.index);
-        if (f_iff >= 1.0) {
-            phi = lamina::phi_measured_from_xz_plane(phi_frac, true);
-            sdv = {-1.0, -1.0, -1.0, -1.0};
-            wd[2] = plane_damage(g, sdv, phi, sdf, el, b, k);
-            b.statenew(k, 6) = sdv[0], b.statenew(k, 7) = sdv[1], b.statenew(k, 8) = sdv[2];
-            b.statenew(k, 10) = sdv[3];
-            onset = true;
-        }
-    } else {
-        sdv = {b.stateold(k, 6), b.stateold(k, 7), b.stateold(k, 8), b.stateold(k, 10)};
-        wd[2] = plane_damage(g, sdv, phi, Vec6{}, el, b, k);
-    }
-    if (onset || f_old >= 1.0) {
+    const InterFibre r = inter_fibre(g, iff, b, k, el, f_old < 1.0 ? secant(cd) : Vec6{}, f_old, phi, wd);
+    if (r.damaged) {
         wd[2] = std::max(std::min(std::max(wd[2], 0.0), 0.99), b.stateold(k, 2));
-        if (wd[2] != 0.0) {
-            // open or closed crack by the normal traction of the old stress
-            Vec3 tv{};
-            const lamina::StressComponents sc{s[0], s[1], s[2], s[3], s[5], s[4]};
-            lamina::traction_on_rotated_face(tv, phi, Vec3{1.0, 0.0, 0.0}, sc, 2);
-            const int nn = tv[0] < 0.0 ? -1 : 1;
-            const Mat6 v = degradation::tensor_degradation(to_notation(cd, Notation::cyclic, Notation::voigt), phi,
-                                                           wd[2], 2, nn);
-            cd = to_notation(v, Notation::voigt, Notation::cyclic);
-        }
+        crack_degradation(cd, s, phi, wd[2]);
     }
-    const bool plane_damaged = onset || f_old >= 1.0;  // else the stiffness is that of the trial
-    const Vec6 snew = plane_damaged ? secant(cd) : sdf;
+    const Vec6 snew = r.damaged ? secant(cd) : r.sdf;  // else the stiffness is that of the trial
     for (int i = 0; i < 6; ++i) b.stressnew(k, i) = snew[i];
     for (int i = 0; i < 4; ++i) wd[i] = std::min(std::max(wd[i], 0.0), wmax[i]);
     if (wd[0] >= 0.999 || wd[1] >= 0.97) b.statenew(k, 18) = 0.0;
-    b.statenew(k, 9) = f_iff;
-    b.statenew(k, 11) = f_iff < 1.0 ? 0.0 : phi * deg;
+    b.statenew(k, 9) = r.f_iff;
+    b.statenew(k, 11) = r.f_iff < 1.0 ? 0.0 : phi * deg;
     b.statenew(k, 46) = std::trunc(b.stateold(k, 46));
     for (int i = 0; i < 4; ++i) b.statenew(k, i) = wd[i];
     for (int i = 0; i < 6; ++i) b.statenew(k, 20 + i) = st[i];

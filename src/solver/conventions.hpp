@@ -12,6 +12,13 @@
 // the parameters are named, so a definition uses the names it needs (the
 // others are [[maybe_unused]]).  ZK_<CONVENTION>_NAMES are the names in the
 // same order, for handing a whole list on.
+//
+// Per convention a typed view of one call over the solver's own storage
+// (Umat, Vumat, Usermat, Hypela2, Upermat: named members, the component
+// order part of the types) and an adapter that turns an entry into
+// model(view) inside the entry firewall: a material point is one typed
+// function, its entry one line.  The views read the arguments their laws
+// use; the adapters are inlined into each entry (no heap, no copies).
 #pragma once
 
 #include <algorithm>

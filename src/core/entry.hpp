@@ -22,7 +22,7 @@ namespace zk {
 
 namespace detail {
 template <class Body>
-bool firewall(Body&& body) noexcept {
+[[gnu::always_inline]] inline bool firewall(Body&& body) noexcept {
     try {
         std::forward<Body>(body)();
         return true;
@@ -40,7 +40,7 @@ bool firewall(Body&& body) noexcept {
 
 // Runs body(); returns false when a callback abandoned it.
 template <class Body>
-bool guarded_entry(Body&& body) noexcept {
+[[gnu::always_inline]] inline bool guarded_entry(Body&& body) noexcept {
     return detail::firewall(std::forward<Body>(body));
 }
 

@@ -20,9 +20,11 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
+#include "failure/mccollection.hpp"
 
 namespace zk::damage {
 
@@ -47,9 +49,9 @@ struct MatrixOutcome : Outcome {
     double angle = -1.0;
 };
 
-// Codes 0..8 (0: not evaluated).
+// The dispatchers: code 0 evaluates nothing, a code of the mode's table
+// (below) its criterion, any other code records the mode's warning.
 Outcome general_failure(const Vec6& s, const Strengths& x, int gpflag) noexcept;
-// Codes 0..13.
 Outcome fiber_breakage(const Vec6& s, const Props9& e, const Strengths& x, int fbflag) noexcept;
 
 // Settings of the matrix criteria after reading the parameter list.
@@ -68,7 +70,6 @@ struct MatrixSettings {
 // before the first one equal to defreal.  An empty list, or a list holding
 // -1 anywhere, keeps every default.
 MatrixSettings matrix_settings(CVec params, int mcflag, const Strengths& x, double defreal = largest_double) noexcept;
-// Codes 0..15.
 MatrixOutcome matrix_cracking(const Vec6& s, const Props9& e, const Strengths& x, CVec params, int mcflag,
                               double defreal = largest_double) noexcept;
 
@@ -81,10 +82,82 @@ struct InterfacePly {
     double orientation = 0.0;
     double thickness = 0.0;
 };
-// Codes 0..7; s33i is the normal stress of the interface.
+// s33i is the normal stress of the interface.
 Outcome delamination(double s33i, const InterfacePly& lower, const InterfacePly& upper, int delflag) noexcept;
-// Codes 0..2, none of which evaluates anything.
 Outcome core_crushing(int ccflag) noexcept;
+
+// ---- the criterion tables -----------------------------------------------------------
+//
+// One table per failure mode (damage_criteria.cpp), the only place that
+// gives a code its criterion: row k holds code k + 1, its name and its
+// criterion as a typed function of the ply's stress (s11, s22, s33, s12,
+// s13, s23) and columns.  The matrix rows also name the layout of the
+// parameter list they read.  The dispatchers above read them, and so do the
+// explicit damage laminae, whose criterion families select rows of the
+// matrix table.
+
+// A ply point as its criteria read it: stress, elastic and strength column.
+struct PlyPoint {
+    const Vec6& s;
+    const Props9& e;
+    const Strengths& x;
+};
+// A general or fibre criterion: the index of the ply point.
+using PlyCriterion = double(const PlyPoint& p) noexcept;
+struct PlyRow {
+    int code;
+    std::string_view name;
+    PlyCriterion* index;
+};
+
+// What the parameter list of a matrix code gives (besides the last two
+// values, sainc and gsflag, where the layout takes them):
+enum class MatrixLayout {
+    angle,        // the first value, degrees, as the plane angle of failure
+    inclinations, // Puck: four inclinations (4 values; 2 or 6: the last two)
+    spc3d,        // xcs and the two parameters (5; 2 or 7)
+    vdi2014,      // four inclinations, two weakening parameters (6; 2 or 8)
+    a0,           // the fracture angle a0 (1; 2 or 3)
+    none,         // nothing: the plane angle comes from the search
+};
+// A matrix criterion: index and, for a plane criterion, the angle of its
+// governing plane (searched), under the settings m of the parameter list.
+struct MatrixPoint {
+    const Vec6& s;
+    const Props9& e;
+    const Strengths& x;
+    const MatrixSettings& m;
+};
+using MatrixCriterion = mccollection::PlaneResult(const MatrixPoint& p) noexcept;
+struct MatrixRow {
+    int code;
+    std::string_view name;
+    MatrixLayout layout;
+    MatrixCriterion* index;
+};
+
+// A delamination criterion of the interface above the lower ply.
+using InterfaceCriterion = double(double s33i, const InterfacePly& lower, const InterfacePly& upper) noexcept;
+struct InterfaceRow {
+    int code;
+    std::string_view name;
+    InterfaceCriterion* index;
+};
+
+// A core criterion needs stresses at three points of the core, which a ply
+// point does not have: its row evaluates nothing.
+struct CoreRow {
+    int code;
+    std::string_view name;
+};
+
+// The row of a code in the table of its mode (damage_criteria.cpp); null
+// for a code outside the table (0 included).
+const PlyRow* general_row(int code) noexcept;
+const PlyRow* fibre_row(int code) noexcept;
+const MatrixRow* matrix_row(int code) noexcept;
+const InterfaceRow* delamination_row(int code) noexcept;
+const CoreRow* core_row(int code) noexcept;
 
 // ---- damage data sets -------------------------------------------------------------
 

@@ -22,6 +22,7 @@
 #include "core/views.hpp"
 #include "failure/degradation.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "solver/conventions.hpp"
 
 namespace zk::toplevel {
 
@@ -36,30 +37,13 @@ bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, 
 bool lamina_point(int ntens, double* stress, double* ddsdde, double& sse, const double* stran,
                   const double* dstran, const lamina::Props9& p) noexcept;
 
-// What a UMAT law of the library reads and writes of the UMAT list, as its
-// entry receives it: stress, stran and dstran of ntens values, ddsdde ntens
-// x ntens (contiguous), statev of nstatv values, props of nprops, the counts
-// as passed, kstep = jstep(1).
-struct UmatCall {
-    double* stress = nullptr;
-    double* statev = nullptr;
-    double* ddsdde = nullptr;
-    double* sse = nullptr;
-    double* spd = nullptr;
-    double* scd = nullptr;
-    const double* stran = nullptr;
-    const double* dstran = nullptr;
-    const double* props = nullptr;
-    int ndi = 0, nshr = 0, ntens = 0, nstatv = 0, nprops = 0, kstep = 0;
-};
-
 // umat_lamina's point, what its entry does: stress and ddsdde (Nye order) of
 // the nine constants props (nprops 9; the elastic table at the ply and
 // section of statev 21 and 22 for nprops 1), degraded in a DIC step, from
 // stran + dstran; sse the specific strain energy, spd = scd = 0; statev 1 to
 // 6 the stress when nstatv > 5.  A count that does not fit is recorded and
 // gives zero stress and ddsdde.
-void umat_lamina(const UmatCall& c);
+void umat_lamina(const convention::Umat& u);
 
 // The ply-discount factors of a DIC step from the state variables (flags 8
 // to 12, residual factor 18; statev holds at least 18 values).
@@ -181,18 +165,8 @@ void sensor_load_record(Vec dprops, CVec props) noexcept;
 // (-3) naming the routine, when they are unusable.
 bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept;
 
-// One explicit material call (the VUMAT list): block arrays nblock x columns.
-struct VumatBlock {
-    std::ptrdiff_t nblock = 0;
-    int ndir = 0, nshr = 0;
-    double totaltime = 0.0, dt = 0.0;
-    CMat charlength;  // at least 3 columns
-    CVec props, density, enerinternold, enerinelasold;
-    Mat straininc;
-    CMat stressold, stateold;
-    Mat stressnew, statenew;
-    Vec enerinternnew, enerinelasnew;
-};
+// One explicit material call (the VUMAT list).
+using VumatBlock = convention::Vumat;
 
 // The elastic constants and stiffness (cyclic order, ntens x ntens at the top
 // left) of a property form: 1 value the shared table at point 1's ply and
@@ -237,89 +211,18 @@ void explicit_job_event(int k, int kstep, int kinc, double dtime, int mpi_rank);
 }  // namespace zk::toplevel
 
 extern "C" {
-// The implicit-solver UMAT argument list of the umat_<model> entries whose
-// list is exactly this one (one declaration per member below); the others
-// (umat_porosity without jstep, umat_sensor with its impactor records) spell
-// out their own.
-using zk_umat_entry = void(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                           const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                           const double* stran, const double* dstran, zk::Fixed<const double, 2> time,
-                           const double* dtime, const double* temp, const double* dtemp,
-                           zk::Fixed<const double, 1> predef, zk::Fixed<const double, 1> dpred, const char* materl,
-                           const int* ndi, const int* nshr, const int* ntens, const int* nstatv, const double* props,
-                           const int* nprops, zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot,
-                           double* pnewdt, const double* celent, zk::Fixed<const double, 3, 3> dfgrd0,
-                           zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
-                           const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc,
-                           std::size_t materl_len) noexcept;
-
-// The explicit-solver VUMAT argument list of the vumat_<model> entries whose
-// list is exactly this one (vumat_sensor adds its impactor records).
-#define ZK_VUMAT_ARGS                                                                                            \
-    const int *nblock, const int *ndir, const int *nshr, const int *nstatev, const int *nfieldv, const int *nprops, \
-        const int *lanneal, const double *steptime, const double *totaltime, const double *dt, const char *cmname,  \
-        const double *coordmp, const double *charlength, const double *props, const double *density,               \
-        double *straininc, const double *relspininc, const double *tempold, const double *stretchold,             \
-        const double *defgradold, const double *fieldold, const double *stressold, const double *stateold,        \
-        const double *enerinternold, const double *enerinelasold, const double *tempnew, const double *stretchnew, \
-        const double *defgradnew, const double *fieldnew, double *stressnew, double *statenew,                    \
-        double *enerinternnew, double *enerinelasnew, std::size_t cmname_len
-using zk_vumat_entry = void(ZK_VUMAT_ARGS) noexcept;
-
-// The ANSYS USERMAT argument list of the usermat_<model> entries (one
-// declaration per member below).  Six-component vectors and dsdepl are in
-// cyclic order (11, 22, 33, 12, 23, 13).
-using zk_usermat_entry = void(const int* matid, const int* elemid, const int* kdomintpt, const int* klayer,
-                              const int* ksectpt, const int* ldstep, const int* isubst, int* keycut, const int* ndirect,
-                              const int* nshear, const int* ncomp, const int* nstatev, const int* nprop,
-                              const double* time, const double* dtime, const double* temp, const double* dtemp,
-                              double* stress, double* ustatev, double* dsdepl, double* sedel, double* sedpl,
-                              double* epseq, const double* strain, const double* dstrain, const double* epspl,
-                              const double* prop, zk::Fixed<const double, 3> coords, double* var0,
-                              zk::Fixed<const double, 3, 3> defgrad_t, zk::Fixed<const double, 3, 3> defgrad,
-                              zk::Fixed<double, 2> tsstif, double* epszz, double* var1, double* var2, double* var3,
-                              double* var4, double* var5, double* var6, double* var7, double* var8) noexcept;
-
+// The lamina entries (argument lists: solver/conventions.hpp).
 // abq_umat_to_ansys_usermat around umat_lamina.
 zk_usermat_entry usermat_lamina_;
 // abq_umat_to_peridigm_upermat around umat_lamina.
-void upermat_lamina_(double* stressnew, double* statenew, const double* stressold, const double* stateold,
-                     const double* straininc, const double* props, const double* steptime, const double* totaltime,
-                     const double* dt, const int* matid, const int* npoint, const int* ndir, const int* nshr,
-                     const int* nstatev, const int* nprops) noexcept;
+zk_upermat_entry upermat_lamina_;
 
 zk_umat_entry umat_lamina_;
 zk_vumat_entry vumat_lamina_;
-void hypela_lamina_(double* d, double* g, const double* e, const double* de, double* s, const double* t,
-                    const double* dt, const int* ngens, zk::Fixed<const int, 2> n, const int* nn,
-                    zk::Fixed<const int, 2> kcus, zk::Fixed<const int, 2> matus, const int* ndi, const int* nshear,
-                    const double* disp, const double* dispt, const double* coord, const double* ffn,
-                    const double* frotn, const double* strechn, const double* eigvn, const double* ffn1,
-                    const double* frotn1, const double* strechn1, const double* eigvn1, const int* ncrd,
-                    const int* itel, const int* ndeg, const int* ndm, const int* nnode, const int* jtype,
-                    zk::Fixed<const int, 2> lclass, const int* ifr, const int* ifu, const int* nstats,
-                    const int* isunit, const int* idata, const double* rdata, const char* cdata, const int* len_idata,
-                    const int* len_rdata, const int* len_cdata, int* error_code, std::size_t cdata_len) noexcept;
-void umat_sensor_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                  const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                  const double* stran, const double* dstran, zk::Fixed<const double, 2> time, const double* dtime,
-                  const double* temp, const double* dtemp, zk::Fixed<const double, 1> predef,
-                  zk::Fixed<const double, 1> dpred, const char* materl, const int* ndi, const int* nshr,
-                  const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                  zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot, double* pnewdt,
-                  const double* celent, zk::Fixed<const double, 3, 3> dfgrd0, zk::Fixed<const double, 3, 3> dfgrd1,
-                  const int* noel, const int* npt, const int* kslay, const int* kspt, const int* kinc,
-                  const int* stepid, zk::Fixed<const double, 20> cprops, zk::Fixed<double, 12> dprops,
-                  std::size_t materl_len) noexcept;
-void vumat_sensor_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int* nfieldv,
-                   const int* nprops, const int* lanneal, const double* steptime, const double* totaltime,
-                   const double* dt, const char* cmname, const double* coordmp, const double* charlength,
-                   const double* props, const double* density, double* straininc, const double* relspininc,
-                   const double* tempold, const double* stretchold, const double* defgradold, const double* fieldold,
-                   const double* stressold, const double* stateold, const double* enerinternold,
-                   const double* enerinelasold, const double* tempnew, const double* stretchnew,
-                   const double* defgradnew, const double* fieldnew, double* stressnew, double* statenew,
-                   double* enerinternnew, double* enerinelasnew, const int* stepid, zk::Fixed<const double, 20> cprops,
+zk_hypela2_entry hypela_lamina_;
+void umat_sensor_(ZK_UMAT_POINT_ARGS(zk::convention::Entry), const int* kinc, const int* stepid,
+                  zk::Fixed<const double, 20> cprops, zk::Fixed<double, 12> dprops, std::size_t materl_len) noexcept;
+void vumat_sensor_(ZK_VUMAT_ARGS(zk::convention::Entry), const int* stepid, zk::Fixed<const double, 20> cprops,
                    zk::Fixed<double, 12> dprops, std::size_t cmname_len) noexcept;
 #define ZK_UEL_ARGS                                                                                              \
     double *rhs, double *amatrx, double *svars, zk::Fixed<double, 8> energy, const int *ndofel,                      \
@@ -562,16 +465,7 @@ zk_umat_entry umat_fiber_;
 zk_umat_entry umat_hail_;
 zk_umat_entry umat_hyper_;
 zk_umat_entry umat_krause_;
-void umat_porosity_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd,
-                    const double* rpl, const double* ddsddt, const double* drplde, const double* drpldt,
-                    const double* stran, const double* dstran, zk::Fixed<const double, 2> time, const double* dtime,
-                    const double* temp, const double* dtemp, zk::Fixed<const double, 1> predef,
-                    zk::Fixed<const double, 1> dpred, const char* materl, const int* ndi, const int* nshr,
-                    const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                    zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot, double* pnewdt,
-                    const double* celent, zk::Fixed<const double, 3, 3> dfgrd0, zk::Fixed<const double, 3, 3> dfgrd1,
-                    const int* noel, const int* npt, const int* kslay, const int* kspt, const int* kinc,
-                    std::size_t materl_len) noexcept;
+void umat_porosity_(ZK_UMAT_POINT_ARGS(zk::convention::Entry), const int* kinc, std::size_t materl_len) noexcept;
 // Its own elastic law, no bridge.
 zk_usermat_entry usermat_fiber_;
 }

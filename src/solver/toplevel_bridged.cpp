@@ -10,22 +10,15 @@ ZK_USERMAT_THROUGH_BRIDGE(usermat_lamina_, umat_lamina_)
 ZK_USERMAT_THROUGH_BRIDGE(usermat_prony_, umat_prony_)
 ZK_USERMAT_THROUGH_BRIDGE(usermat_shokrieh_, umat_shokrieh_)
 
-void upermat_lamina_(double* stressnew, double* statenew, const double* stressold, const double* stateold,
-                     const double* straininc, const double* props, const double* steptime, const double* totaltime,
-                     const double* dt, const int*, const int* npoint, const int* ndir, const int* nshr,
-                     const int* nstatev, const int* nprops) noexcept {
+void upermat_lamina_(ZK_UPERMAT_ARGS(zk::convention::Entry)) noexcept {
     // the bridge with umat_lamina's point called directly: it writes every
     // output it has on every call, so nothing is reset between the points
     zk::guarded_entry([&] {
         zk::wrapper::peridigm_points(
             [&](zk::wrapper::Umat3D& u, double* statev) {
-                const zk::toplevel::UmatCall c{u.in.stress.data(), statev, u.ddsdde.data(), &u.sse, &u.spd, &u.scd,
-                                               u.in.strain.data(), u.in.dstrain.data(), props, u.ndi, u.nshr,
-                                               u.ntens, u.nstatv, u.nprops, u.jstep[0]};
-                return [c] { zk::toplevel::umat_lamina(c); };
+                return [v = zk::wrapper::umat_view(u, statev, props)] { zk::toplevel::umat_lamina(v); };
             },
-            stressnew, statenew, stressold, stateold, straininc, steptime, totaltime, dt, npoint, ndir, nshr, nstatev,
-            nprops);
+            zk::convention::upermat_view(ZK_UPERMAT_NAMES));
     });
 }
 

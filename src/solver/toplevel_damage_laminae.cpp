@@ -11,6 +11,7 @@
 #include "core/errorhandling.hpp"
 #include "core/nonfinite.hpp"
 #include "core/utility_arrays.hpp"
+#include "failure/damage.hpp"
 #include "failure/degradation.hpp"
 #include "failure/fbcollection.hpp"
 #include "failure/mccollection.hpp"
@@ -291,35 +292,46 @@ struct CartesianPoint {
     Vec6 effort6{};
 };
 
+// The matrix criteria of the plane families, rows of the matrix table of
+// the failure modes: the s22 each judges (the effort of the mode, else the
+// effective stress 22) and the last mode it serves (from mode 3, z 2).
+struct PlaneFamily {
+    int family, matrix_code;
+    bool mode_effort;
+    int last_mode;
+};
+constexpr PlaneFamily plane_families[] = {
+    {3, 15, false, 2},  // LaRC05
+    {4, 11, true, 2},   // Camanho
+    {6, 9, true, 3},    // Puck
+};
+
 // The fracture-plane criteria of families 3, 4 and 6.  phi: the plane angle
 // output (set to -1 before, the angle when the index reaches 1).
 double plane_index(const Cartesian& c, const CartesianPoint& w, int family, int z, double& phi) noexcept {
     const Vec6& e6 = w.effort6;
     const Nine& xi = c.xi;
-    auto ply = [&](double s11, double s22) {
-        return gpcollection::PlyStress{s11, s22, e6[2], e6[3], e6[5], e6[4]};
-    };
-    const mccollection::Search search{angle_step, 1};
-    auto with_angle = [&](const mccollection::PlaneResult& r) {
-        if (r.searched && r.index >= 1.0) phi = r.angle;
-        return r.index;
-    };
     if (z <= 1) {
         const fbcollection::PlaneSearch ps{fracture_angle, angle_step, 1, 0};
         const std::array<double, 9> x_is{xi[0], xi[2], xi[4], xi[1], xi[3], xi[5], xi[6], xi[8], xi[7]};
-        const double r = fbcollection::larc05_is(ply(w.effort[z], e6[1]), xi[0], xi[1], xi[2], 70.0, 70.0, c.g12,
-                                                 ps, x_is);
+        const gpcollection::PlyStress s{w.effort[z], e6[1], e6[2], e6[3], e6[5], e6[4]};
+        const double r = fbcollection::larc05_is(s, xi[0], xi[1], xi[2], 70.0, 70.0, c.g12, ps, x_is);
         if (z == 0) return r;
         const double ratio = std::abs(w.effort[1] / xi[1]);  // compression rule of mode 2
         return ratio < 0.5 ? ratio : std::max(ratio, r);
     }
-    if (z == 2 && family == 3)
-        return with_angle(mccollection::larc05(ply(0.0, e6[1]), xi[2], xi[3], xi[6], fracture_angle, search));
-    if (z == 2 && family == 4)
-        return with_angle(mccollection::camanho(ply(0.0, w.effort[2]), xi[2], xi[6], xi[7], fracture_angle, search));
-    if ((z == 2 || z == 3) && family == 6)
-        return with_angle(mccollection::puck(ply(0.0, w.effort[z]), xi[2], xi[3], xi[6],
-                                             mccollection::puck_inclinations, search));
+    for (const PlaneFamily& f : plane_families) {
+        const damage::MatrixRow* row = damage::matrix_row(f.matrix_code);
+        if (f.family != family || z > f.last_mode || !row) continue;
+        damage::Strengths x;
+        x.xt22 = xi[2], x.xc22 = xi[3], x.x12 = xi[6], x.x23 = xi[7];
+        damage::MatrixSettings m;
+        m.a0_deg = fracture_angle, m.sainc_deg = angle_step, m.gsflag = 1;
+        const Vec6 s{0.0, f.mode_effort ? w.effort[z] : e6[1], e6[2], e6[3], e6[5], e6[4]};
+        const mccollection::PlaneResult r = row->index({s, damage::Props9{}, x, m});
+        if (r.searched && r.index >= 1.0) phi = r.angle;
+        return r.index;
+    }
     return 0.0;
 }
 
@@ -415,186 +427,254 @@ void evaluate_modes(const Cartesian& c, CartesianPoint& w, const VumatBlock& b, 
     }
 }
 
+// The strains of a point through its increment: total, elastic, inelastic
+// and the largest shear strains reached (cyclic order, slots 21 to 26, 27 to
+// 32 and 39 to 44).
+struct CartesianStrains {
+    Vec6 st{}, ela{}, in{}, maxtau{};
+};
+
+// The first increment (total time 0): the stress of the mean moduli, the
+// strain slots set, damages and mode damages zero.
+void first_increment(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, CartesianStrains& e) noexcept {
+    const Mat6 cs = cartesian_stiffness(c, 0.5 * (c.e11t + c.e11c), 0.5 * (c.e22t + c.e22c));
+    for (int i = 0; i < 6; ++i) e.st[i] = b.straininc(k, i);
+    for (int i = 0; i < 6; ++i) {
+        double s = 0.0;
+        for (int j = 0; j < 6; ++j) s += cs(i, j) * e.st[j];
+        b.stressnew(k, i) = s;
+    }
+    for (int i = 0; i < 18; ++i) b.statenew(k, i) = 0.0;
+    for (int i = 26; i < 38; ++i) b.statenew(k, i) = 0.0;
+    for (int i = 0; i < 6; ++i) b.statenew(k, 20 + i) = b.statenew(k, 38 + i) = e.st[i];
+    e.ela = e.st;
+}
+
+// The point's history: its strains after the increment, the property
+// damages (w_stat) and the mode damages at the start.
+void read_history(const VumatBlock& b, std::ptrdiff_t k, CartesianStrains& e, Nine& w_stat,
+                  CartesianPoint& w) noexcept {
+    for (int i = 0; i < 6; ++i) {
+        e.in[i] = b.stateold(k, 26 + i);
+        e.maxtau[i] = b.stateold(k, 38 + i);
+        e.st[i] = b.stateold(k, 20 + i) + b.straininc(k, i);
+        e.ela[i] = e.st[i] - e.in[i];
+    }
+    for (int i = 0; i < 9; ++i) {
+        w_stat[i] = b.stateold(k, i);
+        w.rs_old[i] = b.stateold(k, 9 + i);
+    }
+}
+
+// The final strains of the smeared crack over the point's lengths.
+void crack_final_strains(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, CartesianPoint& w) noexcept {
+    const double allow[9] = {c.x11t, c.x11c, c.x22t, c.x22c, c.x33t, c.x33c, c.x12, c.x23, c.x13};
+    constexpr int len_of[9] = {0, 0, 1, 1, 2, 2, 1, 2, 1};
+    for (int i = 0; i < 9; ++i)
+        w.strainx1[i] = std::max(2.0 * c.gc[i] / (allow[i] * b.charlength(k, len_of[i])), 1.1 * c.strainx0[i]);
+}
+
+// The nonlinear shear laws (nls 1 or 11: exponential softening; 2: the
+// secant law of an undamaged component): the elastic and inelastic shear
+// strains, the largest shear stress in slots 36 to 38.
+void nonlinear_shear(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, const Mat6& cs, const Nine& w_stat,
+                     CartesianStrains& e) noexcept {
+    for (int i = 3; i < 6; ++i) {
+        const double eps = e.st[i], el = e.ela[i], sgn = el >= 0.0 ? 1.0 : -1.0;
+        const double tau_old = b.stateold(k, 32 + i);
+        double shear;
+        if (c.nls == 1 || c.nls == 11) {
+            const double g2 = 2.0 * c.g_ini;
+            const double tau_lin = std::abs(g2 * el);
+            const double e0 = sgn * tau_old / g2 + e.in[i] - sgn * e.maxtau[i];
+            const double e_eff = eps - e0;
+            const double tau = g2 * e_eff * std::exp(-2.0 * c.alpha_sh * std::abs(e_eff));
+            if (!(std::abs(tau_old) > std::abs(tau))) e.maxtau[i] = std::abs(e_eff);
+            b.statenew(k, 32 + i) = std::max(std::abs(tau_old), std::abs(tau));
+            shear = sgn * std::min(tau_lin, std::abs(tau));
+            e.ela[i] = shear / g2;
+        } else if (c.nls == 2 && !(w_stat[i + 3] > 0.0)) {
+            const double cc = cs(i, i), c0 = cc / c.shearfactor[i - 3];
+            const double tau_lin = std::abs(cc * el);
+            const double e0 = e.in[i] + sgn * tau_old / cc - sgn * tau_old / c0;
+            const double tau = (eps - e0) * c0;
+            b.statenew(k, 32 + i) = std::max(std::abs(tau_old), std::abs(tau));
+            shear = sgn * std::min(tau_lin, std::abs(tau));
+            e.ela[i] = shear / cc;
+        } else {
+            continue;
+        }
+        e.in[i] = eps - e.ela[i];
+    }
+}
+
+// The controls and efforts of the nine modes from the elastic strains and
+// the trial stress with the old damages.
+void mode_efforts(const Cartesian& c, const Mat6& cdeg, const Vec6& ela, CartesianPoint& w) noexcept {
+    Vec6 trial{};
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) trial[i] += cdeg(i, j) * ela[j];
+    for (int d = 0; d < 3; ++d) {
+        const double ep = std::max(ela[d], 0.0), en = std::min(ela[d], 0.0);
+        const double sp = std::max(trial[d], 0.0), sn = std::min(trial[d], 0.0);
+        w.deg_ctrl[2 * d] = ep, w.deg_ctrl[2 * d + 1] = en;
+        w.s_ctrl[2 * d] = sp, w.s_ctrl[2 * d + 1] = sn;
+        if (c.es == 1) w.effort[2 * d] = ep, w.effort[2 * d + 1] = en;
+        if (c.es == 2) w.effort[2 * d] = sp, w.effort[2 * d + 1] = sn;
+    }
+    for (int m = 6; m < 9; ++m) {
+        const int i = m - 3;  // cyclic 12, 23, 13
+        w.deg_ctrl[m] = ela[i];
+        w.s_ctrl[m] = trial[i];
+        if (c.es == 1) w.effort[m] = std::min(std::abs(c.xi[m]), std::abs(ela[i]));
+        if (c.es == 2) w.effort[m] = trial[i];
+    }
+    if (c.es == 1) w.effort6 = ela;
+    if (c.es == 2) w.effort6 = trial;
+}
+
+// The property damages of the mode damages (none without stiffness
+// degradation), between 0 and their ceilings.
+void property_damages(const Cartesian& c, const CartesianPoint& w, Nine& w_stat) noexcept {
+    if (c.stiff_deg == 1) {
+        degradation::Factors rs{};
+        for (int i = 0; i < 9; ++i) rs[i] = w.rs[i];
+        const degradation::Factors p = degradation::property_damages(rs, c.dmgacc == 1);
+        for (int i = 0; i < 9; ++i) w_stat[i] = p[i];
+    } else {
+        w_stat.fill(0.0);
+    }
+    for (int i = 0; i < 9; ++i) w_stat[i] = std::min(std::max(w_stat[i], 0.0), c.wmax[i]);
+}
+
+// The post-failure rules: the compression plateaus (comp 1, 2) and the
+// permanent strains of failed fibres and matrix (perm 1).
+void post_failure(const Cartesian& c, const CartesianPoint& w, const Mat6& cs, CartesianStrains& e,
+                  std::array<double, 6>& wd) noexcept {
+    Vec6 &st = e.st, &ela = e.ela, &in = e.in;
+    if (c.comp == 1 && w.rs[1] > 0.0 && w.rs[1] >= w.dlim[1] && st[0] < 0.0) {
+        e.maxtau[0] = std::min(e.maxtau[0], st[0]);
+        const double c11 = cs(0, 0);
+        const double wc = 1.0 - (c.sigc_end[0] - (e.maxtau[0] - st[0]) * c11 / 10.0) / (c11 * ela[0]);
+        wd[0] = std::min(wc, 0.99);
+    } else if (c.comp == 2) {
+        for (int j = 0; j < 3; ++j) {
+            const int m = 2 * j + 1;
+            if (!(w.rs[m] > 0.0 && w.rs[m] >= w.dlim[m] && st[j] < 0.0)) continue;
+            const double lim = c.sigc_end[j] / (cs(j, j) * (1.0 - w.dlim[m]));
+            in[j] = std::max(std::min(st[j] - lim, in[j]), -10.0 * c.strainx0[m]);
+            ela[j] = st[j] - in[j];
+        }
+    }
+    if (c.perm == 1) {
+        if (w.rs[0] >= 1.0) {
+            in[0] = std::min(std::max(in[0], 0.9 * st[0]), 30.0 * c.strainx0[0]);
+            const double x = st[0] - in[0];
+            ela[0] = std::max(x, 0.0) + std::min(0.5 * std::max(x, -c.strainx0[1]), 0.0);
+            if (ela[0] < 0.0) wd[0] = 0.2;  // the crack closes
+        }
+        if (w.rs[2] >= 1.0) {
+            in[1] = std::min(std::max({in[1], 0.0, 0.8 * st[1]}), 50.0 * c.strainx0[2]);
+            const double x = st[1] - in[1];
+            ela[1] = std::max(x, 0.0) + std::min(std::max(x, -0.75 * c.strainx0[3]), 0.0);
+        }
+    }
+}
+
+// The stress of the degraded stiffness with the strain-rate terms.
+void rate_stress(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, const Mat6& cdeg,
+                 const Vec6& ela) noexcept {
+    Vec6 rate{};
+    for (int j = 0; j < 6; ++j) {
+        const double r1 = b.straininc(k, j) / b.dt;
+        const double m = std::min(std::max(std::abs(r1) - 500.0, 0.0), 5000.0);
+        const double r2 = (r1 > 0.0 ? 1.0 : r1 < 0.0 ? -1.0 : 0.0) * m * m;
+        rate[j] = ela[j] + c.damp[0] * r1 + c.damp[1] * r2 + c.damp[2] * std::abs(r2) * r1;
+    }
+    for (int i = 0; i < 6; ++i) {
+        double s = 0.0;
+        for (int j = 0; j < 6; ++j) s += cdeg(i, j) * rate[j];
+        b.stressnew(k, i) = s;
+    }
+}
+
+// The permanent shear strain of a component whose damage reached its
+// ceiling (perm 4, nls 2): the crack-closure sign (slots 33 to 35, 0 = not
+// set) is taken from the elastic shear strain when first needed; an open
+// crack carries the retained stiffness, a closed one the intact stiffness up
+// to the onset stress.
+void permanent_shear(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, const Mat6& cs,
+                     const CartesianPoint& w, const Nine& w_stat, CartesianStrains& e) noexcept {
+    for (int i = 3; i < 6; ++i) {
+        const int m = i + 3;
+        if (c.nls != 2 || !(w_stat[m] >= c.wmax[m]) || c.wmax[m] <= 0.0) continue;
+        double& sign = b.statenew(k, 29 + i);
+        if (sign == 0.0) sign = e.ela[i] >= 0.0 ? 1.0 : -1.0;
+        const double cap = 0.9 * w.strainx1[m];
+        e.in[i] = sign > 0.0 ? std::min(std::max(e.in[i], 0.9 * e.st[i]), cap)
+                             : std::max(std::min(e.in[i], 0.9 * e.st[i]), -cap);
+        e.ela[i] = e.st[i] - e.in[i];
+        const double open = cs(i, i) * (1.0 - w_stat[m]) * e.ela[i];
+        const double closed = std::clamp(cs(i, i) * e.ela[i], -cs(i, i) * c.strainx0[m], cs(i, i) * c.strainx0[m]);
+        b.stressnew(k, i) = sign * e.ela[i] >= 0.0 ? open : closed;
+    }
+}
+
+// The deletion of a point whose fibre damages sum to 1.7901 or more, the
+// damages, mode damages and strains into the state.
+void store_point(const VumatBlock& b, std::ptrdiff_t k, const Nine& w_stat, const CartesianPoint& w,
+                 const CartesianStrains& e) noexcept {
+    if (b.stateold(k, 18) != 0.0 && w_stat[0] + w_stat[1] >= 1.7901) b.statenew(k, 18) = 0.0;
+    for (int i = 0; i < 9; ++i) {
+        b.statenew(k, i) = w_stat[i];
+        b.statenew(k, 9 + i) = w.rs[i];
+    }
+    for (int i = 0; i < 6; ++i) {
+        b.statenew(k, 20 + i) = e.st[i];
+        b.statenew(k, 26 + i) = e.in[i];
+        b.statenew(k, 38 + i) = e.maxtau[i];
+    }
+}
+
+// A later increment: history, shear laws, efforts and modes, damages,
+// post-failure rules, stress and storage.
+void damaged_increment(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, CartesianPoint& w,
+                       CartesianStrains& e) noexcept {
+    Nine w_stat{};
+    read_history(b, k, e, w_stat, w);
+    const double e11 = e.st[0] > 0.0 ? c.e11t : c.e11c, e22 = e.st[1] > 0.0 ? c.e22t : c.e22c;
+    auto wd = stiffness_damages(w_stat, e.st);
+    const degradation::Matzenmiller pv{e11, e22, c.e33, c.g23 * c.shearfactor[1], c.g13 * c.shearfactor[2],
+                                       c.g12 * c.shearfactor[0], c.v23, c.v13, c.v12};
+    const Mat6 cs = cartesian_stiffness(c, e11, e22);
+    crack_final_strains(c, b, k, w);
+    nonlinear_shear(c, b, k, cs, w_stat, e);
+    mode_efforts(c, degraded(pv, wd), e.ela, w);
+    evaluate_modes(c, w, b, k, cs);
+    property_damages(c, w, w_stat);
+    wd = stiffness_damages(w_stat, e.st);
+    post_failure(c, w, cs, e, wd);
+    rate_stress(c, b, k, degraded(pv, wd), e.ela);
+    if (c.perm == 4) permanent_shear(c, b, k, cs, w, w_stat, e);
+    store_point(b, k, w_stat, w, e);
+}
+
+// One point of vumat_cartesian: its increment and its energies (the stored
+// energy of the elastic strains, the stress power; per unit mass, times the
+// point status).
 void cartesian_point(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k) noexcept {
     CartesianPoint w;
     w.dlim.fill(1.0);
-    Vec6 st{}, ela{}, in{}, maxtau{};
-    if (b.totaltime == 0.0) {
-        const Mat6 cs = cartesian_stiffness(c, 0.5 * (c.e11t + c.e11c), 0.5 * (c.e22t + c.e22c));
-        for (int i = 0; i < 6; ++i) st[i] = b.straininc(k, i);
-        for (int i = 0; i < 6; ++i) {
-            double s = 0.0;
-            for (int j = 0; j < 6; ++j) s += cs(i, j) * st[j];
-            b.stressnew(k, i) = s;
-        }
-        for (int i = 0; i < 18; ++i) b.statenew(k, i) = 0.0;
-        for (int i = 26; i < 38; ++i) b.statenew(k, i) = 0.0;
-        for (int i = 0; i < 6; ++i) b.statenew(k, 20 + i) = b.statenew(k, 38 + i) = st[i];
-        ela = st;
-    } else {
-        Nine w_stat{};
-        for (int i = 0; i < 6; ++i) {
-            in[i] = b.stateold(k, 26 + i);
-            maxtau[i] = b.stateold(k, 38 + i);
-            st[i] = b.stateold(k, 20 + i) + b.straininc(k, i);
-            ela[i] = st[i] - in[i];
-        }
-        for (int i = 0; i < 9; ++i) {
-            w_stat[i] = b.stateold(k, i);
-            w.rs_old[i] = b.stateold(k, 9 + i);
-        }
-        const double e11 = st[0] > 0.0 ? c.e11t : c.e11c, e22 = st[1] > 0.0 ? c.e22t : c.e22c;
-        auto wd = stiffness_damages(w_stat, st);
-        const degradation::Matzenmiller pv{e11, e22, c.e33, c.g23 * c.shearfactor[1], c.g13 * c.shearfactor[2],
-                                           c.g12 * c.shearfactor[0], c.v23, c.v13, c.v12};
-        const Mat6 cs = cartesian_stiffness(c, e11, e22);
-        // final strains of the smeared crack
-        const double allow[9] = {c.x11t, c.x11c, c.x22t, c.x22c, c.x33t, c.x33c, c.x12, c.x23, c.x13};
-        constexpr int len_of[9] = {0, 0, 1, 1, 2, 2, 1, 2, 1};
-        for (int i = 0; i < 9; ++i)
-            w.strainx1[i] = std::max(2.0 * c.gc[i] / (allow[i] * b.charlength(k, len_of[i])), 1.1 * c.strainx0[i]);
-        // nonlinear shear laws
-        for (int i = 3; i < 6; ++i) {
-            const double eps = st[i], e = ela[i], sgn = e >= 0.0 ? 1.0 : -1.0;
-            const double tau_old = b.stateold(k, 32 + i);
-            double shear;
-            if (c.nls == 1 || c.nls == 11) {
-                const double g2 = 2.0 * c.g_ini;
-                const double tau_lin = std::abs(g2 * e);
-                const double e0 = sgn * tau_old / g2 + in[i] - sgn * maxtau[i];
-                const double e_eff = eps - e0;
-                const double tau = g2 * e_eff * std::exp(-2.0 * c.alpha_sh * std::abs(e_eff));
-                if (!(std::abs(tau_old) > std::abs(tau))) maxtau[i] = std::abs(e_eff);
-                b.statenew(k, 32 + i) = std::max(std::abs(tau_old), std::abs(tau));
-                shear = sgn * std::min(tau_lin, std::abs(tau));
-                ela[i] = shear / g2;
-            } else if (c.nls == 2 && !(w_stat[i + 3] > 0.0)) {
-                const double cc = cs(i, i), c0 = cc / c.shearfactor[i - 3];
-                const double tau_lin = std::abs(cc * e);
-                const double e0 = in[i] + sgn * tau_old / cc - sgn * tau_old / c0;
-                const double tau = (eps - e0) * c0;
-                b.statenew(k, 32 + i) = std::max(std::abs(tau_old), std::abs(tau));
-                shear = sgn * std::min(tau_lin, std::abs(tau));
-                ela[i] = shear / cc;
-            } else {
-                continue;
-            }
-            in[i] = eps - ela[i];
-        }
-        // trial stress with the old damages, efforts and the modes
-        Mat6 cdeg = degraded(pv, wd);
-        Vec6 trial{};
-        for (int i = 0; i < 6; ++i)
-            for (int j = 0; j < 6; ++j) trial[i] += cdeg(i, j) * ela[j];
-        for (int d = 0; d < 3; ++d) {
-            const double ep = std::max(ela[d], 0.0), en = std::min(ela[d], 0.0);
-            const double sp = std::max(trial[d], 0.0), sn = std::min(trial[d], 0.0);
-            w.deg_ctrl[2 * d] = ep, w.deg_ctrl[2 * d + 1] = en;
-            w.s_ctrl[2 * d] = sp, w.s_ctrl[2 * d + 1] = sn;
-            if (c.es == 1) w.effort[2 * d] = ep, w.effort[2 * d + 1] = en;
-            if (c.es == 2) w.effort[2 * d] = sp, w.effort[2 * d + 1] = sn;
-        }
-        for (int m = 6; m < 9; ++m) {
-            const int i = m - 3;  // cyclic 12, 23, 13
-            w.deg_ctrl[m] = ela[i];
-            w.s_ctrl[m] = trial[i];
-            if (c.es == 1) w.effort[m] = std::min(std::abs(c.xi[m]), std::abs(ela[i]));
-            if (c.es == 2) w.effort[m] = trial[i];
-        }
-        if (c.es == 1) w.effort6 = ela;
-        if (c.es == 2) w.effort6 = trial;
-        evaluate_modes(c, w, b, k, cs);
-        // property damages and their ceilings
-        if (c.stiff_deg == 1) {
-            degradation::Factors rs{};
-            for (int i = 0; i < 9; ++i) rs[i] = w.rs[i];
-            const degradation::Factors p = degradation::property_damages(rs, c.dmgacc == 1);
-            for (int i = 0; i < 9; ++i) w_stat[i] = p[i];
-        } else {
-            w_stat.fill(0.0);
-        }
-        for (int i = 0; i < 9; ++i) w_stat[i] = std::min(std::max(w_stat[i], 0.0), c.wmax[i]);
-        wd = stiffness_damages(w_stat, st);
-        // post-failure rules
-        if (c.comp == 1 && w.rs[1] > 0.0 && w.rs[1] >= w.dlim[1] && st[0] < 0.0) {
-            maxtau[0] = std::min(maxtau[0], st[0]);
-            const double c11 = cs(0, 0);
-            const double wc = 1.0 - (c.sigc_end[0] - (maxtau[0] - st[0]) * c11 / 10.0) / (c11 * ela[0]);
-            wd[0] = std::min(wc, 0.99);
-        } else if (c.comp == 2) {
-            for (int j = 0; j < 3; ++j) {
-                const int m = 2 * j + 1;
-                if (!(w.rs[m] > 0.0 && w.rs[m] >= w.dlim[m] && st[j] < 0.0)) continue;
-                const double lim = c.sigc_end[j] / (cs(j, j) * (1.0 - w.dlim[m]));
-                in[j] = std::max(std::min(st[j] - lim, in[j]), -10.0 * c.strainx0[m]);
-                ela[j] = st[j] - in[j];
-            }
-        }
-        if (c.perm == 1) {
-            if (w.rs[0] >= 1.0) {
-                in[0] = std::min(std::max(in[0], 0.9 * st[0]), 30.0 * c.strainx0[0]);
-                const double x = st[0] - in[0];
-                ela[0] = std::max(x, 0.0) + std::min(0.5 * std::max(x, -c.strainx0[1]), 0.0);
-                if (ela[0] < 0.0) wd[0] = 0.2;  // the crack closes
-            }
-            if (w.rs[2] >= 1.0) {
-                in[1] = std::min(std::max({in[1], 0.0, 0.8 * st[1]}), 50.0 * c.strainx0[2]);
-                const double x = st[1] - in[1];
-                ela[1] = std::max(x, 0.0) + std::min(std::max(x, -0.75 * c.strainx0[3]), 0.0);
-            }
-        }
-        cdeg = degraded(pv, wd);
-        // stress with the strain-rate terms
-        Vec6 rate{};
-        for (int j = 0; j < 6; ++j) {
-            const double r1 = b.straininc(k, j) / b.dt;
-            const double m = std::min(std::max(std::abs(r1) - 500.0, 0.0), 5000.0);
-            const double r2 = (r1 > 0.0 ? 1.0 : r1 < 0.0 ? -1.0 : 0.0) * m * m;
-            rate[j] = ela[j] + c.damp[0] * r1 + c.damp[1] * r2 + c.damp[2] * std::abs(r2) * r1;
-        }
-        for (int i = 0; i < 6; ++i) {
-            double s = 0.0;
-            for (int j = 0; j < 6; ++j) s += cdeg(i, j) * rate[j];
-            b.stressnew(k, i) = s;
-        }
-        if (c.perm == 4) {
-            // permanent shear strain of a component whose damage reached its
-            // ceiling: the crack-closure sign (slots 33 to 35, 0 = not set)
-            // is taken from the elastic shear strain when first needed
-            for (int i = 3; i < 6; ++i) {
-                const int m = i + 3;
-                if (c.nls != 2 || !(w_stat[m] >= c.wmax[m]) || c.wmax[m] <= 0.0) continue;
-                double& sign = b.statenew(k, 29 + i);
-                if (sign == 0.0) sign = ela[i] >= 0.0 ? 1.0 : -1.0;
-                const double cap = 0.9 * w.strainx1[m];
-                in[i] = sign > 0.0 ? std::min(std::max(in[i], 0.9 * st[i]), cap)
-                                   : std::max(std::min(in[i], 0.9 * st[i]), -cap);
-                ela[i] = st[i] - in[i];
-                // an open crack carries the retained stiffness, a closed one
-                // the intact stiffness up to the onset stress
-                const double open = cs(i, i) * (1.0 - w_stat[m]) * ela[i];
-                const double closed = std::clamp(cs(i, i) * ela[i], -cs(i, i) * c.strainx0[m], cs(i, i) * c.strainx0[m]);
-                b.stressnew(k, i) = sign * ela[i] >= 0.0 ? open : closed;
-            }
-        }
-        // deletion and storage
-        if (b.stateold(k, 18) != 0.0 && w_stat[0] + w_stat[1] >= 1.7901) b.statenew(k, 18) = 0.0;
-        for (int i = 0; i < 9; ++i) {
-            b.statenew(k, i) = w_stat[i];
-            b.statenew(k, 9 + i) = w.rs[i];
-        }
-        for (int i = 0; i < 6; ++i) {
-            b.statenew(k, 20 + i) = st[i];
-            b.statenew(k, 26 + i) = in[i];
-            b.statenew(k, 38 + i) = maxtau[i];
-        }
-    }
-    // energies
+    CartesianStrains e;
+    if (b.totaltime == 0.0)
+        first_increment(c, b, k, e);
+    else
+        damaged_increment(c, b, k, w, e);
     const double rho = b.density[k], status = b.statenew(k, 18);
     double ela_energy = 0.0, power = 0.0;
     for (int i = 0; i < 6; ++i) {
         const double s = b.stressnew(k, i), mid = 0.5 * (b.stressold(k, i) + s), f = i < 3 ? 1.0 : 2.0;
-        ela_energy += (i < 3 ? 0.5 : 1.0) * s * ela[i];
+        ela_energy += (i < 3 ? 0.5 : 1.0) * s * e.ela[i];
         power += f * mid * b.straininc(k, i);
     }
     b.enerinternnew[k] = b.enerinternold[k] + power / rho * status;
@@ -641,21 +721,14 @@ double plane_damage(Bogenfeld& g, SVec<4>& sdv, double phi, const Vec6& stress_c
 }
 
 // iff: Wiegand's fracture-plane criterion of the ply (golden search, 5 degrees).
-void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const ElasticForm& f, const VumatBlock& b,
-                     std::ptrdiff_t k) noexcept {
-    constexpr double wmax[4] = {0.999, 0.97, 0.99, 0.0};
-    Vec6 st{}, el{};
-    for (int i = 0; i < 6; ++i) {
-        st[i] = b.stateold(k, 20 + i) + b.straininc(k, i);
-        el[i] = st[i] - b.stateold(k, 26 + i);
-    }
-    Mat6 cd = f.c;
-    double wd[4] = {b.stateold(k, 0), b.stateold(k, 1), b.stateold(k, 2), b.stateold(k, 3)};
-    double phi = b.stateold(k, 11) / deg;
-    const double f_old = b.stateold(k, 9);
-    // the fibre checks see the stress at the start of the increment
-    Vec6 s{};
-    for (int i = 0; i < 6; ++i) b.stressnew(k, i) = s[i] = b.stressold(k, i);
+// The fibre damages of a point under tension (s11 > 0) or compression (s11
+// < 0) of its stress at the start: the onset by the maximum stress (slots
+// 18 and 20 the largest index), the bilinear softening from the onset
+// strain (slots 13, 14 and 16, 17) to the final strain of the crack band,
+// the onset stress in slot 45 or 46.  wd holds the damages (tension,
+// compression, matrix, unused); returns the fibre damage of the stiffness.
+double fibre_damage(const Bogenfeld& g, const VumatBlock& b, std::ptrdiff_t k, const Vec6& s, const Vec6& el,
+                    double (&wd)[4]) noexcept {
     double w1 = s[0] > 0.0 ? wd[0] : wd[1];
     const double l1 = b.charlength(k, 0);
     if (s[0] > 0.0) {
@@ -704,11 +777,83 @@ void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const
             w1 = 1.0 - (1.0 - wd[1]) * (1.0 - wd[0]);
         }
     }
-    if (w1 != 0.0) {  // fibre degradation of the stiffness
-        const double r = 1.0 - w1, rs = 1.0 - 2.0 * w1 / 3.0;
-        cd(0, 0) *= r, cd(0, 1) *= r, cd(0, 2) *= r, cd(1, 0) *= r, cd(2, 0) *= r;
-        cd(3, 3) *= rs, cd(5, 5) *= rs;
+    return w1;
+}
+
+// The fibre damage w1 of the stiffness: the fibre terms and the fibre
+// shears.
+void fibre_degradation(Mat6& cd, double w1) noexcept {
+    if (w1 == 0.0) return;
+    const double r = 1.0 - w1, rs = 1.0 - 2.0 * w1 / 3.0;
+    cd(0, 0) *= r, cd(0, 1) *= r, cd(0, 2) *= r, cd(1, 0) *= r, cd(2, 0) *= r;
+    cd(3, 3) *= rs, cd(5, 5) *= rs;
+}
+
+// The inter-fibre state of a point: the index and plane of the onset on the
+// Wiegand fracture plane (while the old index is below 1, from the trial
+// stress sdf), then the damage on that plane (slots 7 to 9 and 11 the
+// plane's values); phi the plane angle in radians.
+struct InterFibre {
+    double f_iff = 0.0;
+    bool damaged = false;  // at onset or already failed
+    Vec6 sdf{};            // the trial stress (before the onset)
+};
+InterFibre inter_fibre(Bogenfeld& g, const mccollection::WiegandSearch& iff, const VumatBlock& b, std::ptrdiff_t k,
+                       const Vec6& el, const Vec6& trial, double f_old, double& phi, double (&wd)[4]) noexcept {
+    InterFibre r{f_old, f_old >= 1.0, {}};
+    SVec<4> sdv{};
+    if (f_old < 1.0) {
+        r.sdf = trial;
+        phi = 0.0;
+        double phi_frac = -1.0;
+        const auto p = iff(gpcollection::PlyStress{0.0, trial[1], trial[2], trial[3], trial[5], trial[4]});
+        if (p.searched && p.index >= 1.0) phi_frac = p.angle;
+        r.f_iff = std::max(f_old, p.index);
+        if (r.f_iff >= 1.0) {
+            phi = lamina::phi_measured_from_xz_plane(phi_frac, true);
+            sdv = {-1.0, -1.0, -1.0, -1.0};
+            wd[2] = plane_damage(g, sdv, phi, trial, el, b, k);
+            b.statenew(k, 6) = sdv[0], b.statenew(k, 7) = sdv[1], b.statenew(k, 8) = sdv[2];
+            b.statenew(k, 10) = sdv[3];
+            r.damaged = true;
+        }
+    } else {
+        sdv = {b.stateold(k, 6), b.stateold(k, 7), b.stateold(k, 8), b.stateold(k, 10)};
+        wd[2] = plane_damage(g, sdv, phi, Vec6{}, el, b, k);
     }
+    return r;
+}
+
+// The crack on the fracture plane phi as a fourth-order damage of the
+// stiffness, open or closed by the normal traction of the old stress s.
+void crack_degradation(Mat6& cd, const Vec6& s, double phi, double w) noexcept {
+    if (w == 0.0) return;
+    Vec3 tv{};
+    const lamina::StressComponents sc{s[0], s[1], s[2], s[3], s[5], s[4]};
+    lamina::traction_on_rotated_face(tv, phi, Vec3{1.0, 0.0, 0.0}, sc, 2);
+    const int nn = tv[0] < 0.0 ? -1 : 1;
+    const Mat6 v = degradation::tensor_degradation(to_notation(cd, Notation::cyclic, Notation::voigt), phi, w, 2, nn);
+    cd = to_notation(v, Notation::voigt, Notation::cyclic);
+}
+
+// One point of vumat_bogenfeld: fibre damages, inter-fibre onset and
+// damage, the stress of the degraded stiffness, the state and energies.
+void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const ElasticForm& f, const VumatBlock& b,
+                     std::ptrdiff_t k) noexcept {
+    constexpr double wmax[4] = {0.999, 0.97, 0.99, 0.0};
+    Vec6 st{}, el{};
+    for (int i = 0; i < 6; ++i) {
+        st[i] = b.stateold(k, 20 + i) + b.straininc(k, i);
+        el[i] = st[i] - b.stateold(k, 26 + i);
+    }
+    Mat6 cd = f.c;
+    double wd[4] = {b.stateold(k, 0), b.stateold(k, 1), b.stateold(k, 2), b.stateold(k, 3)};
+    double phi = b.stateold(k, 11) / deg;
+    const double f_old = b.stateold(k, 9);
+    // the fibre checks see the stress at the start of the increment
+    Vec6 s{};
+    for (int i = 0; i < 6; ++i) b.stressnew(k, i) = s[i] = b.stressold(k, i);
+    fibre_degradation(cd, fibre_damage(g, b, k, s, el, wd));
     const Vec6 eng{el[0], el[1], el[2], 2.0 * el[3], 2.0 * el[4], 2.0 * el[5]};
     auto secant = [&](const Mat6& c) {  // c el with the shear strains doubled
         Vec6 out{};
@@ -716,49 +861,17 @@ void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const
             for (int i = 0; i < 6; ++i) out[i] += c(i, j) * eng[j];
         return out;
     };
-    double f_iff = f_old;
-    bool onset = false;
-    SVec<4> sdv{};
-    Vec6 sdf{};
-    if (f_old < 1.0) {
-        sdf = secant(cd);
-        phi = 0.0;
-        double phi_frac = -1.0;
-        const auto r = iff(gpcollection::PlyStress{0.0, sdf[1], sdf[2], sdf[3], sdf[5], sdf[4]});
-        if (r.searched && r.index >= 1.0) phi_frac = r.angle;
-        f_iff = std::max(f_old, r.index);
-        if (f_iff >= 1.0) {
-            phi = lamina::phi_measured_from_xz_plane(phi_frac, true);
-            sdv = {-1.0, -1.0, -1.0, -1.0};
-            wd[2] = plane_damage(g, sdv, phi, sdf, el, b, k);
-            b.statenew(k, 6) = sdv[0], b.statenew(k, 7) = sdv[1], b.statenew(k, 8) = sdv[2];
-            b.statenew(k, 10) = sdv[3];
-            onset = true;
-        }
-    } else {
-        sdv = {b.stateold(k, 6), b.stateold(k, 7), b.stateold(k, 8), b.stateold(k, 10)};
-        wd[2] = plane_damage(g, sdv, phi, Vec6{}, el, b, k);
-    }
-    if (onset || f_old >= 1.0) {
+    const InterFibre r = inter_fibre(g, iff, b, k, el, f_old < 1.0 ? secant(cd) : Vec6{}, f_old, phi, wd);
+    if (r.damaged) {
         wd[2] = std::max(std::min(std::max(wd[2], 0.0), 0.99), b.stateold(k, 2));
-        if (wd[2] != 0.0) {
-            // open or closed crack by the normal traction of the old stress
-            Vec3 tv{};
-            const lamina::StressComponents sc{s[0], s[1], s[2], s[3], s[5], s[4]};
-            lamina::traction_on_rotated_face(tv, phi, Vec3{1.0, 0.0, 0.0}, sc, 2);
-            const int nn = tv[0] < 0.0 ? -1 : 1;
-            const Mat6 v = degradation::tensor_degradation(to_notation(cd, Notation::cyclic, Notation::voigt), phi,
-                                                           wd[2], 2, nn);
-            cd = to_notation(v, Notation::voigt, Notation::cyclic);
-        }
+        crack_degradation(cd, s, phi, wd[2]);
     }
-    const bool plane_damaged = onset || f_old >= 1.0;  // else the stiffness is that of the trial
-    const Vec6 snew = plane_damaged ? secant(cd) : sdf;
+    const Vec6 snew = r.damaged ? secant(cd) : r.sdf;  // else the stiffness is that of the trial
     for (int i = 0; i < 6; ++i) b.stressnew(k, i) = snew[i];
     for (int i = 0; i < 4; ++i) wd[i] = std::min(std::max(wd[i], 0.0), wmax[i]);
     if (wd[0] >= 0.999 || wd[1] >= 0.97) b.statenew(k, 18) = 0.0;
-    b.statenew(k, 9) = f_iff;
-    b.statenew(k, 11) = f_iff < 1.0 ? 0.0 : phi * deg;
+    b.statenew(k, 9) = r.f_iff;
+    b.statenew(k, 11) = r.f_iff < 1.0 ? 0.0 : phi * deg;
     b.statenew(k, 46) = std::trunc(b.stateold(k, 46));
     for (int i = 0; i < 4; ++i) b.statenew(k, i) = wd[i];
     for (int i = 0; i < 6; ++i) b.statenew(k, 20 + i) = st[i];
@@ -805,56 +918,25 @@ namespace {
 
 // The block of an explicit call, once its counts are usable; else the
 // outputs carry the old values.
-bool make_block(toplevel::VumatBlock& b, const char* routine, bool cartesian, ZK_VUMAT_ARGS) noexcept {
-    (void)nfieldv, (void)lanneal, (void)steptime, (void)cmname, (void)coordmp, (void)relspininc, (void)tempold;
-    (void)stretchold, (void)defgradold, (void)fieldold, (void)tempnew, (void)stretchnew, (void)defgradnew;
-    (void)fieldnew, (void)cmname_len;
-    const std::ptrdiff_t nb = extent(*nblock), ns = extent(*nstatev);
-    const std::ptrdiff_t nt = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
-    b.nblock = nb;
-    b.ndir = *ndir;
-    b.nshr = *nshr;
-    b.totaltime = *totaltime;
-    b.dt = *dt;
-    b.charlength = CMat(charlength, nb, 3);
-    b.props = CVec(props, *nprops);
-    b.density = CVec(density, nb);
-    b.enerinternold = CVec(enerinternold, nb);
-    b.enerinelasold = CVec(enerinelasold, nb);
-    b.straininc = Mat(straininc, nb, nt);
-    b.stressold = CMat(stressold, nb, nt);
-    b.stateold = CMat(stateold, nb, ns);
-    b.stressnew = Mat(stressnew, nb, nt);
-    b.statenew = Mat(statenew, nb, ns);
-    b.enerinternnew = Vec(enerinternnew, nb);
-    b.enerinelasnew = Vec(enerinelasnew, nb);
-    if (toplevel::damage_usable(routine, *ndir, *nshr, *nstatev, *nprops, cartesian)) return true;
-    toplevel::carry_block(b);
-    return false;
+template <void (*Law)(const toplevel::VumatBlock&) noexcept, bool Cartesian>
+void damage_block(const toplevel::VumatBlock& b) noexcept {
+    const char* routine = Cartesian ? "vumat_cartesian" : "vumat_bogenfeld";
+    if (toplevel::damage_usable(routine, b.ndir, b.nshr, b.nstatev, b.nprops, Cartesian))
+        Law(b);
+    else
+        toplevel::carry_block(b);
 }
-
-#define ZK_VUMAT_NAMES                                                                                           \
-    nblock, ndir, nshr, nstatev, nfieldv, nprops, lanneal, steptime, totaltime, dt, cmname, coordmp, charlength,  \
-        props, density, straininc, relspininc, tempold, stretchold, defgradold, fieldold, stressold, stateold,    \
-        enerinternold, enerinelasold, tempnew, stretchnew, defgradnew, fieldnew, stressnew, statenew,            \
-        enerinternnew, enerinelasnew, cmname_len
 
 }  // namespace
 
 extern "C" {
 
-void vumat_cartesian_(ZK_VUMAT_ARGS) noexcept {
-    guarded_entry([&] {
-        toplevel::VumatBlock b;
-        if (make_block(b, "vumat_cartesian", true, ZK_VUMAT_NAMES)) toplevel::vumat_cartesian(b);
-    });
+void vumat_cartesian_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::vumat<damage_block<toplevel::vumat_cartesian, true>>(ZK_VUMAT_NAMES, n);
 }
 
-void vumat_bogenfeld_(ZK_VUMAT_ARGS) noexcept {
-    guarded_entry([&] {
-        toplevel::VumatBlock b;
-        if (make_block(b, "vumat_bogenfeld", false, ZK_VUMAT_NAMES)) toplevel::vumat_bogenfeld(b);
-    });
+void vumat_bogenfeld_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::vumat<damage_block<toplevel::vumat_bogenfeld, false>>(ZK_VUMAT_NAMES, n);
 }
 
 }  // extern "C"

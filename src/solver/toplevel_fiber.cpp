@@ -1,7 +1,6 @@
 // The fibre ply materials: umat_fiber (UMAT list) and usermat_fiber (ANSYS
 // USERMAT list).
 #include <algorithm>
-#include <limits>
 #include <string_view>
 
 #include "core/entry.hpp"
@@ -60,113 +59,110 @@ SVec<11> fiber_properties(CVec props, double t) noexcept {
     return tp;
 }
 
+namespace {
+
+// umat_fiber's point.
+void fiber_point(const convention::Umat& u) {
+    const int n = u.ntens, np = u.nprops;
+    u.spd = 0.0;
+    u.scd = 0.0;
+    const Vec s = u.stress;
+    const Mat c = u.ddsdde;
+    // the neutral result of a refused call: zero stress, tangent and energy
+    auto neutral = [&] {
+        std::fill(s.begin(), s.end(), 0.0);
+        std::fill_n(c.data, c.size(), 0.0);
+        u.sse = 0.0;
+    };
+    auto refuse = [&](const char* text, int value) {
+        errorhandling::report_error_value(-3, text, value);
+        neutral();
+    };
+    if (u.kinc <= 1 && u.nstatv < mynstatv)
+        trace_line("****WARNING: To less nstatev allocated for material ", u.materl.substr(0, 80));
+    if (u.nstatv < mynstatv) return refuse("Too few state variables in umat_fiber: nstatv =", u.nstatv);
+    if (np < 9) return refuse("Too few properties in umat_fiber: nprops =", np);
+    double& marker = u.statev[u.nstatv - 1];
+    const double marker_in = marker;
+    if (u.kinc <= 1 && marker >= abqinputmax) marker = 0.0;
+
+    const CVec pv = u.props;
+    lamina::Props9 p;
+    double x[2];  // Xt, Xc
+    working_set(pv, u.temp + u.dtemp, p.data(), x);
+    // knock-down after fibre failure; only 12 and 25 values carry a factor
+    if (np >= 12 && u.statev[2] >= 1.0) {
+        const double f = np == 12 ? pv[11] : np == 25 ? pv[24] : 1.0;
+        for (double& v : p) v *= f;
+    }
+    lamina_point(n, u.stress.data, u.ddsdde.data, u.sse, u.stran.data, u.dstran.data, p);
+    if (np > 9) {
+        // without Xc (ten values) a compressive stress gives no index
+        const double s11 = n > 0 ? u.stress[0] : 0.0;
+        const double index = np == 10 && s11 <= 0.0 ? 0.0 : gpcollection::max_nominal(s11, x[0], x[1]);
+        NonFinite bad;
+        if (!bad.check("failure index", index)) {  // the state as it came
+            marker = marker_in;
+            bad.report("umat_fiber");
+            return neutral();
+        }
+        u.statev[2] = std::max(u.statev[2], std::min(index, 1.0));
+    }
+    u.statev[11] = largest_double;
+}
+
+// usermat_fiber's point: the elastic ply of the constants prop,
+// incremental, cyclic order for six components.
+void fiber_usermat_point(const convention::Usermat& v) {
+    const int n = v.ncomp;
+    v.sedel = 0.0;
+    v.keycut = 0;
+    v.sedpl = 0.0;
+    v.epseq = 0.0;
+    v.epszz = 0.0;
+    const std::ptrdiff_t nn = v.stress.size();
+    std::fill_n(v.dsdepl.data, nn * nn, 0.0);
+    lamina::Props9 p{};
+    if (!lamina::get_nye_properties(p, v.prop)) return;  // recorded; stress as it came
+    // the transverse shear stiffnesses: G13, and G23 for a shell or
+    // plane point (ndirect 2 or 3, at most four components)
+    const auto transverse = [&] {
+        v.tsstif[0] = p[7];
+        if ((v.ndirect == 2 || v.ndirect == 3) && n <= 4) v.tsstif[1] = p[8];
+    };
+    const Mat c = v.dsdepl;
+    if (n == 6) {
+        Mat6 nye{};
+        lamina::nye_stiffness(nye, p, 6);
+        const Mat6 cyc = to_notation(nye, Notation::nye, Notation::cyclic);
+        std::copy(cyc.begin(), cyc.end(), v.dsdepl.data);
+    } else if (!lamina::nye_stiffness(c, p, n)) {
+        return transverse();  // another count: recorded, stress as it came, no stiffness
+    }
+    Vec6 s0{};
+    const Vec s = v.stress;
+    std::copy(s.begin(), s.end(), s0.begin());
+    const CVec de = v.dstrain;
+    lamina::stress_vector(s, c, de, de, v.ndirect, false, false);
+    v.sedel = lamina::specific_strain_energy(0.0, s, CVec(s0.data(), n), de, de, v.ndirect, false, false);
+    if (v.ndirect == 2 && n == 3) v.epszz = -(p[4] / p[0]) * v.stress[0] - (p[5] / p[1]) * v.stress[1];
+    transverse();
+}
+
+}  // namespace
+
 }  // namespace zk::toplevel
 
 using namespace zk;
 
 extern "C" {
 
-void umat_fiber_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd, const double*,
-                 const double*, const double*, const double*, const double* stran, const double* dstran,
-                 zk::Fixed<const double, 2>, const double*, const double* temp, const double* dtemp,
-                 zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char* materl, const int*, const int*,
-                 const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                 zk::Fixed<const double, 3>, zk::Fixed<const double, 3, 3>, double*, const double*,
-                 zk::Fixed<const double, 3, 3>, zk::Fixed<const double, 3, 3>, const int*, const int*, const int*,
-                 const int*, zk::Fixed<const int, 4>, const int* kinc, std::size_t materl_len) noexcept {
-    guarded_entry([&] {
-        const int n = *ntens, np = *nprops;
-        *spd = 0.0;
-        *scd = 0.0;
-        const Vec s(stress, n);
-        const Mat c(ddsdde, n, n);
-        // the neutral result of a refused call: zero stress, tangent and energy
-        auto neutral = [&] {
-            std::fill(s.begin(), s.end(), 0.0);
-            std::fill_n(ddsdde, c.size(), 0.0);
-            *sse = 0.0;
-        };
-        auto refuse = [&](const char* text, int value) {
-            errorhandling::report_error_value(-3, text, value);
-            neutral();
-        };
-        if (*kinc <= 1 && *nstatv < toplevel::mynstatv)
-            trace_line("****WARNING: To less nstatev allocated for material ",
-                       std::string_view(materl, std::min<std::size_t>(materl_len, 80)));
-        if (*nstatv < toplevel::mynstatv) return refuse("Too few state variables in umat_fiber: nstatv =", *nstatv);
-        if (np < 9) return refuse("Too few properties in umat_fiber: nprops =", np);
-        double& marker = statev[*nstatv - 1];
-        const double marker_in = marker;
-        if (*kinc <= 1 && marker >= toplevel::abqinputmax) marker = 0.0;
-
-        const CVec pv(props, np);
-        lamina::Props9 p;
-        double x[2];  // Xt, Xc
-        toplevel::working_set(pv, *temp + *dtemp, p.data(), x);
-        // knock-down after fibre failure; only 12 and 25 values carry a factor
-        if (np >= 12 && statev[2] >= 1.0) {
-            const double f = np == 12 ? pv[11] : np == 25 ? pv[24] : 1.0;
-            for (double& v : p) v *= f;
-        }
-        toplevel::lamina_point(n, stress, ddsdde, *sse, stran, dstran, p);
-        if (np > 9) {
-            // without Xc (ten values) a compressive stress gives no index
-            const double s11 = n > 0 ? stress[0] : 0.0;
-            const double index = np == 10 && s11 <= 0.0 ? 0.0 : gpcollection::max_nominal(s11, x[0], x[1]);
-            NonFinite bad;
-            if (!bad.check("failure index", index)) {  // the state as it came
-                marker = marker_in;
-                bad.report("umat_fiber");
-                return neutral();
-            }
-            statev[2] = std::max(statev[2], std::min(index, 1.0));
-        }
-        statev[11] = largest_double;
-    });
+void umat_fiber_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::umat<toplevel::fiber_point>(ZK_UMAT_NAMES, n);
 }
 
-void usermat_fiber_(const int*, const int*, const int*, const int*, const int*, const int*, const int*, int* keycut,
-                    const int* ndirect, const int*, const int* ncomp, const int*, const int* nprop, const double*,
-                    const double*, const double*, const double*, double* stress, double*, double* dsdepl, double* sedel,
-                    double* sedpl, double* epseq, const double*, const double* dstrain, const double*,
-                    const double* prop, zk::Fixed<const double, 3>, double*, zk::Fixed<const double, 3, 3>,
-                    zk::Fixed<const double, 3, 3>, zk::Fixed<double, 2> tsstif, double* epszz, double*, double*,
-                    double*, double*, double*, double*, double*, double*) noexcept {
-    guarded_entry([&] {
-        const int n = *ncomp;
-        *sedel = 0.0;
-        *keycut = 0;
-        *sedpl = 0.0;
-        *epseq = 0.0;
-        *epszz = 0.0;
-        const std::ptrdiff_t nn = extent(n);
-        std::fill_n(dsdepl, nn * nn, 0.0);
-        lamina::Props9 p{};
-        if (!lamina::get_nye_properties(p, CVec(prop, *nprop))) return;  // recorded; stress as it came
-        // the transverse shear stiffnesses: G13, and G23 for a shell or
-        // plane point (ndirect 2 or 3, at most four components)
-        const auto transverse = [&] {
-            tsstif[0] = p[7];
-            if ((*ndirect == 2 || *ndirect == 3) && n <= 4) tsstif[1] = p[8];
-        };
-        const Mat c(dsdepl, n, n);
-        if (n == 6) {
-            Mat6 nye{};
-            lamina::nye_stiffness(nye, p, 6);
-            const Mat6 cyc = to_notation(nye, Notation::nye, Notation::cyclic);
-            std::copy(cyc.begin(), cyc.end(), dsdepl);
-        } else if (!lamina::nye_stiffness(c, p, n)) {
-            return transverse();  // another count: recorded, stress as it came, no stiffness
-        }
-        Vec6 s0{};
-        const Vec s(stress, n);
-        std::copy(s.begin(), s.end(), s0.begin());
-        const CVec de(dstrain, n);
-        lamina::stress_vector(s, c, de, de, *ndirect, false, false);
-        *sedel = lamina::specific_strain_energy(0.0, s, CVec(s0.data(), n), de, de, *ndirect, false, false);
-        if (*ndirect == 2 && n == 3) *epszz = -(p[4] / p[0]) * stress[0] - (p[5] / p[1]) * stress[1];
-        transverse();
-    });
+void usermat_fiber_(ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept {
+    convention::usermat<toplevel::fiber_usermat_point>(ZK_USERMAT_NAMES);
 }
 
 }  // extern "C"

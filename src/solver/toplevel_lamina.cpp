@@ -174,14 +174,14 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
 
 // umat_lamina on the values of a call, inlined into its entry and its
 // out-of-line form alike.
-[[gnu::always_inline]] inline void lamina_umat_point(const UmatCall& c) {
-    double* const stress = c.stress;
-    double* const statev = c.statev;
-    double* const ddsdde = c.ddsdde;
-    const int n = c.ntens, ndi = c.ndi, nshr = c.nshr, nstatv = c.nstatv, nprops = c.nprops;
-    *c.spd = 0.0;
-    *c.scd = 0.0;
-    *c.sse = 0.0;
+[[gnu::always_inline]] inline void lamina_umat_point(const convention::Umat& u) {
+    double* const stress = u.stress.data;
+    double* const statev = u.statev.data;
+    double* const ddsdde = u.ddsdde.data;
+    const int n = u.ntens, ndi = u.ndi, nshr = u.nshr, nstatv = u.nstatv, nprops = u.nprops;
+    u.spd = 0.0;
+    u.scd = 0.0;
+    u.sse = 0.0;
     const auto neutral = [&] {
         const std::ptrdiff_t nn = extent(n);
         std::fill_n(ddsdde, nn * nn, 0.0);
@@ -192,7 +192,7 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
     lamina::Props9 p{};
     if (nprops != 1) {
         // an unsupported count is recorded by the constants routine: zero results
-        if (!lamina::get_nye_properties(p, CVec(c.props, nprops))) return neutral();
+        if (!lamina::get_nye_properties(p, u.props)) return neutral();
     } else {
         // filled out of line: p itself never leaves this routine and may stay in registers
         lamina::Props9 q{};
@@ -208,7 +208,7 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
     }
     degradation::Factors discount{};
     bool degrade = false;
-    if (dic_step(c.kstep)) {
+    if (dic_step(u.jstep[0])) {
         if (sv.size() < 18)
             errorhandling::report_error_value(-3, "Too few state variables for the DIC step in umat_lamina:", nstatv);
         else {
@@ -216,7 +216,7 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
             degrade = true;
         }
     }
-    point_update(n, stress, ddsdde, *c.sse, c.stran, c.dstran, p, degrade ? &discount : nullptr);
+    point_update(n, stress, ddsdde, u.sse, u.stran.data, u.dstran.data, p, degrade ? &discount : nullptr);
     if (nstatv > 5) {
         for (int i = 0; i < ndi; ++i) statev[i] = stress[i];
         for (int i = 0; i < nshr; ++i) statev[3 + i] = stress[ndi + i];
@@ -225,7 +225,70 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
 
 }  // namespace
 
-void umat_lamina(const UmatCall& c) { lamina_umat_point(c); }
+void umat_lamina(const convention::Umat& u) { lamina_umat_point(u); }
+
+namespace {
+
+// hypela_lamina's point: zeros and no error.
+void hypela_point(const convention::Hypela2& h) {
+    h.error_code = 0;
+    std::fill(h.d.data, h.d.data + h.d.rows * h.d.cols, 0.0);
+    std::fill(h.g.begin(), h.g.end(), 0.0);
+    std::fill(h.s.begin(), h.s.end(), 0.0);
+}
+
+// vumat_lamina's block: stressold + C increment (cyclic order, tensor
+// shears), the thickness strain of a plane-stress point, the internal energy.
+void lamina_block(const VumatBlock& b) {
+    const std::ptrdiff_t nb = b.nblock;
+    const int ntens = b.ntens;
+    b.clear_outputs();
+    if (b.ndir < 0 || b.nshr < 0) {
+        errorhandling::report_error_value(-3, "Negative component count in vumat_lamina:", std::min(b.ndir, b.nshr));
+        return;
+    }
+    if (ntens != 3 && ntens != 4 && ntens != 6) {
+        errorhandling::report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
+        return;
+    }
+    lamina::Props9 p{};
+    lamina::get_nye_properties(p, b.props);
+    Mat6 c{};
+    if (ntens == 6) {
+        Mat6 nye{};
+        lamina::nye_stiffness(nye, p, 6);
+        c = to_notation(nye, Notation::nye, Notation::cyclic);
+    } else {
+        lamina::nye_stiffness(Mat(c.data(), ntens, ntens), p, ntens, 0);
+    }
+    const Mat cm(c.data(), ntens, ntens);
+    const Mat strain = b.straininc;
+    const CMat sold = b.stressold;
+    const Mat snew = b.stressnew;
+    const bool shell = b.ndir == 3 && b.nshr == 1;
+    for (std::ptrdiff_t k = 0; k < nb; ++k) {
+        Vec6 e{};
+        for (int i = 0; i < ntens; ++i) e[i] = strain(k, i) * (i >= b.ndir ? 2.0 : 1.0);
+        Vec6 ds{};
+        for (int i = 0; i < ntens; ++i)
+            for (int j = 0; j < ntens; ++j) ds[i] += cm(i, j) * e[j];
+        if (shell) {
+            // thickness strain increment of the plane-stress point
+            const double ezz = elementhandling::plane_stress_eps_zz(p[2], p[4] * p[2] / p[0],
+                                                                    p[5] * p[2] / p[1], ds[0], ds[1]);
+            strain(k, 2) = ezz;
+            e[2] = ezz;
+        }
+        double work = 0.0;
+        for (int i = 0; i < ntens; ++i) {
+            snew(k, i) = sold(k, i) + ds[i];
+            work += (snew(k, i) + sold(k, i)) * e[i];
+        }
+        b.enerinternnew[k] = b.enerinternold[k] + 0.5 * work / b.density[k];
+    }
+}
+
+}  // namespace
 
 }  // namespace zk::toplevel
 
@@ -233,96 +296,17 @@ using namespace zk;
 
 extern "C" {
 
-void umat_lamina_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd, const double*,
-                  const double*, const double*, const double*, const double* stran, const double* dstran,
-                  zk::Fixed<const double, 2>, const double*, const double*, const double*, zk::Fixed<const double, 1>,
-                  zk::Fixed<const double, 1>, const char*, const int* ndi, const int* nshr, const int* ntens,
-                  const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
-                  zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
-                  zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*,
-                  zk::Fixed<const int, 4> jstep, const int*, std::size_t) noexcept {
-    guarded_entry([&] {
-        toplevel::lamina_umat_point({stress, statev, ddsdde, sse, spd, scd, stran, dstran, props, *ndi, *nshr,
-                                     *ntens, *nstatv, *nprops, jstep[0]});
-    });
+void umat_lamina_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::umat<toplevel::lamina_umat_point>(ZK_UMAT_NAMES, n);
 }
 
-void vumat_lamina_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int*,
-                   const int* nprops, const int*, const double*, const double*, const double*, const char*,
-                   const double*, const double*, const double* props, const double* density, double* straininc,
-                   const double*, const double*, const double*, const double*, const double*,
-                   const double* stressold, const double*, const double* enerinternold, const double*,
-                   const double*, const double*, const double*, const double*, double* stressnew, double* statenew,
-                   double* enerinternnew, double* enerinelasnew, std::size_t) noexcept {
-    guarded_entry([&] {
-        const std::ptrdiff_t nb = extent(*nblock);
-        const int ntens = count_or(static_cast<long long>(*ndir) + *nshr, -1);  // -1: no array has it
-        std::fill_n(enerinelasnew, nb, 0.0);
-        std::fill_n(enerinternnew, nb, 0.0);
-        std::fill_n(stressnew, nb * extent(ntens), 0.0);
-        std::fill_n(statenew, nb * extent(*nstatev), 0.0);
-        if (*ndir < 0 || *nshr < 0) {
-            errorhandling::report_error_value(-3, "Negative component count in vumat_lamina:",
-                                              std::min(*ndir, *nshr));
-            return;
-        }
-        if (ntens != 3 && ntens != 4 && ntens != 6) {
-            errorhandling::report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
-            return;
-        }
-        lamina::Props9 p{};
-        lamina::get_nye_properties(p, CVec(props, *nprops));
-        Mat6 c{};
-        if (ntens == 6) {
-            Mat6 nye{};
-            lamina::nye_stiffness(nye, p, 6);
-            c = to_notation(nye, Notation::nye, Notation::cyclic);
-        } else {
-            lamina::nye_stiffness(Mat(c.data(), ntens, ntens), p, ntens, 0);
-        }
-        const Mat cm(c.data(), ntens, ntens);
-        const Mat strain(straininc, nb, ntens);
-        const CMat sold(stressold, nb, ntens);
-        const Mat snew(stressnew, nb, ntens);
-        const bool shell = *ndir == 3 && *nshr == 1;
-        for (std::ptrdiff_t k = 0; k < nb; ++k) {
-            Vec6 e{};
-            for (int i = 0; i < ntens; ++i) e[i] = strain(k, i) * (i >= *ndir ? 2.0 : 1.0);
-            Vec6 ds{};
-            for (int i = 0; i < ntens; ++i)
-                for (int j = 0; j < ntens; ++j) ds[i] += cm(i, j) * e[j];
-            if (shell) {
-                // thickness strain increment of the plane-stress point
-                const double ezz = elementhandling::plane_stress_eps_zz(p[2], p[4] * p[2] / p[0],
-                                                                        p[5] * p[2] / p[1], ds[0], ds[1]);
-                strain(k, 2) = ezz;
-                e[2] = ezz;
-            }
-            double work = 0.0;
-            for (int i = 0; i < ntens; ++i) {
-                snew(k, i) = sold(k, i) + ds[i];
-                work += (snew(k, i) + sold(k, i)) * e[i];
-            }
-            enerinternnew[k] = enerinternold[k] + 0.5 * work / density[k];
-        }
-    });
+
+void vumat_lamina_(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::vumat<toplevel::lamina_block>(ZK_VUMAT_NAMES, n);
 }
 
-void hypela_lamina_(double* d, double* g, const double*, const double*, double* s, const double*, const double*,
-                    const int* ngens, zk::Fixed<const int, 2>, const int*, zk::Fixed<const int, 2>,
-                    zk::Fixed<const int, 2>, const int*, const int*, const double*, const double*, const double*,
-                    const double*, const double*, const double*, const double*, const double*, const double*,
-                    const double*, const double*, const int*, const int*, const int*, const int*, const int*,
-                    const int*, zk::Fixed<const int, 2>, const int*, const int*, const int*, const int*, const int*,
-                    const double*, const char*, const int*, const int*, const int*, int* error_code,
-                    std::size_t) noexcept {
-    guarded_entry([&] {
-        *error_code = 0;
-        const std::ptrdiff_t n = extent(*ngens);
-        std::fill_n(d, n * n, 0.0);
-        std::fill_n(g, n, 0.0);
-        std::fill_n(s, n, 0.0);
-    });
+void hypela_lamina_(ZK_HYPELA2_ARGS(zk::convention::Entry), std::size_t len) noexcept {
+    convention::hypela2<toplevel::hypela_point>(ZK_HYPELA2_NAMES, len);
 }
 
 }  // extern "C"

@@ -107,93 +107,98 @@ void reset_hail_cutoff() noexcept { cutoff.store(false); }
 
 using namespace zk;
 
-extern "C" void umat_hail_(double* stress, double* statev, double* ddsdde, double*, double* spd, double*, const double*,
-                           const double*, const double*, const double*, const double*, const double* dstran,
-                           zk::Fixed<const double, 2>, const double*, const double*, const double*,
-                           zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char*, const int* ndi,
-                           const int*, const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                           zk::Fixed<const double, 3>, zk::Fixed<const double, 3, 3>, double*, const double*,
-                           zk::Fixed<const double, 3, 3>, zk::Fixed<const double, 3, 3>, const int*, const int*,
-                           const int*, const int*, zk::Fixed<const int, 4>, const int*, std::size_t) noexcept {
-    guarded_entry([&] {
-        const int n = *ntens, np = *nprops;
-        const std::ptrdiff_t nn = extent(n);
-        const Mat dd(ddsdde, n, n);
-        // a refused call: zero tangent, stress and state as they came
-        auto refuse = [&](const char* text, int value) {
-            errorhandling::report_error_value(-3, text, value);
-            std::fill_n(ddsdde, dd.size(), 0.0);
-        };
-        if (*ndi < 0 || *ndi > n) return refuse("ndi outside 0 .. ntens in umat_hail: ndi =", *ndi);
-        if (*nstatv < 2 * nn + 1) return refuse("Too few state variables in umat_hail: nstatv =", *nstatv);
-        if (np < 2) return refuse("Too few properties in umat_hail: nprops =", np);
-        const double e = props[0], nu = props[1];
-        double m1 = 1.0 - 2.0 * nu, m2 = 1.0 + nu;
-        if (nu > toplevel::nu_low && nu < toplevel::nu_high) {
-            m1 = toplevel::one_minus_2nu;
-            m2 = toplevel::one_plus_nu;
-        }
-        const double ebulk3 = e / m1, eg = e / m2 / 2.0;
+namespace {
 
-        lamina::Props9 p{};
-        lamina::get_nye_properties(p, CVec(props, 2));
-        if (!lamina::nye_stiffness(dd, p, n)) return;  // recorded, dd cleared; stress and state as they came
-        const Vec s(stress, n);
-        // stress and spd as they came, put back when the increment meets a
-        // value that is not finite
-        Vec6 stress_in{};
-        if (n == 6)
-            stress_in = load<Vec6>(stress);
-        else
-            copy_values(stress, static_cast<std::size_t>(n), stress_in.data());
-        const double spd_in = *spd;
-        const CVec de(dstran, n);
-        lamina::stress_vector(s, dd, de, de, *ndi, false, false);
+// umat_hail's point.
+void hail_point(const convention::Umat& u) {
+    double* const stress = u.stress.data;
+    double* const statev = u.statev.data;
+    double* const ddsdde = u.ddsdde.data;
+    const double* const dstran = u.dstran.data;
+    const double* const props = u.props.data;
+    const int n = u.ntens, np = u.nprops;
+    const std::ptrdiff_t nn = extent(n);
+    const Mat dd(ddsdde, n, n);
+    // a refused call: zero tangent, stress and state as they came
+    auto refuse = [&](const char* text, int value) {
+        errorhandling::report_error_value(-3, text, value);
+        std::fill_n(ddsdde, dd.size(), 0.0);
+    };
+    if (u.ndi < 0 || u.ndi > n) return refuse("ndi outside 0 .. ntens in umat_hail: ndi =", u.ndi);
+    if (u.nstatv < 2 * nn + 1) return refuse("Too few state variables in umat_hail: nstatv =", u.nstatv);
+    if (np < 2) return refuse("Too few properties in umat_hail: nprops =", np);
+    const double e = props[0], nu = props[1];
+    double m1 = 1.0 - 2.0 * nu, m2 = 1.0 + nu;
+    if (nu > toplevel::nu_low && nu < toplevel::nu_high) {
+        m1 = toplevel::one_minus_2nu;
+        m2 = toplevel::one_plus_nu;
+    }
+    const double ebulk3 = e / m1, eg = e / m2 / 2.0;
 
-        Vec6 eelas{}, eplas{};
-        for (int k = 0; k < n; ++k) {
-            eelas[k] = statev[k] + dstran[k];
-            eplas[k] = statev[n + k];
-        }
-        double eqplas = statev[2 * n];
+    lamina::Props9 p{};
+    lamina::get_nye_properties(p, CVec(props, 2));
+    if (!lamina::nye_stiffness(dd, p, n)) return;  // recorded, dd cleared; stress and state as they came
+    const Vec s(stress, n);
+    // stress and spd as they came, put back when the increment meets a
+    // value that is not finite
+    Vec6 stress_in{};
+    if (n == 6)
+        stress_in = load<Vec6>(stress);
+    else
+        copy_values(stress, static_cast<std::size_t>(n), stress_in.data());
+    const double spd_in = u.spd;
+    const CVec de(dstran, n);
+    lamina::stress_vector(s, dd, de, de, u.ndi, false, false);
 
-        const int rows = (np - 3) / 2;
-        const bool hardening = np > 2 && props[2] > 0.0 && rows >= 1;
-        if (np > 2 && props[2] > 0.0) {
-            if (rows < 1) {
-                errorhandling::report_error_value(-3, "No hardening table in umat_hail: nprops =", np);
-            } else {
-                // rows (yield stress, equivalent plastic strain), pairwise from props(4)
-                const lamina::HardeningCurve curve(props + 3, props + 4, rows, 2);
-                const double smises = lamina::mises_stress(s);
-                const double shydro = lamina::trace(s) / 3.0;
-                const auto h0 = curve.at(eqplas);
-                if (smises > toplevel::yield_test * h0.yield)
-                    toplevel::radial_return(s, Vec(eelas.data(), n), Vec(eplas.data(), n), eqplas, *spd, dd, *ndi,
-                                            smises, shydro, h0, curve, ebulk3, eg);
-                // Nothing is stored before here, the process-wide cut-off
-                // included: the trial stress is finite when its von Mises and
-                // mean stresses are, the returned one then when the
-                // equivalent plastic strain is.
-                if (!(std::isfinite(smises) && std::isfinite(shydro) && std::isfinite(eqplas) &&
-                      std::isfinite(props[3]))) [[unlikely]]
-                    return toplevel::not_taken(s, stress_in, spd_in, spd, dd,
-                                               {{"von Mises stress", smises}, {"mean stress", shydro},
-                                                {"equivalent plastic strain", eqplas}, {"cut-off stress", props[3]}});
-                if (shydro > props[3]) toplevel::cutoff.store(true);
-                if (toplevel::cutoff.load()) {
-                    // kept: with three components the third, the 12 shear, is set as well
-                    std::fill(s.begin(), s.end(), 0.0);
-                    for (int k = 0; k < std::min(n, 3); ++k) s[k] = props[3];
-                }
+    Vec6 eelas{}, eplas{};
+    for (int k = 0; k < n; ++k) {
+        eelas[k] = statev[k] + dstran[k];
+        eplas[k] = statev[n + k];
+    }
+    double eqplas = statev[2 * n];
+
+    const int rows = (np - 3) / 2;
+    const bool hardening = np > 2 && props[2] > 0.0 && rows >= 1;
+    if (np > 2 && props[2] > 0.0) {
+        if (rows < 1) {
+            errorhandling::report_error_value(-3, "No hardening table in umat_hail: nprops =", np);
+        } else {
+            // rows (yield stress, equivalent plastic strain), pairwise from props(4)
+            const lamina::HardeningCurve curve(props + 3, props + 4, rows, 2);
+            const double smises = lamina::mises_stress(s);
+            const double shydro = lamina::trace(s) / 3.0;
+            const auto h0 = curve.at(eqplas);
+            if (smises > toplevel::yield_test * h0.yield)
+                toplevel::radial_return(s, Vec(eelas.data(), n), Vec(eplas.data(), n), eqplas, u.spd, dd, u.ndi,
+                                        smises, shydro, h0, curve, ebulk3, eg);
+            // Nothing is stored before here, the process-wide cut-off
+            // included: the trial stress is finite when its von Mises and
+            // mean stresses are, the returned one then when the
+            // equivalent plastic strain is.
+            if (!(std::isfinite(smises) && std::isfinite(shydro) && std::isfinite(eqplas) &&
+                  std::isfinite(props[3]))) [[unlikely]]
+                return toplevel::not_taken(s, stress_in, spd_in, &u.spd, dd,
+                                           {{"von Mises stress", smises}, {"mean stress", shydro},
+                                            {"equivalent plastic strain", eqplas}, {"cut-off stress", props[3]}});
+            if (shydro > props[3]) toplevel::cutoff.store(true);
+            if (toplevel::cutoff.load()) {
+                // kept: with three components the third, the 12 shear, is set as well
+                std::fill(s.begin(), s.end(), 0.0);
+                for (int k = 0; k < std::min(n, 3); ++k) s[k] = props[3];
             }
         }
-        if (!hardening && !all_finite(s.span())) [[unlikely]]
-            return toplevel::not_taken(s, stress_in, spd_in, spd, dd, {});
-        for (int k = 0; k < n; ++k) {
-            statev[k] = eelas[k];
-            statev[n + k] = eplas[k];
-        }
-        statev[2 * n] = eqplas;
-    });
+    }
+    if (!hardening && !all_finite(s.span())) [[unlikely]]
+        return toplevel::not_taken(s, stress_in, spd_in, &u.spd, dd, {});
+    for (int k = 0; k < n; ++k) {
+        statev[k] = eelas[k];
+        statev[n + k] = eplas[k];
+    }
+    statev[2 * n] = eqplas;
+}
+
+}  // namespace
+
+extern "C" void umat_hail_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::umat<hail_point>(ZK_UMAT_NAMES, n);
 }

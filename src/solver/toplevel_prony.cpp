@@ -300,36 +300,35 @@ void prony_point(Vec stress, Mat ddsdde, Vec svar, CVec stran, CVec dstran, doub
     svar[501] = ddsdde(1, 1);
 }
 
+namespace {
+
+// umat_prony's point (the state variables are the cure state and the branches).
+void umat_prony_point(const convention::Umat& u) {
+    const auto neutral = [&] { std::fill_n(u.ddsdde.data, u.stress.size() * u.stress.size(), 0.0); };
+    if (u.ntens != 6) {
+        errorhandling::report_error_value(-3, "Unsupported component count in umat_prony: ntens =", u.ntens);
+        return neutral();
+    }
+    if (u.nstatv < prony_nstatv) {
+        errorhandling::report_error_value(-3, "Too few state variables in umat_prony: nstatv =", u.nstatv);
+        return neutral();
+    }
+    PronyProps p;
+    if (!prony_props(p, u.props, "umat_prony")) return neutral();
+    const CureData d = cure_data(u.materl, "umat_prony");
+    prony_point(u.stress, u.ddsdde, u.statev, u.stran, u.dstran, u.dtime, u.temp, p, shift_params(d), "umat_prony");
+}
+
+}  // namespace
+
 }  // namespace zk::toplevel
 
 using namespace zk;
 
 extern "C" {
 
-void umat_prony_(double* stress, double* svar, double* ddsdde, double*, double*, double*, const double*, const double*,
-                 const double*, const double*, const double* stran, const double* dstran, zk::Fixed<const double, 2>,
-                 const double* dtime, const double* temp, const double*, zk::Fixed<const double, 1>,
-                 zk::Fixed<const double, 1>, const char* cmname, const int*, const int*, const int* ntens,
-                 const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
-                 zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
-                 zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*, zk::Fixed<const int, 4>,
-                 const int*, std::size_t cmname_len) noexcept {
-    guarded_entry([&] {
-        const auto neutral = [&] { std::fill_n(ddsdde, extent(*ntens) * extent(*ntens), 0.0); };
-        if (*ntens != 6) {
-            errorhandling::report_error_value(-3, "Unsupported component count in umat_prony: ntens =", *ntens);
-            return neutral();
-        }
-        if (*nstatv < toplevel::prony_nstatv) {
-            errorhandling::report_error_value(-3, "Too few state variables in umat_prony: nstatv =", *nstatv);
-            return neutral();
-        }
-        toplevel::PronyProps p;
-        if (!toplevel::prony_props(p, CVec(props, *nprops), "umat_prony")) return neutral();
-        const toplevel::CureData d = toplevel::cure_data({cmname, cmname_len}, "umat_prony");
-        toplevel::prony_point(Vec(stress, 6), Mat(ddsdde, 6, 6), Vec(svar, *nstatv), CVec(stran, 6),
-                              CVec(dstran, 6), *dtime, *temp, p, toplevel::shift_params(d), "umat_prony");
-    });
+void umat_prony_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::umat<toplevel::umat_prony_point>(ZK_UMAT_NAMES, n);
 }
 
 void uexpan_prony_(zk::Fixed<double, 6> expan, zk::Fixed<double, 6> dexpandt, zk::Fixed<const double, 2> temp,

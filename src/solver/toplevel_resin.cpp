@@ -824,42 +824,41 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
 
 using namespace zk;
 
+namespace {
+
+// umat_resin's point (the law's names: spannung the stress, tangente the
+// tangent, dehnung the strain, nstresscomp the component count).
+void resin_umat_point(const convention::Umat& u) {
+    namespace rp = toplevel::resin_point;
+    const rp::MaterialName name(u.materl.data(), u.materl.size());
+    const int n = u.ntens;
+    // The neutral result: stress and state as they came, a zero tangent.
+    std::fill_n(u.ddsdde.data, u.stress.size() * u.stress.size(), 0.0);
+    if (u.nstatv < rp::mynstatv) {
+        if (u.kinc <= 1) trace_line("WARNING: Too less nstatev allocated for material ", name.field(1, 80));
+        errorhandling::report_error_value(-3, "Too few state variables for umat_resin: nstatv =", u.nstatv);
+        return;
+    }
+    if (n != 4 && n != 6) {
+        errorhandling::report_error_value(-3, "Unsupported component count in umat_resin: nstresscomp =", n);
+        return;
+    }
+    const int model = materialdata::modelid;
+    if (model < 0 || model > 7) {
+        errorhandling::report_error_value(-3, "Unknown resin model in umat_resin: modelid =", model);
+        return;
+    }
+    const rp::Call c{u.statev.data, name,    u.props, u.time.data(), u.dtime, u.temp, u.dfgrd0, u.dfgrd1, u.noel,
+                     u.kinc,        u.jstep[0], u.noel == debugdata::edebug};
+    rp::update(u.stress, u.statev, u.ddsdde, u.stran, u.dstran, c, model);
+}
+
+}  // namespace
+
 extern "C" {
 
-void umat_resin_(double* spannung, double* statev, double* tangente, double*, double*, double*, const double*,
-                 const double*, const double*, const double*, const double* dehnung, const double* ddehnung,
-                 zk::Fixed<const double, 2> time, const double* dtime, const double* temp, const double*,
-                 zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char* materl, const int*, const int*,
-                 const int* nstresscomp, const int* nstatv, const double* props, const int* nprops,
-                 zk::Fixed<const double, 3>, zk::Fixed<const double, 3, 3>, double*, const double*,
-                 zk::Fixed<const double, 3, 3> dfgrd0, zk::Fixed<const double, 3, 3> dfgrd1, const int* noel,
-                 const int*, const int*, const int*, zk::Fixed<const int, 4> jstep, const int* kinc,
-                 std::size_t materl_len) noexcept {
-    guarded_entry([&] {
-        namespace rp = toplevel::resin_point;
-        const rp::MaterialName name(materl, materl_len);
-        const int n = *nstresscomp;
-        // The neutral result: stress and state as they came, a zero tangent.
-        std::fill_n(tangente, extent(n) * extent(n), 0.0);
-        if (*nstatv < rp::mynstatv) {
-            if (*kinc <= 1) trace_line("WARNING: Too less nstatev allocated for material ", name.field(1, 80));
-            errorhandling::report_error_value(-3, "Too few state variables for umat_resin: nstatv =", *nstatv);
-            return;
-        }
-        if (n != 4 && n != 6) {
-            errorhandling::report_error_value(-3, "Unsupported component count in umat_resin: nstresscomp =", n);
-            return;
-        }
-        const int model = materialdata::modelid;
-        if (model < 0 || model > 7) {
-            errorhandling::report_error_value(-3, "Unknown resin model in umat_resin: modelid =", model);
-            return;
-        }
-        const rp::Call c{statev, name, CVec(props, *nprops), time, *dtime, *temp, dfgrd0, dfgrd1, *noel, *kinc,
-                         jstep[0], *noel == debugdata::edebug};
-        rp::update(Vec(spannung, n), Vec(statev, *nstatv), Mat(tangente, n, n), CVec(dehnung, n), CVec(ddehnung, n),
-                   c, model);
-    });
+void umat_resin_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::umat<resin_umat_point>(ZK_UMAT_NAMES, n);
 }
 
 ZK_USERMAT_THROUGH_BRIDGE(usermat_resin_, umat_resin_)

@@ -62,96 +62,93 @@ bool sensor_usable(const char* routine, int ndi, int nshr, int ntens, int nstatv
     return false;
 }
 
+// umat_sensor's point: the impactor's record cprops mirrored into the state
+// variables, the properties into its load record dprops.
+void sensor_point(const convention::Umat& u, int stepid, CVec cprops, Vec dprops) {
+    const int n = u.ntens;
+    const std::ptrdiff_t nn = u.stress.size();
+    u.spd = 0.0;
+    u.scd = 0.0;
+    u.sse = 0.0;
+    std::fill_n(u.ddsdde.data, nn * nn, 0.0);
+    std::fill_n(u.stress.data, nn, 0.0);
+    if (!sensor_usable("umat_sensor", u.ndi, u.nshr, n, u.nstatv)) return;
+    const Mat c = u.ddsdde;
+    toplevel::sensor_stiffness(c, u.ndi);
+    // secant update: stress = C (stran + dstran), sse = stress . strain / 2
+    double energy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double s = 0.0;
+        for (int j = 0; j < n; ++j) s += c(i, j) * (u.stran[j] + u.dstran[j]);
+        u.stress[i] = s;
+        energy += s * (u.stran[i] + u.dstran[i]);
+    }
+    u.sse = 0.5 * energy;
+    toplevel::sensor_load_record(dprops, u.props);
+    toplevel::sensor_state(u.statev, cprops, stepid);
+}
+
+// vumat_sensor's block: the vanishing stiffness on each point, the state
+// variables 1 to 6 of the impactor's record, the load record as above.
+void sensor_block(const convention::Vumat& b, int stepid, CVec cprops, Vec dprops) {
+    const std::ptrdiff_t nb = b.nblock;
+    const int ntens = b.ntens;
+    b.clear_outputs();
+    if (!sensor_usable("vumat_sensor", b.ndir, b.nshr, ntens, b.nstatev)) return;
+    if (ntens > 6) {
+        errorhandling::report_error_value(-3, "Unsupported sensor point in vumat_sensor: ntens =", ntens);
+        return;
+    }
+    Mat6 cbuf{};
+    const Mat c(cbuf.data(), ntens, ntens);
+    toplevel::sensor_stiffness(c, b.ndir);
+    const Mat strain = b.straininc;
+    const CMat sold = b.stressold;
+    const Mat snew = b.stressnew;
+    const Mat state = b.statenew;
+    const bool shell = b.ndir == 3 && b.nshr == 1;
+    SVec<6> row{};
+    for (std::ptrdiff_t k = 0; k < nb; ++k) {
+        Vec6 ds{};
+        for (int i = 0; i < ntens; ++i)
+            for (int j = 0; j < ntens; ++j) ds[i] += c(i, j) * strain(k, j);
+        // the thickness strain of a plane-stress point: -(nu/E) (ds11 + ds22)
+        if (shell) strain(k, 2) = -4.9e19 * (ds[0] + ds[1]);
+        double work = 0.0;
+        for (int i = 0; i < ntens; ++i) {
+            snew(k, i) = sold(k, i) + ds[i];
+            work += (snew(k, i) + sold(k, i)) * strain(k, i);
+        }
+        b.enerinternnew[k] = b.enerinternold[k] + 0.5 * work / b.density[k];
+        toplevel::sensor_load_record(dprops, b.props);
+        // state variables 1 to 6 and zeros
+        const std::ptrdiff_t ns = state.cols;
+        for (std::ptrdiff_t i = 0; i < ns; ++i) state(k, i) = 0.0;
+        const std::ptrdiff_t used = std::min<std::ptrdiff_t>(ns, 6);
+        toplevel::sensor_state(Vec(row.data(), used), cprops, stepid);
+        for (std::ptrdiff_t i = 0; i < used; ++i) state(k, i) = row[i];
+    }
+}
+
 }  // namespace
 
 extern "C" {
 
-void umat_sensor_(double* stress, double* statev, double* ddsdde, double* sse, double* spd, double* scd, const double*,
-                  const double*, const double*, const double*, const double* stran, const double* dstran,
-                  zk::Fixed<const double, 2>, const double*, const double*, const double*, zk::Fixed<const double, 1>,
-                  zk::Fixed<const double, 1>, const char*, const int* ndi, const int* nshr, const int* ntens,
-                  const int* nstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
-                  zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
-                  zk::Fixed<const double, 3, 3>, const int*, const int*, const int*, const int*, const int*,
-                  const int* stepid, zk::Fixed<const double, zk::impactdata::record_rows> cprops,
-                  zk::Fixed<double, zk::interaction::impact_rows> dprops, std::size_t) noexcept {
+void umat_sensor_(ZK_UMAT_POINT_ARGS(zk::convention::Entry), const int* kinc, const int* stepid,
+                  zk::Fixed<const double, zk::impactdata::record_rows> cprops,
+                  zk::Fixed<double, zk::interaction::impact_rows> dprops, std::size_t n) noexcept {
     guarded_entry([&] {
-        const int n = *ntens;
-        const std::ptrdiff_t nn = extent(n);
-        *spd = 0.0;
-        *scd = 0.0;
-        *sse = 0.0;
-        std::fill_n(ddsdde, nn * nn, 0.0);
-        std::fill_n(stress, nn, 0.0);
-        if (!sensor_usable("umat_sensor", *ndi, *nshr, n, *nstatv)) return;
-        const Mat c(ddsdde, n, n);
-        toplevel::sensor_stiffness(c, *ndi);
-        // secant update: stress = C (stran + dstran), sse = stress . strain / 2
-        double energy = 0.0;
-        for (int i = 0; i < n; ++i) {
-            double s = 0.0;
-            for (int j = 0; j < n; ++j) s += c(i, j) * (stran[j] + dstran[j]);
-            stress[i] = s;
-            energy += s * (stran[i] + dstran[i]);
-        }
-        *sse = 0.5 * energy;
-        toplevel::sensor_load_record(Vec(dprops, interaction::impact_rows), CVec(props, *nprops));
-        toplevel::sensor_state(Vec(statev, *nstatv), CVec(cprops, impactdata::record_rows), *stepid);
+        sensor_point(convention::umat_view(ZK_UMAT_POINT_NAMES, convention::no_step, *kinc, n), *stepid,
+                     CVec(cprops, impactdata::record_rows), Vec(dprops, interaction::impact_rows));
     });
 }
 
-void vumat_sensor_(const int* nblock, const int* ndir, const int* nshr, const int* nstatev, const int*,
-                   const int* nprops, const int*, const double*, const double*, const double*, const char*,
-                   const double*, const double*, const double* props, const double* density, double* straininc,
-                   const double*, const double*, const double*, const double*, const double*, const double* stressold,
-                   const double*, const double* enerinternold, const double*, const double*, const double*,
-                   const double*, const double*, double* stressnew, double* statenew, double* enerinternnew,
-                   double* enerinelasnew, const int* stepid,
+void vumat_sensor_(ZK_VUMAT_ARGS(zk::convention::Entry), const int* stepid,
                    zk::Fixed<const double, zk::impactdata::record_rows> cprops,
-                   zk::Fixed<double, zk::interaction::impact_rows> dprops, std::size_t) noexcept {
+                   zk::Fixed<double, zk::interaction::impact_rows> dprops, std::size_t n) noexcept {
     guarded_entry([&] {
-        const std::ptrdiff_t nb = extent(*nblock);
-        const int ntens = count_or(static_cast<long long>(*ndir) + *nshr, -1);  // -1: no array has it
-        std::fill_n(enerinelasnew, nb, 0.0);
-        std::fill_n(enerinternnew, nb, 0.0);
-        std::fill_n(stressnew, nb * extent(ntens), 0.0);
-        std::fill_n(statenew, nb * extent(*nstatev), 0.0);
-        if (!sensor_usable("vumat_sensor", *ndir, *nshr, ntens, *nstatev)) return;
-        if (ntens > 6) {
-            errorhandling::report_error_value(-3, "Unsupported sensor point in vumat_sensor: ntens =", ntens);
-            return;
-        }
-        Mat6 cbuf{};
-        const Mat c(cbuf.data(), ntens, ntens);
-        toplevel::sensor_stiffness(c, *ndir);
-        const Mat strain(straininc, nb, ntens);
-        const CMat sold(stressold, nb, ntens);
-        const Mat snew(stressnew, nb, ntens);
-        const Mat state(statenew, nb, *nstatev);
-        const bool shell = *ndir == 3 && *nshr == 1;
-        const Vec dp(dprops, interaction::impact_rows);
-        const CVec pr(props, *nprops), cp(cprops, impactdata::record_rows);
-        SVec<6> row{};
-        for (std::ptrdiff_t k = 0; k < nb; ++k) {
-            Vec6 ds{};
-            for (int i = 0; i < ntens; ++i)
-                for (int j = 0; j < ntens; ++j) ds[i] += c(i, j) * strain(k, j);
-            // the thickness strain of a plane-stress point: -(nu/E) (ds11 + ds22)
-            if (shell) strain(k, 2) = -4.9e19 * (ds[0] + ds[1]);
-            double work = 0.0;
-            for (int i = 0; i < ntens; ++i) {
-                snew(k, i) = sold(k, i) + ds[i];
-                work += (snew(k, i) + sold(k, i)) * strain(k, i);
-            }
-            enerinternnew[k] = enerinternold[k] + 0.5 * work / density[k];
-            toplevel::sensor_load_record(dp, pr);
-            // state variables 1 to 6 and zeros
-            const std::ptrdiff_t ns = state.cols;
-            for (std::ptrdiff_t i = 0; i < ns; ++i) state(k, i) = 0.0;
-            const std::ptrdiff_t used = std::min<std::ptrdiff_t>(ns, 6);
-            toplevel::sensor_state(Vec(row.data(), used), cp, *stepid);
-            for (std::ptrdiff_t i = 0; i < used; ++i) state(k, i) = row[i];
-        }
+        sensor_block(convention::vumat_view(ZK_VUMAT_NAMES, n), *stepid, CVec(cprops, impactdata::record_rows),
+                     Vec(dprops, interaction::impact_rows));
     });
 }
 

@@ -245,31 +245,21 @@ bool shokrieh_point(Vec stress, Vec statev, Mat ddsdde, double& sse, CVec stran,
 
 using namespace zk;
 
-extern "C" void umat_shokrieh_(double* stress, double* statev, double* ddsdde, double* sse, double*, double*,
-                               const double*, const double*, const double*, const double*, const double* stran,
-                               const double* dstran, zk::Fixed<const double, 2> time, const double* dtime,
-                               const double* temp, const double* dtemp, zk::Fixed<const double, 1>,
-                               zk::Fixed<const double, 1>, const char*, const int*, const int*, const int* ntens,
-                               const int* nallstatv, const double* props, const int* nprops, zk::Fixed<const double, 3>,
-                               zk::Fixed<const double, 3, 3>, double*, const double*, zk::Fixed<const double, 3, 3>,
-                               zk::Fixed<const double, 3, 3>, const int* noel, const int*, const int* kslay,
-                               const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc, std::size_t) noexcept {
-    guarded_entry([&] {
-        const int n = *ntens;
-        if (!toplevel::usable(n, *nallstatv, *nprops)) {  // the caller's own values in the record
-            std::fill_n(ddsdde, extent(n) * extent(n), 0.0);
-            return;
-        }
-        const toplevel::ShokriehStep step{zk::span(time),
-                                          *dtime,
-                                          *temp,
-                                          *dtemp,
-                                          *noel,
-                                          *kslay,
-                                          *kspt,
-                                          zk::span(jstep),
-                                          *kinc};
-        toplevel::shokrieh_point(Vec(stress, n), Vec(statev, *nallstatv), Mat(ddsdde, n, n), *sse, CVec(stran, n),
-                                 CVec(dstran, n), CVec(props, *nprops), step);
-    });
+namespace {
+
+// umat_shokrieh's point (nallstatv state variables).
+void shokrieh_umat_point(const convention::Umat& u) {
+    const int n = u.ntens;
+    if (!toplevel::usable(n, u.nstatv, u.nprops)) {  // the caller's own values in the record
+        std::fill_n(u.ddsdde.data, u.stress.size() * u.stress.size(), 0.0);
+        return;
+    }
+    const toplevel::ShokriehStep step{u.time, u.dtime, u.temp, u.dtemp, u.noel, u.kslay, u.kspt, u.jstep, u.kinc};
+    toplevel::shokrieh_point(u.stress, u.statev, u.ddsdde, u.sse, u.stran, u.dstran, u.props, step);
+}
+
+}  // namespace
+
+extern "C" void umat_shokrieh_(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t n) noexcept {
+    convention::umat<shokrieh_umat_point>(ZK_UMAT_NAMES, n);
 }

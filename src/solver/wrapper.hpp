@@ -36,100 +36,32 @@
 #include "core/views.hpp"
 #include "mechanics/elements/elementhandling.hpp"
 #include "numerics/small_buffer.hpp"
+#include "solver/conventions.hpp"
 
 extern "C" {
-// A material routine with the implicit-solver UMAT argument list (the name's
-// length last), as the bridges call it: in three dimensions.
-using zk_umat_routine = void (*)(zk::Fixed<double, 6> stress, double* statev, zk::Fixed<double, 6, 6> ddsdde,
-                                 double* sse, double* spd, double* scd, double* rpl, zk::Fixed<double, 6> ddsddt,
-                                 zk::Fixed<double, 6> drplde, double* drpldt, zk::Fixed<double, 6> stran,
-                                 zk::Fixed<double, 6> dstran, zk::Fixed<double, 2> time, double* dtime, double* temp,
-                                 double* dtemp, zk::Fixed<double, 1> predef, zk::Fixed<double, 1> dpred, char* materl,
-                                 int* ndi, int* nshr, int* ntens, int* nstatv, double* props, int* nprops,
-                                 zk::Fixed<double, 3> coords, zk::Fixed<double, 3, 3> drot, double* pnewdt,
-                                 double* celent, zk::Fixed<double, 3, 3> dfgrd0, zk::Fixed<double, 3, 3> dfgrd1,
-                                 int* noel, int* npt, int* kslay, int* kspt, zk::Fixed<int, 4> jstep, int* kinc,
-                                 std::size_t materl_len);
-// A material routine with the ANSYS USERMAT argument list, in three
-// dimensions.
-using zk_usermat_routine = void (*)(int* matid, int* elemid, int* kdomintpt, int* klayer, int* ksectpt, int* ldstep,
-                                    int* isubst, int* keycut, int* ndirect, int* nshear, int* ncomp, int* nstatev,
-                                    int* nprop, double* time, double* dtime, double* temp, double* dtemp,
-                                    zk::Fixed<double, 6> stress, double* ustatev, zk::Fixed<double, 6, 6> dsdepl,
-                                    double* sedel, double* sedpl, double* epseq, zk::Fixed<double, 6> strain,
-                                    zk::Fixed<double, 6> dstrain, zk::Fixed<double, 6> epspl, double* prop,
-                                    zk::Fixed<double, 3> coords, double* var0, zk::Fixed<double, 3, 3> defgrad_t,
-                                    zk::Fixed<double, 3, 3> defgrad, zk::Fixed<double, 2> tsstif, double* epszz,
-                                    double* var1, double* var2, double* var3, double* var4, double* var5, double* var6,
-                                    double* var7, double* var8);
-// A MUESLI-style material routine: a material id, then the UMAT list.
-using zk_muesli_routine = void (*)(int* matid, zk::Fixed<double, 6> stress, double* statev,
-                                   zk::Fixed<double, 6, 6> ddsdde, double* sse, double* spd, double* scd, double* rpl,
-                                   zk::Fixed<double, 6> ddsddt, zk::Fixed<double, 6> drplde, double* drpldt,
-                                   zk::Fixed<double, 6> stran, zk::Fixed<double, 6> dstran, zk::Fixed<double, 2> time,
-                                   double* dtime, double* temp, double* dtemp, zk::Fixed<double, 1> predef,
-                                   zk::Fixed<double, 1> dpred, char* materl, int* ndi, int* nshr, int* ntens,
-                                   int* nstatv, double* props, int* nprops, zk::Fixed<double, 3> coords,
-                                   zk::Fixed<double, 3, 3> drot, double* pnewdt, double* celent,
-                                   zk::Fixed<double, 3, 3> dfgrd0, zk::Fixed<double, 3, 3> dfgrd1, int* noel, int* npt,
-                                   int* kslay, int* kspt, zk::Fixed<int, 4> jstep, int* kinc, std::size_t materl_len);
-
 // Block of npoint points (arrays npoint x (ndir + nshr) and npoint x nstatev,
 // column-major, Nye order): statenew = stateold, then per point dfunc with
 // the point's old stress, its strain increment as dstran, a zero total
 // strain and a copy of its state variables; stressnew = stressold + the
 // condensed stress that dfunc returns, statenew = its state variables.
 // matid is not used.
-void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, double* statenew,
-                                   const double* stressold, const double* stateold, const double* straininc,
-                                   const double* props, const double* steptime, const double* totaltime,
-                                   const double* dt, const int* matid, const int* npoint, const int* ndir,
-                                   const int* nshr, const int* nstatev, const int* nprops) noexcept;
+void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, ZK_UPERMAT_ARGS(zk::convention::Entry)) noexcept;
 // One USERMAT point through a UMAT dfunc: stress and dsdepl (ncomp, cyclic
 // for 6 components) from what dfunc returns, ustatev and sedel handed to it
 // as they are; keycut, sedpl, epseq = 0; tsstif = (G13, G23) and, for plane
 // stress (ndirect 2, ncomp 3), epszz from the constants of the inverted 3-D
 // tangent.  dfunc sees jstep = (ldstep, 2147483647, 1, 0).
-void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int* matid, const int* elemid, const int* kdomintpt,
-                                const int* klayer, const int* ksectpt, const int* ldstep, const int* isubst,
-                                int* keycut, const int* ndirect, const int* nshear, const int* ncomp,
-                                const int* nstatev, const int* nprop, const double* time, const double* dtime,
-                                const double* temp, const double* dtemp, double* stress, double* ustatev,
-                                double* dsdepl, double* sedel, double* sedpl, double* epseq, const double* strain,
-                                const double* dstrain, const double* epspl, const double* prop,
-                                zk::Fixed<const double, 3> coords, double* var0,
-                                zk::Fixed<const double, 3, 3> defgrad_t, zk::Fixed<const double, 3, 3> defgrad,
-                                zk::Fixed<double, 2> tsstif, double* epszz, double* var1, double* var2, double* var3,
-                                double* var4, double* var5, double* var6, double* var7, double* var8) noexcept;
+void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept;
 // One UMAT point through a USERMAT dfunc: stress and ddsdde (ntens, Nye) from
 // what dfunc returns, statev and sse handed to it as they are; spd = scd = 0,
 // pnewdt = 1; the material id is the "m" tag of materl (1 when absent or
 // below 1).
-void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, double* stress, double* statev, double* ddsdde, double* sse,
-                                double* spd, double* scd, const double* rpl, const double* ddsddt, const double* drplde,
-                                const double* drpldt, const double* stran, const double* dstran,
-                                zk::Fixed<const double, 2> time, const double* dtime, const double* temp,
-                                const double* dtemp, zk::Fixed<const double, 1> predef,
-                                zk::Fixed<const double, 1> dpred, const char* materl, const int* ndi, const int* nshr,
-                                const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                                zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot, double* pnewdt,
-                                const double* celent, zk::Fixed<const double, 3, 3> dfgrd0,
-                                zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
-                                const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc,
+void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, ZK_UMAT_ARGS(zk::convention::Entry),
                                 std::size_t materl_len) noexcept;
 // One UMAT point through a MUESLI dfunc: stress and ddsdde (ntens) from what
 // dfunc returns; statev, sse, spd, scd, pnewdt and the other UMAT arguments
 // handed to it as they are (the name as 80 characters).
-void muesli_to_abq_umat_(zk_muesli_routine dfunc, double* stress, double* statev, double* ddsdde, double* sse,
-                         double* spd, double* scd, const double* rpl, const double* ddsddt, const double* drplde,
-                         const double* drpldt, const double* stran, const double* dstran,
-                         zk::Fixed<const double, 2> time, const double* dtime, const double* temp, const double* dtemp,
-                         zk::Fixed<const double, 1> predef, zk::Fixed<const double, 1> dpred, const char* materl,
-                         const int* ndi, const int* nshr, const int* ntens, const int* nstatv, const double* props,
-                         const int* nprops, zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot,
-                         double* pnewdt, const double* celent, zk::Fixed<const double, 3, 3> dfgrd0,
-                         zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
-                         const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc, const int* matid,
+void muesli_to_abq_umat_(zk_muesli_routine dfunc, ZK_UMAT_ARGS(zk::convention::Entry), const int* matid,
                          std::size_t materl_len) noexcept;
 }
 
@@ -195,6 +127,16 @@ struct Umat3D {
     }
 };
 
+// The UMAT view of what a bridge hands to a law: u's storage, the state
+// variables statev (u.nstatv of them) and the properties props (u.nprops).
+inline convention::Umat umat_view(Umat3D& u, double* statev, const double* props) noexcept {
+    return {{u.in.stress.data(), 6}, {statev, u.nstatv}, {u.ddsdde.data(), 6}, u.sse, u.spd, u.scd, u.pnewdt,
+            {u.in.strain.data(), 6}, {u.in.dstrain.data(), 6}, {props, u.nprops}, u.ndi, u.nshr, u.ntens, u.nstatv,
+            u.nprops, std::span<const double, 2>(u.time), u.dtime, u.temp, u.dtemp, {u.materl, name_length},
+            u.coords, u.drot.data(), u.dfgrd0.data(), u.dfgrd1.data(), u.celent, u.noel, u.npt, u.kslay, u.kspt,
+            std::span<const int, 4>(u.jstep), u.kinc};
+}
+
 // The 3-D stress, strain and increment of an element's components (plane
 // stress 3, axisymmetric 4, solid 6); zeros for another count.
 inline elementhandling::Input3D expand(CVec stress, CVec strain, CVec dstrain) noexcept {
@@ -219,24 +161,20 @@ inline void condense(Vec stress, Mat tangent, const Vec6& stress3d, const Mat6& 
 // state variables in statev.  Everything else of u is as the block set it
 // before every point, apart from the outputs that the law itself writes.
 template <class Bind>
-void peridigm_points(const Bind& bind, double* stressnew, double* statenew, const double* stressold,
-                     const double* stateold, const double* straininc, const double* steptime,
-                     const double* totaltime, const double* dt, const int* npoint, const int* ndir, const int* nshr,
-                     const int* nstatev, const int* nprops) {
-    const std::ptrdiff_t np = extent(*npoint), nsv = extent(*nstatev);
-    const std::ptrdiff_t nc = extent(count_or(static_cast<long long>(*ndir) + *nshr, 0));
-    std::copy_n(stressold, np * nc, stressnew);
-    std::copy_n(stateold, np * nsv, statenew);
-    const Mat snew(stressnew, np, nc), vnew(statenew, np, nsv);
-    const CMat inc(straininc, np, nc);
+void peridigm_points(const Bind& bind, const convention::Upermat& v) {
+    const std::ptrdiff_t np = v.npoint, nsv = v.statenew.cols, nc = v.stressnew.cols;
+    std::copy_n(v.stressold.data, np * nc, v.stressnew.data);
+    std::copy_n(v.stateold.data, np * nsv, v.statenew.data);
+    const Mat snew = v.stressnew, vnew = v.statenew;
+    const CMat inc = v.straininc;
     SmallBuffer<double, 64> statev(nsv);
     // the inputs of every point, set once
     Umat3D u;
-    u.time[0] = *steptime;
-    u.time[1] = *totaltime;
-    u.dtime = *dt;
+    u.time[0] = v.steptime;
+    u.time[1] = v.totaltime;
+    u.dtime = v.dt;
     u.nstatv = static_cast<int>(nsv);
-    u.nprops = *nprops;
+    u.nprops = v.nprops;
     const auto law = bind(u, statev.data());
     const bool solid = nc == 6, known = nc == 3 || nc == 4 || solid;
     if (np > 0)
@@ -286,21 +224,8 @@ void peridigm_points(const Bind& bind, double* stressnew, double* statenew, cons
 // `law`, its whole argument list handed on unchanged:
 //   extern "C" { ZK_USERMAT_THROUGH_BRIDGE(usermat_lamina_, umat_lamina_) }
 #define ZK_USERMAT_THROUGH_BRIDGE(entry, law)                                                                      \
-    void entry(const int* matid, const int* elemid, const int* kdomintpt, const int* klayer, const int* ksectpt,   \
-               const int* ldstep, const int* isubst, int* keycut, const int* ndirect, const int* nshear,           \
-               const int* ncomp, const int* nstatev, const int* nprop, const double* time, const double* dtime,    \
-               const double* temp, const double* dtemp, double* stress, double* ustatev, double* dsdepl,           \
-               double* sedel, double* sedpl, double* epseq, const double* strain, const double* dstrain,           \
-               const double* epspl, const double* prop, zk::Fixed<const double, 3> coords, double* var0,           \
-               zk::Fixed<const double, 3, 3> defgrad_t, zk::Fixed<const double, 3, 3> defgrad,                     \
-               zk::Fixed<double, 2> tsstif, double* epszz, double* var1, double* var2, double* var3, double* var4, \
-               double* var5, double* var6, double* var7, double* var8)                                             \
-        noexcept {                                                                                                 \
+    void entry(ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept {                                                  \
         zk::guarded_entry([&] {                                                                                    \
-            abq_umat_to_ansys_usermat_(zk::wrapper::as_routine<&law, zk_umat_routine>, matid, elemid, kdomintpt,   \
-                                       klayer, ksectpt, ldstep, isubst, keycut, ndirect, nshear, ncomp, nstatev,   \
-                                       nprop, time, dtime, temp, dtemp, stress, ustatev, dsdepl, sedel, sedpl,     \
-                                       epseq, strain, dstrain, epspl, prop, coords, var0, defgrad_t, defgrad,      \
-                                       tsstif, epszz, var1, var2, var3, var4, var5, var6, var7, var8);             \
+            abq_umat_to_ansys_usermat_(zk::wrapper::as_routine<&law, zk_umat_routine>, ZK_USERMAT_NAMES);          \
         });                                                                                                        \
     }

@@ -32,10 +32,6 @@ Fixed<T, E...> writable(Fixed<const T, E...> p) noexcept {
     return const_cast<T*>(p.data());
 }
 
-Vec6 reordered(const double* v, Notation from, Notation to) noexcept {
-    return to_notation(load<Vec6>(v), from, to);
-}
-
 // One call of a UMAT routine with the bridge's 3-D arguments and the
 // caller's state variables, energy and properties.
 template <class Umat>
@@ -47,6 +43,99 @@ void call_umat(const Umat& dfunc, Umat3D& u, double* statev, double* sse, double
           &u.kspt, u.jstep, &u.kinc, name_length);
 }
 
+// One USERMAT point through a UMAT routine dfunc: the point's components
+// expanded to three dimensions in Nye order, dfunc on the bridge's storage
+// with the point's state variables, energy and properties, its stress and
+// tangent back in the point's order and count, the transverse stiffness and
+// thickness strain from the constants of the 3-D tangent.
+template <class Umat>
+void usermat_through_umat(const convention::Usermat& v, const Umat& dfunc) {
+    v.keycut = 0;
+    v.sedpl = 0.0;
+    v.epseq = 0.0;
+    const int n = v.ncomp;
+    Umat3D u;
+    if (n == 6)
+        u.in = {convention::nye_of(v.stress), convention::nye_of(v.strain), convention::nye_of(v.dstrain)};
+    else
+        u.in = expand(v.stress, v.strain, v.dstrain);
+    u.time[0] = v.time;
+    u.time[1] = largest_double;
+    u.dtime = v.dtime;
+    u.temp = v.temp;
+    u.dtemp = v.dtemp;
+    u.nstatv = v.nstatev;
+    u.nprops = v.nprop;
+    std::copy_n(v.coords.data(), 3, u.coords);
+    u.dfgrd0 = load<Mat3>(v.defgrad_t);
+    u.dfgrd1 = load<Mat3>(v.defgrad);
+    u.noel = v.elemid;
+    u.npt = v.kdomintpt;
+    u.kslay = v.klayer;
+    u.kspt = v.ksectpt;
+    u.jstep[0] = v.ldstep;
+    u.kinc = v.isubst;
+    call_umat(dfunc, u, v.ustatev.data, &v.sedel, writable(v.prop.data));
+
+    if (n == 6) {
+        convention::store_nye(v.stress, u.in.stress);
+        convention::store_nye(v.dsdepl, u.ddsdde);
+    } else {
+        condense(v.stress, v.dsdepl, u.in.stress, u.ddsdde);
+    }
+
+    // transverse stiffness and thickness strain from the constants of the
+    // 3-D tangent (a singular one is recorded by the inversion and its
+    // result used all the same); a zero tangent (no material, or a call
+    // the routine refused) has none: zeros
+    const bool stiff = std::any_of(u.ddsdde.begin(), u.ddsdde.end(), [](double x) { return x != 0.0; });
+    micromechanic::Eng9 c{};
+    if (stiff) {
+        Mat6 compliance{};
+        math::matrix_inverse(u.ddsdde, compliance);
+        c = micromechanic::eng_consts_from_compliance(to_notation(compliance, Notation::nye, Notation::voigt));
+    }
+    const double e1 = c[0], e2 = c[1], e3 = c[2], g23 = c[3], g13 = c[4], nu23 = c[6], nu13 = c[7];
+    v.tsstif[0] = g13;
+    if (v.ndirect == 2 && n == 3)
+        v.epszz = stiff ? eh::plane_stress_eps_zz(e3, e3 * nu13 / e1, e3 * nu23 / e2, v.stress[0], v.stress[1]) : 0.0;
+    if ((v.ndirect == 2 || v.ndirect == 3) && (n <= 4 || n == 6)) v.tsstif[1] = g23;
+}
+
+// One UMAT point through a USERMAT routine dfunc: the point's components
+// expanded to three dimensions in cyclic order, dfunc with the point's state
+// variables, energy and properties, its stress and tangent back in Nye
+// order and the point's count; spd = scd = 0, pnewdt = 1; the material id
+// is the "m" tag of the name (1 when absent or below 1).
+template <class Usermat>
+void umat_through_usermat(const convention::Umat& u, const Usermat& dfunc) {
+    u.pnewdt = 1.0;
+    u.spd = 0.0;
+    u.scd = 0.0;
+    int matid = iohandling::get_xid_from_string(stringhandling::trim(u.materl), 'm', -1);
+    if (matid < 1) matid = 1;
+    const eh::Input3D in = expand(u.stress, u.stran, u.dstran);
+    Vec6 s = to_notation(in.stress, Notation::nye, Notation::cyclic);
+    Vec6 e = to_notation(in.strain, Notation::nye, Notation::cyclic);
+    Vec6 de = to_notation(in.dstrain, Notation::nye, Notation::cyclic);
+    Mat6 dsdepl{};
+    Vec6 epspl{};
+    double tsstif[2] = {0.0, 0.0};
+    double epszz = 0.0, sedpl = 0.0, epseq = 0.0;
+    double var[9] = {};
+    int elemid = u.noel, kdomintpt = u.npt, klayer = u.kslay, ksectpt = u.kspt, ldstep = u.jstep[0], isubst = u.kinc;
+    int keycut = 0, ndirect = 3, nshear = 3, ncomp = 6, nstatev = u.nstatv, nprop = u.nprops;
+    double t = u.time[0], dt = u.dtime, tp = u.temp, dtp = u.dtemp;
+    Mat3 f0 = load<Mat3>(u.dfgrd0), f1 = load<Mat3>(u.dfgrd1);
+    double x[3] = {u.coords[0], u.coords[1], u.coords[2]};
+    dfunc(&matid, &elemid, &kdomintpt, &klayer, &ksectpt, &ldstep, &isubst, &keycut, &ndirect, &nshear, &ncomp,
+          &nstatev, &nprop, &t, &dt, &tp, &dtp, s.data(), u.statev.data, dsdepl.data(), &u.sse, &sedpl, &epseq,
+          e.data(), de.data(), epspl.data(), writable(u.props.data), x, &var[0], f0.data(), f1.data(), tsstif,
+          &epszz, &var[1], &var[2], &var[3], &var[4], &var[5], &var[6], &var[7], &var[8]);
+    condense(u.stress, u.ddsdde, to_notation(s, Notation::cyclic, Notation::nye),
+             to_notation(dsdepl, Notation::cyclic, Notation::nye));
+}
+
 }  // namespace
 
 }  // namespace zk::wrapper
@@ -56,11 +145,7 @@ using namespace zk::wrapper;
 
 extern "C" {
 
-void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, double* statenew,
-                                   const double* stressold, const double* stateold, const double* straininc,
-                                   const double* props, const double* steptime, const double* totaltime,
-                                   const double* dt, const int*, const int* npoint, const int* ndir,
-                                   const int* nshr, const int* nstatev, const int* nprops) noexcept {
+void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, ZK_UPERMAT_ARGS(convention::Entry)) noexcept {
     guarded_entry([&] {
         const Callback call(dfunc);
         double* const p = writable(props);
@@ -73,143 +158,37 @@ void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, double* stressnew, dou
                     call_umat(call, u, statev, &u.sse, p);
                 };
             },
-            stressnew, statenew, stressold, stateold, straininc, steptime, totaltime, dt, npoint, ndir, nshr, nstatev,
-            nprops);
+            zk::convention::upermat_view(ZK_UPERMAT_NAMES));
     });
 }
 
-void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, const int*, const int* elemid, const int* kdomintpt,
-                                const int* klayer, const int* ksectpt, const int* ldstep, const int* isubst,
-                                int* keycut, const int* ndirect, const int*, const int* ncomp, const int* nstatev,
-                                const int* nprop, const double* time, const double* dtime, const double* temp,
-                                const double* dtemp, double* stress, double* ustatev, double* dsdepl, double* sedel,
-                                double* sedpl, double* epseq, const double* strain, const double* dstrain,
-                                const double*, const double* prop, zk::Fixed<const double, 3> coords, double*,
-                                zk::Fixed<const double, 3, 3> defgrad_t, zk::Fixed<const double, 3, 3> defgrad,
-                                zk::Fixed<double, 2> tsstif, double* epszz, double*, double*, double*, double*, double*,
-                                double*, double*, double*) noexcept {
-    guarded_entry([&] {
-        *keycut = 0;
-        *sedpl = 0.0;
-        *epseq = 0.0;
-        const int n = *ncomp;
-        Umat3D u;
-        if (n == 6)
-            u.in = {reordered(stress, Notation::cyclic, Notation::nye),
-                    reordered(strain, Notation::cyclic, Notation::nye),
-                    reordered(dstrain, Notation::cyclic, Notation::nye)};
-        else
-            u.in = expand(CVec(stress, n), CVec(strain, n), CVec(dstrain, n));
-        u.time[0] = *time;
-        u.time[1] = largest_double;
-        u.dtime = *dtime;
-        u.temp = *temp;
-        u.dtemp = *dtemp;
-        u.nstatv = *nstatev;
-        u.nprops = *nprop;
-        std::copy_n(coords.data(), 3, u.coords);
-        u.dfgrd0 = load<Mat3>(defgrad_t);
-        u.dfgrd1 = load<Mat3>(defgrad);
-        u.noel = *elemid;
-        u.npt = *kdomintpt;
-        u.kslay = *klayer;
-        u.kspt = *ksectpt;
-        u.jstep[0] = *ldstep;
-        u.kinc = *isubst;
-        call_umat(Callback(dfunc), u, ustatev, sedel, writable(prop));
-
-        if (n == 6) {
-            store(stress, to_notation(u.in.stress, Notation::nye, Notation::cyclic));
-            store(dsdepl, to_notation(u.ddsdde, Notation::nye, Notation::cyclic));
-        } else {
-            condense(Vec(stress, n), Mat(dsdepl, n, n), u.in.stress, u.ddsdde);
-        }
-
-        // transverse stiffness and thickness strain from the constants of the
-        // 3-D tangent (a singular one is recorded by the inversion and its
-        // result used all the same); a zero tangent (no material, or a call
-        // the routine refused) has none: zeros
-        const bool stiff = std::any_of(u.ddsdde.begin(), u.ddsdde.end(), [](double v) { return v != 0.0; });
-        micromechanic::Eng9 c{};
-        if (stiff) {
-            Mat6 compliance{};
-            math::matrix_inverse(u.ddsdde, compliance);
-            c = micromechanic::eng_consts_from_compliance(to_notation(compliance, Notation::nye, Notation::voigt));
-        }
-        const double e1 = c[0], e2 = c[1], e3 = c[2], g23 = c[3], g13 = c[4], nu23 = c[6], nu13 = c[7];
-        tsstif[0] = g13;
-        if (*ndirect == 2 && n == 3)
-            *epszz = stiff ? eh::plane_stress_eps_zz(e3, e3 * nu13 / e1, e3 * nu23 / e2, stress[0], stress[1]) : 0.0;
-        if ((*ndirect == 2 || *ndirect == 3) && (n <= 4 || n == 6)) tsstif[1] = g23;
-    });
+void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, ZK_USERMAT_ARGS(convention::Entry)) noexcept {
+    guarded_entry([&] { usermat_through_umat(convention::usermat_view(ZK_USERMAT_NAMES), Callback(dfunc)); });
 }
 
-void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, double* stress, double* statev, double* ddsdde, double* sse,
-                                double* spd, double* scd, const double*, const double*, const double*, const double*,
-                                const double* stran, const double* dstran, zk::Fixed<const double, 2> time,
-                                const double* dtime, const double* temp, const double* dtemp,
-                                zk::Fixed<const double, 1>, zk::Fixed<const double, 1>, const char* materl, const int*,
-                                const int*, const int* ntens, const int* nstatv, const double* props, const int* nprops,
-                                zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3>, double* pnewdt,
-                                const double*, zk::Fixed<const double, 3, 3> dfgrd0,
-                                zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
-                                const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc,
+void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, ZK_UMAT_ARGS(convention::Entry),
                                 std::size_t materl_len) noexcept {
     guarded_entry([&] {
-        *pnewdt = 1.0;
-        *spd = 0.0;
-        *scd = 0.0;
-        const int n = *ntens;
-        int matid = iohandling::get_xid_from_string(stringhandling::trim({materl, materl_len}), 'm', -1);
-        if (matid < 1) matid = 1;
-        const eh::Input3D in = expand(CVec(stress, n), CVec(stran, n), CVec(dstran, n));
-        Vec6 s = to_notation(in.stress, Notation::nye, Notation::cyclic);
-        Vec6 e = to_notation(in.strain, Notation::nye, Notation::cyclic);
-        Vec6 de = to_notation(in.dstrain, Notation::nye, Notation::cyclic);
-        Mat6 dsdepl{};
-        Vec6 epspl{};
-        double tsstif[2] = {0.0, 0.0};
-        double epszz = 0.0, sedpl = 0.0, epseq = 0.0;
-        double var[9] = {};
-        int elemid = *noel, kdomintpt = *npt, klayer = *kslay, ksectpt = *kspt, ldstep = jstep[0], isubst = *kinc;
-        int keycut = 0, ndirect = 3, nshear = 3, ncomp = 6, nstatev = *nstatv, nprop = *nprops;
-        double t = time[0], dt = *dtime, tp = *temp, dtp = *dtemp;
-        Mat3 f0 = load<Mat3>(dfgrd0), f1 = load<Mat3>(dfgrd1);
-        double x[3] = {coords[0], coords[1], coords[2]};
-        const Callback call(dfunc);
-        call(&matid, &elemid, &kdomintpt, &klayer, &ksectpt, &ldstep, &isubst, &keycut, &ndirect, &nshear, &ncomp,
-             &nstatev, &nprop, &t, &dt, &tp, &dtp, s.data(), statev, dsdepl.data(), sse, &sedpl, &epseq, e.data(),
-             de.data(), epspl.data(), writable(props), x, &var[0], f0.data(), f1.data(), tsstif, &epszz, &var[1],
-             &var[2], &var[3], &var[4], &var[5], &var[6], &var[7], &var[8]);
-        condense(Vec(stress, n), Mat(ddsdde, n, n), to_notation(s, Notation::cyclic, Notation::nye),
-                 to_notation(dsdepl, Notation::cyclic, Notation::nye));
+        umat_through_usermat(convention::umat_view(ZK_UMAT_POINT_NAMES, zk::span(jstep), *kinc, materl_len),
+                             Callback(dfunc));
     });
 }
 
-void muesli_to_abq_umat_(zk_muesli_routine dfunc, double* stress, double* statev, double* ddsdde, double* sse,
-                         double* spd, double* scd, const double* rpl, const double*, const double*,
-                         const double* drpldt, const double* stran, const double* dstran,
-                         zk::Fixed<const double, 2> time, const double* dtime, const double* temp, const double* dtemp,
-                         zk::Fixed<const double, 1> predef, zk::Fixed<const double, 1> dpred, const char* materl,
-                         const int*, const int*, const int* ntens, const int* nstatv, const double* props,
-                         const int* nprops, zk::Fixed<const double, 3> coords, zk::Fixed<const double, 3, 3> drot,
-                         double* pnewdt, const double* celent, zk::Fixed<const double, 3, 3> dfgrd0,
-                         zk::Fixed<const double, 3, 3> dfgrd1, const int* noel, const int* npt, const int* kslay,
-                         const int* kspt, zk::Fixed<const int, 4> jstep, const int* kinc, const int* matid,
+void muesli_to_abq_umat_(zk_muesli_routine dfunc, ZK_UMAT_ARGS(convention::Entry), const int* matid,
                          std::size_t materl_len) noexcept {
     guarded_entry([&] {
         const int n = *ntens;
         eh::Input3D in = expand(CVec(stress, n), CVec(stran, n), CVec(dstran, n));
         Mat6 ddsdde3d{};
-        Vec6 ddsddt{}, drplde{};
+        Vec6 ddsddt3d{}, drplde3d{};
         // the caller's name as the 80 characters the convention passes
         char name[name_length];
         std::fill_n(name, name_length, ' ');
         std::copy_n(materl, std::min(materl_len, name_length), name);
         int id = *matid, ndi = 3, nshr = 3, n3 = 6;
         const Callback call(dfunc);
-        call(&id, in.stress.data(), statev, ddsdde3d.data(), sse, spd, scd, writable(rpl), ddsddt.data(),
-             drplde.data(), writable(drpldt), in.strain.data(), in.dstrain.data(), writable(time), writable(dtime),
+        call(&id, in.stress.data(), statev, ddsdde3d.data(), sse, spd, scd, writable(rpl), ddsddt3d.data(),
+             drplde3d.data(), writable(drpldt), in.strain.data(), in.dstrain.data(), writable(time), writable(dtime),
              writable(temp), writable(dtemp), writable(predef), writable(dpred), name, &ndi, &nshr, &n3,
              writable(nstatv), writable(props), writable(nprops), writable(coords), writable(drot), pnewdt,
              writable(celent), writable(dfgrd0), writable(dfgrd1), writable(noel), writable(npt), writable(kslay),

@@ -5,6 +5,8 @@ import math
 import numpy as np
 import pytest
 
+from criterion_tables import TABLES, last, rows
+
 BIG = 1.7976931348623157e308
 # xt11 xt22 xt33 xc11 xc22 xc33 x12 x13 x23 ilss
 STRENGTHS = np.array([1500.0, 50.0, 55.0, 1200.0, 200.0, 210.0, 80.0, 75.0, 60.0, 90.0])
@@ -105,7 +107,7 @@ def matrix_direct(zk, code, s, x, e, sainc=5.0, gsflag=1, **kw):
 
 
 @pytest.mark.parametrize("state", list(STRESSES))
-@pytest.mark.parametrize("code", range(1, 9))
+@pytest.mark.parametrize("code", rows("general"))
 def test_general_codes(zk, state, code):
     pe, ps, pd, po = columns()
     s = STRESSES[state]
@@ -115,7 +117,7 @@ def test_general_codes(zk, state, code):
 
 
 @pytest.mark.parametrize("state", list(STRESSES))
-@pytest.mark.parametrize("code", range(1, 14))
+@pytest.mark.parametrize("code", rows("fibre"))
 def test_fibre_codes(zk, state, code):
     pe, ps, pd, po = columns()
     s = STRESSES[state]
@@ -133,7 +135,7 @@ def test_fibre_codes_3_and_11_agree(zk):
 
 
 @pytest.mark.parametrize("state", list(STRESSES))
-@pytest.mark.parametrize("code", range(1, 16))
+@pytest.mark.parametrize("code", rows("matrix"))
 def test_matrix_codes_with_the_dispatcher_defaults(zk, state, code):
     """Empty lists: golden-section search with 5 degrees, the criteria's parameter defaults."""
     pe, ps, pd, po = columns()
@@ -197,7 +199,7 @@ def delamination_direct(zk, code, s33i, sl, su, xl, xu):
 
 
 @pytest.mark.parametrize("upper_zero", [False, True])
-@pytest.mark.parametrize("code", range(2, 8))
+@pytest.mark.parametrize("code", rows("delamination", skip=(1,)))  # Chai: test_delamination_chai
 def test_delamination_codes_with_the_upper_ply_rules(zk, code, upper_zero):
     pe, ps, pd, po = columns()
     pt = np.full(po.shape, 0.125, order="F")
@@ -274,7 +276,7 @@ def test_delamination_chai(zk):
 
 def test_core_crushing_codes(zk, record):
     pe, ps, pd, po = columns()
-    for code in (0, 1, 2):
+    for code in [0, *TABLES["core"]]:
         assert zk.damage.corecrushing(STRESSES["tension"], ps, po, 1, 1, code) == (0.0, 0.0)
     assert record()[0] == 0
 
@@ -301,10 +303,11 @@ def _call(zk, name, code, layer=1, isec=1, **kw):
     }[name]()
 
 
-@pytest.mark.parametrize("name,last", [("generalfailure", 8), ("fiberbreakage", 13), ("matrixcracking", 15),
-                                       ("delamination", 7), ("corecrushing", 2)])
-def test_codes_outside_the_table(zk, record, name, last):
-    for code in (last + 1, -1, -2147483648):
+@pytest.mark.parametrize("name,mode", [("generalfailure", "general"), ("fiberbreakage", "fibre"),
+                                       ("matrixcracking", "matrix"), ("delamination", "delamination"),
+                                       ("corecrushing", "core")])
+def test_codes_outside_the_table(zk, record, name, mode):
+    for code in (last(mode) + 1, -1, -2147483648):
         zk.errorhandling.rsxerr(1)
         assert _call(zk, name, code) == (0.0, 0.0)
         assert record() == (-2, WARNINGS[name])

@@ -1,0 +1,53 @@
+"""The recorded histories of the material points, their bridges and the
+failure-mode dispatchers are reproduced exactly: results, arrays changed in
+place, what a material function received, the first-error record and the
+trace lines of every call (see histories.py; a change on purpose is
+recorded again with tests/histories/record.py)."""
+import json
+
+import pytest
+
+import histories
+
+DIGESTS = histories.load("digests.json.gz")
+EXAMPLES = histories.load("examples.json.gz")
+
+
+@pytest.fixture(scope="module")
+def derived():
+    return histories.derive_all()
+
+
+def test_every_routine_is_recorded():
+    assert sorted(DIGESTS) == sorted(histories.CASES)
+    assert sorted(EXAMPLES) == sorted(histories.CASES)
+
+
+def differences(recorded, steps):
+    """Readable lines for the steps of one case that differ."""
+    now = histories.digest(steps)
+    lines = []
+    if len(now) != len(recorded):
+        lines.append("  %d steps instead of %d" % (len(now), len(recorded)))
+    for k, (a, b) in enumerate(zip(recorded, now)):
+        if a != b:
+            fields = sorted(f for f in set(a) | set(b) if a.get(f) != b.get(f))
+            lines.append("  step %d differs in %s; now: %s" % (k, ", ".join(fields), json.dumps(steps[k])[:400]))
+    return lines
+
+
+@pytest.mark.parametrize("routine", sorted(DIGESTS))
+def test_history_unchanged(derived, routine):
+    recorded, now = DIGESTS[routine], derived[routine]
+    lines = ["case %r is %s" % (c, "new" if c in now else "gone") for c in sorted(set(recorded) ^ set(now))]
+    for case in sorted(set(recorded) & set(now)):
+        diff = differences(recorded[case], now[case])
+        if diff:
+            lines += ["case %r:" % case] + diff
+    for case, steps in EXAMPLES[routine].items():
+        if json.dumps(now.get(case), sort_keys=True) != json.dumps(steps, sort_keys=True):
+            lines.append("the full values of case %r differ" % case)
+    if lines:
+        pytest.fail("the histories of %s differ from the recorded ones (record again with "
+                    "tests/histories/record.py only for a change on purpose):\n%s"
+                    % (routine, "\n".join(lines[:40])), pytrace=False)

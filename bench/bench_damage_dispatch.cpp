@@ -28,7 +28,7 @@ int main() {
         const double s[10] = {1500, 50, 55, 1200, 200, 210, 80, 75, 60, 90};
         std::copy_n(e, 9, peprops + 18 * p);
         std::copy_n(s, 10, psprops + 20 * p);
-        std::fill_n(pdprops + 4 * p, 4, zk::not_supplied);
+        std::fill_n(pdprops + 4 * p, 4, zk::largest_double);
     }
     const double* pe = peprops + 18;
     const double* ps = psprops + 20;

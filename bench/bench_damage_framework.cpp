@@ -43,7 +43,7 @@ void set_up_job() {
     materialdata::pelimits.allocate(12, nplies, nsec);
     materialdata::pdprops.allocate(4, nplies, nsec);
     materialdata::pelimits.fill(-1.0);
-    materialdata::pdprops.fill(zk::not_supplied);
+    materialdata::pdprops.fill(zk::largest_double);
     materialdata::peflags.fill(1);
     for (int p = 1; p <= nplies; ++p) {
         for (int r = 0; r < 9; ++r) md(r + 1, p, 1) = e[r];

@@ -1,6 +1,5 @@
 // The section analysis: its stages in order, on work arrays of its own.
 #include <algorithm>
-#include <cstdio>
 
 #include "boxbeam/boxbeam_analysis.hpp"
 #include "core/errorhandling.hpp"
@@ -22,15 +21,13 @@ bool counts_fit() noexcept {
             bad_cell = k;
         }
     if (!fit) {
-        char text[160];
         if (bad_cell != 0)
-            std::snprintf(text, sizeof text, "GetEquivalentXSection: cell %d lists %d booms, capacity %ld", bad_cell,
-                          zelle::iak(bad_cell), static_cast<long>(zelle::ia.extent(0)));
+            errorhandling::report(-3, "GetEquivalentXSection: cell %d lists %d booms, capacity %ld", bad_cell,
+                                  zelle::iak(bad_cell), static_cast<long>(zelle::ia.extent(0)));
         else
-            std::snprintf(text, sizeof text, "GetEquivalentXSection: counts %d %d %d exceed the tables' %ld %ld %ld",
-                          ig, kw, az, static_cast<long>(cap.booms), static_cast<long>(cap.walls),
-                          static_cast<long>(cap.cells));
-        errorhandling::report_error(-3, text);
+            errorhandling::report(-3, "GetEquivalentXSection: counts %d %d %d exceed the tables' %ld %ld %ld", ig, kw,
+                                  az, static_cast<long>(cap.booms), static_cast<long>(cap.walls),
+                                  static_cast<long>(cap.cells));
     }
     return fit;
 }

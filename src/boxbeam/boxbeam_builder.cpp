@@ -1,8 +1,8 @@
 // The section builder: places a section, its load case and the report
 // settings in the tables, and reads the results back.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "boxbeam/boxbeam.hpp"
 #include "core/errorhandling.hpp"
@@ -11,45 +11,44 @@ namespace zk::boxbeam {
 
 namespace {
 
-int refuse(const char* text) noexcept {
+using errorhandling::ErrorText;
+
+int refuse(std::string_view text) noexcept {
     errorhandling::report_error(-3, text);
     return -3;
 }
 
-// Checks everything before the tables are touched; empty text when it fits.
-void check_section(const Section& s, char (&text)[160]) noexcept {
-    text[0] = '\0';
+// Checks everything before the tables are touched; the message of the first
+// misfit, none when it fits.
+std::optional<ErrorText> check_section(const Section& s) noexcept {
     const Capacities cap = capacities();
     const auto nb = static_cast<extent_t>(s.booms.size());
     const auto nw = static_cast<extent_t>(s.walls.size());
     const auto nc = static_cast<extent_t>(s.cells.size());
     if (nb > cap.booms || nw > cap.walls || nc > cap.cells) {
-        std::snprintf(text, sizeof text, "place_section: %ld booms, %ld walls, %ld cells exceed %ld %ld %ld",
-                      static_cast<long>(nb), static_cast<long>(nw), static_cast<long>(nc),
-                      static_cast<long>(cap.booms), static_cast<long>(cap.walls), static_cast<long>(cap.cells));
-        return;
+        return ErrorText("place_section: %ld booms, %ld walls, %ld cells exceed %ld %ld %ld", static_cast<long>(nb),
+                         static_cast<long>(nw), static_cast<long>(nc), static_cast<long>(cap.booms),
+                         static_cast<long>(cap.walls), static_cast<long>(cap.cells));
     }
     auto boom_ok = [&](int b) { return b >= 1 && b <= nb; };
     for (std::size_t k = 0; k < s.walls.size(); ++k)
         if (!boom_ok(s.walls[k].from) || !boom_ok(s.walls[k].to)) {
-            std::snprintf(text, sizeof text, "place_section: wall %zu joins booms %d and %d, outside 1..%ld", k + 1,
-                          s.walls[k].from, s.walls[k].to, static_cast<long>(nb));
-            return;
+            return ErrorText("place_section: wall %zu joins booms %d and %d, outside 1..%ld", k + 1, s.walls[k].from,
+                             s.walls[k].to, static_cast<long>(nb));
         }
     for (std::size_t k = 0; k < s.cells.size(); ++k) {
         const auto& contour = s.cells[k];
         if (static_cast<extent_t>(contour.size()) > zelle::ia.extent(0)) {
-            std::snprintf(text, sizeof text, "place_section: cell %zu lists %zu booms, capacity %ld", k + 1,
-                          contour.size(), static_cast<long>(zelle::ia.extent(0)));
-            return;
+            return ErrorText("place_section: cell %zu lists %zu booms, capacity %ld", k + 1, contour.size(),
+                             static_cast<long>(zelle::ia.extent(0)));
         }
         for (int b : contour)
             if (!boom_ok(b)) {
-                std::snprintf(text, sizeof text, "place_section: cell %zu names boom %d, outside 1..%ld", k + 1, b,
-                              static_cast<long>(nb));
-                return;
+                return ErrorText("place_section: cell %zu names boom %d, outside 1..%ld", k + 1, b,
+                                 static_cast<long>(nb));
             }
     }
+    return std::nullopt;
 }
 
 template <class T>
@@ -67,9 +66,7 @@ std::vector<std::array<double, 3>> rows3(const Table<double, 2>& t) {
 }  // namespace
 
 int place_section(const Section& s) noexcept {
-    char text[160];
-    check_section(s, text);
-    if (text[0] != '\0') return refuse(text);
+    if (const auto misfit = check_section(s)) return refuse(*misfit);
 
     gurt::ig = static_cast<int>(s.booms.size());
     for (int i = 1; i <= gurt::ig; ++i) {

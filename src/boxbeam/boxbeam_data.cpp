@@ -19,7 +19,7 @@ void allocate_absent(extent_t n, T&... t) noexcept {
 template <class T, int R>
 void clear_rows(Table<T, R>& t, extent_t n) noexcept {
     if (!t.allocated()) return;
-    const extent_t rows = std::min(std::max<extent_t>(n, 0), t.extent(0));
+    const extent_t rows = std::min(extent(n), t.extent(0));
     const extent_t cols = R == 1 ? 1 : t.size() / std::max<extent_t>(t.extent(0), 1);
     for (extent_t j = 0; j < cols; ++j)
         std::fill_n(t.data() + j * t.extent(0), rows, T{});
@@ -54,7 +54,7 @@ void allocate_cell_data(int maxz, int maxg) noexcept {
 void allocate_force_data(int maxw) noexcept {
     using namespace kraft;
     allocate_absent(maxw, nx0, nxl2, nxl);
-    t0.allocate_if_absent(2 * static_cast<extent_t>(std::max(maxw, 0)));
+    t0.allocate_if_absent(2 * extent(maxw));
     allocate_absent(maxw, tl, tl2);
 }
 
@@ -119,24 +119,22 @@ void initialize(int nw, int ng, int nz) noexcept {
         clear_all_rows(maxw, yk0, zk0, yklk, zklk, bk, gk, rhok, th, ig1, ig2, it, nx0, nxl2, nxl, tl2, tl,
                        epigam::epi, epigam::gam);
     }
-    clear_rows(kraft::t0, 2 * static_cast<extent_t>(std::max(maxw, 0)));
+    clear_rows(kraft::t0, 2 * extent(maxw));
     {
         using namespace gurt;
         clear_all_rows(maxg, yi, zi, bi, myi, epigam::epigu);
     }
     if (zelle::ia.allocated()) {
-        const extent_t rows = std::min<extent_t>(std::max(maxg, 0), zelle::ia.extent(0));
-        const extent_t cols = std::min<extent_t>(std::max(maxz, 0), zelle::ia.extent(1));
+        const extent_t rows = std::min(extent(maxg), zelle::ia.extent(0));
+        const extent_t cols = std::min(extent(maxz), zelle::ia.extent(1));
         for (extent_t k = 1; k <= cols; ++k)
             for (extent_t j = 1; j <= rows; ++j) zelle::ia(j, k) = 0;
     }
 
     const extent_t have_w = wand::yk0.extent(0), have_g = gurt::myi.extent(0), have_z = zelle::iak.extent(0);
     if (maxw > have_w || maxg > have_g || maxz > have_z) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Initialize: sizes %d %d %d exceed the tables' %ld %ld %ld", maxw, maxg,
-                      maxz, static_cast<long>(have_w), static_cast<long>(have_g), static_cast<long>(have_z));
-        errorhandling::report_error(-3, text);
+        errorhandling::report(-3, "Initialize: sizes %d %d %d exceed the tables' %ld %ld %ld", maxw, maxg, maxz,
+                              static_cast<long>(have_w), static_cast<long>(have_g), static_cast<long>(have_z));
     }
 }
 

@@ -1,6 +1,5 @@
 // Equivalent nodal forces of the wall flows.
 #include <cmath>
-#include <cstdio>
 
 #include "boxbeam/boxbeam_analysis.hpp"
 #include "core/errorhandling.hpp"
@@ -10,9 +9,7 @@ namespace zk::boxbeam {
 void equivalent_nodal_forces(int maxw, CVec t0, NodalForces& out) noexcept {
     out.spx = out.spy = out.spz = 0;
     if (maxw > capacities().walls || maxw > t0.size()) {
-        char text[96];
-        std::snprintf(text, sizeof text, "KNKRFT: %d walls, beyond the tables", maxw);
-        errorhandling::report_error(-3, text);
+        errorhandling::report(-3, "KNKRFT: %d walls, beyond the tables", maxw);
         maxw = 0;
     }
     out.pknt.allocate(maxw, 3, 3);

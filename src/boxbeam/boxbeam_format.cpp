@@ -7,6 +7,7 @@
 
 #include "boxbeam/boxbeam_report.hpp"
 #include "core/editing.hpp"
+#include "core/views.hpp"
 
 namespace zk::boxbeam {
 
@@ -47,13 +48,13 @@ std::string exponent_text(int e, char letter, int digits) {
 }  // namespace
 
 std::string form_i(long long v, int w) {
-    std::string s(static_cast<std::size_t>(std::max(w, 0)), ' ');
+    std::string s(static_cast<std::size_t>(extent(w)), ' ');
     edit_i(s, v);
     return s;
 }
 
 std::string form_f(double v, int w, int d) {
-    std::string s(static_cast<std::size_t>(std::max(w, 0)), ' ');
+    std::string s(static_cast<std::size_t>(extent(w)), ' ');
     edit_f(s, v, d);
     return s;
 }

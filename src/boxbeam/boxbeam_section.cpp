@@ -127,13 +127,19 @@ void echo_input(Report& r) {
     r.empty(2);
 }
 
-void section_quantities(Analysis& a, Report& r) {
+namespace {
+
+// Static moments of the stiffness about the axes (sy about y, sz about z).
+struct StaticMoments {
+    double sy = 0, sz = 0;
+};
+
+// Axial stiffness, mass, wall lengths and the stiffness and mass centres.
+StaticMoments section_centres(Analysis& a) {
     using namespace gurt;
     using namespace wand;
     auto& q = quer;
     auto& w = a.w;
-    q.bx = q.m = q.yt = q.zt = q.dyy = q.dzy = q.dzz = q.itt = 0;
-    a.iyyd = a.izyd = a.izzd = 0;
     double sy = 0, sz = 0;
 
     a.qx = spanug.qqx;
@@ -167,7 +173,17 @@ void section_quantities(Analysis& a, Report& r) {
     q.zs = sy / q.bx;
     q.yt = q.yt / q.m;
     q.zt = q.zt / q.m;
+    return {sy, sz};
+}
 
+// Second moments of stiffness and mass about the centres, with the extra
+// print of every wall's terms.
+void second_moments(Analysis& a, Report& r, StaticMoments m) {
+    using namespace gurt;
+    using namespace wand;
+    auto& q = quer;
+    auto& w = a.w;
+    const double sy = m.sy, sz = m.sz;
     for (int i = 1; i <= ig; ++i) {
         const double dz = zi(i) - q.zs, dy = yi(i) - q.ys;
         q.dyy += bi(i) * dz * dz;
@@ -213,7 +229,11 @@ void section_quantities(Analysis& a, Report& r) {
         r.x("ITT", {q.itt});
         r.x_empty();
     }
+}
 
+// Moments about the reference system and the principal axes.
+void principal_axes(Analysis& a, Report& r) {
+    auto& q = quer;
     a.dyyvrt = q.dyy + q.zs * q.zs * q.bx;
     a.dzyvrt = q.dzy + q.ys * q.zs * q.bx;
     a.dzzvrt = q.dzz + q.ys * q.ys * q.bx;
@@ -250,7 +270,10 @@ void section_quantities(Analysis& a, Report& r) {
     r.x("SINA", {a.sina});
     r.x("COSA", {a.cosa});
     r.x_empty();
+}
 
+void print_section_quantities(const Analysis& a, Report& r) {
+    const auto& q = quer;
     if (r.extra()) {
         r.line(Record{}.at(1, "0").at(21, "DEHNSTEIFIGKEIT DES TRAEGERS =").at(52, d16(q.bx)).at(70, "(K)"));
         value_line(r, 8, "GESAMTMASSE PRO EINHEIT DER TRAEGERLAENGE =", q.m, "(M/L)");
@@ -287,6 +310,18 @@ void section_quantities(Analysis& a, Report& r) {
     value_line(r, 13, "STEIFIGKEITSMOMENTE 2.GRADES:   DYY* =", q.dyyste, "(K * L**2)");
     value_line(r, 45, "DZZ* =", q.dzzste, "(K * L**2)");
     r.empty(3);
+}
+
+}  // namespace
+
+void section_quantities(Analysis& a, Report& r) {
+    auto& q = quer;
+    q.bx = q.m = q.yt = q.zt = q.dyy = q.dzy = q.dzz = q.itt = 0;
+    a.iyyd = a.izyd = a.izzd = 0;
+    const StaticMoments m = section_centres(a);
+    second_moments(a, r, m);
+    principal_axes(a, r);
+    print_section_quantities(a, r);
 }
 
 void axial_flows(Analysis& a, Report& r) {

@@ -85,6 +85,59 @@ bool solve(Analysis& a, Report& r, const Solve& s) {
     return solve(a, r, s, [] {});
 }
 
+// Ends the process: the contour of cell i runs from boom b1 to boom b2, which
+// no wall joins.
+[[noreturn]] void missing_wall(Report& r, int i, int b1, int b2) {
+    if (r.on()) {
+        r.line(Record{}.at(1, "0").at(5, "F E H L E R M E L D U N G:"));
+        r.empty();
+        r.line(Record{}
+                   .at(6, "IN ZELLE")
+                   .at(14, form_i(i, 4))
+                   .at(20, "WURDE DIE WAND ZWISCHEN DEN GURTEN")
+                   .at(54, form_i(b1, 4))
+                   .at(60, "UND")
+                   .at(63, form_i(b2, 4))
+                   .at(69, "NICHT DEFINIERT !!"));
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "GetEquivalentXSection: cell %d: no wall joins booms %d and %d\n", i, b1, b2);
+    r.end(text);
+}
+
+// The rows of the cells: the walls of each cell's contour (along it or
+// against it) and the enclosed area.
+void cell_rows(Analysis& a, Report& r) {
+    using namespace wand;
+    using namespace gurt;
+    auto& w = a.w;
+    const int az = zelle::az;
+    for (int i = 1; i <= az; ++i) {
+        const int ll = ig + i;
+        double zf = 0;
+        const int sides = zelle::iak(i);
+        for (int j = 1; j <= sides; ++j) {
+            const int b1 = zelle::ia(j, i), b2 = zelle::ia(j < sides ? j + 1 : 1, i);
+            int found = 0;
+            for (int k = 1; k <= kw && found == 0; ++k) {
+                if (ig1(k) == b1 && ig2(k) == b2) {
+                    w.iala.append(i, k);
+                    w.c(ll, k) = w.lk(k) / gk(k);
+                    zf += w.ruk(k);
+                    found = k;
+                } else if (ig1(k) == b2 && ig2(k) == b1) {
+                    w.ibeta.append(i, k);
+                    w.c(ll, k) = -w.lk(k) / gk(k);
+                    zf -= w.ruk(k);  // against the contour: its area counts negative
+                    found = k;
+                }
+            }
+            if (found == 0) missing_wall(r, i, b1, b2);
+        }
+        w.zfa(i) = zf;
+    }
+}
+
 }  // namespace
 
 bool assemble_shear_system(Analysis& a, Report& r) {
@@ -156,54 +209,11 @@ bool assemble_shear_system(Analysis& a, Report& r) {
             }
         }
 
-    for (int i = 1; i <= az; ++i) {
-        const int ll = ig + i;
-        double zf = 0;
-        const int sides = zelle::iak(i);
-        for (int j = 1; j <= sides; ++j) {
-            const int b1 = zelle::ia(j, i), b2 = zelle::ia(j < sides ? j + 1 : 1, i);
-            int found = 0;
-            for (int k = 1; k <= kw && found == 0; ++k) {
-                if (ig1(k) == b1 && ig2(k) == b2) {
-                    w.iala.append(i, k);
-                    w.c(ll, k) = w.lk(k) / gk(k);
-                    zf += w.ruk(k);
-                    found = k;
-                } else if (ig1(k) == b2 && ig2(k) == b1) {
-                    w.ibeta.append(i, k);
-                    w.c(ll, k) = -w.lk(k) / gk(k);
-                    zf -= w.ruk(k);  // against the contour: its area counts negative
-                    found = k;
-                }
-            }
-            if (found == 0) {
-                if (r.on()) {
-                    r.line(Record{}.at(1, "0").at(5, "F E H L E R M E L D U N G:"));
-                    r.empty();
-                    r.line(Record{}
-                               .at(6, "IN ZELLE")
-                               .at(14, form_i(i, 4))
-                               .at(20, "WURDE DIE WAND ZWISCHEN DEN GURTEN")
-                               .at(54, form_i(b1, 4))
-                               .at(60, "UND")
-                               .at(63, form_i(b2, 4))
-                               .at(69, "NICHT DEFINIERT !!"));
-                }
-                char text[128];
-                std::snprintf(text, sizeof text, "GetEquivalentXSection: cell %d: no wall joins booms %d and %d\n", i,
-                              b1, b2);
-                r.end(text);
-            }
-        }
-        w.zfa(i) = zf;
-    }
+    cell_rows(a, r);
     for (int i = 1; i <= az; ++i) w.scale(i) = row_scale(a, ig + i);
 
     if (kw > a.igaz - 1) {
-        char text[128];
-        std::snprintf(text, sizeof text, "GetEquivalentXSection: %d walls, more than ig + az - 1 = %d", kw,
-                      a.igaz - 1);
-        errorhandling::report_error(-3, text);
+        errorhandling::report(-3, "GetEquivalentXSection: %d walls, more than ig + az - 1 = %d", kw, a.igaz - 1);
         return false;
     }
     return true;

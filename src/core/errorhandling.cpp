@@ -88,22 +88,54 @@ void report_error_single(int lop, std::string_view message) noexcept {
     xerr(lop, message, VecView<const int>(ints, 1), CVec(reals, 1), ErrorNames{codes, 8, 1, 1, 8});
 }
 
-void report_error_value(int lop, std::string_view text, long value) noexcept {
-    char number[24];
-    std::snprintf(number, sizeof number, " %ld", value);
-    char message[message_length];
-    join_message(text, number, message);
-    report_error(lop, {message, message_length});
+namespace {
+
+// The text without its trailing blanks.
+std::string_view trim_right(std::string_view text) noexcept {
+    const auto end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
-void join_message(std::string_view first, std::string_view second, char (&out)[zk::errorhandling::message_length]) noexcept {
-    const auto end = first.find_last_not_of(' ');
-    first = end == std::string_view::npos ? std::string_view{} : std::string_view(first.data(), end + 1);
-    const std::size_t a = std::min(first.size(), message_length);
-    std::memcpy(out, first.data(), a);
-    const std::size_t b = std::min(second.size(), message_length - a);
-    std::memcpy(out + a, second.data(), b);
-    std::memset(out + a + b, ' ', message_length - a - b);
+int printf_length(std::string_view text) noexcept {
+    return static_cast<int>(std::min(text.size(), message_length));
+}
+
+}  // namespace
+
+ErrorText::ErrorText(const char* format, ...) noexcept {
+    va_list args;
+    va_start(args, format);
+    *this = ErrorText(Forwarded{}, format, args);
+    va_end(args);
+}
+
+ErrorText::ErrorText(Forwarded, const char* format, va_list args) noexcept {
+    // vsnprintf cuts the text to the buffer: the record's 80 characters.
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    size = n < 0 ? 0 : std::min(n, static_cast<int>(message_length));
+}
+
+void report(int lop, const char* format, ...) noexcept {
+    va_list args;
+    va_start(args, format);
+    const ErrorText message(ErrorText::Forwarded{}, format, args);
+    va_end(args);
+    report_error(lop, message);
+}
+
+void report_error_value(int lop, std::string_view text, long long value) noexcept {
+    text = trim_right(text);
+    report(lop, "%.*s %lld", printf_length(text), text.data(), value);
+}
+
+void report_error_value(int lop, std::string_view text, double value) noexcept {
+    text = trim_right(text);
+    report(lop, "%.*s %g", printf_length(text), text.data(), value);
+}
+
+ErrorText join_message(std::string_view first, std::string_view second) noexcept {
+    first = trim_right(first);
+    return ErrorText("%.*s%.*s", printf_length(first), first.data(), printf_length(second), second.data());
 }
 
 bool reset_error_record(bool lop) noexcept {

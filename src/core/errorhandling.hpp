@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdarg>
 #include <cstddef>
 #include <string_view>
 
@@ -49,22 +50,46 @@ struct ErrorNames {
 void xerr(int lop, std::string_view message, VecView<const int> intv, CVec realv,
           const ErrorNames& names) noexcept;
 
+// The one builder of the record's messages: a text formed like printf and
+// cut to the record's 80 characters on purpose (a longer text keeps its first
+// 80).  Every message a library routine reports is built here.
+struct ErrorText {
+    char text[message_length + 1] = {};
+    int size = 0;  // characters held, at most 80
+    [[gnu::format(printf, 2, 3)]] explicit ErrorText(const char* format, ...) noexcept;
+    // From the arguments of a printf-like caller.
+    struct Forwarded {};
+    ErrorText(Forwarded, const char* format, va_list args) noexcept;
+    operator std::string_view() const noexcept { return {text, static_cast<std::size_t>(size)}; }
+};
+
 // The report every library routine makes: status and message with the
 // standard context of two integers, two reals and two eight-character names,
 // all 0.
 void report_error(int lop, std::string_view message) noexcept;
 
+// report_error with a message built by ErrorText.
+[[gnu::format(printf, 2, 3)]] void report(int lop, const char* format, ...) noexcept;
+
 // The same with the smaller context of one integer, one real and one
 // eight-character name, all 0.
 void report_error_single(int lop, std::string_view message) noexcept;
 
-// report_error with the message "<text> <value>", for messages that name the
-// value a caller passed.
-void report_error_value(int lop, std::string_view text, long value) noexcept;
+// report_error with the message "<text> <value>" (the text without its
+// trailing blanks), for messages that name the value a caller passed:
+// integers in full, reals as printf's %g.
+void report_error_value(int lop, std::string_view text, long long value) noexcept;
+void report_error_value(int lop, std::string_view text, double value) noexcept;
+inline void report_error_value(int lop, std::string_view text, int value) noexcept {
+    report_error_value(lop, text, static_cast<long long>(value));
+}
+inline void report_error_value(int lop, std::string_view text, long value) noexcept {
+    report_error_value(lop, text, static_cast<long long>(value));
+}
 
 // Message of two pieces: the first with its trailing blanks removed, directly
 // followed by the second, cut to 80 characters.
-void join_message(std::string_view first, std::string_view second, char (&out)[errorhandling::message_length]) noexcept;
+ErrorText join_message(std::string_view first, std::string_view second) noexcept;
 
 // Clears the record when lop is true (status 0, context arrays freed, message
 // kept); returns whether it did.

@@ -13,6 +13,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -29,8 +30,11 @@ inline constexpr lgl false_v = 0;
 
 constexpr lgl to_lgl(bool b) noexcept { return b ? true_v : false_v; }
 
-// Marker of a real value that was not supplied.
-inline constexpr double not_supplied = 1.7976931348623157e308;
+// The largest double, 1.7976931348623157e308: the marker of a real value that
+// was not supplied (an empty list slot, the end of a parameter list, the
+// fresh state of a material point) and the bound of "no limit".
+inline constexpr double largest_double = std::numeric_limits<double>::max();
+static_assert(largest_double == 1.7976931348623157e308);
 // Marker of an integer id that was not supplied.
 inline constexpr int not_supplied_int = 2147483647;
 
@@ -116,6 +120,8 @@ inline constexpr bool same_extents<SMat<R, C>, E0, E1> = R == E0 && C == E1;
 // A matrix as a flat argument of its element count (column by column).
 template <int R, int C, std::ptrdiff_t E0>
 inline constexpr bool same_extents<SMat<R, C>, E0> = R * C == E0;
+template <std::ptrdiff_t... E>
+inline constexpr bool same_extents<Tensor4, E...> = sizeof...(E) == 4 && ((E == 3) && ...);
 // A plain array holds the elements of any shape of its size.
 template <std::size_t N, std::ptrdiff_t... E>
 inline constexpr bool same_extents<std::array<double, N>, E...> = static_cast<std::ptrdiff_t>(N) == (E * ...);

@@ -423,7 +423,7 @@ namespace {
 using zk::listhandling::ListStore;
 
 int int_marker(const int* p) noexcept { return p ? *p : zk::not_supplied_int; }
-double real_marker(const double* p) noexcept { return p ? *p : zk::not_supplied; }
+double real_marker(const double* p) noexcept { return p ? *p : zk::largest_double; }
 zk::cplx cmplx_marker(const zk::cplx* p) noexcept { return p ? *p : zk::listhandling::not_supplied_cplx; }
 int increment(const int* p) noexcept { return p ? *p : zk::listhandling::default_list_increment; }
 

@@ -32,7 +32,7 @@ inline constexpr int copy_not_allocated = -1;  // GetCopyOfList
 }  // namespace list_status
 
 inline constexpr int default_list_increment = 500;
-inline constexpr cplx not_supplied_cplx{not_supplied, not_supplied};
+inline constexpr cplx not_supplied_cplx{largest_double, largest_double};
 
 // Memory of the lists' entries and value sets.  A block of a large page or
 // more is a mapping of its own, aligned to and advised for the system's

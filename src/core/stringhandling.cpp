@@ -290,11 +290,6 @@ IntRead str2int(std::string_view s) noexcept {
     return {static_cast<int>(v), 0};
 }
 
-int decimal_width(int value) noexcept {
-    char buf[16];
-    return static_cast<int>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf);
-}
-
 int int2str(int value, std::span<char> field) noexcept {
     char buf[16];
     const auto len = static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf);

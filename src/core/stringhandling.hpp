@@ -132,8 +132,6 @@ IntRead str2int(std::string_view s) noexcept;
 // Decimal form of `value`, left-adjusted and blank-padded in `field`;
 // returns 0, or the end-of-record status when the field is too short.
 int int2str(int value, std::span<char> field) noexcept;
-// Number of characters of the decimal form of `value`.
-int decimal_width(int value) noexcept;
 
 // A parenthesised edit list for one integer: Iw, Iw.m, I0, nX and quoted
 // literal text.  Interpreted here; never handed to a printf-style routine.

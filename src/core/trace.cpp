@@ -48,6 +48,19 @@ TraceLine& TraceLine::operator<<(double value) noexcept {
     return *this;
 }
 
+void trace_lines(std::initializer_list<TraceEntry> entries) noexcept {
+    for (const TraceEntry& e : entries) {
+        TraceLine line;
+        line << e.label;
+        switch (e.kind) {
+        case TraceEntry::Kind::none: break;
+        case TraceEntry::Kind::integer: line << e.integer; break;
+        case TraceEntry::Kind::real: line << e.real; break;
+        case TraceEntry::Kind::logical: line << trace_logical(e.integer != 0); break;
+        }
+    }
+}
+
 void trace_values(std::string_view label, std::span<const double> values) noexcept {
     TraceLine line;
     line << label;

@@ -7,9 +7,11 @@
 //
 //   trace_line("temp", temp);
 //   trace_line("endstran(i)", i, endstran[i - 1]);
+//   trace_lines({{"A", law.a}, {"DmgFlag", flag}, {"heading only"}});
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -41,6 +43,23 @@ private:
     char text_[capacity];
     std::size_t size_ = 0;
 };
+
+// One line of a block: a label and at most one value.
+struct TraceEntry {
+    enum class Kind { none, integer, real, logical };
+    std::string_view label;
+    Kind kind = Kind::none;
+    double real = 0.0;
+    int integer = 0;
+    TraceEntry(std::string_view l) noexcept : label(l) {}
+    TraceEntry(const char* l) noexcept : label(l) {}
+    TraceEntry(std::string_view l, int v) noexcept : label(l), kind(Kind::integer), integer(v) {}
+    TraceEntry(std::string_view l, double v) noexcept : label(l), kind(Kind::real), real(v) {}
+    TraceEntry(std::string_view l, TraceLogical v) noexcept : label(l), kind(Kind::logical), integer(v.value) {}
+};
+
+// A block of lines, one per entry: the label, then its value.
+void trace_lines(std::initializer_list<TraceEntry> entries) noexcept;
 
 // One line: the label, then every value.
 void trace_values(std::string_view label, std::span<const double> values) noexcept;

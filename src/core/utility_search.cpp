@@ -177,7 +177,7 @@ void igetmerged_(int* merged, const int* x, const int* y, const int* nx, const i
 void fgetmerged_(double* merged, const double* x, const double* y, const int* nx, const int* ny,
                  const double* defval) noexcept {
     zk::guarded_entry([&] {
-        getmerged(merged, x, y, nx, ny, defval ? *defval : zk::not_supplied);
+        getmerged(merged, x, y, nx, ny, defval ? *defval : zk::largest_double);
     });
 }
 

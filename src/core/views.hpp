@@ -5,8 +5,9 @@
 //    storage, 0-based indices, leading dimension = rows unless given.
 //    Vec / CVec / Mat / CMat are the double forms (C = read-only).
 //  * SVec<N> / SMat<R, C>: fixed-size vectors and column-major matrices that
-//    live on the stack (Vec3, Mat3, Vec6, Mat6); they index like the views and
-//    convert to them, so a material point never allocates.
+//    live on the stack (Vec3, Mat3, Vec6, Mat6), and Tensor4, the 3 x 3 x 3 x 3
+//    tensor; they index like the views and convert to them, so a material
+//    point never allocates.
 //  * Six-component notations of symmetric tensors (no factors applied):
 //      Nye    11, 22, 33, 12, 13, 23  (the library's own order)
 //      Voigt  11, 22, 33, 23, 13, 12
@@ -148,6 +149,15 @@ using Vec3 = SVec<3>;
 using Vec6 = SVec<6>;
 using Mat3 = SMat<3>;
 using Mat6 = SMat<6>;
+
+// A fourth-order tensor of 3 x 3 x 3 x 3 components, column-major:
+// t(i, j, k, l) is t[i + 3 j + 9 k + 27 l].
+struct Tensor4 : SVec<81> {
+    constexpr double& operator()(int i, int j, int k, int l) noexcept { return (*this)[i + 3 * j + 9 * k + 27 * l]; }
+    constexpr const double& operator()(int i, int j, int k, int l) const noexcept {
+        return (*this)[i + 3 * j + 9 * k + 27 * l];
+    }
+};
 
 // m v and m^T v of the fixed-size square values.
 template <int N>

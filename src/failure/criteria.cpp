@@ -2,7 +2,6 @@
 #include "failure/criteria.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/errorhandling.hpp"
 
@@ -39,10 +38,8 @@ bool sweep_step_usable(std::string_view routine, double xlow, double xup, double
 }
 
 void note_unusable_step(std::string_view routine, double dx) noexcept {
-    char text[errorhandling::message_length + 1];
-    std::snprintf(text, sizeof text, "%.*s: plane sweep step %.6g rad not usable", static_cast<int>(routine.size()),
-                  routine.data(), dx);
-    note(text);
+    note(errorhandling::ErrorText("%.*s: plane sweep step %.6g rad not usable", static_cast<int>(routine.size()),
+                                  routine.data(), dx));
 }
 
 std::ptrdiff_t history_needed(std::size_t n, double xlow, double xup, double dx, int gsflag) noexcept {

@@ -18,7 +18,7 @@
 
 #include "core/views.hpp"
 #include "failure/gpcollection.hpp"
-#include "numerics/math_roots.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::failure {
 

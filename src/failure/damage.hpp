@@ -69,9 +69,9 @@ struct MatrixSettings {
 // The settings of code mcflag from the parameter list: the values of params
 // before the first one equal to defreal.  An empty list, or a list holding
 // -1 anywhere, keeps every default.
-MatrixSettings matrix_settings(CVec params, int mcflag, const Strengths& x, double defreal = not_supplied) noexcept;
+MatrixSettings matrix_settings(CVec params, int mcflag, const Strengths& x, double defreal = largest_double) noexcept;
 MatrixOutcome matrix_cracking(const Vec6& s, const Props9& e, const Strengths& x, CVec params, int mcflag,
-                              double defreal = not_supplied) noexcept;
+                              double defreal = largest_double) noexcept;
 
 // One ply of an interface: its stresses, columns, orientation (degrees) and
 // thickness.
@@ -167,31 +167,31 @@ enum Mode : int { general = 1, fibre = 2, matrix = 3, delam = 4, core = 5, user 
 // halfaxis grows to the in-plane offsets of gpcoords from refcoords in the
 // frame refcos (columns: in-plane directions and normal) turned by theta_d
 // degrees about its normal; nothing happens unless mdmg >= 1.
-void extent_of_projected_damage(std::array<double, 2>& halfaxis, const double* gpcoords, const double* refcoords,
-                                const double* refcos, double theta_d, double mdmg) noexcept;
+void extent_of_projected_damage(std::array<double, 2>& halfaxis, const Vec3& gpcoords, const Vec3& refcoords,
+                                const Mat3& refcos, double theta_d, double mdmg) noexcept;
 
 // Whether point lies in the outline (dmgpoints) of ply layid, mode modeid and
 // damage dmgid, or, without an outline of two vertices or more, in the
 // ellipse of half-axes a, b turned by dmgangle + plyangle degrees.
 struct DamageExtent {
-    const double* dmgcos;     // 3 x 3 frame
-    const double* dmgorigin;  // 3
+    Mat3 dmgcos;     // frame
+    Vec3 dmgorigin;
     double dmgangle, plyangle, a, b;
 };
-bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int dmgid, int layid,
+bool point_in_damage(const Vec3& point, const DamageExtent& e, int modeid, int dmgid, int layid,
                      bool skip = false);
 
 // Grows the extents of damage idmg at ply ilay of section isec to a failed
 // point (sdv: flags of the modes general .. core); allocates the damage data
 // sets when they are absent.
-void update_dds(const double* sdv, const double* gpcoords, const double* refcoords, const double* refcos, int ilay,
+void update_dds(const SVec<5>& sdv, const Vec3& gpcoords, const Vec3& refcoords, const Mat3& refcos, int ilay,
                 int isec, int idmg) noexcept;
 
 // Raises the damage flags sdv(1..6) of a point of ply ilay, section isec,
 // that lies in a predefined extent and lowers the knock-down sdv(12) of a
 // point in a buckled sub-laminate; builds the buckling records first when
 // they hold no data.
-void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int ilay, int isec);
+void damage_from_dds(Vec sdv, const Vec3& gpcoords, const Mat3& refcos, int ilay, int isec);
 
 }  // namespace zk::damage
 

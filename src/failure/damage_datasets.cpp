@@ -3,7 +3,6 @@
 // (with the knock-down of buckled sub-laminates).
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -18,29 +17,21 @@
 #include "failure/sublaminate.hpp"
 #include "numerics/imageprocessing.hpp"
 #include "numerics/math.hpp"
-#include "numerics/math_geometry.hpp"
 #include "numerics/small_buffer.hpp"
 
 namespace zk::damage {
 
 namespace {
 
-// The filler of the position records (dmgplane).
-constexpr double position_filler = -not_supplied;
-
 // -3 with "<routine>: <what> <value>".
 void refuse(std::string_view routine, std::string_view what, long value) noexcept {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.*s: %.*s", static_cast<int>(routine.size()), routine.data(),
-                  static_cast<int>(what.size()), what.data());
-    errorhandling::report_error_value(-3, text, value);
+    errorhandling::report(-3, "%.*s: %.*s %ld", static_cast<int>(routine.size()), routine.data(),
+                          static_cast<int>(what.size()), what.data(), value);
 }
 // -3 with "<routine>: table <name> not allocated".
 void absent(std::string_view routine, std::string_view name) noexcept {
-    char text[errorhandling::message_length + 1];
-    std::snprintf(text, sizeof text, "%.*s: table %.*s not allocated", static_cast<int>(routine.size()),
-                  routine.data(), static_cast<int>(name.size()), name.data());
-    errorhandling::report_error(-3, text);
+    errorhandling::report(-3, "%.*s: table %.*s not allocated", static_cast<int>(routine.size()), routine.data(),
+                          static_cast<int>(name.size()), name.data());
 }
 
 // Whether index k (1-based) lies in 1..n; else -3 naming it.
@@ -77,45 +68,46 @@ bool extent_table(std::string_view routine, std::string_view name, const Table<d
            within(routine, "damage index outside the damage data set, idmg =", ndmg, t.extent(2));
 }
 
+// Column j of a 3 x 3 frame.
+Vec3 column(const Mat3& m, int j) noexcept { return {m(0, j), m(1, j), m(2, j)}; }
+
 // The frame of a ply: the in-plane columns of refcos turned by the ply's
 // orientation about the normal (column 3).
-struct Frame {
-    double c[9];
-};
-Frame ply_frame(const double* refcos, double orientation_d, bool normal_from_cross) noexcept {
-    Frame f;
-    const Vec3 a = math::coordinate_rotation(refcos + 6, refcos, orientation_d);
-    const Vec3 b = math::coordinate_rotation(refcos + 6, refcos + 3, orientation_d);
-    std::copy(a.begin(), a.end(), f.c);
-    std::copy(b.begin(), b.end(), f.c + 3);
-    if (normal_from_cross)
-        zk::store(f.c + 6, math::cross_product(a, b));
-    else
-        std::copy_n(refcos + 6, 3, f.c + 6);
+Mat3 ply_frame(const Mat3& refcos, double orientation_d, bool normal_from_cross) noexcept {
+    const Vec3 normal = column(refcos, 2);
+    const Vec3 a = math::coordinate_rotation(normal, column(refcos, 0), orientation_d);
+    const Vec3 b = math::coordinate_rotation(normal, column(refcos, 1), orientation_d);
+    const Vec3 n = normal_from_cross ? math::cross_product(a, b) : normal;
+    Mat3 f;
+    for (int i = 0; i < 3; ++i) {
+        f(i, 0) = a[i];
+        f(i, 1) = b[i];
+        f(i, 2) = n[i];
+    }
     return f;
 }
 
 }  // namespace
 
-void extent_of_projected_damage(std::array<double, 2>& halfaxis, const double* gpcoords, const double* refcoords,
-                                const double* refcos, double theta_d, double mdmg) noexcept {
+void extent_of_projected_damage(std::array<double, 2>& halfaxis, const Vec3& gpcoords, const Vec3& refcoords,
+                                const Mat3& refcos, double theta_d, double mdmg) noexcept {
     if (!(mdmg >= 1.0)) return;
-    const double d[3] = {gpcoords[0] - refcoords[0], gpcoords[1] - refcoords[1], gpcoords[2] - refcoords[2]};
-    const Vec3 p = math::coordinate_projection(refcos, refcos + 3, d, refcoords);
-    const Mat3 t = math::transformation_matrix(refcos, refcos + 3, refcos + 6);
+    const Vec3 d{gpcoords[0] - refcoords[0], gpcoords[1] - refcoords[1], gpcoords[2] - refcoords[2]};
+    const Vec3 e1 = column(refcos, 0), e2 = column(refcos, 1), e3 = column(refcos, 2);
+    const Vec3 p = math::coordinate_projection(e1, e2, d, refcoords);
+    const Mat3 t = math::transformation_matrix(e1, e2, e3);
     Vec3 w{};
     for (int i = 0; i < 3; ++i) w[i] = t(i, 0) * p[0] + t(i, 1) * p[1] + t(i, 2) * p[2];
     // turned about the normal, which is the third axis of the frame's own
     // components
-    static constexpr double normal[3] = {0.0, 0.0, 1.0};
-    const Mat3 r = math::rotation_matrix(normal, theta_d * math::deg_to_rad);
+    const Mat3 r = math::rotation_matrix({0.0, 0.0, 1.0}, theta_d * math::deg_to_rad);
     for (int k = 0; k < 2; ++k) {
         const double v = r(0, k) * w[0] + r(1, k) * w[1] + r(2, k) * w[2];  // (R^T w)_k
         halfaxis[k] = std::max(halfaxis[k], std::abs(v));
     }
 }
 
-bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int dmgid, int layid,
+bool point_in_damage(const Vec3& point, const DamageExtent& e, int modeid, int dmgid, int layid,
                      bool skip) {
     if (skip) return false;
     const auto& outlines = damagedata::dmgpoints;
@@ -128,7 +120,7 @@ bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int
         const std::ptrdiff_t n = outlines.extent(0);
         const double* column = n > 0 ? &outlines(1, layid, modeid, dmgid) : nullptr;
         std::ptrdiff_t count = 0;
-        while (count < n && column[count] != not_supplied) ++count;
+        while (count < n && column[count] != largest_double) ++count;
         if (count > 5) {
             // vertices: the second and third value of every triplet
             const std::ptrdiff_t m = count / 3;
@@ -137,7 +129,8 @@ bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int
                 xx[k] = column[3 * k + 1];
                 yy[k] = column[3 * k + 2];
             }
-            const auto xy = imageprocessing::point_on_xy_plane(point, e.dmgorigin, e.dmgcos, e.dmgangle);
+            const auto xy =
+                imageprocessing::point_on_xy_plane(point, e.dmgorigin, e.dmgcos, e.dmgangle);
             return imageprocessing::polygon(xy[0], xy[1], CVec(xx.data(), m), CVec(yy.data(), m)) >= 0.0;
         }
     }
@@ -145,13 +138,13 @@ bool point_in_damage(const double* point, const DamageExtent& e, int modeid, int
                                                       1);
 }
 
-void update_dds(const double* sdv, const double* gpcoords, const double* refcoords, const double* refcos, int ilay,
+void update_dds(const SVec<5>& sdv, const Vec3& gpcoords, const Vec3& refcoords, const Mat3& refcos, int ilay,
                 int isec, int idmg) noexcept {
     using namespace damagedata;
     constexpr std::string_view routine = "UpdateDDS";
     if (!ply_in_sections(routine, ilay, isec)) return;
     const double orientation = sectiondata::plyorientation(ilay, isec);
-    const Frame g = ply_frame(refcos, orientation, true);
+    const Mat3 g = ply_frame(refcos, orientation, true);
     if (!damagedds.allocated())
         datahandling::allocate_damage_data(sectiondata::nplies, sectiondata::nsec, ndmg);
     // the interface above the ply exists below the top ply only
@@ -171,7 +164,7 @@ void update_dds(const double* sdv, const double* gpcoords, const double* refcoor
         if (!tables[k].table || !(sdv[k] >= 1.0)) continue;
         Table<double, 3>& t = *tables[k].table;
         std::array<double, 2> h{t(1, ilay, idmg), t(2, ilay, idmg)};
-        extent_of_projected_damage(h, gpcoords, refcoords, g.c, orientation, sdv[k]);
+        extent_of_projected_damage(h, gpcoords, refcoords, g, orientation, sdv[k]);
         t(1, ilay, idmg) = h[0];
         t(2, ilay, idmg) = h[1];
     }
@@ -210,10 +203,9 @@ bool build_buckling_records(int isec, int nplies, int nsec, int ndmg) {
                           {matidlist.contains(nplies, nsec), "matidlist"}};
     for (const Need& n : needs) {
         if (n.ok) continue;
-        char what[64];
-        std::snprintf(what, sizeof what, "%.*s does not cover the sections, nsec =", static_cast<int>(n.name.size()),
-                      n.name.data());
-        refuse(from_dds, what, nsec);
+        refuse(from_dds, errorhandling::ErrorText("%.*s does not cover the sections, nsec =",
+                                                  static_cast<int>(n.name.size()), n.name.data()),
+               nsec);
         return false;
     }
     for (int d = 1; d <= ndmg; ++d)
@@ -257,7 +249,7 @@ bool build_buckling_records(int isec, int nplies, int nsec, int ndmg) {
 
 }  // namespace
 
-void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int ilay, int isec) {
+void damage_from_dds(Vec sdv, const Vec3& gpcoords, const Mat3& refcos, int ilay, int isec) {
     using namespace damagedata;
     const int nd = ndmg;
     if (nd <= 0) return;  // no damage: nothing is read
@@ -281,7 +273,7 @@ void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int 
     // delaminations and the buckling records of interfaces 1..n-1
     const bool delaminations = delamdds.allocated();
     const int n = sectiondata::nplies;
-    const int interfaces = std::max(n - 1, 0);
+    const int interfaces = static_cast<int>(extent(n - 1));
     const auto& real = bukdata::bukrealdatalist;
     const auto& ints = bukdata::bukintdatalist;
     if (delaminations && interfaces > 0) {
@@ -299,7 +291,7 @@ void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int 
         }
     }
 
-    const Frame f = ply_frame(refcos, orientation(ilay, isec), false);
+    const Mat3 f = ply_frame(refcos, orientation(ilay, isec), false);
     const double plyangle = orientation(ilay, isec);
     std::array<double, 6> flags;
     std::copy_n(sdv.begin(), 6, flags.begin());
@@ -309,10 +301,11 @@ void damage_from_dds(Vec sdv, const double* gpcoords, const double* refcos, int 
         // the in-plane angle: the last entry before the first filler
         const std::ptrdiff_t rows = dmgplane.extent(0);
         std::ptrdiff_t filler = 0;
-        while (filler < rows && position[filler] != position_filler) ++filler;
+        while (filler < rows && position[filler] != -largest_double) ++filler;
         const double angle = filler > 0 ? position[filler - 1] : 0.0;
+        const Vec3 origin = load<Vec3>(position);
         auto hit = [&](const Table<double, 3>& t, int k, int mode, double ply_angle) {
-            const DamageExtent e{f.c, position, angle, ply_angle, t(1, k, d), t(2, k, d)};
+            const DamageExtent e{f, origin, angle, ply_angle, t(1, k, d), t(2, k, d)};
             return point_in_damage(gpcoords, e, mode, d, ilay);
         };
         for (int m = 0; m < 3; ++m)
@@ -350,7 +343,9 @@ void getextentofprojecteddamage_(zk::Fixed<double, 2> halfaxis, zk::Fixed<const 
                                  const double* theta, const double* mdmg) noexcept {
     zk::guarded_entry([&] {
         std::array<double, 2> h{halfaxis[0], halfaxis[1]};
-        zk::damage::extent_of_projected_damage(h, gpcoords, refcoords, refcos, *theta, *mdmg);
+        using zk::load;
+        zk::damage::extent_of_projected_damage(h, load<zk::Vec3>(gpcoords), load<zk::Vec3>(refcoords),
+                                               load<zk::Mat3>(refcos), *theta, *mdmg);
         halfaxis[0] = h[0];
         halfaxis[1] = h[1];
     });
@@ -361,8 +356,10 @@ zk::lgl pointindamage_(zk::Fixed<const double, 3> point, zk::Fixed<const double,
                        const double* a, const double* b, const int* modeid, const int* dmgid, const int* layid,
                        const zk::lgl* skip) noexcept {
     return zk::guarded_value(zk::false_v, [&] {
-        const zk::damage::DamageExtent e{dmgcos, dmgorigin, *dmgangle, *plyangle, *a, *b};
-        return zk::to_lgl(zk::damage::point_in_damage(point, e, *modeid, *dmgid, *layid, *skip != 0));
+        using zk::load;
+        const zk::damage::DamageExtent e{load<zk::Mat3>(dmgcos), load<zk::Vec3>(dmgorigin), *dmgangle, *plyangle, *a,
+                                         *b};
+        return zk::to_lgl(zk::damage::point_in_damage(load<zk::Vec3>(point), e, *modeid, *dmgid, *layid, *skip != 0));
     });
 }
 
@@ -371,13 +368,18 @@ void updatedds_(int* ierror, zk::Fixed<const double, 5> sdv, zk::Fixed<const dou
                 const int* isec, const int* idmg) noexcept {
     zk::guarded_entry([&] {
         *ierror = 0;
-        zk::damage::update_dds(sdv, gpcoords, refcoords, refcos, *ilay, *isec, *idmg);
+        using zk::load;
+        zk::damage::update_dds(load<zk::SVec<5>>(sdv), load<zk::Vec3>(gpcoords), load<zk::Vec3>(refcoords),
+                               load<zk::Mat3>(refcos), *ilay, *isec, *idmg);
     });
 }
 
 void getdamagefromdds_(zk::Fixed<double, 12> sdv, zk::Fixed<const double, 3> gpcoords,
                        zk::Fixed<const double, 3, 3> refcos, const int* ilay, const int* isec) noexcept {
-    zk::guarded_entry([&] { zk::damage::damage_from_dds(zk::Vec(sdv, 12), gpcoords, refcos, *ilay, *isec); });
+    zk::guarded_entry([&] {
+        zk::damage::damage_from_dds(zk::Vec(sdv, 12), zk::load<zk::Vec3>(gpcoords), zk::load<zk::Mat3>(refcos), *ilay,
+                                    *isec);
+    });
 }
 
 }  // extern "C"

@@ -166,17 +166,14 @@ struct Column {
     bool ok = false;
 };
 Column column(std::string_view routine, int layer, int nlayer, int isec, int nsec, int last_layer) noexcept {
-    char text[64];
     if (layer < 1 || layer > last_layer) {
-        std::snprintf(text, sizeof text, "%.*s: ply index outside the section, layer =",
-                      static_cast<int>(routine.size()), routine.data());
-        zk::errorhandling::report_error_value(-3, text, layer);
+        zk::errorhandling::report(-3, "%.*s: ply index outside the section, layer = %d", static_cast<int>(routine.size()),
+                                  routine.data(), layer);
         return {};
     }
     if (isec < 1 || isec > nsec) {
-        std::snprintf(text, sizeof text, "%.*s: section index outside the tables, isec =",
-                      static_cast<int>(routine.size()), routine.data());
-        zk::errorhandling::report_error_value(-3, text, isec);
+        zk::errorhandling::report(-3, "%.*s: section index outside the tables, isec = %d",
+                                  static_cast<int>(routine.size()), routine.data(), isec);
         return {};
     }
     return {(layer - 1) + static_cast<std::ptrdiff_t>(nlayer) * (isec - 1), true};
@@ -241,7 +238,7 @@ void matrixcracking_(double* fmc, double* rmc, zk::Fixed<const double, 6> plystr
         const MatrixOutcome r = matrix_cracking(stress_of(plystress), elastic_of(peprops + 9 * c.offset),
                                                 strengths_of(psprops + 10 * c.offset),
                                                 zk::CVec(pdprops + n * c.offset, n), *mcflag,
-                                                zk::failure::opt(defreal, zk::not_supplied));
+                                                zk::failure::opt(defreal, zk::largest_double));
         store(fmc, rmc, r);
         zk::failure::report_angle(outtheta, r.index, r.angle);
     });

@@ -19,7 +19,6 @@
 // can run at every material point.
 #pragma once
 
-#include <limits>
 #include <span>
 
 #include "core/fortran.hpp"
@@ -182,7 +181,6 @@ void sudden_degradation_viscous(const PlyDiscount& ply, std::span<const double, 
 
 // ---- gradual fatigue degradation -------------------------------------------
 
-inline constexpr double huge = std::numeric_limits<double>::max();  // no limit
 inline constexpr double lg4 = 0.6020599913279624;  // lg 4: the quarter-cycle shift of the normalised laws
 
 // Constants of one stress component: strength ratio (its magnitude enters

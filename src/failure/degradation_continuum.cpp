@@ -10,7 +10,7 @@
 #include "failure/fracture.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laws/elasticity.hpp"
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::degradation {
 
@@ -149,17 +149,16 @@ void falzon(const Vec6& stressela, const Vec6& strain, double phirad, Vec6& dsix
 
 Mat6 tensor_degradation(const Mat6& csix, double angle_r, double d, int baseid, int nn) noexcept {
     if (baseid < 1 || baseid > 3) return csix;  // no index equals it: nothing is degraded
-    double c4[81], r4[81];
-    lamina::tensor_from_voigt_stiffness(csix, Vec(c4, 81));
+    Tensor4 c4;
+    lamina::tensor_from_voigt_stiffness(csix, c4);
     // The rotation needs the tensor with its minor symmetries: the packed
     // form holds one component of each symmetric pair only.
-    auto at = [](int i, int j, int k, int l) { return i + 3 * (j + 3 * (k + 3 * l)); };
     for (int l = 0; l < 3; ++l)
         for (int k = 0; k < 3; ++k)
             for (int j = 0; j < 3; ++j)
                 for (int i = 0; i < 3; ++i)
-                    c4[at(i, j, k, l)] = c4[at(std::min(i, j), std::max(i, j), std::min(k, l), std::max(k, l))];
-    math::tensor_rotation_4th(c4, r4, angle_r, fibre_axis.data());
+                    c4(i, j, k, l) = c4(std::min(i, j), std::max(i, j), std::min(k, l), std::max(k, l));
+    Tensor4 r4 = math::tensor_rotation_4th(c4, angle_r, fibre_axis);
     const int b = baseid - 1;
     for (int l = 0; l < 3; ++l)
         for (int k = 0; k < 3; ++k)
@@ -168,10 +167,9 @@ Mat6 tensor_degradation(const Mat6& csix, double angle_r, double d, int baseid, 
                     const int count = (i == b) + (j == b) + (k == b) + (l == b);
                     if (count == 0) continue;
                     if (nn == -1 && i == j && k == l) continue;
-                    r4[at(i, j, k, l)] *= std::pow(std::pow(1.0 - d, count), 1.0 / count);
+                    r4(i, j, k, l) *= std::pow(std::pow(1.0 - d, count), 1.0 / count);
                 }
-    math::tensor_rotation_4th(r4, c4, -angle_r, fibre_axis.data());
-    return lamina::voigt_stiffness_from_tensor(CVec(c4, 81));
+    return lamina::voigt_stiffness_from_tensor(math::tensor_rotation_4th(r4, -angle_r, fibre_axis));
 }
 
 }  // namespace zk::degradation

@@ -14,7 +14,6 @@ namespace zk::delisio {
 namespace {
 
 constexpr int allowable_steps = 100;
-constexpr double lowest = -std::numeric_limits<double>::max();
 
 // The whole laminate and the two sub-laminates of an interface.
 struct StripStiffness {
@@ -109,7 +108,7 @@ std::optional<double> find_allowable_nogrowth_comp(Vec allowables, Vec forceallo
     auto at = [&](std::ptrdiff_t i, int v, int k) -> double& { return eps_th[i + ninter * (v + 6 * k)]; };
 
     const StripPlies plies(strip.layup, strip.tply, strip.props);
-    double best = lowest;
+    double best = -largest_double;
     bool any = false, valid = false;
     for (std::ptrdiff_t i = 0; i < ninter; ++i) {
         allowables[i] = forceallowables[i] = 0.0;

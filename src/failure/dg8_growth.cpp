@@ -3,7 +3,6 @@
 // growth analysis.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 #include "core/entry.hpp"
@@ -36,7 +35,7 @@ double newton_raphson(Vec8& sol, double a, double b, double kmd, double g0, doub
         residual_jacobian(fp, dfp, sol, eps, g0, epsbucklin, a, b, kmd, c, nk, w);
         if (!math::matrix_inverse(dfp, inv)) {
             // a singular Jacobian gives no correction: not converged
-            s = std::numeric_limits<double>::max();
+            s = largest_double;
             break;
         }
         Vec8 d{};
@@ -98,7 +97,7 @@ Growth delamination_growth_analysis(const std::array<double, 2>& limstrain, cons
     }
     double success = 0.0;
     // The sub-laminate and its stiffness.
-    const int n = std::max(sublamstack[1] - sublamstack[0] + 1, 0);
+    const int n = static_cast<int>(extent(sublamstack[1] - sublamstack[0] + 1));
     const laminate::Stack sub = s.sub(sublamstack[0] - 1, n);
     const laminate::ABD m = laminate::abd_matrices(sub);
     const Mat6 c = model_stiffness(laminate::abd_matrix(m.a, m.b, m.d));

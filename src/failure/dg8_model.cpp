@@ -230,9 +230,7 @@ Mat8 hessian(const Vec8& vec, const Vec3& eps, double a, double b, const Mat6& c
 Contact contact(const Vec8& vec, double a, double b, double kmd, int nk, const char* routine) noexcept {
     Contact r;
     if (!(std::isfinite(a) && a > 0.0 && std::isfinite(b) && b > 0.0)) {
-        char text[errorhandling::message_length];
-        errorhandling::join_message(routine, ": half-axes of the contact grid not finite and positive", text);
-        errorhandling::report_error(-2, {text, errorhandling::message_length});
+        errorhandling::report(-2, "%s: half-axes of the contact grid not finite and positive", routine);
         return r;
     }
     const double h = nk >= 1 ? std::min(a, b) / nk : 3.0 * a;
@@ -240,9 +238,7 @@ Contact contact(const Vec8& vec, double a, double b, double kmd, int nk, const c
     const double cx = std::max(0.0, std::ceil((2.0 * a - 0.5 * h) / h));
     const double cy = std::max(0.0, std::ceil((2.0 * b - 0.5 * h) / h));
     if (!(cx * cy <= max_contact_cells)) {
-        char text[errorhandling::message_length];
-        errorhandling::join_message(routine, ": contact grid beyond 4194304 cells, nk", text);
-        errorhandling::report_error_value(-2, {text, errorhandling::message_length}, nk);
+        errorhandling::report(-2, "%s: contact grid beyond 4194304 cells, nk %d", routine, nk);
         return r;
     }
     const int nx = static_cast<int>(cx), ny = static_cast<int>(cy);

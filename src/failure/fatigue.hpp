@@ -33,7 +33,6 @@
 
 namespace zk::fatigue {
 
-using degradation::huge;
 using degradation::lg4;
 
 using Vec9 = SVec<9>;
@@ -54,7 +53,7 @@ struct CycleStep {
     double time_period = 0.0;  // load period (algorithms 2, 3)
     double njimp_min = 0.0;    // jump of algorithm 1
     double njimp_max = 0.0;    // not used
-    double njimp_zul = not_supplied;  // allowed jump (algorithm 4); the largest double: none
+    double njimp_zul = largest_double;  // allowed jump (algorithm 4); the largest double: none
     int ncycles = 0;           // tabulated cycles of the step (algorithm 3)
     int nmaxcycles = 0;        // not used
     int istep = 1;             // column of shokriehdata::cycles

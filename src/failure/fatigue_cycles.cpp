@@ -2,7 +2,6 @@
 // jump of one stress component.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/debugdata.hpp"
 #include "core/entry.hpp"
@@ -46,7 +45,7 @@ Counted table_entry(double& value, double row, int col) noexcept {
 
 // The smallest entry of the whole cycle table above n, or the largest double.
 double next_tabulated(double n) noexcept {
-    double best = huge;
+    double best = largest_double;
     for (double c : sd::cycles.span())
         if (c > n && c < best) best = c;
     return best;
@@ -114,7 +113,7 @@ Counted cycle_count(double& njimp, double& n, const CycleStep& p) noexcept {
         break;
     }
     case 4: {
-        njimp = p.njimp_zul == huge ? 0.0 : std::trunc(p.njimp_zul) + 1.0;
+        njimp = p.njimp_zul == largest_double ? 0.0 : std::trunc(p.njimp_zul) + 1.0;
         if (tracing) trace_line("njimp", njimp);
         if (sd::cycles.allocated()) {
             const double n_ind = next_tabulated(n);
@@ -175,7 +174,7 @@ double allowable_cycle_jump(const JumpComponent& c, double& sbottom) noexcept {
     const double d_e =
         std::pow(1.0 - std::pow((c.njimp_dtol * c.e_n - e_m) / (c.e0 - e_m), c.gamma), 1.0 / c.lambda);
     const double n_e = std::pow(10.0, d_e * l - lg4);
-    return std::min(n_e, n_r) - std::max(1.0, c.nm * std::min(nf, huge));
+    return std::min(n_e, n_r) - std::max(1.0, c.nm * std::min(nf, largest_double));
 }
 
 }  // namespace zk::fatigue

@@ -2,7 +2,6 @@
 // resin and its fatigue life by the linear damage sum.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/debugdata.hpp"
 #include "core/entry.hpp"
@@ -123,7 +122,7 @@ double fatigue_life(double eq_min, double eq_max, double a_woehler, double exp_w
                     double& life, int noel) noexcept {
     namespace md = materialdata;
     if (md::r_crit.size() == 0) {  // no resin fatigue data: no life consumed
-        nf = std::numeric_limits<double>::max();
+        nf = largest_double;
         return 0.0;
     }
     const bool tracing = noel == debugdata::edebug;

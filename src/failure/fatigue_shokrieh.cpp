@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <limits>
 
 #include "core/debugdata.hpp"
 #include "core/entry.hpp"
@@ -170,7 +169,7 @@ private:
     bool synchronise() noexcept {
         if (inc_.idcflag != 1 || inc_.kinc != 1) return true;
         double n_msg = sv(s_n), jump = 0.0;
-        if (cycle_count(jump, n_msg, cycle_step(5, huge)) != Counted::taken) return false;
+        if (cycle_count(jump, n_msg, cycle_step(5, largest_double)) != Counted::taken) return false;
         if (n_msg > sv(s_n)) {
             if (tracing_) {
                 trace_line("Cycle number from initial statv", sv(s_n));
@@ -343,7 +342,7 @@ private:
         shokrieh_properties(ev, props_, sv(s_tmean));
 
         std::array<double, 6> cycles_left;
-        cycles_left.fill(huge);  // a component not evaluated sets no limit
+        cycles_left.fill(largest_double);  // a component not evaluated sets no limit
         if (!catastrophic) {
             for (int j = 0; j < 6; ++j) {
                 const double xf_t = ev.xfprops[t_of[j]], xf_c = ev.xfprops[c_of[j]];
@@ -360,17 +359,17 @@ private:
 
         if (tracing_) trace_line("Apply sudden cyclic degradation");
         sudden(life_.data());
-        if (g_m_ == 1.0) std::fill(cycles_left.begin() + 1, cycles_left.end(), huge);
-        if (g_f_ == 1.0) cycles_left[0] = huge;
+        if (g_m_ == 1.0) std::fill(cycles_left.begin() + 1, cycles_left.end(), largest_double);
+        if (g_f_ == 1.0) cycles_left[0] = largest_double;
         sv(s_cycles_left) = *std::min_element(cycles_left.begin(), cycles_left.end());
         sudden(nullptr);
         if (g_f_ >= 1.0 || life_[0] >= 1.0) sv(s_fibre) = 1.0;
         if (g_m_ >= 1.0 || std::any_of(life_.begin() + 1, life_.end(), [](double x) { return x >= 1.0; }))
             sv(s_matrix) = 1.0;
 
-        double allowed = huge;
+        double allowed = largest_double;
         if (step_.algo == 6) {
-            double least = huge;
+            double least = largest_double;
             for (int j = 0; j < 6; ++j) least = std::min(least, allowable_jump(ev, j));
             sv(s_cycles_left) = least;
             allowed = std::min(least, held_);
@@ -462,7 +461,7 @@ private:
             sv(s_tlow) = sv(s_thigh) = inc_.temp + inc_.dtemp;
             for (int j = 0; j < 6; ++j) {
                 sv(s_tmax + j) = sv(s_cmax + j) = 0.0;
-                sv(s_tmin + j) = sv(s_cmin + j) = huge;
+                sv(s_tmin + j) = sv(s_cmin + j) = largest_double;
             }
         }
     }

@@ -6,14 +6,12 @@
 
 #include "numerics/imageprocessing.hpp"
 #include "core/entry.hpp"
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 #include "core/utility.hpp"
 
 namespace zk::imageprocessing {
 
 namespace {
-
-constexpr double zero_origin[2] = {0.0, 0.0};
 
 double nan_max(double p, double q) noexcept {
     if (std::isnan(p) || std::isnan(q)) return std::numeric_limits<double>::quiet_NaN();
@@ -22,23 +20,25 @@ double nan_max(double p, double q) noexcept {
 
 }  // namespace
 
-std::array<double, 2> point_on_xy_plane(const double* point, const double* origin, const double* xyplane,
+std::array<double, 2> point_on_xy_plane(const Vec3& point, const Vec3& origin, const Mat3& xyplane,
                                         double theta) noexcept {
     // r: the point projected onto the plane, relative to the origin
-    const Vec3 ppro = zk::math::coordinate_projection(xyplane, xyplane + 3, point, origin);
+    const Vec3 e1{xyplane(0, 0), xyplane(1, 0), xyplane(2, 0)};
+    const Vec3 e2{xyplane(0, 1), xyplane(1, 1), xyplane(2, 1)};
+    const Vec3 e3{xyplane(0, 2), xyplane(1, 2), xyplane(2, 2)};
+    const Vec3 ppro = zk::math::coordinate_projection(e1, e2, point, origin);
     const double r[3] = {ppro[0] - origin[0], ppro[1] - origin[1], ppro[2] - origin[2]};
     // u = T r with T's rows the columns of xyplane
-    const Mat3 t = zk::math::transformation_matrix(xyplane, xyplane + 3, xyplane + 6);
+    const Mat3 t = zk::math::transformation_matrix(e1, e2, e3);
     double u[3];
     for (int i = 0; i < 3; ++i) u[i] = t[i] * r[0] + t[i + 3] * r[1] + t[i + 6] * r[2];
     // turned by theta about the plane normal: the first two components of Rz^T u
-    static constexpr double normal[3] = {0.0, 0.0, 1.0};
-    const Mat3 rz = zk::math::rotation_matrix(normal, theta * zk::math::deg_to_rad);
+    const Mat3 rz = zk::math::rotation_matrix({0.0, 0.0, 1.0}, theta * zk::math::deg_to_rad);
     return {rz[0] * u[0] + rz[1] * u[1] + rz[2] * u[2], rz[3] * u[0] + rz[4] * u[1] + rz[5] * u[2]};
 }
 
-bool projected_point_in_shape(const double* point, double a, double b, double theta, const double* refcoords,
-                              const double* refcos, int shapeid) noexcept {
+bool projected_point_in_shape(const Vec3& point, double a, double b, double theta, const Vec3& refcoords,
+                              const Mat3& refcos, int shapeid) noexcept {
     const auto xy = point_on_xy_plane(point, refcoords, refcos, theta);
     const double m = std::max(a, b);
     double measure;
@@ -47,13 +47,13 @@ bool projected_point_in_shape(const double* point, double a, double b, double th
             measure = (xy[0] / m) * (xy[0] / m) + (xy[1] / m) * (xy[1] / m);
             break;
         case 2:
-            measure = rectangle(xy[0], xy[1], m, m, nullptr);
+            measure = rectangle(xy[0], xy[1], m, m);
             break;
         case 3:
-            measure = rectangle(xy[0], xy[1], a, b, nullptr);
+            measure = rectangle(xy[0], xy[1], a, b);
             break;
         default:
-            measure = ellipse(xy[0], xy[1], a, b, nullptr);
+            measure = ellipse(xy[0], xy[1], a, b);
             break;
     }
     return measure >= 0.0 && measure <= 1.0;
@@ -84,15 +84,13 @@ double polygon(double px, double py, CVec xx, CVec yy) noexcept {
     return result > 0.0 ? 0.0 : -1.0;
 }
 
-double ellipse(double x, double y, double a, double b, const double* xyorigin) noexcept {
-    const double* o = xyorigin ? xyorigin : zero_origin;
+double ellipse(double x, double y, double a, double b, const SVec<2>& o) noexcept {
     const double u = (x - o[0]) / a;
     const double v = (y - o[1]) / b;
     return u * u + v * v;
 }
 
-double rectangle(double x, double y, double a, double b, const double* xyorigin) noexcept {
-    const double* o = xyorigin ? xyorigin : zero_origin;
+double rectangle(double x, double y, double a, double b, const SVec<2>& o) noexcept {
     const double d[2] = {std::abs(x - o[0]), std::abs(y - o[1])};
     const double ea[2] = {a, 0.0};
     const double eb[2] = {0.0, b};
@@ -104,7 +102,7 @@ double rectangle(double x, double y, double a, double b, const double* xyorigin)
 // Nearness measure of P = (x, y) to the segment from a to b: below 1 when
 // nearer than proximity.  A segment of zero length counts as the point a,
 // and a point at a has distance 0 and measure 0.
-double line(double x, double y, const double* a, const double* b, double proximity) noexcept {
+double line(double x, double y, const SVec<2>& a, const SVec<2>& b, double proximity) noexcept {
     const double pax = x - a[0], pay = y - a[1];
     const double abx = b[0] - a[0], aby = b[1] - a[1];
     const double len_pa = std::sqrt(pax * pax + pay * pay);
@@ -144,7 +142,9 @@ void getpointonxyplane_(zk::Fixed<double, 2> xycoord, zk::Fixed<const double, 3>
                         zk::Fixed<const double, 3> origin, zk::Fixed<const double, 3, 3> xyplane,
                         const double* theta) noexcept {
     zk::guarded_entry([&] {
-        const auto r = zk::imageprocessing::point_on_xy_plane(point, origin, xyplane, *theta);
+        using zk::load;
+        const auto r = zk::imageprocessing::point_on_xy_plane(load<zk::Vec3>(point), load<zk::Vec3>(origin),
+                                                              load<zk::Mat3>(xyplane), *theta);
         xycoord[0] = r[0];
         xycoord[1] = r[1];
     });
@@ -154,7 +154,9 @@ zk::lgl projectedpointinpolygon_(zk::Fixed<const double, 3> point, zk::Fixed<con
                                  const double* theta, zk::Fixed<const double, 3> refcoords,
                                  zk::Fixed<const double, 3, 3> refcos, const int* npoints) noexcept {
     return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
-        const auto xy = zk::imageprocessing::point_on_xy_plane(point, refcoords, refcos, *theta);
+        using zk::load;
+        const auto xy = zk::imageprocessing::point_on_xy_plane(load<zk::Vec3>(point), load<zk::Vec3>(refcoords),
+                                                               load<zk::Mat3>(refcos), *theta);
         const int n = *npoints;
         const auto xs = zk::mat(xypairs, n).col(0);
         const auto ys = zk::mat(xypairs, n).col(1);
@@ -165,14 +167,15 @@ zk::lgl projectedpointinpolygon_(zk::Fixed<const double, 3> point, zk::Fixed<con
 double ellipse_(const double* x, const double* y, const double* a, const double* b,
                 zk::Fixed<const double, 2> xyorigin) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::imageprocessing::ellipse(*x, *y, *a, *b, xyorigin);
+        return zk::imageprocessing::ellipse(*x, *y, *a, *b, xyorigin ? zk::load<zk::SVec<2>>(xyorigin) : zk::SVec<2>{});
     });
 }
 
 double rectangle_(const double* x, const double* y, const double* a, const double* b,
                   zk::Fixed<const double, 2> xyorigin) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::imageprocessing::rectangle(*x, *y, *a, *b, xyorigin);
+        return zk::imageprocessing::rectangle(*x, *y, *a, *b,
+                                              xyorigin ? zk::load<zk::SVec<2>>(xyorigin) : zk::SVec<2>{});
     });
 }
 
@@ -181,14 +184,18 @@ zk::lgl projectedpointinshape_(zk::Fixed<const double, 3> point, const double* a
                                const int* shapeid) noexcept {
     return zk::guarded_value<zk::lgl>(zk::lgl{}, [&]() -> zk::lgl {
         return zk::to_lgl(
-            zk::imageprocessing::projected_point_in_shape(point, *a, *b, *theta, refcoords, refcos, *shapeid));
+            zk::imageprocessing::projected_point_in_shape(zk::load<zk::Vec3>(point), *a, *b, *theta,
+                                                          zk::load<zk::Vec3>(refcoords), zk::load<zk::Mat3>(refcos),
+                                                          *shapeid));
     });
 }
 
 double line_(const double* x, const double* y, zk::Fixed<const double, 2> a, zk::Fixed<const double, 2> b,
              const double* proximity) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
-        return zk::imageprocessing::line(*x, *y, a, b, proximity ? *proximity : 1e-5);
+        using zk::load;
+        return zk::imageprocessing::line(*x, *y, load<zk::SVec<2>>(a), load<zk::SVec<2>>(b),
+                                         proximity ? *proximity : 1e-5);
     });
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 #include "core/entry.hpp"
 #include "core/utility.hpp"
 
@@ -15,7 +15,7 @@ namespace zk::math {
 namespace {
 
 
-Vec3 mat_vec(const Mat3& m, const double* v) noexcept {
+Vec3 mat_vec(const Mat3& m, const Vec3& v) noexcept {
     Vec3 r{};
     for (int i = 0; i < 3; ++i) r[i] = m(i, 0) * v[0] + m(i, 1) * v[1] + m(i, 2) * v[2];
     return r;
@@ -37,9 +37,7 @@ double twice_signed_area(CVec x, CVec y) noexcept {
 
 }  // namespace
 
-Vec3 coordinate_projection(const double* u, const double* v, const double* p, const double* r0) noexcept {
-    static constexpr double origin[3] = {0.0, 0.0, 0.0};
-    const double* o = r0 ? r0 : origin;
+Vec3 coordinate_projection(const Vec3& u, const Vec3& v, const Vec3& p, const Vec3& o) noexcept {
     const Vec3 m = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     double pm = 0.0, mm = 0.0;
     for (int i = 0; i < 3; ++i) {
@@ -50,7 +48,7 @@ Vec3 coordinate_projection(const double* u, const double* v, const double* p, co
     return {p[0] + t * m[0], p[1] + t * m[1], p[2] + t * m[2]};
 }
 
-void coordinate_normalization(CMat pm, Mat pnormm, const double* interval) noexcept {
+void coordinate_normalization(CMat pm, Mat pnormm, const SVec<2>& interval) noexcept {
     if (pm.empty()) return;
     const std::ptrdiff_t count = pm.size();
     const double* p = pm.data;
@@ -64,17 +62,17 @@ void coordinate_normalization(CMat pm, Mat pnormm, const double* interval) noexc
     for (std::ptrdiff_t q = 0; q < count; ++q) pnorm[q] = ((p[q] - tmin) / (tmax - tmin)) * width + interval[0];
 }
 
-Vec3 coordinate_rotation(const double* axis, const double* p, double alpha_d) noexcept {
+Vec3 coordinate_rotation(const Vec3& axis, const Vec3& p, double alpha_d) noexcept {
     // The homogeneous 4 x 4 matrix has the rotation in its upper-left block
     // and 1 at (4,4); its first three rows act on (p, 1) as the block on p.
     return mat_vec(rotation_matrix(axis, alpha_d * deg_to_rad), p);
 }
 
-Vec3 coordinate_translation(const double* a, const double* p) noexcept {
+Vec3 coordinate_translation(const Vec3& a, const Vec3& p) noexcept {
     return {p[0] + a[0], p[1] + a[1], p[2] + a[2]};
 }
 
-Vec3 coordinate_reflection(const double* na, const double* nb, const double* p) noexcept {
+Vec3 coordinate_reflection(const Vec3& na, const Vec3& nb, const Vec3& p) noexcept {
     Mat3 m{};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
@@ -139,10 +137,10 @@ double triangle_area(double x1, double y1, double x2, double y2, double x3, doub
     return ((x1 * y2 + x2 * y3 + x3 * y1) - x2 * y1 - x3 * y2 - x1 * y3) * 0.5;
 }
 
-Vec3 parabola_coefficients(const double* ind) noexcept {
-    // ind is 3 x 2 column-major: x_i = ind[i], y_i = ind[3 + i]
-    const double x1 = ind[0], x2 = ind[1], x3 = ind[2];
-    const double y1 = ind[3], y2 = ind[4], y3 = ind[5];
+Vec3 parabola_coefficients(const SMat<3, 2>& ind) noexcept {
+    // row i of ind is the point (x_i, y_i)
+    const double x1 = ind(0, 0), x2 = ind(1, 0), x3 = ind(2, 0);
+    const double y1 = ind(0, 1), y2 = ind(1, 1), y3 = ind(2, 1);
     const double b = ((y2 - y3) * (x1 * x1 - x2 * x2) - (x2 * x2 - x3 * x3) * (y1 - y2)) /
                      ((x2 - x3) * (x1 - x3) * (x1 - x2));
     const double a = ((y1 - y2) - (x1 - x2) * b) / (x1 * x1 - x2 * x2);
@@ -215,39 +213,41 @@ extern "C" {
 void coordinateprojection_(zk::Fixed<const double, 3> u, zk::Fixed<const double, 3> v, zk::Fixed<const double, 3> p,
                            zk::Fixed<double, 3> ppro, zk::Fixed<const double, 3> r0) noexcept {
     zk::guarded_entry([&] {
-        const zk::Vec3 r = zk::math::coordinate_projection(u, v, p, r0);
-        for (int i = 0; i < 3; ++i) ppro[i] = r[i];
+        using zk::Vec3, zk::load;
+        const Vec3 o = r0 ? load<Vec3>(r0) : Vec3{};
+        store(ppro, zk::math::coordinate_projection(load<Vec3>(u), load<Vec3>(v), load<Vec3>(p), o));
     });
 }
 
 void coordinatenormalization_(const double* p, double* pnorm, zk::Fixed<const double, 2> interval, const int* np,
                               const int* ndim) noexcept {
     zk::guarded_entry([&] {
-        zk::math::coordinate_normalization(zk::mat(p, *np, *ndim), zk::mat(pnorm, *np, *ndim), interval);
+        zk::math::coordinate_normalization(zk::mat(p, *np, *ndim), zk::mat(pnorm, *np, *ndim),
+                                           zk::load<zk::SVec<2>>(interval));
     });
 }
 
 void coordinaterotation_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> p, zk::Fixed<double, 3> prot,
                          const double* alpha_d) noexcept {
     zk::guarded_entry([&] {
-        const zk::Vec3 r = zk::math::coordinate_rotation(a, p, *alpha_d);
-        for (int i = 0; i < 3; ++i) prot[i] = r[i];
+        using zk::Vec3, zk::load;
+        store(prot, zk::math::coordinate_rotation(load<Vec3>(a), load<Vec3>(p), *alpha_d));
     });
 }
 
 void coordinatetranslation_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> p,
                             zk::Fixed<double, 3> ptrans) noexcept {
     zk::guarded_entry([&] {
-        const zk::Vec3 r = zk::math::coordinate_translation(a, p);
-        for (int i = 0; i < 3; ++i) ptrans[i] = r[i];
+        using zk::Vec3, zk::load;
+        store(ptrans, zk::math::coordinate_translation(load<Vec3>(a), load<Vec3>(p)));
     });
 }
 
 void coordinatereflection_(zk::Fixed<const double, 3> na, zk::Fixed<const double, 3> nb, zk::Fixed<const double, 3> p,
                            zk::Fixed<double, 3> pref) noexcept {
     zk::guarded_entry([&] {
-        const zk::Vec3 r = zk::math::coordinate_reflection(na, nb, p);
-        for (int i = 0; i < 3; ++i) pref[i] = r[i];
+        using zk::Vec3, zk::load;
+        store(pref, zk::math::coordinate_reflection(load<Vec3>(na), load<Vec3>(nb), load<Vec3>(p)));
     });
 }
 
@@ -268,8 +268,7 @@ void getboundingboxfromellipse_(zk::Fixed<double, 2> xybound, const double* a, c
 
 void getparabolacoefficients_(zk::Fixed<const double, 3, 2> ind, zk::Fixed<double, 3> oud) noexcept {
     zk::guarded_entry([&] {
-        const zk::Vec3 r = zk::math::parabola_coefficients(ind);
-        for (int i = 0; i < 3; ++i) oud[i] = r[i];
+        store(oud, zk::math::parabola_coefficients(zk::load<zk::SMat<3, 2>>(ind)));
     });
 }
 

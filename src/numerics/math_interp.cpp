@@ -1,5 +1,5 @@
 // Module math: interpolation, integration and derivatives of sampled curves.
-#include "numerics/math_interp.hpp"
+#include "numerics/math.hpp"
 #include "core/entry.hpp"
 
 #include <climits>

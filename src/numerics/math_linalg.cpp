@@ -213,7 +213,7 @@ bool cholesky_factorization(CMat a, Mat c) noexcept {
     int info = 0;
     dpotrf_("U", &n, c.data, &lda, &info, 1);
     if (info != 0) {
-        std::fill_n(c.data, square(n), cholesky_failure_marker);
+        std::fill_n(c.data, square(n), -largest_double);
         return false;
     }
     return true;
@@ -225,7 +225,7 @@ bool cholesky_succeeds(CMat a) {
     if (!cholesky_factorization(a, Mat{c.data(), n, n})) return false;
     const double* first = c.data();
     return std::any_of(first, first + square(n),
-                       [](double x) { return x != cholesky_failure_marker; });
+                       [](double x) { return x != -largest_double; });
 }
 
 void general_matrix_product(double* d, double alpha, const double* a, const double* b,
@@ -322,9 +322,7 @@ double determinant(CMat a, int pdflag) {
     if (pdflag == -1) return lu_determinant_quiet(a);
     // No method gives the other sums of this order in polynomial time
     // (pdflag 1 is the permanent): refused with a neutral 0.
-    char message[80];
-    std::snprintf(message, sizeof message, "Determinant: order n=%d too large for pdflag=%d", n, pdflag);
-    zk::errorhandling::report_error(-1, message);
+    zk::errorhandling::report(-1, "Determinant: order n=%d too large for pdflag=%d", n, pdflag);
     return 0.0;
 }
 

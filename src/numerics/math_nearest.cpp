@@ -14,7 +14,6 @@ namespace zk::math {
 
 namespace {
 
-constexpr double huge = std::numeric_limits<double>::max();
 constexpr double eps = std::numeric_limits<double>::epsilon();  // 2^-52
 
 // Bounds of the repair loops.  Finite input ends long before them (the
@@ -155,7 +154,7 @@ void nearest_correlation_matrix(Mat corr, CMat a, const CorrelationOptions& opt)
             wh(i, j) = std::sqrt(e.weights[static_cast<std::size_t>(i)] * e.weights[static_cast<std::size_t>(j)]);
     const auto fx = [](const Matrix& m) { return m.flat(); };
 
-    if (e.tol < huge) {
+    if (e.tol < largest_double) {
         Matrix xold(n, n), yold(n, n), r(n, n), rw(n, n), p(n, n);
         bool converged = false;
         for (int pass = 1; pass <= e.maxiter && !converged; ++pass) {

@@ -1,6 +1,6 @@
 // Module math: root finders with callbacks and the golden-section maximum
 // search.
-#include "numerics/math_roots.hpp"
+#include "numerics/math.hpp"
 
 #include <algorithm>
 
@@ -169,7 +169,7 @@ zk::math::RootResult bracket_search(zk_bracket_callback dfunc, const double* arg
     auto f = [&](double x, double& fx, double& dfx) {
         fx = 0.0;
         dfx = 0.0;
-        int na_arg = std::max(*na, 0);
+        int na_arg = static_cast<int>(zk::extent(*na));
         int nfun_arg = *nfun;
         call(&fx, &dfx, &x, shared_args, &na_arg, &nfun_arg);
     };
@@ -203,7 +203,7 @@ extern "C" void nrsafe_(zk_bracket_callback dfunc, const double* x1, const doubl
 extern "C" void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* args, const double* xacc,
                         const int* maxit, const int* na, const int* nfun, int* istat) noexcept {
     *istat = 0;
-    const int na_arg = std::max(*na, 0);
+    const int na_arg = static_cast<int>(zk::extent(*na));
     const int nfun_arg = *nfun;
     zk::guarded_entry([&] {
         const zk::Callback call(dfunc);

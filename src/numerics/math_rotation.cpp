@@ -2,19 +2,12 @@
 // rotations.
 #include <cmath>
 
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 #include "core/entry.hpp"
 
 namespace zk::math {
 
-namespace {
-
-
-constexpr double default_axis[3] = {1.0, 0.0, 0.0};
-
-}  // namespace
-
-Mat3 rotation_matrix(const double* n, double alpha_r) noexcept {
+Mat3 rotation_matrix(const Vec3& n, double alpha_r) noexcept {
     const double s = std::sin(alpha_r);
     const double c = std::cos(alpha_r);
     const double omc = 1.0 - c;
@@ -31,7 +24,7 @@ Mat3 rotation_matrix(const double* n, double alpha_r) noexcept {
     return t;
 }
 
-Mat3 transformation_matrix(const double* nx, const double* ny, const double* nz) noexcept {
+Mat3 transformation_matrix(const Vec3& nx, const Vec3& ny, const Vec3& nz) noexcept {
     Mat3 t{};
     for (int j = 0; j < 3; ++j) {
         t(0, j) = nx[j];
@@ -76,33 +69,36 @@ Mat3 tensor_transformation_2nd(const Mat3& in, const Mat3& tbase) noexcept {
     return out;
 }
 
-Mat3 tensor_multiplication(const double* t4, const Mat3& t2) noexcept {
+Mat3 tensor_multiplication(const Tensor4& t4, const Mat3& t2) noexcept {
     Mat3 r{};
     for (int l = 0; l < 3; ++l)
         for (int k = 0; k < 3; ++k) {
             const double v = t2(k, l);
-            const double* blk = t4 + 9 * k + 27 * l;  // t4(:,:,k,l)
+            const double* blk = &t4(0, 0, k, l);
             for (std::size_t q = 0; q < 9; ++q) r[q] += blk[q] * v;
         }
     return r;
 }
 
-void tensor_rotation_2nd(const double* in, double* out, double angle_r, const double* axis) noexcept {
+Mat3 tensor_rotation_2nd(const Mat3& in, double angle_r, const Vec3& axis) noexcept {
     // out(i,j) = sum_pq R(p,i) R(q,j) in(p,q)
-    congruence_2nd(in, out, rotation_matrix(axis ? axis : default_axis, angle_r));
+    Mat3 out;
+    congruence_2nd(in.data(), out.data(), rotation_matrix(axis, angle_r));
+    return out;
 }
 
-void tensor_rotation_4th(const double* in, double* out, double angle_r, const double* axis) noexcept {
-    const Mat3 rot = rotation_matrix(axis ? axis : default_axis, angle_r);
+Tensor4 tensor_rotation_4th(const Tensor4& in, double angle_r, const Vec3& axis) noexcept {
+    const Mat3 rot = rotation_matrix(axis, angle_r);
     // The 81-term sum per component factorises into four contractions over
     // one index each (243 products per stage instead of 6561 per tensor).
     // Each stage contracts the first index and moves the new one last, so
     // after four stages the index order is (i, j, k, l) again.
-    Tensor4 a{};
-    Tensor4 b{};
-    const double* src = in;
+    // Every stage writes all 81 components: stages 0 and 2 into a, 1 and 3
+    // into out.
+    Tensor4 a, out;
+    const double* src = in.data();
     for (int stage = 0; stage < 4; ++stage) {
-        Tensor4& dst = (stage % 2 == 0) ? a : b;
+        Tensor4& dst = (stage % 2 == 0) ? a : out;
         // dst(q, r, s, i) = sum_p R(p, i) src(p, q, r, s)
         for (int i = 0; i < 3; ++i) {
             const double r0 = rot(0, i);
@@ -115,11 +111,10 @@ void tensor_rotation_4th(const double* in, double* out, double angle_r, const do
         }
         src = dst.data();
     }
-    for (std::size_t q = 0; q < 81; ++q) out[q] = src[q];
+    return out;
 }
 
-Vec3 euler_rotation(const double* rm) noexcept {
-    const CMat r{rm, 3, 3};
+Vec3 euler_rotation(const Mat3& r) noexcept {
     const double r31 = r(2, 0);
     double psi, theta, phi;
     if (r31 == 1.0) {
@@ -144,16 +139,15 @@ extern "C" {
 
 void getrotationmatrix_(zk::Fixed<double, 3, 3> trot, zk::Fixed<const double, 3> n, const double* alpha_r) noexcept {
     zk::guarded_entry([&] {
-        const zk::Mat3 t = zk::math::rotation_matrix(n, *alpha_r);
-        for (std::size_t q = 0; q < 9; ++q) trot[q] = t[q];
+        store(trot, zk::math::rotation_matrix(zk::load<zk::Vec3>(n), *alpha_r));
     });
 }
 
 void gettransformationmatrix_(zk::Fixed<double, 3, 3> tbase, zk::Fixed<const double, 3> nx,
                               zk::Fixed<const double, 3> ny, zk::Fixed<const double, 3> nz) noexcept {
     zk::guarded_entry([&] {
-        const zk::Mat3 t = zk::math::transformation_matrix(nx, ny, nz);
-        for (std::size_t q = 0; q < 9; ++q) tbase[q] = t[q];
+        using zk::Vec3, zk::load;
+        store(tbase, zk::math::transformation_matrix(load<Vec3>(nx), load<Vec3>(ny), load<Vec3>(nz)));
     });
 }
 
@@ -162,21 +156,22 @@ void gettransformationmatrix_(zk::Fixed<double, 3, 3> tbase, zk::Fixed<const dou
 void tensorrotation2nd_(zk::Fixed<const double, 3, 3> input_2nd, zk::Fixed<double, 3, 3> output_2nd,
                         const double* angle_r, zk::Fixed<const double, 3> n0) noexcept {
     zk::guarded_entry([&] {
-        zk::math::tensor_rotation_2nd(input_2nd, output_2nd, *angle_r, n0);
+        const zk::Vec3 axis = n0 ? zk::load<zk::Vec3>(n0) : zk::math::default_axis;
+        store(output_2nd, zk::math::tensor_rotation_2nd(zk::load<zk::Mat3>(input_2nd), *angle_r, axis));
     });
 }
 
 void tensorrotation4th_(zk::Fixed<const double, 3, 3, 3, 3> input_4th, zk::Fixed<double, 3, 3, 3, 3> output_4th,
                         const double* angle_r, zk::Fixed<const double, 3> n0) noexcept {
     zk::guarded_entry([&] {
-        zk::math::tensor_rotation_4th(input_4th, output_4th, *angle_r, n0);
+        const zk::Vec3 axis = n0 ? zk::load<zk::Vec3>(n0) : zk::math::default_axis;
+        store(output_4th, zk::math::tensor_rotation_4th(zk::load<zk::Tensor4>(input_4th), *angle_r, axis));
     });
 }
 
 void geteulerrotation_(zk::Fixed<double, 3> eul, zk::Fixed<const double, 3, 3> r) noexcept {
     zk::guarded_entry([&] {
-        const zk::Vec3 e = zk::math::euler_rotation(r);
-        for (std::size_t q = 0; q < 3; ++q) eul[q] = e[q];
+        store(eul, zk::math::euler_rotation(zk::load<zk::Mat3>(r)));
     });
 }
 

@@ -25,7 +25,7 @@ double pow10i(int m) noexcept {
     return m < 0 ? 1.0 / y : y;
 }
 
-bool is_sample_value(double v) noexcept { return !std::isnan(v) && v < not_supplied; }
+bool is_sample_value(double v) noexcept { return !std::isnan(v) && v < largest_double; }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 #include "core/entry.hpp"
 #include "numerics/signalprocessing.hpp"
 #include "core/utility.hpp"
@@ -12,8 +12,6 @@
 namespace zk::signalprocessing {
 
 namespace {
-
-constexpr double huge = std::numeric_limits<double>::max();
 
 // Smooth step of order n > 0 on x in [0, 1] as the binomial tail
 // sum_{j = n+1}^{2n+1} C(2n+1, j) x^j (1 - x)^(2n+1-j), which is the same
@@ -53,7 +51,7 @@ void get_peaks(double* maxtab, double* mintab, int& nmax, int& nmin, const doubl
         for (int i = 0; i < n && !use_x; ++i) use_x = x[i] != 0.0;
     const double d = std::abs(delta);
     const std::ptrdiff_t rows = static_cast<std::ptrdiff_t>(n);
-    double mx = -huge, mn = huge;
+    double mx = -largest_double, mn = largest_double;
     double mxpos = peak_padding, mnpos = peak_padding;
     bool look_for_max = true;
     for (int i = 0; i < n; ++i) {
@@ -150,9 +148,9 @@ double logistic(double x, double k, double x0, double l) noexcept {
 
 double generalized_mean(CVec x, double p, const double* wi) noexcept {
     const std::ptrdiff_t n = x.size();
-    if (p == -huge || p == huge) {
-        const bool lowest = p == -huge;
-        if (n == 0) return lowest ? huge : -huge;
+    if (p == -largest_double || p == largest_double) {
+        const bool lowest = p == -largest_double;
+        if (n == 0) return lowest ? largest_double : -largest_double;
         double r = std::numeric_limits<double>::quiet_NaN();
         for (double v : x) {
             if (std::isnan(v)) continue;

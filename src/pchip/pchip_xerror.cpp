@@ -101,13 +101,13 @@ int MessageTables::xersve(std::string_view librar, std::string_view subrou,
                 char line[128];
                 const int len = std::snprintf(line, sizeof line, " %.8s   %.8s   %.20s%10d%10d%10d",
                                               e.lib, e.sub, e.mes, e.nerr, e.level, e.count);
-                write_record(unit, std::string_view(line, static_cast<std::size_t>(std::max(len, 0))));
+                write_record(unit, std::string_view(line, static_cast<std::size_t>(extent(len))));
             }
             if (overflow_ != 0) {
                 char line[64];
                 const int len = std::snprintf(line, sizeof line,
                                               "0OTHER ERRORS NOT INDIVIDUALLY TABULATED = %10d", overflow_);
-                write_record(unit, std::string_view(line, static_cast<std::size_t>(std::max(len, 0))));
+                write_record(unit, std::string_view(line, static_cast<std::size_t>(extent(len))));
             }
             write_record(unit, "");
         }
@@ -148,7 +148,7 @@ int i1mach(int i) noexcept {
     write_record(standard_output_unit, "  Legal values satisfy 1 <= I <= 16.");
     char line[32];
     const int len = std::snprintf(line, sizeof line, "  I = %12d", i);
-    write_record(standard_output_unit, std::string_view(line, static_cast<std::size_t>(std::max(len, 0))));
+    write_record(standard_output_unit, std::string_view(line, static_cast<std::size_t>(extent(len))));
     xerhlt("");
 }
 

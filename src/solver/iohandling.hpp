@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/errorhandling.hpp"
 #include "core/fortran.hpp"
 #include "core/table.hpp"
 #include "core/views.hpp"
@@ -201,8 +202,6 @@ std::optional<int> option_integer(std::string_view options, std::size_t skip) no
 // Records the read error of a routine (status -2): "Error: Error in <routine>"
 // joined directly to "Read operation exited with an error.".
 void report_read_error(std::string_view routine) noexcept;
-// Records status and a message built from a printf format (cut at 80).
-void report_formatted(int lop, const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
 
 // The column of a table that starts at (1, idx...), as far as the table
 // reaches; empty when the table is absent or the indices lie outside it.

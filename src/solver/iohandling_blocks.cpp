@@ -34,7 +34,7 @@ constexpr std::string_view block_end_keys = "*+";
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 
 void clip_note(const char* routine, const char* unit_name, long long size, long long extent) noexcept {
-    report_formatted(-2, "Note: %s kept %lld of a block of %lld %s", routine, extent, size, unit_name);
+    errorhandling::report(-2, "Note: %s kept %lld of a block of %lld %s", routine, extent, size, unit_name);
 }
 
 // The first character of a record, as a field (a blank when empty).
@@ -59,7 +59,7 @@ long long block_size(int fileid, std::string_view skeys) noexcept {
         total += items_of(record);
         if (total >= INT_MAX) {
             const std::string_view name = file_name(fileid);
-            report_formatted(-3, "Error: %.*s line %lld: 2147483647 or more values in a data block",
+            errorhandling::report(-3, "Error: %.*s line %lld: 2147483647 or more values in a data block",
                              static_cast<int>(std::min<std::size_t>(name.size(), 32)), name.data(),
                              line_at(fileid, at));
             set_position(fileid, entry);
@@ -200,7 +200,7 @@ int read_data_points(int fileid, VecView<T> outdata) {
 
 int get_size_of_data(int fileid, std::string_view skeys) noexcept {
     if (!connected(fileid)) return 0;
-    return static_cast<int>(std::max(block_size(fileid, skeys), 0LL));
+    return static_cast<int>(extent(block_size(fileid, skeys)));
 }
 
 bool read_first_value(std::string_view record, double& value) {

@@ -47,13 +47,13 @@ constexpr std::size_t mode_word_at = 5;  // the word begins at character 6 of th
 
 bool damage_outside(int dmgid, extent_t columns, const char* table) {
     if (dmgid >= 1 && dmgid <= columns) return false;
-    report_formatted(-2, "Error: %s: damage %d beyond %s(:,%lld); skipped", routine, dmgid, table,
+    errorhandling::report(-2, "Error: %s: damage %d beyond %s(:,%lld); skipped", routine, dmgid, table,
                      static_cast<long long>(columns));
     return true;
 }
 
 void read_position(int unit, int dmgid, int npos) {
-    if (dm::dmgplane.allocate_if_absent(npos, dm::ndmg)) dm::dmgplane.fill(-not_supplied);
+    if (dm::dmgplane.allocate_if_absent(npos, dm::ndmg)) dm::dmgplane.fill(-largest_double);
     if (damage_outside(dmgid, dm::dmgplane.extent(1), "dmgplane")) return;
     get_data_points(unit, table_column(dm::dmgplane, dmgid));
 }
@@ -75,7 +75,7 @@ void read_abstraction(int unit, const Mode& mode, int dmgid, int nplies, int nse
 }
 
 void read_outline(int unit, std::string_view options, int dmgid, int nplies, int nxypoints) {
-    if (dm::dmgpoints.allocate_if_absent(nxypoints, nplies, 6, dm::ndmg)) dm::dmgpoints.fill(not_supplied);
+    if (dm::dmgpoints.allocate_if_absent(nxypoints, nplies, 6, dm::ndmg)) dm::dmgpoints.fill(largest_double);
     const auto [first, rest] = tx::split(options, ',');
     const std::string_view second = tx::skip_leading_blanks(rest);
     const bool layer_first = first.find("LayID") != std::string_view::npos || first.find("Layer") != std::string_view::npos;
@@ -86,11 +86,11 @@ void read_outline(int unit, std::string_view options, int dmgid, int nplies, int
     for (std::size_t k = 0; k < outline_modes.size() && mode == 0; ++k)
         if (mode_part.find(outline_modes[k]) == mode_word_at) mode = static_cast<int>(k) + 1;
     if (!layer || *layer < 1 || *layer > nplies || *layer > dm::dmgpoints.extent(1)) {
-        report_formatted(-2, "Error: %s: +Table without a layer in 1 to %d; skipped", routine, nplies);
+        errorhandling::report(-2, "Error: %s: +Table without a layer in 1 to %d; skipped", routine, nplies);
         return;
     }
     if (mode == 0) {
-        report_formatted(-2, "Error: %s: +Table without a mode word at character 6; skipped", routine);
+        errorhandling::report(-2, "Error: %s: +Table without a mode word at character 6; skipped", routine);
         return;
     }
     if (damage_outside(dmgid, dm::dmgpoints.extent(3), "dmgpoints")) return;
@@ -132,9 +132,9 @@ void get_damage_data_from_file(std::string_view filepath, std::string_view works
             const auto id = option_integer(options, 6);
             in_block = false;
             if (!id) {
-                report_formatted(-3, "Error: %s: ++Begin Damage without an integer id skipped", routine);
+                errorhandling::report(-3, "Error: %s: ++Begin Damage without an integer id skipped", routine);
             } else if (*id < 1 || *id > dm::ndmg) {
-                report_formatted(-2, "Error: %s: damage %d outside 1 to %d; skipped", routine, *id, dm::ndmg);
+                errorhandling::report(-2, "Error: %s: damage %d outside 1 to %d; skipped", routine, *id, dm::ndmg);
             } else {
                 dmgid = *id;
                 in_block = true;

@@ -198,7 +198,7 @@ Sizes size_pass(int unit) {
         unit,
         [](std::optional<int> id, std::string_view options) {
             if (!id)
-                report_formatted(-3, "Error: %s: no integer id in \"%.*s\"; block skipped", routine,
+                errorhandling::report(-3, "Error: %s: no integer id in \"%.*s\"; block skipped", routine,
                                  static_cast<int>(tx::len_trim(options)), options.data());
         },
         [&](Keyword k) {
@@ -244,7 +244,7 @@ std::vector<double> axis_pass(int unit) {
         [&] {
             if (temps)
                 for (double t : *temps)
-                    if (t != not_supplied) axis.push_back(t);
+                    if (t != largest_double) axis.push_back(t);
             temps.reset();
         });
     std::sort(axis.begin(), axis.end());
@@ -257,7 +257,7 @@ std::vector<double> axis_pass(int unit) {
 int store_axis(const std::vector<double>& axis) {
     const auto n = static_cast<extent_t>(std::max<std::size_t>(axis.size(), 1));
     if (!md::temperatures.allocated() || md::temperatures.extent(0) != n) md::temperatures.allocate(n);
-    md::temperatures.fill(not_supplied);
+    md::temperatures.fill(largest_double);
     std::copy(axis.begin(), axis.end(), md::temperatures.data());
     return static_cast<int>(n);
 }
@@ -282,13 +282,13 @@ void allocate_group(const Sizes& s, int ntemp, int nplies, int nsec, bool all) {
     make(md::psprops, 0.0, s.strength * t, nplies, nsec);
     make(md::phprops, 0.0, s.hygrothermal, nplies, nsec);
     make(md::pfprops, 0.0, s.fracture, nplies, nsec);
-    make(md::pdprops, not_supplied, s.damage, nplies, nsec);
+    make(md::pdprops, largest_double, s.damage, nplies, nsec);
     make(md::secantprops, 0.0, t, md::nsecantdata, 2);
     make(md::flowprops, 0.0, t, md::nflowdata, 3);
     make(md::alpha1props, 0.0, t, md::nalpha1data, 2);
     make(md::alpha2props, 0.0, t, md::nalpha2data, 2);
     make(md::alpha3props, 0.0, t, md::nalpha3data, 2);
-    make(md::cuprops, not_supplied, s.cure, 8, nplies, nsec);
+    make(md::cuprops, largest_double, s.cure, 8, nplies, nsec);
     make(md::regularization, 0.0, s.reg);
     make(md::equivalentstress, 0.0, std::max(1, s.stress / 2), 2);
     make(md::normalprops, 0.0, t, md::nnormaldata, 2);
@@ -299,15 +299,14 @@ void allocate_group(const Sizes& s, int ntemp, int nplies, int nsec, bool all) {
 
 template <class T, int R>
 void report_too_small(const char* name, const Table<T, R>& t) noexcept {
-    char ext[96] = "absent";
+    using errorhandling::ErrorText;
+    ErrorText ext("absent");  // or the extents, "(n1,n2,...)"
     if (t.allocated()) {
-        int at = 0;
-        for (int k = 0; k < R && at < static_cast<int>(sizeof ext); ++k)
-            at += std::snprintf(ext + at, sizeof ext - static_cast<std::size_t>(at), k ? ",%lld" : "(%lld",
-                                static_cast<long long>(t.extent(k)));
-        if (at < static_cast<int>(sizeof ext)) std::snprintf(ext + at, sizeof ext - static_cast<std::size_t>(at), ")");
+        ext = ErrorText("(%lld", static_cast<long long>(t.extent(0)));
+        for (int k = 1; k < R; ++k) ext = ErrorText("%s,%lld", ext.text, static_cast<long long>(t.extent(k)));
+        ext = ErrorText("%s)", ext.text);
     }
-    report_formatted(-3, "Error: %s: %s%s too small; clipped", routine, name, ext);
+    errorhandling::report(-3, "Error: %s: %s%s too small; clipped", routine, name, ext.text);
 }
 
 // Rows first .. first + count - 1 (from 1) of the column of `t` at idx, as
@@ -362,7 +361,7 @@ public:
     void run() {
         const auto& ids = md::matidlist;
         if (ids.extent(0) != nplies_ || ids.extent(1) != nsec_)
-            report_formatted(-3, "Error: %s: matidlist(%lld,%lld) is not nplies x nsec = %d x %d", routine,
+            errorhandling::report(-3, "Error: %s: matidlist(%lld,%lld) is not nplies x nsec = %d x %d", routine,
                              static_cast<long long>(ids.extent(0)), static_cast<long long>(ids.extent(1)), nplies_,
                              nsec_);
         scan_blocks(
@@ -381,7 +380,7 @@ private:
     Held<T> read_fixed(extent_t room, const char* keyword) {
         const int size = get_size_of_data(unit_, block_end);
         if (size > room)
-            report_formatted(-2, "Note: %s kept %lld of %d values of %s", routine, static_cast<long long>(room), size,
+            errorhandling::report(-2, "Note: %s kept %lld of %d values of %s", routine, static_cast<long long>(room), size,
                              keyword);
         std::vector<T> v(static_cast<std::size_t>(std::min<extent_t>(size, room)));
         if (get_data_points(unit_, VecView<T>(v)) < 0) return std::nullopt;
@@ -507,7 +506,7 @@ private:
         if (!b.nelastic) return;
         const int n = *b.nelastic;
         if (n < 2 || n > 9) {
-            report_formatted(-2, "Error: %s: +Elastic with %d values not stored", routine, n);
+            errorhandling::report(-2, "Error: %s: +Elastic with %d values not stored", routine, n);
             return;
         }
         if (!b.elastic) return;
@@ -647,7 +646,7 @@ private:
 
 void get_material_data_from_file(std::string_view filepath, std::string_view workspace, int nplies, int nsec) {
     if (nplies < 1 || nsec < 1) {
-        report_formatted(-2, "Error: %s: nplies %d and nsec %d must be at least 1", routine, nplies, nsec);
+        errorhandling::report(-2, "Error: %s: nplies %d and nsec %d must be at least 1", routine, nplies, nsec);
         return;
     }
     const Unit card = open_card(workspace, "MaterialCard", filepath);

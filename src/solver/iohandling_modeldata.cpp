@@ -145,7 +145,7 @@ void make_tables(int ndof, int nnodes, int nelem) {
 }
 
 void skipped_record(const char* what, int number) {
-    report_formatted(-2, "Note: %s skipped %s %d: not all of its values are numbers", routine, what, number);
+    errorhandling::report(-2, "Note: %s skipped %s %d: not all of its values are numbers", routine, what, number);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "core/entry.hpp"
@@ -157,21 +155,10 @@ std::optional<int> option_integer(std::string_view options, std::size_t skip) no
 }
 
 void report_read_error(std::string_view routine) noexcept {
-    char first[errorhandling::message_length + 1];
-    std::snprintf(first, sizeof first, "Error: Error in %.*s", static_cast<int>(routine.size()), routine.data());
-    char text[errorhandling::message_length];
-    errorhandling::join_message(first, "Read operation exited with an error.", text);
-    report_error(-2, std::string_view(text, sizeof text));
+    const errorhandling::ErrorText first("Error: Error in %.*s", static_cast<int>(routine.size()), routine.data());
+    report_error(-2, errorhandling::join_message(first, "Read operation exited with an error."));
 }
 
-void report_formatted(int lop, const char* format, ...) noexcept {
-    char text[errorhandling::message_length + 1];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    report_error(lop, text);
-}
 
 }  // namespace zk::iohandling
 

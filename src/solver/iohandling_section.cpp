@@ -57,7 +57,7 @@ template <class T>
 void copy_single(Table<T, 2>& table, int isec, long long n, T value) {
     VecView<T> column = table_column(table, isec);
     if (n > column.size()) {
-        report_formatted(-2, "Note: %s copied a single value to %lld of %lld plies", routine,
+        errorhandling::report(-2, "Note: %s copied a single value to %lld of %lld plies", routine,
                          static_cast<long long>(column.size()), n);
         n = column.size();
     }
@@ -108,7 +108,7 @@ void get_section_data_from_file(std::string_view filepath, std::string_view work
             if (id) {
                 secid = *id;
             } else {
-                report_formatted(-3, "Error: %s: ++Begin Section without an integer id skipped", routine);
+                errorhandling::report(-3, "Error: %s: ++Begin Section without an integer id skipped", routine);
             }
         } else if (in_block && tx::match(keyword, "+Material")) {
             nmat = read_column(unit, matidlist, isec);
@@ -130,7 +130,7 @@ void get_section_data_from_file(std::string_view filepath, std::string_view work
         } else if (tx::match(keyword, "++End Section")) {
             if (!skipping) {
                 if (isec > sec::plyorientation.extent(1))
-                    report_formatted(-2, "Note: %s skipped section %d beyond the tables", routine, isec);
+                    errorhandling::report(-2, "Note: %s skipped section %d beyond the tables", routine, isec);
                 if (sec::secidlist.contains(isec)) sec::secidlist(isec) = secid;
                 if (nmat == 1 && matidlist.contains(1, isec))
                     copy_single(matidlist, isec, std::max(nlay, 1), matidlist(1, isec));

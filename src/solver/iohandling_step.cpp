@@ -54,13 +54,13 @@ void read_general_cycles(int unit, int nsteps) {
 // whose cycle-jump algorithm is at least 3, column after column.
 void read_individual_cycles(int unit, int nsteps) {
     if (!sd::cycleprops.allocated() || sd::cycleprops.extent(0) < 6 || sd::cycleprops.extent(1) < nsteps) {
-        report_formatted(-2, "Error: GetStepDataFromFile: TYPE=INDIVIDUAL needs cycleprops of 6 x %d", nsteps);
+        errorhandling::report(-2, "Error: GetStepDataFromFile: TYPE=INDIVIDUAL needs cycleprops of 6 x %d", nsteps);
         return;
     }
     double largest = 0.0;
     for (extent_t j = 1; j <= sd::cycleprops.extent(1); ++j) largest = std::max(largest, sd::cycleprops(6, j));
     if (!(largest < 2147483647.0)) {
-        report_formatted(-2, "Error: GetStepDataFromFile: cycle count %g in cycleprops row 6", largest);
+        errorhandling::report(-2, "Error: GetStepDataFromFile: cycle count %g in cycleprops row 6", largest);
         return;
     }
     const auto r = static_cast<extent_t>(std::lround(largest));
@@ -77,7 +77,7 @@ void read_individual_cycles(int unit, int nsteps) {
 
 void read_cycles(int unit, CycleType type, int nsteps) {
     if (type != CycleType::individual && nsteps < 1) {
-        report_formatted(-2, "Error: GetStepDataFromFile: +Cycle block with nsteps = %d skipped", nsteps);
+        errorhandling::report(-2, "Error: GetStepDataFromFile: +Cycle block with nsteps = %d skipped", nsteps);
         return;
     }
     switch (type) {

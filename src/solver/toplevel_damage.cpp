@@ -40,20 +40,14 @@ using jobdata::step_initialization;
 using jobdata::step_relaxation;
 using jobdata::step_structresponse;
 
-constexpr double fresh_marker = std::numeric_limits<double>::max();
-
 // -3 "gen_damage: <what> <value>".
 void refuse(std::string_view what, double value) noexcept {
-    char msg[128];  // cut to the message length by the record
-    std::snprintf(msg, sizeof msg, "gen_damage: %.*s %.15g", static_cast<int>(what.size()), what.data(), value);
-    errorhandling::report_error(-3, msg);
+    errorhandling::report(-3, "gen_damage: %.*s %.15g", static_cast<int>(what.size()), what.data(), value);
 }
 // -3 "gen_damage: <table> <what> <value>".
 void refuse_table(std::string_view table, std::string_view what, double value) noexcept {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*s %.*s", static_cast<int>(table.size()), table.data(),
-                  static_cast<int>(what.size()), what.data());
-    refuse(text, value);
+    errorhandling::report(-3, "gen_damage: %.*s %.*s %.15g", static_cast<int>(table.size()), table.data(),
+                          static_cast<int>(what.size()), what.data(), value);
 }
 
 // A slot read as an index: its truncation, or INT_MIN (never an index) when
@@ -309,10 +303,8 @@ void recover_transverse(const State& st, const PlyColumns& c) {
                           {ml.allocated(), "matidlist"},             {ec.allocated(), "elemcurvatures"}};
     for (const Need& n : needs) {
         if (n.allocated) continue;
-        char text[errorhandling::message_length + 1];
-        std::snprintf(text, sizeof text, "gen_damage: shell stress recovery without %.*s",
-                      static_cast<int>(n.name.size()), n.name.data());
-        errorhandling::report_error(-3, text);
+        errorhandling::report(-3, "gen_damage: shell stress recovery without %.*s", static_cast<int>(n.name.size()),
+                              n.name.data());
         return;
     }
     const extent_t np = ml.extent(0), ns = ml.extent(1);
@@ -586,8 +578,7 @@ void grow_damage(State& st) noexcept {
     if (std::none_of(&st.s(7), &st.s(7) + 5, [](double v) { return v >= 1.0; })) return;
     if (damagedata::ndmg < 1) return;  // no damage to grow
     if (!ply_section_ok(st)) return;
-    static constexpr double origin[3] = {0.0, 0.0, 0.0};
-    damage::update_dds(&st.s(7), st.p.coord.data(), origin, st.p.tdirect.data(), st.ply, st.sec, 1);
+    damage::update_dds(load<SVec<5>>(&st.s(7)), st.p.coord, {0.0, 0.0, 0.0}, st.p.tdirect, st.ply, st.sec, 1);
 }
 
 // Step 16: the explicit ply stress into the storage of the point.
@@ -622,7 +613,7 @@ int explicit_increment(double steptime, double dt) noexcept {
 
 bool mark_fresh_state(Vec statev) noexcept {
     if (statev.empty() || any_nonzero(statev.data, statev.size())) return false;
-    statev[statev.size() - 1] = fresh_marker;
+    statev[statev.size() - 1] = largest_double;
     return true;
 }
 
@@ -680,7 +671,7 @@ bool damage_point(DamageBlock& block, Mat field, const DamagePoint& p) {
     if ((ty == -1 || ty == step_structresponse) && p.kinc == 1 && p.npt == 1) count_section_points(st);
     if (ty == step_initialization || ty == step_dic) {
         if (damagedata::ndmg > 0 && ply_section_ok(st)) {
-            damage::damage_from_dds(Vec(&st.s(7), 12), p.coord.data(), p.tdirect.data(), st.ply, st.sec);
+            damage::damage_from_dds(Vec(&st.s(7), 12), p.coord, p.tdirect, st.ply, st.sec);
             st.bad.check("damage of the data sets", {&st.s(7), 12});
         }
     }

@@ -141,10 +141,8 @@ bool elastic_form(ElasticForm& f, const VumatBlock& b, const char* routine) noex
         if (!packed) lamina::nye_stiffness(nye, f.p, 6);
         f.c = to_notation(nye, Notation::nye, Notation::cyclic);
     } else if (packed) {
-        char msg[errorhandling::message_length + 1];
-        std::snprintf(msg, sizeof msg, "Unsupported point in %s: a packed stiffness needs six components, ntens =",
-                      routine);
-        errorhandling::report_error_value(-3, msg, ntens);
+        errorhandling::report(-3, "Unsupported point in %s: a packed stiffness needs six components, ntens = %d",
+                              routine, ntens);
         return false;
     } else {
         lamina::nye_stiffness(Mat(f.c.data(), ntens, ntens, 6), f.p, ntens, 0);
@@ -180,9 +178,7 @@ bool damage_usable(const char* routine, int ndir, int nshr, int nstatev, int npr
         value = nprops;
     }
     if (what == nullptr) return true;
-    char msg[errorhandling::message_length + 1];
-    std::snprintf(msg, sizeof msg, "Unsupported call of %s: %s", routine, what);
-    errorhandling::report_error_value(-3, msg, value);
+    errorhandling::report(-3, "Unsupported call of %s: %s %d", routine, what, value);
     return false;
 }
 

@@ -15,9 +15,7 @@
 #include "mechanics/elements/elementhandling.hpp"
 #include "mechanics/loads/interaction.hpp"
 #include "mechanics/loads/permcollection.hpp"
-#include "numerics/math_interp.hpp"
-#include "numerics/math_norms.hpp"
-#include "numerics/math_roots.hpp"
+#include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
 #include "solver/toplevel.hpp"
 
@@ -25,7 +23,6 @@ namespace zk::toplevel {
 
 namespace {
 
-constexpr double largest = std::numeric_limits<double>::max();
 // The impactor bar: practically no stiffness and mass.
 constexpr TrussProps impactor_bar{1e-20, 1e-20, 0.001};
 constexpr int static_general = 1, static_riks = 2, dynamic_fixed = 11, dynamic_auto = 12;
@@ -68,21 +65,13 @@ std::array<double, 2> axial(const SMat<2, 6>& te, const double* x) noexcept {
 // tet (f1, f2), element i.
 double nodal(const SMat<2, 6>& te, int i, double f1, double f2) noexcept { return te(0, i) * f1 + te(1, i) * f2; }
 
-void report_value(const char* text, double value) noexcept {
-    char msg[errorhandling::message_length + 1];
-    std::snprintf(msg, sizeof msg, "%s %g", text, value);
-    errorhandling::report_error(-3, msg);
-}
-
 // Step type of step kstep; -1 without a step table (no job started: none,
 // nothing recorded) and, recorded, for a step outside the table.
 int step_type(int kstep, const char* routine) noexcept {
     const auto& st = jobdata::stepid;
     if (!st.allocated()) return -1;
     if (!st.contains(kstep)) {
-        char msg[errorhandling::message_length + 1];
-        std::snprintf(msg, sizeof msg, "Step number outside the step table in %s:", routine);
-        errorhandling::report_error_value(-3, msg, kstep);
+        errorhandling::report(-3, "Step number outside the step table in %s: %d", routine, kstep);
         return -1;
     }
     return st(kstep);
@@ -142,9 +131,7 @@ double power_force(double k, double x, double n) noexcept { return x > 0.0 ? k *
 double impact_velocity(CVec props, const char* routine) noexcept {
     const double v0 = std::sqrt(2.0 * props[4] / props[5]);
     if (std::isfinite(v0)) return v0;
-    char msg[errorhandling::message_length + 1];
-    std::snprintf(msg, sizeof msg, "Invalid impactor mass or energy in %s: mass =", routine);
-    report_value(msg, props[5]);
+    errorhandling::report(-3, "Invalid impactor mass or energy in %s: mass = %g", routine, props[5]);
     return 0.0;
 }
 
@@ -157,7 +144,7 @@ extent_t csvars_column(double v) noexcept {
     if (v == 0.0 || !cs.allocated()) return 0;
     if (std::isfinite(v) && std::trunc(v) >= 1 && std::trunc(v) <= static_cast<double>(cs.extent(1)))
         return static_cast<extent_t>(v);
-    report_value("Impactor column outside the compliance records in uel_impact:", v);
+    errorhandling::report_error_value(-3, "Impactor column outside the compliance records in uel_impact:", v);
     return 0;
 }
 
@@ -172,7 +159,7 @@ extent_t recording_column(CVec cprops, CVec svars) noexcept {
         if (std::isfinite(w) && std::trunc(w) >= 1 && std::trunc(w) <= static_cast<double>(cs.extent(1)))
             return static_cast<extent_t>(w);
     }
-    report_value("No compliance column for the impactor in uel_impact: cprops(14) =", v);
+    errorhandling::report_error_value(-3, "No compliance column for the impactor in uel_impact: cprops(14) =", v);
     return 0;
 }
 
@@ -189,12 +176,12 @@ void record_compliance(const UelCall& c, Vec cprops) {
     cprops[0] = cprops[1] = 0.0;
     std::ptrdiff_t n = table_slots(sv.size());
     if (n > 0 && !(cprops[14] > 0.0 && std::isfinite(cprops[14]))) {
-        report_value("Smallest time increment not positive in uel_impact:", cprops[14]);
+        errorhandling::report_error_value(-3, "Smallest time increment not positive in uel_impact:", cprops[14]);
         n = 0;
     }
     auto finish = [&](double compliance) {
         cprops[12] = compliance;
-        cprops[14] = largest;
+        cprops[14] = largest_double;
         *c.pnewdt = 0.8;
     };
     if (n == 0) {
@@ -203,7 +190,7 @@ void record_compliance(const UelCall& c, Vec cprops) {
         if (k > 0) finish(cs(1, k));
         return;
     }
-    if (!cs.allocated() || cs.extent(0) != 2 * n) cs.allocate(2 * n, std::max(loaddata::nimp, 0));
+    if (!cs.allocated() || cs.extent(0) != 2 * n) cs.allocate(2 * n, extent(loaddata::nimp));
     const extent_t k = recording_column(cprops, sv);
     if (k == 0) return;
     const Vec col(&cs(1, k), 2 * n);
@@ -290,9 +277,7 @@ struct Need {
 bool all_met(const char* routine, std::initializer_list<Need> needs) noexcept {
     for (const auto& n : needs) {
         if (n.ok) continue;
-        char msg[errorhandling::message_length + 1];
-        std::snprintf(msg, sizeof msg, "Unsupported element call in %s: %s =", routine, n.text);
-        errorhandling::report_error_value(-3, msg, n.value);
+        errorhandling::report(-3, "Unsupported element call in %s: %s = %d", routine, n.text, n.value);
         return false;
     }
     return true;
@@ -398,7 +383,7 @@ void uel_truss(const UelCall& c, const TrussProps& p) noexcept {
             if (h != 0.0 && std::isfinite(am / h))
                 lumped_mass(am / h);
             else
-                report_value("Zero or invalid beta dtime^2 in uel_truss:", h);
+                errorhandling::report_error_value(-3, "Zero or invalid beta dtime^2 in uel_truss:", h);
             for (int i = 0; i < 6; ++i) {
                 const double f = internal(i);
                 c.rhs(i, 0) = -am * c.a[i] - ((1.0 + alpha) * f - alpha * sv[i]);
@@ -556,6 +541,108 @@ void vuel_truss(const VuelCall& c, const TrussProps& p) noexcept {
 
 // ---- the impactor elements -------------------------------------------------------
 
+namespace {
+
+// A structural-response step of the implicit impactor: the trial contact of a
+// dynamic procedure and the compliance records.
+void impact_structural_step(const UelCall& c, Vec cprops, const StiffnessArgs& sargs, bool dynamic) {
+    const CVec props = c.props;
+    Vec sv = c.svars;
+    const std::ptrdiff_t nsvars = sv.size();
+    if (dynamic) {
+        const double trial = cprops[12] == 0.0 ? 1.0 : 0.0;
+        const Contact ct = stiffness(sargs, c.jprops[1]);
+        const ForceState st = contact_of(trial, ct.eeff, props, c.jprops[1]);
+        cprops[0] = trial;
+        cprops[1] = st.radius;
+    } else {
+        cprops[0] = cprops[1] = 0.0;
+    }
+    if (cprops[12] == 0.0 && sv[15] != 0.0) record_compliance(c, cprops);
+    if (sv[13] == 0.0) {
+        sv[13] = cprops[12];
+        if (nsvars >= 20) sv[19] = cprops[13];
+        if (impactdata::csvars.allocated() && nsvars > 20) {
+            const extent_t k = csvars_column(cprops[13]);
+            if (k > 0) {
+                const auto& cs = impactdata::csvars;
+                const std::ptrdiff_t rows = std::min<std::ptrdiff_t>(nsvars - 20, cs.extent(0));
+                std::copy_n(&cs(1, k), rows, sv.begin() + 20);
+            }
+        }
+    }
+}
+
+// The plate compliance at the increment: svars(14), or interpolated in the
+// recorded table (kept in svars(19)).
+double plate_compliance(const UelCall& c) {
+    Vec sv = c.svars;
+    double g = sv[13];
+    if (const std::ptrdiff_t n = table_slots(sv.size()); c.kinc != 0 && n > 0) {
+        SmallBuffer<double, 32> x(n), y(n);
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            x[i] = sv[20 + n - 1 - i];
+            y[i] = sv[20 + 2 * n - 1 - i];
+        }
+        math::cubic_hermitian_interpolation(CVec(x.data(), n), y.data(), CVec(&c.dtime, 1), Vec(&g, 1));
+        sv[18] = g;
+    }
+    return g;
+}
+
+// What the contact force of an impact increment depends on besides the call:
+// the integration parameters, the contact reference and the impactor and
+// plate compliances.
+struct ImpactTerms {
+    double alpha, beta, r, e, g;
+};
+
+// The contact state of a dynamic impact increment: none before the contact
+// or for an unusable mass, else the force of the contact law jprops(1).
+ForceState impact_force(const UelCall& c, CVec cprops, const StiffnessArgs& sargs, const ImpactTerms& t) {
+    const CVec props = c.props;
+    const double m = cprops[6];
+    const double alpha = t.alpha, beta = t.beta, r = t.r, e = t.e, g = t.g;
+    if (!(std::isfinite(m) && m != 0.0)) {
+        errorhandling::report_error_value(-3, "Zero or invalid impactor mass in uel_impact:", m);
+        return {};
+    }
+    const double dt = c.dtime;
+    const double p = cprops[3] + cprops[4] * dt + dt * dt * ((0.5 - beta) * cprops[5] + beta * c.svars[12]) +
+                     alpha * beta * dt * dt * cprops[10] / m;
+    if (p < r && c.kinc != 0) return {};
+    if (!(p > r && c.kinc != 0)) return {cprops[0], cprops[1], cprops[2]};
+    const Contact hertz = stiffness(sargs, c.jprops[1]);
+    const double eg = e + g;
+    const bool compliant = eg != 0.0 && std::isfinite(eg);
+    double f = 0.0;
+    switch (c.jprops[0]) {
+    case 0:
+        f = cprops[0];
+        break;
+    case 1:
+    case 2:
+        if (!compliant) {
+            errorhandling::report_error_value(-3, "Zero or invalid compliance e + g in uel_impact:", eg);
+        } else if (c.jprops[0] == 2) {
+            f = searched_force(c, cprops, hertz, sargs, p, r, e, g);
+        } else if (hertz.k > 0.0 && std::isfinite(hertz.k)) {
+            // closed form of F = k x^3, x^2 = (p - r) - (e + g) F
+            const double x = math::cubic_roots(hertz.k, 1.0 / eg, 0.0, -(p - r) / eg).x3;
+            f = hertz.k * x * x * x;
+        } else {
+            errorhandling::report_error_value(-3, "Invalid contact stiffness in uel_impact:", hertz.k);
+        }
+        break;
+    default:
+        invalid_procedure();
+        break;
+    }
+    return contact_of(f, hertz.eeff, props, c.jprops[1]);
+}
+
+}  // namespace
+
 void uel_impact(const UelCall& c, Vec cprops) {
     uel_truss(c, impactor_bar);
     const Bar b = bar_of(c.coords);
@@ -591,44 +678,10 @@ void uel_impact(const UelCall& c, Vec cprops) {
     double e = (1.0 + alpha) * beta * c.dtime * c.dtime / m;
     const StiffnessArgs sargs = stiffness_args_of(props);
 
-    if (s == jobdata::step_structresponse) {
-        if (dynamic) {
-            const double trial = cprops[12] == 0.0 ? 1.0 : 0.0;
-            const Contact ct = stiffness(sargs, c.jprops[1]);
-            const ForceState st = contact_of(trial, ct.eeff, props, c.jprops[1]);
-            cprops[0] = trial;
-            cprops[1] = st.radius;
-        } else {
-            cprops[0] = cprops[1] = 0.0;
-        }
-        if (cprops[12] == 0.0 && sv[15] != 0.0) record_compliance(c, cprops);
-        if (sv[13] == 0.0) {
-            sv[13] = cprops[12];
-            if (nsvars >= 20) sv[19] = cprops[13];
-            if (impactdata::csvars.allocated() && nsvars > 20) {
-                const extent_t k = csvars_column(cprops[13]);
-                if (k > 0) {
-                    const auto& cs = impactdata::csvars;
-                    const std::ptrdiff_t rows = std::min<std::ptrdiff_t>(nsvars - 20, cs.extent(0));
-                    std::copy_n(&cs(1, k), rows, sv.begin() + 20);
-                }
-            }
-        }
-        return;
-    }
+    if (s == jobdata::step_structresponse) return impact_structural_step(c, cprops, sargs, dynamic);
     if (s != jobdata::step_impact) return;
 
-    // plate compliance
-    double g = sv[13];
-    if (const std::ptrdiff_t n = table_slots(nsvars); c.kinc != 0 && n > 0) {
-        SmallBuffer<double, 32> x(n), y(n);
-        for (std::ptrdiff_t i = 0; i < n; ++i) {
-            x[i] = sv[20 + n - 1 - i];
-            y[i] = sv[20 + 2 * n - 1 - i];
-        }
-        math::cubic_hermitian_interpolation(CVec(x.data(), n), y.data(), CVec(&c.dtime, 1), Vec(&g, 1));
-        sv[18] = g;
-    }
+    const double g = plate_compliance(c);
     // contact reference
     double r = sv[14];
     if (c.kinc > 1 && d != 0.0) {
@@ -638,7 +691,7 @@ void uel_impact(const UelCall& c, Vec cprops) {
     // impactor compliance handed back by the job protocol
     if (cprops[10] >= 0.0 && nsvars >= 20) {
         auto& cs = impactdata::csvars;
-        if (!cs.allocated() || cs.extent(0) > 1) cs.allocate(1, std::max(loaddata::nimp, 0));
+        if (!cs.allocated() || cs.extent(0) > 1) cs.allocate(1, extent(loaddata::nimp));
         if (const extent_t k = csvars_column(sv[19]); k > 0) {
             double& slot = cs(1, k);
             if (cprops[0] < 0.0 && -cprops[0] != cprops[10]) {
@@ -652,46 +705,7 @@ void uel_impact(const UelCall& c, Vec cprops) {
     }
     if (waiting || !dynamic) return;  // before the contact, and static procedures keep the stored values
 
-    ForceState fs{cprops[0], cprops[1], cprops[2]};
-    if (!(std::isfinite(m) && m != 0.0)) {
-        report_value("Zero or invalid impactor mass in uel_impact:", m);
-        fs = {};
-    } else {
-        const double dt = c.dtime;
-        const double p = cprops[3] + cprops[4] * dt + dt * dt * ((0.5 - beta) * cprops[5] + beta * sv[12]) +
-                         alpha * beta * dt * dt * cprops[10] / m;
-        if (p < r && c.kinc != 0) {
-            fs = {};
-        } else if (p > r && c.kinc != 0) {
-            const Contact hertz = stiffness(sargs, c.jprops[1]);
-            const double eg = e + g;
-            const bool compliant = eg != 0.0 && std::isfinite(eg);
-            double f = 0.0;
-            switch (c.jprops[0]) {
-            case 0:
-                f = cprops[0];
-                break;
-            case 1:
-            case 2:
-                if (!compliant) {
-                    report_value("Zero or invalid compliance e + g in uel_impact:", eg);
-                } else if (c.jprops[0] == 2) {
-                    f = searched_force(c, cprops, hertz, sargs, p, r, e, g);
-                } else if (hertz.k > 0.0 && std::isfinite(hertz.k)) {
-                    // closed form of F = k x^3, x^2 = (p - r) - (e + g) F
-                    const double x = math::cubic_roots(hertz.k, 1.0 / eg, 0.0, -(p - r) / eg).x3;
-                    f = hertz.k * x * x * x;
-                } else {
-                    report_value("Invalid contact stiffness in uel_impact:", hertz.k);
-                }
-                break;
-            default:
-                invalid_procedure();
-                break;
-            }
-            fs = contact_of(f, hertz.eeff, props, c.jprops[1]);
-        }
-    }
+    const ForceState fs = impact_force(c, cprops, sargs, {alpha, beta, r, e, g});
     if (c.kinc == 1 || d != 0.0 || (c.kinc > 0 && cprops[0] == 0.0 && cprops[10] == 0.0)) {
         cprops[0] = fs.force;
         cprops[1] = fs.radius;
@@ -794,7 +808,7 @@ bool make_uel(toplevel::UelCall& call, const char* routine, bool impact, ZK_UEL_
     call.dtime = *dtime;
     call.kstep = *kstep;
     call.kinc = *kinc;
-    call.ndload = std::max(*ndload, 0);
+    call.ndload = static_cast<int>(extent(*ndload));
     call.jdltyp = VecView<const int>(jdltyp, call.ndload);
     call.adlmag = CVec(adlmag, call.ndload);
     call.ddlmag = CVec(ddlmag, call.ndload);

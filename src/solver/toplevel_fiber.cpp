@@ -1,7 +1,6 @@
 // The fibre ply materials: umat_fiber (UMAT list) and usermat_fiber (ANSYS
 // USERMAT list).
 #include <algorithm>
-#include <limits>
 #include <string_view>
 
 #include "core/entry.hpp"
@@ -109,7 +108,7 @@ void fiber_point(const convention::Umat& u) {
         }
         u.statev[2] = std::max(u.statev[2], std::min(index, 1.0));
     }
-    u.statev[11] = std::numeric_limits<double>::max();
+    u.statev[11] = largest_double;
 }
 
 // usermat_fiber's point: the elastic ply of the constants prop,

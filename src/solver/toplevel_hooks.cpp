@@ -45,9 +45,7 @@ bool step_type(int kstep, const char* routine, int& type) noexcept {
     const auto& st = jobdata::stepid;
     if (!st.allocated()) return false;
     if (!st.contains(kstep)) {
-        char text[errorhandling::message_length + 1];
-        std::snprintf(text, sizeof text, "Step number outside the step table in %s:", routine);
-        errorhandling::report_error_value(-3, text, kstep);
+        errorhandling::report(-3, "Step number outside the step table in %s: %d", routine, kstep);
         return false;
     }
     type = st(kstep);

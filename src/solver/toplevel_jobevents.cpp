@@ -127,7 +127,7 @@ std::array<double, 3> sensor_centre(int unit, int k) {
         }
     }
     if (got < 3)
-        io::report_formatted(-2, "Error: UEXTERNALDB_IOControl: sensor %d has %d of 3 coordinates; 0 taken", k, got);
+        errorhandling::report(-2, "Error: UEXTERNALDB_IOControl: sensor %d has %d of 3 coordinates; 0 taken", k, got);
     for (int i = got; i < 3; ++i) c[static_cast<std::size_t>(i)] = 0.0;
     return c;
 }
@@ -163,10 +163,8 @@ void scan_deck(int unit) {
 }
 
 void report_no_deck() {
-    char text[errorhandling::message_length];
-    errorhandling::join_message("Cannot process any input file. Execution stops.",
-                                " Please check paths and your input deck format.", text);
-    report_error(-3, std::string_view(text, sizeof text));
+    report_error(-3, errorhandling::join_message("Cannot process any input file. Execution stops.",
+                                                 " Please check paths and your input deck format."));
 }
 
 // The section shear matrices from block 1 of the elastic table, when the
@@ -264,7 +262,7 @@ bool ply_stress_storage(int kstep, std::optional<int> type) {
         *type == jobdata::step_relaxation || *type == jobdata::step_dic)
         return true;
     const auto sp = sd::nsectionpoints.span();
-    const extent_t points = sp.empty() ? 0 : std::max(0, *std::max_element(sp.begin(), sp.end()));
+    const extent_t points = sp.empty() ? 0 : extent(*std::max_element(sp.begin(), sp.end()));
     const extent_t rows = points * sd::nplies;
     sd::sestress.allocate(6, rows, any_kind(solid_kind) ? 27 : 4, ed::nelem);
     if (ed::nelem <= 0 || !any_kind(recovered_shell)) return false;
@@ -303,7 +301,7 @@ void cycle_number(int kstep, std::optional<int> type) {
     if (io::read_first_value(words[1], value)) {
         cycle = value;
     } else {
-        io::report_formatted(-2, "Error: UEXTERNALDB_IOControl: no cycle number in \"%.40s\"", words[1].c_str());
+        errorhandling::report(-2, "Error: UEXTERNALDB_IOControl: no cycle number in \"%.40s\"", words[1].c_str());
     }
 }
 

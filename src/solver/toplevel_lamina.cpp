@@ -17,37 +17,26 @@ namespace {
 
 bool supported(int ntens) noexcept { return ntens == 3 || ntens == 4 || ntens == 6; }
 
-// A -3 report naming the routine and a real value (a state variable).
-void report_real(const char* text, double value) noexcept {
-    char msg[errorhandling::message_length + 1];
-    std::snprintf(msg, sizeof msg, "%s %g", text, value);
-    errorhandling::report_error(-3, msg);
-}
-
 }  // namespace
 
 bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept {
+    using errorhandling::report;
     const auto& pe = materialdata::peprops;
-    char msg[errorhandling::message_length + 1];
     if (!pe.allocated() || pe.extent(0) < 9) {
-        std::snprintf(msg, sizeof msg, "No elastic table for %s: nprops =", routine);
-        errorhandling::report_error_value(-3, msg, 1);
+        report(-3, "No elastic table for %s: nprops = 1", routine);
         return false;
     }
     if (statev.size() < 22) {
-        std::snprintf(msg, sizeof msg, "Too few state variables in %s: nstatv =", routine);
-        errorhandling::report_error_value(-3, msg, static_cast<long>(statev.size()));
+        report(-3, "Too few state variables in %s: nstatv = %ld", routine, static_cast<long>(statev.size()));
         return false;
     }
     const double sv21 = statev[20], sv22 = statev[21];
     if (!std::isfinite(sv21) || std::trunc(sv21) < 1 || std::trunc(sv21) > static_cast<double>(pe.extent(1))) {
-        std::snprintf(msg, sizeof msg, "Ply index out of range in %s: statev(21) =", routine);
-        report_real(msg, sv21);
+        report(-3, "Ply index out of range in %s: statev(21) = %g", routine, sv21);
         return false;
     }
     if (!std::isfinite(sv22) || std::trunc(sv22) < 1 || std::trunc(sv22) > static_cast<double>(pe.extent(2))) {
-        std::snprintf(msg, sizeof msg, "Section index out of range in %s: statev(22) =", routine);
-        report_real(msg, sv22);
+        report(-3, "Section index out of range in %s: statev(22) = %g", routine, sv22);
         return false;
     }
     const auto ply = static_cast<extent_t>(sv21), sec = static_cast<extent_t>(sv22);

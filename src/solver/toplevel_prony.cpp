@@ -19,15 +19,13 @@ namespace zk::toplevel {
 
 namespace {
 
-constexpr double not_given = std::numeric_limits<double>::max();
 constexpr int cure_groups = 8;
 constexpr int first_branch_slot = 8;  // svar(9), from 0
 constexpr int last_branch_slot = 500;
 
+// -3 "<text> in <routine>: <value>".
 void report_named(const char* text, const char* routine, double value) noexcept {
-    char msg[errorhandling::message_length + 1];
-    std::snprintf(msg, sizeof msg, "%s in %s: %g", text, routine, value);
-    errorhandling::report_error(-3, msg);
+    errorhandling::report(-3, "%s in %s: %g", text, routine, value);
 }
 
 }  // namespace
@@ -35,13 +33,13 @@ void report_named(const char* text, const char* routine, double value) noexcept 
 double CureData::value(int g, int i) const noexcept {
     if (!column || i < 1 || i > n) return 0.0;
     const double v = column[(i - 1) + n * (g - 1)];
-    return v == not_given ? 0.0 : v;
+    return v == largest_double ? 0.0 : v;
 }
 
 CVec CureData::group(int g) const noexcept {
     if (!column) return {};
     const double* v = column + n * (g - 1);
-    return CVec(v, std::find(v, v + n, not_given) - v);
+    return CVec(v, std::find(v, v + n, largest_double) - v);
 }
 
 CureData cure_data(std::string_view cmname, const char* routine) {
@@ -128,10 +126,9 @@ double log_shift(const double (&col)[4], double temp, double tg, const char* rou
 }
 
 bool prony_props(PronyProps& p, CVec props, const char* routine) noexcept {
-    char msg[errorhandling::message_length + 1];
+    using errorhandling::report;
     if (props.size() < 10) {
-        std::snprintf(msg, sizeof msg, "Too few properties in %s: nprops =", routine);
-        errorhandling::report_error_value(-3, msg, static_cast<long>(props.size()));
+        report(-3, "Too few properties in %s: nprops = %ld", routine, static_cast<long>(props.size()));
         return false;
     }
     double pairs = 0.0;
@@ -151,13 +148,12 @@ bool prony_props(PronyProps& p, CVec props, const char* routine) noexcept {
     }
     const long slots = first_branch_slot + p.n[0] + 4L * p.n[1] + 3L * p.n[2] + 3L * p.n[3] + 2L * p.n[4];
     if (slots > last_branch_slot) {
-        std::snprintf(msg, sizeof msg, "Prony branch states beyond state variable 500 in %s:", routine);
-        errorhandling::report_error_value(-3, msg, slots);
+        report(-3, "Prony branch states beyond state variable 500 in %s: %ld", routine, slots);
         return false;
     }
     if (static_cast<double>(props.size()) < 10.0 + 2.0 * pairs) {
-        std::snprintf(msg, sizeof msg, "Too few properties for the Prony terms in %s: nprops =", routine);
-        errorhandling::report_error_value(-3, msg, static_cast<long>(props.size()));
+        report(-3, "Too few properties for the Prony terms in %s: nprops = %ld", routine,
+               static_cast<long>(props.size()));
         return false;
     }
     p.pairs = props.data + 10;

@@ -57,7 +57,6 @@ namespace {
 namespace md = materialdata;
 namespace sd = shokriehdata;
 
-constexpr double huge = std::numeric_limits<double>::max();
 constexpr int mynstatv = 22;         // slots the routine addresses
 constexpr int cycle_rows = 10;       // rows of a cycleprops column it reads
 constexpr double tangent_step = 1e-6;
@@ -505,13 +504,8 @@ struct Fatigue {
     double row(int r) const noexcept { return column[r - 1]; }
 };
 
-// C1 to C6.
-void fatigue_cycles(Point& p, const Call& c, Fatigue& f) {
-    const bool tr = c.tracing;
-    if (tr) {
-        trace_line("fatigue starts");
-        trace_line("Step", c.jstep1);
-    }
+// The cycle-jump settings of the step from its cycleprops column.
+fatigue::CycleStep cycle_step_of(const Call& c, const Fatigue& f) noexcept {
     fatigue::CycleStep step;
     step.jumpalgo = nint(f.row(3));
     step.time_period = f.row(4);
@@ -526,6 +520,17 @@ void fatigue_cycles(Point& p, const Call& c, Fatigue& f) {
     step.istep = c.jstep1;
     step.nstep = jobdata::nsteps;
     step.stepflag = f.stepflag;
+    return step;
+}
+
+// C1 to C6.
+void fatigue_cycles(Point& p, const Call& c, Fatigue& f) {
+    const bool tr = c.tracing;
+    if (tr) {
+        trace_line("fatigue starts");
+        trace_line("Step", c.jstep1);
+    }
+    fatigue::CycleStep step = cycle_step_of(c, f);
 
     const double period = step.time_period;
     const double period_ms = std::isfinite(period) ? std::round(1000.0 * period) : 0.0;
@@ -581,7 +586,7 @@ void fatigue_cycles(Point& p, const Call& c, Fatigue& f) {
         c.slot(6) = p.life;
         if (p.life == 1.0) {
             c.slot(18) = 1.0;
-            c.slot(12) = huge;
+            c.slot(12) = largest_double;
         } else {
             c.slot(12) = (1.0 - p.life) * nf;
         }
@@ -591,8 +596,8 @@ void fatigue_cycles(Point& p, const Call& c, Fatigue& f) {
             c.slot(1) = f.n;
             c.slot(9) = f.njimp;
         }
-        c.slot(8) = -huge;
-        c.slot(19) = huge;
+        c.slot(8) = -largest_double;
+        c.slot(19) = largest_double;
     }
     if (tr) {
         trace_line("time(1)/Time_period", ratio);
@@ -755,13 +760,13 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
 
     // Step 6: the fresh state.
     const int nstatv = static_cast<int>(statev.size());
-    if (statev[nstatv - 1] == huge && c.kinc <= 1) statev[nstatv - 1] = 0.0;
+    if (statev[nstatv - 1] == largest_double && c.kinc <= 1) statev[nstatv - 1] = 0.0;
     if (c.kinc <= 1 && std::all_of(statev.begin(), statev.end(), [](double v) { return v == 0.0; })) {
         written.fresh();
         c.slot(1) = 1.0;
-        c.slot(19) = huge;
+        c.slot(19) = largest_double;
         c.slot(20) = 1.0;
-        c.slot(8) = -huge;
+        c.slot(8) = -largest_double;
         if (f.on) f.n = f.njimp = 1.0;
     } else if (f.on) {
         f.n = c.slot(1);

@@ -47,7 +47,6 @@ namespace {
 // Component counts and state size of a sensor point; false (recorded, -3)
 // when the point cannot be served.
 bool sensor_usable(const char* routine, int ndi, int nshr, int ntens, int nstatv) noexcept {
-    char msg[errorhandling::message_length + 1];
     const char* what = nullptr;
     long long value = 0;
     const long long split = static_cast<long long>(ndi) + nshr;
@@ -59,8 +58,7 @@ bool sensor_usable(const char* routine, int ndi, int nshr, int ntens, int nstatv
         value = nstatv;
     }
     if (what == nullptr) return true;
-    std::snprintf(msg, sizeof msg, "Unsupported sensor point in %s: %s", routine, what);
-    errorhandling::report_error_value(-3, msg, value);
+    errorhandling::report(-3, "Unsupported sensor point in %s: %s %lld", routine, what, value);
     return false;
 }
 

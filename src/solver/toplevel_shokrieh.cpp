@@ -218,7 +218,7 @@ bool shokrieh_point(Vec stress, Vec statev, Mat ddsdde, double& sse, CVec stran,
     const Result3D r = angle == 0.0 ? call.ply(ply1, backup1, in.stress, in.strain, in.dstrain)
                                     : call.woven(angle, in);
     for (const int slot : {78, 155})
-        if (sv(slot) == 0.0) sv(slot) = not_supplied;
+        if (sv(slot) == 0.0) sv(slot) = largest_double;
     elementhandling::elem_output_from_3d(stress, ddsdde, r.stress, r.tangent, true);
     for (std::ptrdiff_t i = 0; i < ntens; ++i) sse += (old[i] + 0.5 * (stress[i] - old[i])) * dstran[i];
     fatigue::ShokriehOutcome out = call.outcome();

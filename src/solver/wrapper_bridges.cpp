@@ -21,8 +21,6 @@ namespace {
 
 namespace eh = elementhandling;
 
-constexpr double not_supplied_real = std::numeric_limits<double>::max();
-
 // The wrapped routine sees inputs it must not write: the conventions share
 // the caller's read-only arguments with it.
 template <class T>
@@ -32,10 +30,6 @@ T* writable(const T* p) noexcept {
 template <class T, std::ptrdiff_t... E>
 Fixed<T, E...> writable(Fixed<const T, E...> p) noexcept {
     return const_cast<T*>(p.data());
-}
-
-Vec6 reordered(const double* v, Notation from, Notation to) noexcept {
-    return to_notation(load<Vec6>(v), from, to);
 }
 
 // One call of a UMAT routine with the bridge's 3-D arguments and the
@@ -66,7 +60,7 @@ void usermat_through_umat(const convention::Usermat& v, const Umat& dfunc) {
     else
         u.in = expand(v.stress, v.strain, v.dstrain);
     u.time[0] = v.time;
-    u.time[1] = not_supplied_real;
+    u.time[1] = largest_double;
     u.dtime = v.dtime;
     u.temp = v.temp;
     u.dtemp = v.dtemp;

@@ -19,8 +19,9 @@ by its declaration:
   * a text: its characters, zk::text(x, length) (a std::string_view, or a
     std::span<char> where the entry writes it);
   * an array of fixed extents: the fixed-size value (zk::SVec<N>,
-    zk::SMat<R, C>, by zk::load) when the entry only reads it and its
-    elements are reals, else the argument itself for reading (zk::Fixed);
+    zk::SMat<R, C>, zk::Tensor4 for 3 x 3 x 3 x 3, by zk::load) when the
+    entry only reads it and its elements are reals, else the argument itself
+    for reading (zk::Fixed);
     a view (zk::vec, zk::mat) when the entry writes it;
   * an array of one or two extents given by counts: a view over them
     (zk::vec(x, n), zk::mat(x, m, n); a fixed extent stays: zk::mat(x, n)
@@ -99,6 +100,9 @@ def argument(rout, a, what):
             return "(%s ? *%s : %s)" % (a, a, default)
         return "*" + a
     dims = [d.strip() for d in var.get("dimension", [])]
+    if (shims.fixed_extents(var) == [3, 3, 3, 3] and shims.is_read_only(var)
+            and shims.ctype_of(var) == "double"):
+        return "zk::load<zk::Tensor4>(%s)" % a
     if shims.is_assumed_shape(var) or len(dims) > 2 or "*" in dims:
         return a
     ext = shims.fixed_extents(var)

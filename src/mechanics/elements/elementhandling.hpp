@@ -254,7 +254,6 @@ void nodal_coordinates(CMat coordnp, VecView<const int> nodeid);
 // column whose values all equal defreal is not given.
 void nodes_motion(CMat ntraction, CMat nrotation, VecView<const int> nodeid, double defreal);
 
-inline constexpr double patch_marker = -1.7976931348623157e308;
 // Bounds of the ring expansion of nodal_patch.
 inline constexpr int patch_max_depth = 64;
 inline constexpr long long patch_max_work = 200'000'000;
@@ -269,7 +268,7 @@ struct PatchOptions {
 // Gathers into nodalpatch (3 x npt) the distinct nodes of the elements that
 // share a node number (0 = empty slot, never shared) with element column
 // elemid (0-based here), ntree rings deep.  Columns without a point hold
-// patch_marker.
+// -largest_double.
 void nodal_patch(Mat nodalpatch, const double* nodalcoords, const int* elemnodes, int nnodes, int nelem, int elemid,
                  const PatchOptions& opt) noexcept;
 

@@ -11,7 +11,7 @@
 #include "mechanics/elements/elementhandling.hpp"
 #include "mechanics/elements/quad8.hpp"
 #include "mechanics/elements/tria6.hpp"
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::elementhandling {
 namespace {
@@ -29,7 +29,7 @@ Vec3 unit(const Vec3& a) noexcept {
     return {{a[0] / r, a[1] / r, a[2] / r}};
 }
 Vec3 turned(const Vec3& axis, const Vec3& p, double angle_d) noexcept {
-    return math::coordinate_rotation(axis.data(), p.data(), angle_d);
+    return math::coordinate_rotation(axis, p, angle_d);
 }
 Vec3 row(const ElementCoords& on, int k) noexcept { return {{on(k, 0), on(k, 1), on(k, 2)}}; }
 

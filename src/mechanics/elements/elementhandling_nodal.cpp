@@ -243,7 +243,7 @@ struct PatchRun {
     }
 };
 
-bool is_marker(const double* p) noexcept { return p[0] == patch_marker && p[1] == patch_marker && p[2] == patch_marker; }
+bool is_marker(const double* p) noexcept { return p[0] == -largest_double && p[1] == -largest_double && p[2] == -largest_double; }
 
 // Removes exact duplicates (the later copy) and packs the points of the
 // first `used` columns to the front; returns their number.
@@ -260,7 +260,7 @@ long pack(double* p, long used, long npt, PatchRun& run) noexcept {
         if (count != c) std::copy(q, q + 3, p + 3 * count);
         ++count;
     }
-    std::fill(p + 3 * count, p + 3 * npt, patch_marker);
+    std::fill(p + 3 * count, p + 3 * npt, -largest_double);
     return count;
 }
 
@@ -268,7 +268,7 @@ long pack(double* p, long used, long npt, PatchRun& run) noexcept {
 // the number of columns used.
 long gather(PatchRun& run, double* p, long npt, int elemid, int levels, double tol, bool exflag, bool reset,
             int depth, int ntree) noexcept {
-    if (reset) std::fill(p, p + 3 * npt, patch_marker);
+    if (reset) std::fill(p, p + 3 * npt, -largest_double);
     long count = 0;
     int added = -1;
     for (int ie = 0; ie < run.nelem && !run.stopped; ++ie) {
@@ -313,7 +313,7 @@ void nodal_patch(Mat nodalpatch, const double* nodalcoords, const int* elemnodes
         errorhandling::report_error_value(-3, "GetNodalPatch: element column out of range, elemid =", elemid + 1);
         return;
     }
-    PatchRun run{nodalcoords, elemnodes, std::max(nnodes, 0), nelem, static_cast<long>(nodalpatch.cols)};
+    PatchRun run{nodalcoords, elemnodes, static_cast<int>(extent(nnodes)), nelem, static_cast<long>(nodalpatch.cols)};
     const int levels = opt.ntree > 0 ? opt.ntree : 1;
     gather(run, nodalpatch.data, nodalpatch.cols, elemid, levels, opt.tolerance, opt.exflag, opt.reset, 0, opt.ntree);
 }
@@ -321,7 +321,7 @@ void nodal_patch(Mat nodalpatch, const double* nodalcoords, const int* elemnodes
 void data_from_patch(Mat patchdata, const double* refdata, CMat patchcoords, const double* refcoords, int nnodes,
                      int nelem, double tolerance) noexcept {
     const std::ptrdiff_t ndata = patchdata.rows, ndim = patchcoords.rows;
-    const std::ptrdiff_t npoints = static_cast<std::ptrdiff_t>(std::max(nnodes, 0)) * std::max(nelem, 0);
+    const std::ptrdiff_t npoints = extent(nnodes) * extent(nelem);
     for (std::ptrdiff_t j = 0; j < patchdata.cols; ++j) {
         for (std::ptrdiff_t r = 0; r < ndata; ++r) patchdata(r, j) = 0.0;
         if (j >= patchcoords.cols) continue;
@@ -353,7 +353,7 @@ extern "C" void getnodesmotion_(zk::Fixed<const double, 3, zk::adjustable> ntrac
                                 const int* nodeid, const int* ndim, const int* nblock, const double* defreal) noexcept {
     zk::guarded_entry([&] {
         eh::nodes_motion(zk::mat(ntraction, *nblock), zk::mat(nrotation, *ndim, *nblock), zk::vec(nodeid, *nblock),
-                         defreal ? *defreal : zk::not_supplied);
+                         defreal ? *defreal : zk::largest_double);
     });
 }
 

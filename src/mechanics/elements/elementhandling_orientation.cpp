@@ -4,8 +4,7 @@
 
 #include "core/entry.hpp"
 #include "mechanics/elements/elementhandling.hpp"
-#include "numerics/math_geometry.hpp"
-#include "numerics/math_norms.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::elementhandling {
 namespace {
@@ -16,14 +15,14 @@ Vec3 cross(const double* a, const double* b) noexcept {
 
 // Projection of p onto the plane through the origin spanned by the first two
 // columns of t.
-zk::Vec3 in_plane(CMat t, const double* p) noexcept {
-    return math::coordinate_projection(&t(0, 0), &t(0, 1), p, nullptr);
+zk::Vec3 in_plane(CMat t, const Vec3& p) noexcept {
+    return math::coordinate_projection({t(0, 0), t(1, 0), t(2, 0)}, {t(0, 1), t(1, 1), t(2, 1)}, p);
 }
 
 }  // namespace
 
 double abq_element_orientation(CVec rm, CMat tdirect) noexcept {
-    static constexpr double x_axis[3] = {1.0, 0.0, 0.0}, y_axis[3] = {0.0, 1.0, 0.0};
+    static constexpr Vec3 x_axis{1.0, 0.0, 0.0}, y_axis{0.0, 1.0, 0.0};
     const zk::Vec3 rr = in_plane(tdirect, x_axis);
     const zk::Vec3 rs = in_plane(tdirect, y_axis);
     const Vec3 a = cross(rr.data(), rm.data), b = cross(rr.data(), rs.data());
@@ -37,7 +36,7 @@ Vec3 quad4_lengths(CMat tdirect, CMat x) noexcept {
     static constexpr int order[3] = {1, 3, 2};  // first edge, last edge, diagonal
     for (int m = 0; m < 3; ++m) {
         const int k = order[m];
-        const double d[3] = {x(0, k) - x(0, 0), x(1, k) - x(1, 0), x(2, k) - x(2, 0)};
+        const Vec3 d{x(0, k) - x(0, 0), x(1, k) - x(1, 0), x(2, k) - x(2, 0)};
         const zk::Vec3 p = in_plane(tdirect, d);
         double v2 = 0.0;
         for (int i = 0; i < 3; ++i) {

@@ -13,7 +13,7 @@
 #include "core/listhandling.hpp"
 #include "core/sectiondata.hpp"
 #include "mechanics/elements/elementhandling.hpp"
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::elementhandling {
 namespace {
@@ -31,19 +31,19 @@ Vec3 column(CMat m, int j) noexcept { return {m(0, j), m(1, j), m(2, j)}; }
 // direction and the projected global X axis and its in-plane normal, both
 // turned back by that angle.
 std::array<double, record_length> reference_record(CMat tdirect, double ply_angle_d) noexcept {
-    static constexpr double x_axis[3] = {1.0, 0.0, 0.0}, y_axis[3] = {0.0, 1.0, 0.0}, z_axis[3] = {0.0, 0.0, 1.0};
-    const Vec3 eul = math::euler_rotation(&tdirect(0, 0));
+    static constexpr Vec3 x_axis{1.0, 0.0, 0.0}, y_axis{0.0, 1.0, 0.0}, z_axis{0.0, 0.0, 1.0};
+    const Vec3 eul = math::euler_rotation(load<Mat3>(&tdirect(0, 0)));
     Vec3 v{1.0, 0.0, 0.0};
     v = times(math::rotation_matrix(z_axis, ply_angle_d * std::numbers::pi / 180.0), v);
     v = times(math::rotation_matrix(x_axis, eul[0] * math::deg_to_rad), v);
     v = times(math::rotation_matrix(y_axis, eul[1] * math::deg_to_rad), v);
     v = times(math::rotation_matrix(z_axis, eul[2] * math::deg_to_rad), v);
-    const Vec3 p = math::coordinate_projection(&tdirect(0, 0), &tdirect(0, 1), x_axis, nullptr);
+    const Vec3 p = math::coordinate_projection(column(tdirect, 0), column(tdirect, 1), x_axis);
     const Vec3 n = column(tdirect, 2);
     const Vec3 q{n[1] * p[2] - n[2] * p[1], n[2] * p[0] - n[0] * p[2], n[0] * p[1] - n[1] * p[0]};
     const double angle = abq_element_orientation(CVec(v.data(), 3), tdirect);
-    const Vec3 pr = math::coordinate_rotation(n.data(), p.data(), -angle);
-    const Vec3 qr = math::coordinate_rotation(n.data(), q.data(), -angle);
+    const Vec3 pr = math::coordinate_rotation(n, p, -angle);
+    const Vec3 qr = math::coordinate_rotation(n, q, -angle);
     return {angle, pr[0], pr[1], pr[2], qr[0], qr[1], qr[2]};
 }
 
@@ -85,7 +85,7 @@ int element_ref_orientation(int ind, CMat tdirect, CMat plyorientation, int noel
         istatus = store.integers(ind)->append(noel, true, list_increment, not_supplied_int);
         if (istatus == 1) {
             const auto rec = reference_record(tdirect, plyorientation(0, secid - 1));
-            const auto r = store.reals(ind)->append(std::span<const double>(rec), false, list_increment, not_supplied);
+            const auto r = store.reals(ind)->append(std::span<const double>(rec), false, list_increment, largest_double);
             if (r) istatus = *r;
         }
     }
@@ -141,7 +141,7 @@ ReferenceDataResult element_reference_data(int ind) {
         return out;
     }
     std::vector<int> elements(static_cast<std::size_t>(std::max(ints->size(not_supplied_int), 1)));
-    std::vector<double> records(static_cast<std::size_t>(std::max(reals->size(not_supplied), 1)));
+    std::vector<double> records(static_cast<std::size_t>(std::max(reals->size(largest_double), 1)));
     ints->copy_to(elements);
     reals->copy_to(records);
 

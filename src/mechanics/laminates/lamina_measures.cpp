@@ -185,7 +185,7 @@ HardeningCurve::HardeningCurve(const double* stress, const double* strain, std::
 Hardening HardeningCurve::at(double strain) const {
     Hardening h;
     if (n_ < 1) {
-        h.yield = -std::numeric_limits<double>::max();
+        h.yield = -largest_double;
         return h;
     }
     h.yield = largest_stress_;

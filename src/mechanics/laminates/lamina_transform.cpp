@@ -51,7 +51,7 @@ Mat3 stress_tensor(const StressComponents& s) noexcept {
 }
 
 Mat3 rotated_tensor(double theta_r, const Vec3& nrot, const StressComponents& s) noexcept {
-    const Mat3 r = math::rotation_matrix(nrot.data(), theta_r);
+    const Mat3 r = math::rotation_matrix(nrot, theta_r);
     const Mat3 t = stress_tensor(s);
     Mat3 out{};
     triple_product(r, t, r, out, 3);
@@ -178,7 +178,7 @@ Vec3 traction_on_rotated_xy_plane(double theta_r, double s22, double s33, double
 
 double phi_measured_from_xz_plane(double phixy, bool clockwise) noexcept {
     const Vec3 ex{{1.0, 0.0, 0.0}};
-    const Mat3 r = math::rotation_matrix(ex.data(), clockwise ? -phixy : phixy);
+    const Mat3 r = math::rotation_matrix(ex, clockwise ? -phixy : phixy);
     const Vec3 ns{{r(0, 1), r(1, 1), r(2, 1)}};  // R ey
     const Vec3 nt = cross(ex, ns);
     const Vec3 u{{nt[2], nt[1], nt[0]}};  // in the base (ez, ey, ex)

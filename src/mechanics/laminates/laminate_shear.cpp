@@ -64,8 +64,7 @@ Mat3 ply_integrand(CMat plyprops, CVec orientation, std::ptrdiff_t k, bool therm
 
 
 SMat<2> in_plane_rotation(double angle_r) noexcept {
-    static constexpr double axis[3] = {0.0, 0.0, 1.0};
-    const Mat3 r = math::rotation_matrix(axis, angle_r);
+    const Mat3 r = math::rotation_matrix({0.0, 0.0, 1.0}, angle_r);
     SMat<2> r2;
     r2(0, 0) = r(0, 0), r2(1, 0) = r(1, 0), r2(0, 1) = r(0, 1), r2(1, 1) = r(1, 1);
     return r2;

@@ -249,7 +249,7 @@ std::array<int, 2> sub_laminate_stack(CVec thickness, int intface) noexcept {
 
 Mat3 sub_laminate_matrix(char slflag, const Stack& s, std::array<int, 2> plies) noexcept {
     if (slflag != 'A' && slflag != 'B' && slflag != 'D') return Mat3{};
-    const int count = std::max(0, plies[1] - plies[0] + 1);
+    const int count = static_cast<int>(extent(plies[1] - plies[0] + 1));
     if (count == 0) return Mat3{};
     if (plies[0] < 1 || plies[1] > s.size()) {
         errorhandling::report_error_value(

@@ -25,7 +25,7 @@ bool tangent_setup(Mat ddsdde, const TangentInput& in, Vec dx, double& step) noe
     if (step == 0.0) step = tangent_zero_step;
     std::copy_n(in.dstrain.data, n, dx.data);
     if (in.istensor)
-        for (std::ptrdiff_t i = std::max(in.ndi, 0); i < n; ++i) dx[i] *= 2.0;
+        for (std::ptrdiff_t i = extent(in.ndi); i < n; ++i) dx[i] *= 2.0;
     if (in.tgref.rows < n || in.tgref.cols < n) return false;
     bool nonzero = false;
     for (std::ptrdiff_t j = 0; j < n && !nonzero; ++j)

@@ -6,7 +6,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "numerics/math_roots.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::nlcollection {
 

@@ -6,7 +6,7 @@
 #include "core/error_report.hpp"
 #include "core/materialdata.hpp"
 #include "mechanics/laws/resin.hpp"
-#include "numerics/math_interp.hpp"
+#include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
 
 namespace zk::resin {

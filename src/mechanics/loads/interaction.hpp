@@ -26,8 +26,6 @@ namespace zk::interaction {
 
 inline constexpr int law_nargs = 7;
 inline constexpr int stiffness_nargs = 13;
-// Result of ContactRadius and ContactDepth for a flag they do not know.
-inline constexpr double not_supplied = std::numeric_limits<double>::max();
 // Smallest force of the line contact (slot 13 of ContactStiffness), 2^-52.
 inline constexpr double least_line_force = 2.220446049250313e-16;
 inline constexpr double line_contact_c0 = 1.886;
@@ -55,11 +53,11 @@ void contact_law(double& fx, double& dfx, double xold, CVec args, int clflag);
 void contact_stiffness(double& k, double& eeff, CVec args, int csflag) noexcept;
 
 // Contact radius: cdflag 0 to 4 Hertz (3 f reff/(4 eeff))^(1/3), 5 and 6 the
-// half-width sqrt(4 f reff/(pi L eeff)); else not_supplied.
+// half-width sqrt(4 f reff/(pi L eeff)); else largest_double.
 double contact_radius(CVec args, int cdflag) noexcept;
 
 // Indentation depth: cdflag 0 Hertz (9 f^2/(16 reff eeff^2))^(1/3), 1 flat
-// punch f/(2 reff eeff), 2 (pi/2) eps; else not_supplied.
+// punch f/(2 reff eeff), 2 (pi/2) eps; else largest_double.
 double contact_depth(CVec args, int cdflag) noexcept;
 
 // Keeps in dprops (12 rows, one column per impactor) the nearest point of the

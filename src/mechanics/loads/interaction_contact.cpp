@@ -7,7 +7,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "numerics/math_interp.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::interaction {
 
@@ -68,7 +68,7 @@ void contact_stiffness(double& k, double& eeff, CVec a, int csflag) noexcept {
         return;
     }
     const double r1 = a[0], r2 = a[1], xcurv = a[4], pwr = a[8];
-    const double fx = std::clamp(a[12], least_line_force, std::numeric_limits<double>::max());
+    const double fx = std::clamp(a[12], least_line_force, largest_double);
     switch (csflag) {
     case 0:
     case 1:
@@ -102,10 +102,10 @@ void contact_stiffness(double& k, double& eeff, CVec a, int csflag) noexcept {
 
 double contact_radius(CVec a, int cdflag) noexcept {
     const bool strip = cdflag == 5 || cdflag == 6;
-    if (cdflag < 0 || cdflag > 6) return not_supplied;
+    if (cdflag < 0 || cdflag > 6) return largest_double;
     if (a.size() < (strip ? 4 : 3)) {
         errorhandling::report_error_value(-3, "ContactRadius: too few arguments, numargs =", a.size());
-        return not_supplied;
+        return largest_double;
     }
     const double f = a[0], eeff = a[1], reff = a[2];
     if (strip) return std::sqrt(4.0 * f * reff / (std::numbers::pi * a[3] * eeff));
@@ -113,10 +113,10 @@ double contact_radius(CVec a, int cdflag) noexcept {
 }
 
 double contact_depth(CVec a, int cdflag) noexcept {
-    if (cdflag < 0 || cdflag > 2) return not_supplied;
+    if (cdflag < 0 || cdflag > 2) return largest_double;
     if (a.size() < (cdflag == 2 ? 4 : 3)) {
         errorhandling::report_error_value(-3, "ContactDepth: too few arguments, numargs =", a.size());
-        return not_supplied;
+        return largest_double;
     }
     const double f = a[0], reff = a[1], eeff = a[2];
     switch (cdflag) {

@@ -95,7 +95,7 @@ double camplitude(CVec xydata, double xvalue, bool skip);
 
 // Amplitude with a loading and an unloading branch; `passed` is the
 // caller's state: the largest x reached on the loading branch, or
-// not_supplied (the largest double) once unloading.
+// largest_double (the largest double) once unloading.
 double chysteresis(double& passed, CVec xydata, double xvalue, bool skip);
 
 }  // namespace zk::sldcollection

@@ -6,7 +6,7 @@
 #include "core/entry.hpp"
 #include "core/error_report.hpp"
 #include "mechanics/loads/sldcollection.hpp"
-#include "numerics/math_interp.hpp"
+#include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
 
 namespace zk::sldcollection {
@@ -46,10 +46,10 @@ double chysteresis(double& passed, CVec xydata, double xvalue, bool skip) {
     const std::ptrdiff_t n = xydata.size() / 2;
 
     bool reversed = true;
-    if (passed == not_supplied) {
+    if (passed == largest_double) {
         // unloading already
     } else if (passed > xvalue) {
-        passed = not_supplied;  // x fell below the largest value reached: unloading from now on
+        passed = largest_double;  // x fell below the largest value reached: unloading from now on
     } else {
         passed = std::max(passed, xvalue);
         reversed = false;

@@ -13,7 +13,7 @@
 #include "core/impactdata.hpp"
 #include "core/jobdata.hpp"
 #include "mechanics/loads/sldcollection.hpp"
-#include "numerics/math_geometry.hpp"
+#include "numerics/math.hpp"
 
 namespace zk::sldcollection {
 
@@ -50,7 +50,7 @@ int dominant_axis(const double* c) noexcept {
 }
 
 // The integer part of a real holding a code or an element number, as a
-// real (comparisons stay defined for NaN and huge values).
+// real (comparisons stay defined for NaN and largest_double values).
 double integer_part(double v) noexcept { return std::trunc(v); }
 
 // In-plane coordinates in the surface spanned by d1 and d2 (the first two
@@ -143,7 +143,7 @@ double dsload(Vec t_user, int kstep, CVec coords, CMat dircos, CMat cprops, Mat 
     const int ir = dominant_axis(d1), is = dominant_axis(d2), inorm = dominant_axis(d3);
     const SurfacePlane plane(d1, d2);
 
-    const auto reflected = math::coordinate_reflection(d1, d2, d3);
+    const auto reflected = math::coordinate_reflection(load<Vec3>(d1), load<Vec3>(d2), load<Vec3>(d3));
     std::copy(reflected.begin(), reflected.end(), t_user.begin());
     drop_negligible(t_user);
 
@@ -216,7 +216,7 @@ double deload(Vec t_user, CMat dircos, std::string_view sname, CMat cprops) noex
         if (!contains(sname, std::string_view(number, static_cast<std::size_t>(end - number)))) continue;
         double g = 2.0 * cprops(17, i - 1);
         if (g < DBL_MIN) g = DBL_MIN;
-        else if (g > DBL_MAX) g = DBL_MAX;
+        else if (g > largest_double) g = largest_double;
         alpha += cprops(0, i - 1) / g;
         if (symmetric) alpha *= 0.5;
     }

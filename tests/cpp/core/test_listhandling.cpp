@@ -121,6 +121,6 @@ void many_unique_appends(const T& marker, const T& other_marker) {
 
 TEST(Lists, ManyUniqueAppendsAsASearchOfEveryEntry) {
     many_unique_appends<int>(zk::not_supplied_int, -7);
-    many_unique_appends<double>(zk::not_supplied, 0.5);
+    many_unique_appends<double>(std::numeric_limits<double>::max(), 0.5);
     many_unique_appends<zk::cplx>(zk::listhandling::not_supplied_cplx, zk::cplx(0.5, 0.0));
 }

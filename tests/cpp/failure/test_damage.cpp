@@ -1,3 +1,4 @@
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,7 +33,7 @@ TEST(DamageDispatch, ColumnsOfTablesWithTemperatureBlocks) {
 
 TEST(DamageDispatch, ParameterListTail) {
     const damage::Strengths x = damage::strengths_of(strengths);
-    const double list[4] = {0.5, 7.9, not_supplied, 3.0};
+    const double list[4] = {0.5, 7.9, std::numeric_limits<double>::max(), 3.0};
     const damage::MatrixSettings m = damage::matrix_settings(CVec(list, 4), 9, x);
     EXPECT_EQ(m.sainc_deg, 0.5);
     EXPECT_EQ(m.gsflag, 7);  // truncated towards zero
@@ -48,8 +49,7 @@ TEST(DamageDataSets, AbsentTablesRecordAndLeaveTheState) {
     damagedata::ndmg = 2;
     sectiondata::plyorientation.allocate(3, 1);
     double sdv[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5};
-    const double p[3] = {0, 0, 0}, eye[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    damage::damage_from_dds(Vec(sdv, 12), p, eye, 1, 1);  // dmgplane absent
+    damage::damage_from_dds(Vec(sdv, 12), Vec3{}, Mat3::identity(), 1, 1);  // dmgplane absent
     EXPECT_EQ(errorhandling::errstat, -3);
     EXPECT_EQ(sdv[11], 0.5);
     sectiondata::plyorientation.release();

@@ -11,7 +11,7 @@
 #include "numerics/signalprocessing.hpp"
 
 TEST(PlanarShapes, LineNearness) {
-    const double a[2] = {0, 0}, b[2] = {10, 0};
+    const zk::SVec<2> a{0, 0}, b{10, 0};
     EXPECT_NEAR(zk::imageprocessing::line(5, 1e-6, a, b, 1e-5), 2e-7, 1e-15);
     EXPECT_EQ(zk::imageprocessing::line(5, 1, a, b, 1e-5), 2.0);
 }

@@ -125,7 +125,7 @@ TEST(MathNumerics, CholeskyMarkerAndGeneralProduct) {
     const double indef[4] = {1.0, 2.0, 2.0, 1.0};
     double c[4];
     EXPECT_FALSE(zk::math::cholesky_factorization(zk::CMat{indef, 2, 2}, zk::Mat{c, 2, 2}));
-    for (double v : c) EXPECT_EQ(v, zk::math::cholesky_failure_marker);
+    for (double v : c) EXPECT_EQ(v, -std::numeric_limits<double>::max());
     const double a[4] = {1.0, 2.0, 3.0, 4.0}, b[4] = {1.0, 0.0, 0.0, 1.0}, cc[4] = {1.0, 1.0, 1.0, 1.0};
     double d[4];
     zk::math::general_matrix_product(d, 2.0, a, b, 1.0, cc, 2, 2, 2, 'T', 'N');
@@ -154,7 +154,6 @@ TEST(MathNumericsDeathTest, IllegalLapackArgumentEndsTheProcess) {
 #include <limits>
 #include <vector>
 
-#include "numerics/math_norms.hpp"
 
 namespace {
 
@@ -318,7 +317,6 @@ TEST(MathPolynomials, Fitting) {
 #include <vector>
 
 #include "core/errorhandling.hpp"
-#include "numerics/math_roots.hpp"
 
 namespace {
 
@@ -674,11 +672,11 @@ void naive_rotation_4th(const double* in, double* out, const zk::Mat3& r) {
 }  // namespace
 
 TEST(TensorRotation, FourthOrderMatchesFullSum) {
-    zk::math::Tensor4 in{};
+    zk::Tensor4 in{};
     for (std::size_t q = 0; q < in.size(); ++q) in[q] = std::sin(1.0 + 0.37 * static_cast<double>(q));
-    const double axis[3] = {0.48, 0.6, 0.64};
-    zk::math::Tensor4 fast{}, full{};
-    zk::math::tensor_rotation_4th(in.data(), fast.data(), -1.3, axis);
+    const zk::Vec3 axis{0.48, 0.6, 0.64};
+    zk::Tensor4 full{};
+    const zk::Tensor4 fast = zk::math::tensor_rotation_4th(in, -1.3, axis);
     naive_rotation_4th(in.data(), full.data(), zk::math::rotation_matrix(axis, -1.3));
     for (std::size_t q = 0; q < in.size(); ++q) EXPECT_NEAR(fast[q], full[q], 1e-13);
 }

@@ -43,7 +43,9 @@ protected:
     }
     // The text on a unit of its own.
     io::Unit open(const std::string& content) {
-        io::Unit u = io::Unit::open(write("f" + std::to_string(++count_) + ".txt", content));
+        std::string name = "f";
+        name.append(std::to_string(++count_)).append(".txt");
+        io::Unit u = io::Unit::open(write(name, content));
         EXPECT_TRUE(u);
         return u;
     }

@@ -108,7 +108,9 @@ TEST(Toplevel, LaminaPointOnABlockOfALargerTangent) {
             EXPECT_EQ(sse2, sse1);
             for (int j = 0; j < 8; ++j)
                 for (int i = 0; i < 8; ++i)
-                    if (i >= n || j >= n) EXPECT_EQ(big[i + 8 * j], 5.0);
+                    if (i >= n || j >= n) {
+                        EXPECT_EQ(big[i + 8 * j], 5.0);
+                    }
         }
 }
 

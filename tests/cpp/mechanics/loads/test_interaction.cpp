@@ -47,8 +47,8 @@ TEST(ContactRoutines, ShortVectorsAreRecorded) {
     }
     {
         ErrorRecord r;
-        EXPECT_EQ(zk::interaction::contact_radius(zk::CVec(a.data(), 3), 5), zk::interaction::not_supplied);
-        EXPECT_EQ(zk::interaction::contact_depth(zk::CVec(a.data(), 2), 0), zk::interaction::not_supplied);
+        EXPECT_EQ(zk::interaction::contact_radius(zk::CVec(a.data(), 3), 5), std::numeric_limits<double>::max());
+        EXPECT_EQ(zk::interaction::contact_depth(zk::CVec(a.data(), 2), 0), std::numeric_limits<double>::max());
         EXPECT_EQ(r.status(), -3);
     }
 }

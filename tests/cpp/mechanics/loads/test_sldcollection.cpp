@@ -1,3 +1,4 @@
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -50,7 +51,7 @@ TEST(SldCollection, HysteresisStateStaysWithTheCaller) {
     EXPECT_EQ(sl::chysteresis(passed, zk::vec(xy.data(), 10), 3.0, false), 4.0);
     EXPECT_EQ(passed, 3.0);
     const double unloading = sl::chysteresis(passed, zk::vec(xy.data(), 10), 1.8, false);
-    EXPECT_EQ(passed, zk::not_supplied);
+    EXPECT_EQ(passed, std::numeric_limits<double>::max());
     EXPECT_GT(unloading, 3.0);
     EXPECT_LT(unloading, 4.0);
     EXPECT_EQ(sl::chysteresis(passed, zk::vec(xy.data(), 10), 1.8, false), unloading);

@@ -617,10 +617,10 @@ inline constexpr int shokrieh_nallstatv = 312;  // state variables the layout ne
 
 // The step and increment arguments of a call.
 struct ShokriehStep {
-    std::span<const double, 2> time;
+    SVec<2> time;
     double dtime = 0.0, temp = 0.0, dtemp = 0.0;
     int noel = 0, kslay = 0, kspt = 0;
-    std::span<const int, 4> jstep;
+    SVecView<const int, 4> jstep;
     int kinc = 0;
 };
 

@@ -359,7 +359,7 @@ using DamageTable = SVec<16>;
 // The built-in maximum damages, used when the ply's pelimits column holds a
 // -1 (or pelimits is absent): general, fibre, matrix, delamination, core,
 // buckled delamination, twice (the sets differ in the fibre value only).
-inline constexpr std::array<double, 12> builtin_dmax{0.999, 0.999, 0.995, 0.7, 0.999, 0.999,
+inline constexpr SVec<12> builtin_dmax{0.999, 0.999, 0.995, 0.7, 0.999, 0.999,
                                                      0.999, 0.97,  0.995, 0.7, 0.999, 0.999};
 
 struct DamagePoint {
@@ -544,19 +544,19 @@ double cure_update(Vec svar, const CureData& d, double t, double dtime, const ch
 // group 8; a group of at most four values serves both.  given: the group has
 // values (otherwise every shift factor is 1).
 struct ShiftParams {
-    double col[2][4] = {};
+    SVec<4> col[2] = {};
     bool given = false;
 };
 ShiftParams shift_params(const CureData& d) noexcept;
 // log10 of the shift factor of one column at temp with reference tg; a zero
 // denominator is recorded (-3) and gives 0 (factor 1).
-double log_shift(const double (&col)[4], double temp, double tg, const char* routine) noexcept;
+double log_shift(const SVec<4>& col, double temp, double tg, const char* routine) noexcept;
 
 // The Prony material: term counts and instantaneous stiffnesses of C11, C12,
 // C22, C23, C44 and the (weight, relaxation time) pairs from props(11).
 struct PronyProps {
     int n[5] = {};
-    double c[5] = {};
+    SVec<5> c{};
     const double* pairs = nullptr;
 };
 // false, recorded (-3) naming the routine: fewer than 10 + 2 sum(n) values, a
@@ -564,7 +564,7 @@ struct PronyProps {
 // state variable 500.
 bool prony_props(PronyProps& p, CVec props, const char* routine) noexcept;
 // The stiffness matrix of the five terms d (6 x 6, all of it written).
-void prony_stiffness(Mat ddsdde, const double (&d)[5]) noexcept;
+void prony_stiffness(Mat ddsdde, const SVec<5>& d) noexcept;
 // One point update: stress (6) incremented, ddsdde (6 x 6) the tangent, the
 // branch states from svar 9, svar 501-502 and, while relaxing, 509-510.
 // svar holds at least 510 values.

@@ -584,7 +584,7 @@ double plate_compliance(const UelCall& c) {
             x[i] = sv[20 + n - 1 - i];
             y[i] = sv[20 + 2 * n - 1 - i];
         }
-        math::cubic_hermitian_interpolation(CVec(x.data(), n), y.data(), CVec(&c.dtime, 1), Vec(&g, 1));
+        math::cubic_hermitian_interpolation(CVec(x.data(), n), CVec(y.data(), n), CVec(&c.dtime, 1), Vec(&g, 1));
         sv[18] = g;
     }
     return g;

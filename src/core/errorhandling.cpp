@@ -93,7 +93,7 @@ namespace {
 // The text without its trailing blanks.
 std::string_view trim_right(std::string_view text) noexcept {
     const auto end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+    return end == std::string_view::npos ? std::string_view{} : std::string_view(text.data(), end + 1);
 }
 
 int printf_length(std::string_view text) noexcept {

@@ -5,7 +5,8 @@
 //    storage, 0-based indices, leading dimension = rows unless given.
 //    Vec / CVec / Mat / CMat are the double forms (C = read-only).
 //  * SVecView<T, N>: N values of caller storage, the extent in the type: a
-//    typed interface's fixed-length vector that it writes in place.
+//    typed interface's fixed-length vector that it writes in place (or reads
+//    where the values stay the caller's, SVecView<const double, N>).
 //  * SVec<N> / SMat<R, C>: fixed-size vectors and column-major matrices that
 //    live on the stack (Vec3, Mat3, Vec6, Mat6), and Tensor4, the 3 x 3 x 3 x 3
 //    tensor; they index like the views and convert to them, so a material

@@ -4,6 +4,9 @@
 //  * VecView<T> / MatView<T>: vectors and column-major matrices over caller
 //    storage, 0-based indices, leading dimension = rows unless given.
 //    Vec / CVec / Mat / CMat are the double forms (C = read-only).
+//  * SVecView<T, N>: N values of caller storage, the extent in the type: a
+//    typed interface's fixed-length vector that it writes in place (or reads
+//    where the values stay the caller's, SVecView<const double, N>).
 //  * SVec<N> / SMat<R, C>: fixed-size vectors and column-major matrices that
 //    live on the stack (Vec3, Mat3, Vec6, Mat6), and Tensor4, the 3 x 3 x 3 x 3
 //    tensor; they index like the views and convert to them, so a material
@@ -114,6 +117,46 @@ constexpr VecView<T> vec(T* p, std::ptrdiff_t n) noexcept { return {p, n}; }
 template <class T>
 constexpr MatView<T> mat(T* p, std::ptrdiff_t m, std::ptrdiff_t n) noexcept { return {p, m, n}; }
 
+// ---- fixed-extent views over caller storage -------------------------------------
+
+template <class T, int N>
+struct SVecView {
+    static_assert(N > 0);
+    static constexpr int dim = N;
+    T* ptr = nullptr;
+
+    constexpr SVecView() = default;
+    constexpr SVecView(T* p) noexcept : ptr(p) {}
+    // Fixed-size storage of N values (std::array, SVec, SMat) and spans of
+    // extent N.
+    constexpr SVecView(std::array<std::remove_const_t<T>, N>& a) noexcept : ptr(a.data()) {}
+    constexpr SVecView(const std::array<std::remove_const_t<T>, N>& a) noexcept
+        requires(std::is_const_v<T>)
+        : ptr(a.data()) {}
+    template <class U>
+        requires(std::is_convertible_v<U (*)[], T (*)[]>)
+    constexpr SVecView(std::span<U, N> s) noexcept : ptr(s.data()) {}
+    constexpr operator SVecView<const T, N>() const noexcept
+        requires(!std::is_const_v<T>)
+    {
+        return {ptr};
+    }
+
+    constexpr T& operator[](std::ptrdiff_t i) const noexcept { return ptr[i]; }
+    constexpr T* data() const noexcept { return ptr; }
+    static constexpr std::ptrdiff_t size() noexcept { return N; }
+    constexpr T* begin() const noexcept { return ptr; }
+    constexpr T* end() const noexcept { return ptr + N; }
+    constexpr std::span<T, N> span() const noexcept { return std::span<T, N>(ptr, N); }
+    constexpr operator VecView<T>() const noexcept { return {ptr, N}; }
+    constexpr operator VecView<const T>() const noexcept
+        requires(!std::is_const_v<T>)
+    {
+        return {ptr, N};
+    }
+    constexpr operator std::span<const T>() const noexcept { return {ptr, static_cast<std::size_t>(N)}; }
+};
+
 // ---- fixed-size vectors and matrices ------------------------------------------
 
 template <int N>
@@ -123,6 +166,9 @@ struct SVec : std::array<double, N> {
     constexpr CVec view() const noexcept { return {this->data(), N}; }
     constexpr operator Vec() noexcept { return view(); }
     constexpr operator CVec() const noexcept { return view(); }
+    // The values as a span of fixed extent.
+    constexpr std::span<double, N> span() noexcept { return std::span<double, N>(this->data(), N); }
+    constexpr std::span<const double, N> span() const noexcept { return std::span<const double, N>(this->data(), N); }
 };
 
 template <int R, int C = R>

@@ -34,8 +34,8 @@ using Props9 = SVec<9>;
 struct Strengths {
     double xt11 = 0, xt22 = 0, xt33 = 0, xc11 = 0, xc22 = 0, xc33 = 0, x12 = 0, x13 = 0, x23 = 0, ilss = 0;
 };
-Strengths strengths_of(const double* column) noexcept;  // reads 10 values
-Props9 elastic_of(const double* column) noexcept;       // reads 9 values
+Strengths strengths_of(SVecView<const double, 10> column) noexcept;
+Props9 elastic_of(SVecView<const double, 9> column) noexcept;
 
 // Flag (1 when the index is at least 1, else 0) and index of a mode.
 struct Outcome {

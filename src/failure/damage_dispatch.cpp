@@ -98,13 +98,13 @@ MatrixLayout layout_of(int mcflag) noexcept {
 
 }  // namespace
 
-Strengths strengths_of(const double* c) noexcept {
+Strengths strengths_of(SVecView<const double, 10> c) noexcept {
     return {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9]};
 }
 
-Props9 elastic_of(const double* c) noexcept {
+Props9 elastic_of(SVecView<const double, 9> c) noexcept {
     Props9 p;
-    std::copy_n(c, 9, p.begin());
+    std::copy(c.begin(), c.end(), p.begin());
     return p;
 }
 

@@ -162,21 +162,21 @@ Isotropic isotropic_degradation_viscous(Isotropic intact, double d, double life,
 // g_m, then the level of the mode values nm (nullptr: six zeros; six values
 // of -1 count as six zeros too).  Properties never rise.
 struct PlyDiscount {
-    std::span<double, 9> degpeprops;
-    std::span<double, 9> degpsprops;
-    std::span<double, 6> de;
-    std::span<double, 9> df;
+    SVecView<double, 9> degpeprops;
+    SVecView<double, 9> degpsprops;
+    SVecView<double, 6> de;
+    SVecView<double, 9> df;
     double& g_f;
     double& g_m;
 };
-void sudden_degradation(const PlyDiscount& ply, std::span<const double, 9> peprops,
-                        std::span<const double, 9> psprops, std::span<const double, 2> ttol, double degrfac,
+void sudden_degradation(const PlyDiscount& ply, SVecView<const double, 9> peprops,
+                        SVecView<const double, 9> psprops, SVecView<const double, 2> ttol, double degrfac,
                         const double* nm = nullptr) noexcept;
 // The same with the fibre factor regularised against degr_old (in/out) and
 // the inter-fibre factor against the smallest of de(2..6), which take the
 // new factors on every call; writes its three trace lines on every call.
-void sudden_degradation_viscous(const PlyDiscount& ply, std::span<const double, 9> peprops,
-                                std::span<const double, 9> psprops, std::span<const double, 2> ttol,
+void sudden_degradation_viscous(const PlyDiscount& ply, SVecView<const double, 9> peprops,
+                                SVecView<const double, 9> psprops, SVecView<const double, 2> ttol,
                                 double degrfac, const double* nm, double& degr_old, double eta, double dt) noexcept;
 
 // ---- gradual fatigue degradation -------------------------------------------

@@ -12,8 +12,8 @@ namespace zk::degradation {
 namespace {
 
 // The ply discount with separate factors for fibre and inter-fibre failure.
-void discount(const PlyDiscount& ply, std::span<const double, 9> peprops, std::span<const double, 9> psprops,
-              std::span<const double, 2> ttol, double f_ff, double f_iff, const double* nm) noexcept {
+void discount(const PlyDiscount& ply, SVecView<const double, 9> peprops, SVecView<const double, 9> psprops,
+              SVecView<const double, 2> ttol, double f_ff, double f_iff, const double* nm) noexcept {
     // Absent mode values, or six values of -1, count as six zeros.
     std::array<double, 6> modes{};
     if (nm != nullptr && !std::all_of(nm, nm + 6, [](double x) { return x == -1.0; })) std::copy_n(nm, 6, modes.begin());
@@ -73,14 +73,14 @@ Isotropic isotropic_degradation_viscous(Isotropic intact, double d, double life,
     return isotropic(intact, d, life, degr_old, degr);
 }
 
-void sudden_degradation(const PlyDiscount& ply, std::span<const double, 9> peprops,
-                        std::span<const double, 9> psprops, std::span<const double, 2> ttol, double degrfac,
+void sudden_degradation(const PlyDiscount& ply, SVecView<const double, 9> peprops,
+                        SVecView<const double, 9> psprops, SVecView<const double, 2> ttol, double degrfac,
                         const double* nm) noexcept {
     discount(ply, peprops, psprops, ttol, degrfac, degrfac, nm);
 }
 
-void sudden_degradation_viscous(const PlyDiscount& ply, std::span<const double, 9> peprops,
-                                std::span<const double, 9> psprops, std::span<const double, 2> ttol,
+void sudden_degradation_viscous(const PlyDiscount& ply, SVecView<const double, 9> peprops,
+                                SVecView<const double, 9> psprops, SVecView<const double, 2> ttol,
                                 double degrfac, const double* nm, double& degr_old, double eta, double dt) noexcept {
     trace_line("Get regularised degradation factor");
     const double f_ff = regularised_factor(degr_old, degrfac, eta, dt);
@@ -100,8 +100,7 @@ using namespace zk;
 
 degradation::PlyDiscount ply_of(double* degpeprops, double* degpsprops, double* de, double* df, double* g_f,
                                 double* g_m) noexcept {
-    return {std::span<double, 9>(degpeprops, 9), std::span<double, 9>(degpsprops, 9), std::span<double, 6>(de, 6),
-            std::span<double, 9>(df, 9), *g_f, *g_m};
+    return {degpeprops, degpsprops, de, df, *g_f, *g_m};
 }
 
 }  // namespace

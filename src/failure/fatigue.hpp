@@ -135,18 +135,18 @@ inline constexpr int nstatev = 77;
 // 6 x 6 column-major), statev and statev_backup (in/out, 77 slots) are the
 // caller's; the step is kstep[0].
 struct ShokriehPoint {
-    std::span<double, 6> stress;
-    std::span<double, 36> ddsdde;
-    std::span<double, nstatev> statev;
-    std::span<double, nstatev> statev_backup;
+    SVecView<double, 6> stress;
+    SVecView<double, 36> ddsdde;
+    SVecView<double, nstatev> statev;
+    SVecView<double, nstatev> statev_backup;
 };
 struct ShokriehIncrement {
-    std::span<const double, 6> stran;
-    std::span<const double, 6> dstran;
-    std::span<const double, 2> time;
+    Vec6 stran;
+    Vec6 dstran;
+    SVec<2> time;
     double dtime = 0.0, temp = 293.15, dtemp = 0.0;
     int noel = 0;
-    std::span<const int, 4> kstep;
+    SVecView<const int, 4> kstep;
     int kinc = 1;
     int iszflag = 1;
     int idcflag = 0;

@@ -229,7 +229,7 @@ private:
     degradation::PlyDiscount discount() noexcept { return {pe_, ps_, de_, df_, g_f_, g_m_}; }
 
     void sudden(const double* lives) noexcept {
-        static constexpr std::array<double, 2> ttol{1.0, 1.0};
+        static constexpr SVec<2> ttol{1.0, 1.0};
         degradation::sudden_degradation(discount(), p_.eprops, p_.xfprops, ttol, p_.degr_fac, lives);
         if (std::max(g_f_, g_m_) == 1.0 && p_.degr_fac < 1.0) eta_n_ = 0.0;
     }
@@ -476,8 +476,8 @@ private:
     Vec6 old_{};
     double held_ = 0.0;  // the jump held by the routine (0 until set)
     double n_ = 0.0, g_f_ = 0.0, g_m_ = 0.0, angle_ = 0.0, eta_n_ = 0.0;
-    std::array<double, 6> life_{}, de_{};
-    std::array<double, 9> df_{};
+    Vec6 life_{}, de_{};
+    Vec9 df_{};
     Vec9 pe_{}, ps_{};  // degraded moduli and Poisson ratios, degraded strengths
 };
 
@@ -511,9 +511,9 @@ extern "C" void getshokrieh_(zk::Fixed<double, 6> stress, zk::Fixed<double, 6, 6
         kept.keep(statev_backup.data(), ns);
         kept.keep(stress.data(), 6);
         const fatigue::ShokriehPoint pt{zk::span(stress), zk::span(ddsdde), zk::span(statev), zk::span(statev_backup)};
-        const fatigue::ShokriehIncrement inc{zk::span(stran),
-                                             zk::span(dstran),
-                                             zk::span(time),
+        const fatigue::ShokriehIncrement inc{load<Vec6>(stran),
+                                             load<Vec6>(dstran),
+                                             load<SVec<2>>(time),
                                              *dtime,
                                              *temp,
                                              *dtemp,

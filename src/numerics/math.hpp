@@ -162,26 +162,26 @@ namespace zk::math {
 // y holds at least x.size() values in every routine below.
 
 // Value of the sample nearest to each p (halfway: the larger x); x sorted.
-void nearest_interpolation(CVec x, const double* y, CVec p,
+void nearest_interpolation(CVec x, CVec y, CVec p,
                            Vec out) noexcept;
 
 // Piecewise linear, end intervals extended; x strictly increasing.
-void linear_interpolation(CVec x, const double* y, CVec p,
+void linear_interpolation(CVec x, CVec y, CVec p,
                           Vec out) noexcept;
 
 // Monotone piecewise cubic Hermite curve at p (any order).
-void cubic_hermitian_interpolation(CVec x, const double* y, CVec p,
+void cubic_hermitian_interpolation(CVec x, CVec y, CVec p,
                                    Vec out);
 
 // Integral of the monotone cubic Hermite curve from a to b (anywhere).
-double cubic_hermitian_integration(CVec x, const double* y, double a, double b);
+double cubic_hermitian_integration(CVec x, CVec y, double a, double b);
 
 // Arc length from a to b: the integral, along its own monotone cubic
 // Hermite curve, of sqrt(1 + d(i)^2) at the samples (d the slopes).
-double cubic_hermitian_arc_length(CVec x, const double* y, double a, double b);
+double cubic_hermitian_arc_length(CVec x, CVec y, double a, double b);
 
 // Trapezoid rule; 0 for fewer than two samples.
-double trapezoid_integration(CVec x, const double* y) noexcept;
+double trapezoid_integration(CVec x, CVec y) noexcept;
 
 // sqrt(dy * dy + 1).
 double partial_curve_length(double dy) noexcept;

@@ -60,44 +60,44 @@ void monotone_slopes(CVec x, const double* y, double* d) noexcept {
 
 }  // namespace
 
-void nearest_interpolation(CVec x, const double* y, CVec p,
+void nearest_interpolation(CVec x, CVec y, CVec p,
                            Vec out) noexcept {
-    interp::interp_nearest(1, as_int(x.size()), x.data, y, as_int(std::min(p.size(), out.size())), p.data,
+    interp::interp_nearest(1, as_int(x.size()), x.data, y.data, as_int(std::min(p.size(), out.size())), p.data,
                            out.data);
 }
 
-void linear_interpolation(CVec x, const double* y, CVec p,
+void linear_interpolation(CVec x, CVec y, CVec p,
                           Vec out) noexcept {
-    interp::interp_linear(1, as_int(x.size()), x.data, y, as_int(std::min(p.size(), out.size())), p.data,
+    interp::interp_linear(1, as_int(x.size()), x.data, y.data, as_int(std::min(p.size(), out.size())), p.data,
                           out.data);
 }
 
-void cubic_hermitian_interpolation(CVec x, const double* y, CVec p,
+void cubic_hermitian_interpolation(CVec x, CVec y, CVec p,
                                    Vec out) {
     const int n = as_int(x.size());
     Scratch d(x.size());
-    monotone_slopes(x, y, d.data());
+    monotone_slopes(x, y.data, d.data());
     int ierr = 0;
     bool skip = false;
-    pchip::dpchfe(n, x.data, y, d.data(), 1, skip, as_int(std::min(p.size(), out.size())), p.data,
+    pchip::dpchfe(n, x.data, y.data, d.data(), 1, skip, as_int(std::min(p.size(), out.size())), p.data,
                   out.data, ierr);
 }
 
-double cubic_hermitian_integration(CVec x, const double* y, double a, double b) {
+double cubic_hermitian_integration(CVec x, CVec y, double a, double b) {
     Scratch d(x.size());
-    monotone_slopes(x, y, d.data());
+    monotone_slopes(x, y.data, d.data());
     int ierr = 0;
-    return pchip::dpchqa(as_int(x.size()), x.data, y, d.data(), a, b, ierr);
+    return pchip::dpchqa(as_int(x.size()), x.data, y.data, d.data(), a, b, ierr);
 }
 
-double cubic_hermitian_arc_length(CVec x, const double* y, double a, double b) {
+double cubic_hermitian_arc_length(CVec x, CVec y, double a, double b) {
     Scratch g(x.size());
-    monotone_slopes(x, y, g.data());
+    monotone_slopes(x, y.data, g.data());
     for (std::ptrdiff_t i = 0; i < x.size(); ++i) g.data()[i] = partial_curve_length(g.data()[i]);
-    return cubic_hermitian_integration(x, g.data(), a, b);
+    return cubic_hermitian_integration(x, CVec(g.data(), x.size()), a, b);
 }
 
-double trapezoid_integration(CVec x, const double* y) noexcept {
+double trapezoid_integration(CVec x, CVec y) noexcept {
     if (x.size() < 2) return 0.0;
     double sum = 0.0;
     for (std::ptrdiff_t i = 0; i + 1 < x.size(); ++i) sum += (x[i + 1] - x[i]) * (y[i] + y[i + 1]);
@@ -135,7 +135,7 @@ void interpolate(F rule, FArray<double, 1>& result, const FArray<const double, 1
     zk::math::Vector xs(x);
     zk::math::Vector ps(p);
     zk::math::Vector out(result);
-    rule(xs.span(), y, ps.span(), out.span());
+    rule(xs.span(), zk::CVec(y, xs.span().size()), ps.span(), out.span());
     out.write_back();
 }
 
@@ -168,7 +168,7 @@ double cubichermitianintegration_(FArray<const double, 1> x, const double* y, co
                                   const double* b) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
         zk::math::Vector xs(x);
-        return zk::math::cubic_hermitian_integration(xs.span(), y, *a, *b);
+        return zk::math::cubic_hermitian_integration(xs.span(), zk::CVec(y, xs.span().size()), *a, *b);
     });
 }
 
@@ -176,14 +176,14 @@ double cubichermitianarclength_(FArray<const double, 1> x, const double* y, cons
                                 const double* b) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
         zk::math::Vector xs(x);
-        return zk::math::cubic_hermitian_arc_length(xs.span(), y, *a, *b);
+        return zk::math::cubic_hermitian_arc_length(xs.span(), zk::CVec(y, xs.span().size()), *a, *b);
     });
 }
 
 double trapezoidintegration_(FArray<const double, 1> x, const double* y) noexcept {
     return zk::guarded_value<double>(double{}, [&]() -> double {
         zk::math::Vector xs(x);
-        return zk::math::trapezoid_integration(xs.span(), y);
+        return zk::math::trapezoid_integration(xs.span(), zk::CVec(y, xs.span().size()));
     });
 }
 

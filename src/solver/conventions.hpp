@@ -142,14 +142,14 @@ struct Umat {
     CNyeVec stran, dstran;
     CVec props;
     int ndi, nshr, ntens, nstatv, nprops;
-    std::span<const double, 2> time;
+    SVec<2> time;
     double dtime, temp, dtemp;
     std::string_view materl;  // as passed, its whole length
     Fixed<const double, 3> coords;
     Fixed<const double, 3, 3> drot, dfgrd0, dfgrd1;
     double celent;
     int noel, npt, kslay, kspt;
-    std::span<const int, 4> jstep;
+    SVecView<const int, 4> jstep;
     int kinc;
 };
 
@@ -327,10 +327,10 @@ namespace zk::convention {
 // The UMAT view of an entry's arguments; the lists without jstep (porosity,
 // sensor points) pass no_step.
 inline constexpr int no_step[4] = {0, 0, 0, 0};
-[[gnu::always_inline]] inline Umat umat_view(ZK_UMAT_POINT_ARGS(Entry), std::span<const int, 4> jstep, int kinc,
+[[gnu::always_inline]] inline Umat umat_view(ZK_UMAT_POINT_ARGS(Entry), SVecView<const int, 4> jstep, int kinc,
                                              std::size_t materl_len) noexcept {
     return {{stress, *ntens}, {statev, *nstatv}, {ddsdde, *ntens}, *sse, *spd, *scd, *pnewdt, {stran, *ntens},
-            {dstran, *ntens}, {props, *nprops}, *ndi, *nshr, *ntens, *nstatv, *nprops, zk::span(time), *dtime,
+            {dstran, *ntens}, {props, *nprops}, *ndi, *nshr, *ntens, *nstatv, *nprops, load<SVec<2>>(time), *dtime,
             *temp, *dtemp, {materl, materl_len}, coords, drot, dfgrd0, dfgrd1, *celent, *noel, *npt, *kslay, *kspt,
             jstep, kinc};
 }

@@ -33,9 +33,6 @@ namespace zk::toplevel {
 // zero.  stress, stran, dstran hold ntens values, ddsdde ntens x ntens.
 bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const lamina::Props9& p,
                   const degradation::Factors* discount = nullptr) noexcept;
-// The same on raw storage (ddsdde contiguous ntens x ntens), undegraded.
-bool lamina_point(int ntens, double* stress, double* ddsdde, double& sse, const double* stran,
-                  const double* dstran, const lamina::Props9& p) noexcept;
 
 // umat_lamina's point, what its entry does: stress and ddsdde (Nye order) of
 // the nine constants props (nprops 9; the elastic table at the ply and
@@ -362,7 +359,7 @@ using DamageTable = SVec<16>;
 // The built-in maximum damages, used when the ply's pelimits column holds a
 // -1 (or pelimits is absent): general, fibre, matrix, delamination, core,
 // buckled delamination, twice (the sets differ in the fibre value only).
-inline constexpr std::array<double, 12> builtin_dmax{0.999, 0.999, 0.995, 0.7, 0.999, 0.999,
+inline constexpr SVec<12> builtin_dmax{0.999, 0.999, 0.995, 0.7, 0.999, 0.999,
                                                      0.999, 0.97,  0.995, 0.7, 0.999, 0.999};
 
 struct DamagePoint {
@@ -547,19 +544,19 @@ double cure_update(Vec svar, const CureData& d, double t, double dtime, const ch
 // group 8; a group of at most four values serves both.  given: the group has
 // values (otherwise every shift factor is 1).
 struct ShiftParams {
-    double col[2][4] = {};
+    SVec<4> col[2] = {};
     bool given = false;
 };
 ShiftParams shift_params(const CureData& d) noexcept;
 // log10 of the shift factor of one column at temp with reference tg; a zero
 // denominator is recorded (-3) and gives 0 (factor 1).
-double log_shift(const double (&col)[4], double temp, double tg, const char* routine) noexcept;
+double log_shift(const SVec<4>& col, double temp, double tg, const char* routine) noexcept;
 
 // The Prony material: term counts and instantaneous stiffnesses of C11, C12,
 // C22, C23, C44 and the (weight, relaxation time) pairs from props(11).
 struct PronyProps {
     int n[5] = {};
-    double c[5] = {};
+    SVec<5> c{};
     const double* pairs = nullptr;
 };
 // false, recorded (-3) naming the routine: fewer than 10 + 2 sum(n) values, a
@@ -567,7 +564,7 @@ struct PronyProps {
 // state variable 500.
 bool prony_props(PronyProps& p, CVec props, const char* routine) noexcept;
 // The stiffness matrix of the five terms d (6 x 6, all of it written).
-void prony_stiffness(Mat ddsdde, const double (&d)[5]) noexcept;
+void prony_stiffness(Mat ddsdde, const SVec<5>& d) noexcept;
 // One point update: stress (6) incremented, ddsdde (6 x 6) the tangent, the
 // branch states from svar 9, svar 501-502 and, while relaxing, 509-510.
 // svar holds at least 510 values.
@@ -617,10 +614,10 @@ inline constexpr int shokrieh_nallstatv = 312;  // state variables the layout ne
 
 // The step and increment arguments of a call.
 struct ShokriehStep {
-    std::span<const double, 2> time;
+    SVec<2> time;
     double dtime = 0.0, temp = 0.0, dtemp = 0.0;
     int noel = 0, kslay = 0, kspt = 0;
-    std::span<const int, 4> jstep;
+    SVecView<const int, 4> jstep;
     int kinc = 0;
 };
 

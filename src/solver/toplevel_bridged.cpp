@@ -16,7 +16,7 @@ void upermat_lamina_(ZK_UPERMAT_ARGS(zk::convention::Entry)) noexcept {
     zk::guarded_entry([&] {
         zk::wrapper::peridigm_points(
             [&](zk::wrapper::Umat3D& u, double* statev) {
-                return [v = zk::wrapper::umat_view(u, statev, props)] { zk::toplevel::umat_lamina(v); };
+                return [v = zk::wrapper::umat_view(u, zk::Vec(statev, u.nstatv), zk::CVec(props, u.nprops))] { zk::toplevel::umat_lamina(v); };
             },
             zk::convention::upermat_view(ZK_UPERMAT_NAMES));
     });

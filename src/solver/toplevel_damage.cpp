@@ -153,7 +153,7 @@ struct PlyColumns {
     const double* upper_psprops = nullptr;       // of ply + 1 (below the top ply)
     const double* upper_peprops = nullptr;
     CVec pdprops;                                // criterion parameters, empty when absent
-    std::array<double, 12> dmax = builtin_dmax;  // maximum damages
+    SVec<12> dmax = builtin_dmax;  // maximum damages
     const int* peflags = nullptr;                // 5 evolution flags, null: all 0
     const double* pfprops = nullptr;             // fracture toughnesses (rows 1-5), null: none
     bool pfprops_short = false;                  // a table of fewer than five rows

@@ -22,7 +22,7 @@ namespace zk::toplevel {
 
 namespace {
 
-using Nine = std::array<double, 9>;
+using Nine = SVec<9>;
 constexpr double deg = 180.0 / std::numbers::pi;
 
 // A flag stored as a real: its truncated integer (0 for a value no int holds).
@@ -268,12 +268,12 @@ Mat6 cartesian_stiffness(const Cartesian& c, double e11, double e22) noexcept {
 // The damages the stiffness uses (11, 22, 33, 12, 23, 13) from the nine
 // property damages, tension or compression members by the sign of the total
 // strain (0 counts as compression).
-std::array<double, 6> stiffness_damages(const Nine& w, const Vec6& st) noexcept {
+Vec6 stiffness_damages(const Nine& w, const Vec6& st) noexcept {
     return {st[0] > 0.0 ? w[0] : w[1], st[1] > 0.0 ? w[2] : w[3], st[2] > 0.0 ? w[4] : w[5], w[6], w[7], w[8]};
 }
 
 // Matzenmiller's degraded stiffness in cyclic order.
-Mat6 degraded(const degradation::Matzenmiller& pv, const std::array<double, 6>& wd) noexcept {
+Mat6 degraded(const degradation::Matzenmiller& pv, const Vec6& wd) noexcept {
     const Mat6 voigt = degradation::matzenmiller(pv, Vec3{wd[0], wd[1], wd[2]}, wd[4], wd[5], wd[3]);
     return to_notation(voigt, Notation::voigt, Notation::cyclic);
 }
@@ -550,7 +550,7 @@ void property_damages(const Cartesian& c, const CartesianPoint& w, Nine& w_stat)
 // The post-failure rules: the compression plateaus (comp 1, 2) and the
 // permanent strains of failed fibres and matrix (perm 1).
 void post_failure(const Cartesian& c, const CartesianPoint& w, const Mat6& cs, CartesianStrains& e,
-                  std::array<double, 6>& wd) noexcept {
+                  Vec6& wd) noexcept {
     Vec6 &st = e.st, &ela = e.ela, &in = e.in;
     if (c.comp == 1 && w.rs[1] > 0.0 && w.rs[1] >= w.dlim[1] && st[0] < 0.0) {
         e.maxtau[0] = std::min(e.maxtau[0], st[0]);
@@ -728,7 +728,7 @@ double plane_damage(Bogenfeld& g, SVec<4>& sdv, double phi, const Vec6& stress_c
 // the onset stress in slot 45 or 46.  wd holds the damages (tension,
 // compression, matrix, unused); returns the fibre damage of the stiffness.
 double fibre_damage(const Bogenfeld& g, const VumatBlock& b, std::ptrdiff_t k, const Vec6& s, const Vec6& el,
-                    double (&wd)[4]) noexcept {
+                    SVec<4>& wd) noexcept {
     double w1 = s[0] > 0.0 ? wd[0] : wd[1];
     const double l1 = b.charlength(k, 0);
     if (s[0] > 0.0) {
@@ -799,7 +799,7 @@ struct InterFibre {
     Vec6 sdf{};            // the trial stress (before the onset)
 };
 InterFibre inter_fibre(Bogenfeld& g, const mccollection::WiegandSearch& iff, const VumatBlock& b, std::ptrdiff_t k,
-                       const Vec6& el, const Vec6& trial, double f_old, double& phi, double (&wd)[4]) noexcept {
+                       const Vec6& el, const Vec6& trial, double f_old, double& phi, SVec<4>& wd) noexcept {
     InterFibre r{f_old, f_old >= 1.0, {}};
     SVec<4> sdv{};
     if (f_old < 1.0) {
@@ -847,7 +847,7 @@ void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const
         el[i] = st[i] - b.stateold(k, 26 + i);
     }
     Mat6 cd = f.c;
-    double wd[4] = {b.stateold(k, 0), b.stateold(k, 1), b.stateold(k, 2), b.stateold(k, 3)};
+    SVec<4> wd{b.stateold(k, 0), b.stateold(k, 1), b.stateold(k, 2), b.stateold(k, 3)};
     double phi = b.stateold(k, 11) / deg;
     const double f_old = b.stateold(k, 9);
     // the fibre checks see the stress at the start of the increment

@@ -79,7 +79,7 @@ int step_type(int kstep, const char* routine) noexcept {
 
 // ---- contact laws of the impactor --------------------------------------------
 
-using StiffnessArgs = std::array<double, stiffness_args>;
+using StiffnessArgs = SVec<stiffness_args>;
 
 // The contact-stiffness list of the element's properties, each value in the
 // slot that means it: r1 = R1 (props(7)), r2 = L (props(8)), e1 and nu1 of
@@ -438,7 +438,7 @@ struct Axis {
 };
 
 // Squared distance between the two nodes of bar k (node 2 - node 1 in d).
-double block_span(const VuelCall& c, std::ptrdiff_t k, double (&d)[3]) noexcept {
+double block_span(const VuelCall& c, std::ptrdiff_t k, Vec3& d) noexcept {
     const std::ptrdiff_t node2 = c.nblock, coord = c.nblock * c.nnode;
     double dd = 0.0;
     for (int i = 0; i < 3; ++i) {
@@ -454,7 +454,7 @@ void note_coincident_nodes() noexcept {
 
 Axis block_axis(const VuelCall& c, std::ptrdiff_t k) noexcept {
     Axis ax;
-    double d[3];
+    Vec3 d;
     const double l0 = std::sqrt(block_span(c, k, d));
     if (!(l0 > 0.0)) {
         note_coincident_nodes();
@@ -467,7 +467,7 @@ Axis block_axis(const VuelCall& c, std::ptrdiff_t k) noexcept {
 
 // Reference length of bar k alone (coincident nodes recorded as above).
 double block_length(const VuelCall& c, std::ptrdiff_t k) noexcept {
-    double d[3];
+    Vec3 d;
     const double l0 = std::sqrt(block_span(c, k, d));
     if (l0 > 0.0) return l0;
     note_coincident_nodes();
@@ -584,7 +584,7 @@ double plate_compliance(const UelCall& c) {
             x[i] = sv[20 + n - 1 - i];
             y[i] = sv[20 + 2 * n - 1 - i];
         }
-        math::cubic_hermitian_interpolation(CVec(x.data(), n), y.data(), CVec(&c.dtime, 1), Vec(&g, 1));
+        math::cubic_hermitian_interpolation(CVec(x.data(), n), CVec(y.data(), n), CVec(&c.dtime, 1), Vec(&g, 1));
         sv[18] = g;
     }
     return g;

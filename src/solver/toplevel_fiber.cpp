@@ -95,7 +95,7 @@ void fiber_point(const convention::Umat& u) {
         const double f = np == 12 ? pv[11] : np == 25 ? pv[24] : 1.0;
         for (double& v : p) v *= f;
     }
-    lamina_point(n, u.stress.data, u.ddsdde.data, u.sse, u.stran.data, u.dstran.data, p);
+    lamina_point(s, c, u.sse, u.stran, u.dstran, p);
     if (np > 9) {
         // without Xc (ten values) a compressive stress gives no index
         const double s11 = n > 0 ? u.stress[0] : 0.0;

@@ -135,11 +135,6 @@ bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, 
     return true;
 }
 
-bool lamina_point(int ntens, double* stress, double* ddsdde, double& sse, const double* stran,
-                  const double* dstran, const lamina::Props9& p) noexcept {
-    return point_update(ntens, stress, ddsdde, sse, stran, dstran, p, nullptr);
-}
-
 bool component_split(int ndi, int nshr, int ntens, const char* routine) noexcept {
     using errorhandling::ErrorText;
     if (ndi < 0) {

@@ -107,12 +107,12 @@ ShiftParams shift_params(const CureData& d) noexcept {
     const CVec g = d.group(8);
     const std::ptrdiff_t k = std::min<std::ptrdiff_t>(g.size(), 8);
     for (std::ptrdiff_t i = 0; i < k; ++i) s.col[i / 4][i % 4] = g[i];
-    if (k <= 4) std::copy(s.col[0], s.col[0] + 4, s.col[1]);
+    if (k <= 4) s.col[1] = s.col[0];
     s.given = k > 0;
     return s;
 }
 
-double log_shift(const double (&col)[4], double temp, double tg, const char* routine) noexcept {
+double log_shift(const SVec<4>& col, double temp, double tg, const char* routine) noexcept {
     const double c1 = col[0], c2 = col[1], a = col[2], tsh = col[3];
     if (temp > tg + tsh) {
         const double den = c2 + temp - tg;
@@ -160,7 +160,7 @@ bool prony_props(PronyProps& p, CVec props, const char* routine) noexcept {
     return true;
 }
 
-void prony_stiffness(Mat d, const double (&c)[5]) noexcept {
+void prony_stiffness(Mat d, const SVec<5>& c) noexcept {
     for (std::ptrdiff_t j = 0; j < 6; ++j)
         for (std::ptrdiff_t i = 0; i < 6; ++i) d(i, j) = 0.0;
     d(0, 0) = c[0];
@@ -249,7 +249,7 @@ void prony_point(Vec stress, Mat ddsdde, Vec svar, CVec stran, CVec dstran, doub
         o += p.n[t];
     }
     double* q = svar.data + first_branch_slot;
-    double d[5] = {p.c[0], p.c[1], p.c[2], p.c[3], p.c[4]};
+    SVec<5> d = p.c;
     if (temp >= abs_klvn + cure_cls) {
         // fully relaxed: every branch at its relaxed value, long-term stiffness
         double e[6];

@@ -135,8 +135,8 @@ int nint(double x) noexcept {
 
 // ---- the point -------------------------------------------------------------------
 
-using Props12 = std::array<double, 12>;
-using Strengths = std::array<double, 9>;
+using Props12 = SVec<12>;
+using Strengths = SVec<9>;
 
 // One call's arguments as the routine reads them.
 struct Call {
@@ -160,7 +160,7 @@ struct Point {
     int anzprops = 8;
     Props12 peprops{}, degpeprops{};
     Strengths psprops{}, degpsprops{};
-    std::array<double, 6> de{};
+    Vec6 de{};
     Strengths df{};
     double e = 0, nu = 0, num = 0, gamma = 0;  // isotropic constants
     double degr = 0, xt = 0, xc = 0, np = 0, a_woehler = 0, exp_woehler = 0;
@@ -260,11 +260,10 @@ void load_properties(Point& p, const Call& c) {
 
 // The ply discount of model 7 on the first nine values of its vector.
 degradation::PlyDiscount discount_of(Point& p, const Call& c) noexcept {
-    return {std::span<double, 9>(p.degpeprops.data(), 9), std::span<double, 9>(p.degpsprops),
-            std::span<double, 6>(p.de), std::span<double, 9>(p.df), c.slot(18), c.slot(18)};
+    return {p.degpeprops.data(), p.degpsprops, p.de, p.df, c.slot(18), c.slot(18)};
 }
 
-constexpr std::array<double, 2> thresholds{1.0, 1.0};
+constexpr SVec<2> thresholds{1.0, 1.0};
 
 // The isotropic degradation of models 0 to 6 (entries 1 and 2).
 void isotropic_degradation(Point& p) noexcept {
@@ -277,12 +276,11 @@ void isotropic_degradation(Point& p) noexcept {
 // the failure measure nm in all six places; the Poisson ratios become nu.
 void viscous_degradation(Point& p, const Call& c, double nm) {
     const Props12 ref = p.reference();
-    const std::array<double, 6> measures{nm, nm, nm, nm, nm, nm};
+    const Vec6 measures{nm, nm, nm, nm, nm, nm};
     const double eta = regularization(2, true);
     // Without viscosity the new factor holds at once, also over a zero step.
     const double dt = eta == 0.0 && c.dtime == 0.0 ? 1.0 : c.dtime;
-    degradation::sudden_degradation_viscous(discount_of(p, c), std::span<const double, 9>(ref.data(), 9),
-                                            std::span<const double, 9>(p.psprops), thresholds, p.degr,
+    degradation::sudden_degradation_viscous(discount_of(p, c), ref.data(), p.psprops, thresholds.data(), p.degr,
                                             measures.data(), c.slot(17), eta, dt);
     std::fill(p.degpeprops.begin() + 6, p.degpeprops.end(), p.nu);
 }
@@ -295,9 +293,9 @@ void degrade_before_law(Point& p, const Call& c) noexcept {
         return;
     }
     p.degpsprops = p.psprops;
-    const std::array<double, 6> measures{p.life, p.life, p.life, p.life, p.life, p.life};
-    degradation::sudden_degradation(discount_of(p, c), std::span<const double, 9>(p.peprops.data(), 9),
-                                    std::span<const double, 9>(p.psprops), thresholds, c.slot(17), measures.data());
+    const Vec6 measures{p.life, p.life, p.life, p.life, p.life, p.life};
+    degradation::sudden_degradation(discount_of(p, c), p.peprops.data(), p.psprops, thresholds.data(), c.slot(17),
+                                    measures.data());
     std::copy(p.peprops.begin() + 6, p.peprops.end(), p.degpeprops.begin() + 6);
 }
 
@@ -710,7 +708,7 @@ bool increment_finite(Point& p, double dsse) noexcept {
     const double eq_n = p.eq / p.xt;
     const double values[8] = {p.index, p.xt, p.eq, eq_n, dsse, p.degpeprops[0], p.degpeprops[1],
                               p.model == 4 ? p.eqpl_new : 0.0};
-    if (all_finite(std::span<const double, 6>(p.stress)) && all_finite(std::span<const double, 8>(values)))
+    if (all_finite(p.stress.span()) && all_finite(std::span(values)))
         [[likely]]
         return true;
     p.bad.check("stress", p.stress);
@@ -719,7 +717,7 @@ bool increment_finite(Point& p, double dsse) noexcept {
     p.bad.check("equivalent stress", p.eq);
     p.bad.check("normalised equivalent stress", eq_n);
     p.bad.check("strain energy increment", dsse);
-    p.bad.check("degraded properties", std::span<const double, 2>(p.degpeprops.data(), 2));
+    p.bad.check("degraded properties", p.degpeprops.span().first<2>());
     p.bad.check("equivalent plastic strain", values[7]);
     return false;
 }
@@ -805,7 +803,7 @@ void update(Vec spannung, Vec statev, Mat tangente, CVec dehnung, CVec ddehnung,
     if (f.on) {                            // step 15
         fatigue_cycles(p, c, f);
         written.check(p.bad);
-        p.bad.check("degraded properties", std::span<const double, 2>(p.degpeprops.data(), 2));
+        p.bad.check("degraded properties", p.degpeprops.span().first<2>());
         if (p.bad || p.counter_refused) return not_taken();
     }
 

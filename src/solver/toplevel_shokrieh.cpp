@@ -82,9 +82,7 @@ public:
         const fatigue::ShokriehIncrement inc{strain, dstrain, step_.time, step_.dtime, step_.temp, step_.dtemp,
                                              step_.noel, step_.jstep, step_.kinc, iszflag_, idcflag_};
         const fatigue::ShokriehOutcome o =
-            fatigue::shokrieh({r.stress, r.tangent, std::span<double, ply_slots>(statev_.data + state, ply_slots),
-                               std::span<double, ply_slots>(statev_.data + backup, ply_slots)},
-                              props_, inc);
+            fatigue::shokrieh({r.stress, r.tangent, statev_.data + state, statev_.data + backup}, props_, inc);
         if (o.bad) out_.bad.note(o.bad.what(), o.bad.value());
         out_.refused = out_.refused || o.refused;
         return r;

@@ -129,12 +129,12 @@ struct Umat3D {
 
 // The UMAT view of what a bridge hands to a law: u's storage, the state
 // variables statev (u.nstatv of them) and the properties props (u.nprops).
-inline convention::Umat umat_view(Umat3D& u, double* statev, const double* props) noexcept {
-    return {{u.in.stress.data(), 6}, {statev, u.nstatv}, {u.ddsdde.data(), 6}, u.sse, u.spd, u.scd, u.pnewdt,
-            {u.in.strain.data(), 6}, {u.in.dstrain.data(), 6}, {props, u.nprops}, u.ndi, u.nshr, u.ntens, u.nstatv,
-            u.nprops, std::span<const double, 2>(u.time), u.dtime, u.temp, u.dtemp, {u.materl, name_length},
+inline convention::Umat umat_view(Umat3D& u, Vec statev, CVec props) noexcept {
+    return {{u.in.stress.data(), 6}, statev, {u.ddsdde.data(), 6}, u.sse, u.spd, u.scd, u.pnewdt,
+            {u.in.strain.data(), 6}, {u.in.dstrain.data(), 6}, props, u.ndi, u.nshr, u.ntens, u.nstatv,
+            u.nprops, load<SVec<2>>(u.time), u.dtime, u.temp, u.dtemp, {u.materl, name_length},
             u.coords, u.drot.data(), u.dfgrd0.data(), u.dfgrd1.data(), u.celent, u.noel, u.npt, u.kslay, u.kspt,
-            std::span<const int, 4>(u.jstep), u.kinc};
+            u.jstep, u.kinc};
 }
 
 // The 3-D stress, strain and increment of an element's components (plane

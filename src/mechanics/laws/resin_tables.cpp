@@ -32,9 +32,9 @@ double interpolate(const double* x, const double* y, int n, double p, bool cubic
     double value = 0.0;
     const std::span<const double> xs(x, n > 0 ? static_cast<std::size_t>(n) : 0u);
     if (cubic)
-        math::cubic_hermitian_interpolation(xs, y, {&p, 1}, {&value, 1});
+        math::cubic_hermitian_interpolation(xs, {y, n}, {&p, 1}, {&value, 1});
     else
-        math::linear_interpolation(xs, y, {&p, 1}, {&value, 1});
+        math::linear_interpolation(xs, {y, n}, {&p, 1}, {&value, 1});
     return value;
 }
 

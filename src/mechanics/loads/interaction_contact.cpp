@@ -45,7 +45,7 @@ void contact_law(double& fx, double& dfx, double xold, CVec args, int clflag) {
         const std::ptrdiff_t ns = (args.size() - law_nargs) / 2;
         const CVec x = vec(args.data + law_nargs, ns);
         double kt = 0.0;
-        math::cubic_hermitian_interpolation(x, args.data + law_nargs + ns, {&xold, 1}, {&kt, 1});
+        math::cubic_hermitian_interpolation(x, vec(args.data + law_nargs + ns, ns), {&xold, 1}, {&kt, 1});
         if (kt > 0.0) k = kt;
     }
     const double delta = q - wpn - a0 - xold * c;

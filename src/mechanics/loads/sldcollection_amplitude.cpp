@@ -20,7 +20,7 @@ constexpr std::string_view odd_table = "Warning: Mismatch between x- and y-value
 // Monotone cubic Hermite curve through (x(i), y(i)), i < n, at xvalue.
 double hermite_at(const double* x, const double* y, std::ptrdiff_t n, double xvalue) {
     double value = 0.0;
-    math::cubic_hermitian_interpolation(std::span<const double>(x, static_cast<std::size_t>(n)), y,
+    math::cubic_hermitian_interpolation(CVec(x, n), CVec(y, n),
                                   std::span<const double>(&xvalue, 1), std::span<double>(&value, 1));
     return value;
 }

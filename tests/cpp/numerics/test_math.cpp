@@ -707,10 +707,10 @@ TEST(MathInterp, CppInterface) {
     const std::vector<double> x = {0, 1, 2, 3}, y = {0, 1, 2, 3};
     const std::vector<double> p = {-1, 0.25, 2.5};
     std::vector<double> out(3);
-    zk::math::cubic_hermitian_interpolation(x, y.data(), p, out);
+    zk::math::cubic_hermitian_interpolation(x, y, p, out);
     EXPECT_NEAR(out[0], -1.0, 1e-15);
     EXPECT_NEAR(out[1], 0.25, 1e-15);
-    EXPECT_NEAR(zk::math::cubic_hermitian_integration(x, y.data(), 0, 3), 4.5, 1e-14);
+    EXPECT_NEAR(zk::math::cubic_hermitian_integration(x, y, 0, 3), 4.5, 1e-14);
     double der[3];
     const double yc[] = {0, 1, 9}, xc[] = {0, 1, 3};
     zk::math::central_step_derivative(der, yc, xc);

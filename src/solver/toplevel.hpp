@@ -33,6 +33,11 @@ namespace zk::toplevel {
 // zero.  stress, stran, dstran hold ntens values, ddsdde ntens x ntens.
 bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const lamina::Props9& p,
                   const degradation::Factors* discount = nullptr) noexcept;
+namespace detail {
+// lamina_point's kernel on contiguous storage, undegraded
+bool lamina_point_contiguous(int ntens, double* stress, double* ddsdde, double& sse, const double* stran,
+                             const double* dstran, const lamina::Props9& p) noexcept;
+}  // namespace detail
 
 // umat_lamina's point, what its entry does: stress and ddsdde (Nye order) of
 // the nine constants props (nprops 9; the elastic table at the ply and

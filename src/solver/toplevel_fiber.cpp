@@ -95,7 +95,8 @@ void fiber_point(const convention::Umat& u) {
         const double f = np == 12 ? pv[11] : np == 25 ? pv[24] : 1.0;
         for (double& v : p) v *= f;
     }
-    lamina_point(s, c, u.sse, u.stran, u.dstran, p);
+    // the point's tangent is the caller's contiguous ntens x ntens block
+    detail::lamina_point_contiguous(n, s.data, c.data, u.sse, u.stran.data, u.dstran.data, p);
     if (np > 9) {
         // without Xc (ten values) a compressive stress gives no index
         const double s11 = n > 0 ? u.stress[0] : 0.0;

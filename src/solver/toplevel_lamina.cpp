@@ -122,6 +122,13 @@ bool unsupported_point(Vec stress, Mat c, double& sse, int ntens) noexcept {
 
 }  // namespace
 
+namespace detail {
+bool lamina_point_contiguous(int ntens, double* stress, double* ddsdde, double& sse, const double* stran,
+                             const double* dstran, const lamina::Props9& p) noexcept {
+    return point_update(ntens, stress, ddsdde, sse, stran, dstran, p, nullptr);
+}
+}  // namespace detail
+
 bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const lamina::Props9& p,
                   const degradation::Factors* discount) noexcept {
     const int ntens = static_cast<int>(stress.size());

@@ -810,28 +810,28 @@ struct InverseOutcome {
 };
 InverseOutcome lu_inverse(CMat a, Mat ainv);
 // Both with the caller's scratch space (ipiv and work of a.rows entries).
-InverseOutcome lu_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept;
-bool matrix_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept;
+InverseOutcome lu_inverse(CMat a, Mat ainv, int* ipiv, Vec work) noexcept;
+bool matrix_inverse(CMat a, Mat ainv, int* ipiv, Vec work) noexcept;
 // matrix_inverse of a matrix of fixed order, scratch space on the stack.
 template <int N>
 bool matrix_inverse(const SMat<N>& a, SMat<N>& ainv) noexcept {
     std::array<int, N> ipiv{};
     std::array<double, N> work{};
-    return matrix_inverse(a.view(), ainv.view(), ipiv.data(), work.data());
+    return matrix_inverse(a.view(), ainv.view(), ipiv.data(), work);
 }
 // Orthonormal eigenvectors of the symmetric matrix (upper triangle of a) in
 // the columns of z, by ascending eigenvalue; the eigenvalues go to eigvals
-// when it is non-null and every one of its n entries is negative.
-void matrix_eigenvectors(CMat a, Mat z, double* eigvals);
+// when it views storage and every one of its n entries is negative.
+void matrix_eigenvectors(CMat a, Mat z, Vec eigvals);
 // The same decomposition (dsyev 'V', 'U') with its n eigenvalues always in w.
-void symmetric_eigenpairs(CMat a, Mat z, double* w);
+void symmetric_eigenpairs(CMat a, Mat z, Vec w);
 // Eigenvalues of the symmetric matrix (upper triangle of a), ascending.
-void matrix_eigenvalues(CMat a, double* d);
+void matrix_eigenvalues(CMat a, Vec d);
 // a (m x n) = u s v with u m x m, s m x n, v = V^T n x n.
 void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v);
 // The max(1, min(m, n)) singular values of a (m x n), descending, from the
 // same decomposition.
-void singular_values(CMat a, double* sv);
+void singular_values(CMat a, Vec sv);
 // Upper Cholesky factor R (a = R^T R) in the upper triangle of c, the
 // strictly lower entries of a below it; every entry of c is
 // -largest_double when a is not positive definite (returns false).
@@ -839,20 +839,20 @@ bool cholesky_factorization(CMat a, Mat c) noexcept;
 // Cholesky test of the n x n matrix a: the factorisation succeeds and its
 // output differs somewhere from the failure marker (so false for n = 0).
 bool cholesky_succeeds(CMat a);
-// d = alpha op(a) op(b) + beta c, d and c m x n, flags 'N', 'T' or 'C'.
-void general_matrix_product(double* d, double alpha, const double* a, const double* b,
-                            double beta, const double* c, int m, int n, int k, char sa,
+// d = alpha op(a) op(b) + beta c, d and c m x n, flags 'N', 'T' or 'C';
+// contiguous views, a m x k ('N') or k x m, b k x n ('N') or n x k.
+void general_matrix_product(Mat d, double alpha, CMat a, CMat b, double beta, CMat c, char sa,
                             char sb) noexcept;
 // Determinant from the LU factorisation; 0 and a record when singular.
 double lu_fact_determinant(CMat a);
-// The same with the caller's scratch space (copy of n * n, ipiv of n entries),
+// The same with the caller's scratch space (copy n x n, ipiv of n entries),
 // and for a matrix of fixed order with its scratch space on the stack.
-double lu_fact_determinant(CMat a, double* copy, int* ipiv) noexcept;
+double lu_fact_determinant(CMat a, Mat copy, int* ipiv) noexcept;
 template <int N>
 double lu_fact_determinant(const SMat<N>& a) noexcept {
     SMat<N> copy;
     std::array<int, N> ipiv{};
-    return lu_fact_determinant(a.view(), copy.data(), ipiv.data());
+    return lu_fact_determinant(a.view(), copy.view(), ipiv.data());
 }
 // Cofactor expansion along the first row with the sign factor pdflag
 // (-1 determinant, 1 permanent). Orders above 22 with another pdflag record
@@ -864,10 +864,11 @@ double determinant(CMat a, int pdflag = -1);
 // 0 (a NaN is non-zero).
 
 void matrix_product(CMat a, CMat b, Mat c) noexcept;  // c = a b, zero b(k,j) skipped
-void matrix_vector_product(CMat a, const double* b, double* c) noexcept;  // c = a b
-void vector_matrix_product(const double* a, CMat b, double* c) noexcept;  // c = b^T a
-// c = A b, A symmetric n x n stored as its upper triangle row by row.
-void lu_matrix_vector_product(const double* a, const double* b, double* c, int n) noexcept;
+void matrix_vector_product(CMat a, CVec b, Vec c) noexcept;  // c = a b
+void vector_matrix_product(CVec a, CMat b, Vec c) noexcept;  // c = b^T a
+// c = A b, A symmetric n x n (n = c.size()) stored as its upper triangle
+// row by row.
+void lu_matrix_vector_product(CVec a, CVec b, Vec c) noexcept;
 double dot_product(CVec a, CVec b) noexcept;
 Vec3 cross_product(const Vec3& a, const Vec3& b) noexcept;
 double scalar_triple_product(const Vec3& a, const Vec3& b, const Vec3& c) noexcept;
@@ -894,7 +895,7 @@ void matrix_shrinkage(CMat a, CMat b, Mat c, double alpha) noexcept;
 void matrix_symmetrize(CMat a, Mat sym) noexcept;
 void matrix_transpose(CMat a, Mat b) noexcept;
 // diag(i) = a(i, i + k) for k >= 0, a(i - k, i) for k < 0; n - |k| values.
-void matrix_diagonal(double* diag, CMat a, int k) noexcept;
+void matrix_diagonal(Vec diag, CMat a, int k) noexcept;
 void matrix_normalize(CMat x, Mat z) noexcept;  // (x - min) / (max - min), NaN skipped
 void vector_normalize(CVec x, Vec z) noexcept;
 void cumulative_sum(Vec csum, CVec a, double seed = 0.0) noexcept;

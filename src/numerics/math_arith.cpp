@@ -68,10 +68,10 @@ void matrix_product(CMat a, CMat b, Mat c) noexcept {
     }
 }
 
-void matrix_vector_product(CMat a, const double* b, double* c) noexcept {
+void matrix_vector_product(CMat a, CVec b, Vec c) noexcept {
     const int n = a.rows, m = a.cols;
     if (empty(n, m)) return;
-    std::fill_n(c, n, 0.0);
+    std::fill_n(c.data, n, 0.0);
     for (int j = 0; j < m; ++j) {
         const double bj = b[j];
         const double* aj = &a(0, j);
@@ -79,7 +79,7 @@ void matrix_vector_product(CMat a, const double* b, double* c) noexcept {
     }
 }
 
-void vector_matrix_product(const double* a, CMat b, double* c) noexcept {
+void vector_matrix_product(CVec a, CMat b, Vec c) noexcept {
     const int m = b.rows, n = b.cols;
     if (empty(m, n)) return;
     for (int j = 0; j < n; ++j) {
@@ -90,9 +90,10 @@ void vector_matrix_product(const double* a, CMat b, double* c) noexcept {
     }
 }
 
-void lu_matrix_vector_product(const double* a, const double* b, double* c, int n) noexcept {
+void lu_matrix_vector_product(CVec a, CVec b, Vec c) noexcept {
+    const std::ptrdiff_t n = c.size();
     if (n <= 0) return;
-    std::fill_n(c, n, 0.0);
+    std::fill_n(c.data, n, 0.0);
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         c[i] += a[packed_index(i, i, n)] * b[i];
         for (std::ptrdiff_t k = i + 1; k < n; ++k) {
@@ -225,7 +226,7 @@ void matrix_transpose(CMat a, Mat b) noexcept {
         for (int i = 0; i < n; ++i) b(j, i) = a(i, j);
 }
 
-void matrix_diagonal(double* diag, CMat a, int k) noexcept {
+void matrix_diagonal(Vec diag, CMat a, int k) noexcept {
     const int n = a.rows;
     const long long len = static_cast<long long>(n) - std::llabs(static_cast<long long>(k));
     for (long long i = 0; i < len; ++i) {
@@ -279,8 +280,8 @@ void matrix_modal_assurance_criterion(CMat xs, CMat ys, Mat mac) {
     const int n = xs.rows;
     const std::ptrdiff_t nn = extent(n) * extent(n);
     SmallBuffer<double, 256> zx(nn), zy(nn);
-    matrix_eigenvectors(xs, Mat{zx.data(), n, n}, nullptr);
-    matrix_eigenvectors(ys, Mat{zy.data(), n, n}, nullptr);
+    matrix_eigenvectors(xs, Mat{zx.data(), n, n}, Vec{});
+    matrix_eigenvectors(ys, Mat{zy.data(), n, n}, Vec{});
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
             mac(i, j) = vector_modal_assurance_criterion(vec(&zx[static_cast<std::ptrdiff_t>(i) * n], n),
@@ -300,19 +301,21 @@ extern "C" {
 void matrixvectorproduct_(const double* a, const double* b, double* c, const int* n,
                           const int* m) noexcept {
     zk::guarded_entry([&] {
-        zk::math::matrix_vector_product(zk::CMat{a, *n, *m}, b, c);
+        zk::math::matrix_vector_product(zk::CMat{a, *n, *m}, zk::CVec{b, *m}, zk::Vec{c, *n});
     });
 }
 void vectormatrixproduct_(const double* a, const double* b, double* c, const int* n,
                           const int* m) noexcept {
     zk::guarded_entry([&] {
-        zk::math::vector_matrix_product(a, zk::CMat{b, *m, *n}, c);
+        zk::math::vector_matrix_product(zk::CVec{a, *m}, zk::CMat{b, *m, *n}, zk::Vec{c, *n});
     });
 }
 void lumatrixvectorproduct_(const double* a, const double* b, double* c, const int*,
                             const int* n) noexcept {
     zk::guarded_entry([&] {
-        zk::math::lu_matrix_vector_product(a, b, c, *n);
+        const std::ptrdiff_t order = zk::extent(*n);
+        zk::math::lu_matrix_vector_product(zk::CVec{a, order * (order + 1) / 2}, zk::CVec{b, order},
+                                           zk::Vec{c, order});
     });
 }
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
@@ -323,7 +326,8 @@ void kroneckerproduct_(const double* a, const double* b, double* ab, const int* 
 }
 void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept {
     zk::guarded_entry([&] {
-        zk::math::matrix_diagonal(diag, zk::CMat{a, *n, *n}, *k);
+        const long long len = static_cast<long long>(*n) - std::llabs(static_cast<long long>(*k));
+        zk::math::matrix_diagonal(zk::Vec{diag, len}, zk::CMat{a, *n, *n}, *k);
     });
 }
 

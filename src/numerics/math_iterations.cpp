@@ -43,7 +43,7 @@ double power_iteration(Vec eigenvec, CMat a, int maxiter, CVec startvec, double 
     for (int pass = 1; pass <= maxiter; ++pass) {
         // Once the change is NaN the iterate is NaN for good: stop.
         if (delta <= abstol || std::isnan(delta)) break;
-        matrix_vector_product(a, x.data, y.data);
+        matrix_vector_product(a, x, y);
         const double nu = scaled_norm(y);
         // First entry of largest magnitude, NaN entries skipped.
         std::ptrdiff_t k = 0;
@@ -64,7 +64,7 @@ double power_iteration(Vec eigenvec, CMat a, int maxiter, CVec startvec, double 
     if (!(delta <= abstol))
         zk::errorhandling::report_error(-2, "No convergence in von Mises eigenvalue computation");
     std::copy(x.begin(), x.end(), eigenvec.begin());
-    matrix_vector_product(a, x.data, y.data);
+    matrix_vector_product(a, x, y);
     return 0.0 + dot_product(x, y);
 }
 
@@ -73,14 +73,14 @@ void conjugate_gradient(Vec xgrad, CMat a, CVec b, CVec x0) {
     std::fill_n(xgrad.begin(), n, 0.0);
     ScratchMat<48> scratch(n, 3);
     const Vec r = scratch.view().col(0), p = scratch.view().col(1), q = scratch.view().col(2);
-    matrix_vector_product(a, x0.data, q.data);
+    matrix_vector_product(a, x0, q);
     for (std::ptrdiff_t i = 0; i < n; ++i) r[i] = b[i] - q[i];
     std::copy(r.begin(), r.end(), p.begin());
     double rho = dot_product(r, r);
     // A start vector that solves the system already needs no correction.
     if (rho == 0.0) return;
     for (int pass = 1; pass <= n; ++pass) {
-        matrix_vector_product(a, p.data, q.data);
+        matrix_vector_product(a, p, q);
         const double alpha = rho / dot_product(p, q);
         for (std::ptrdiff_t i = 0; i < n; ++i) {
             xgrad[i] += alpha * p[i];

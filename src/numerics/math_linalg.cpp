@@ -94,7 +94,7 @@ int work_size(double w) noexcept {
 
 }  // namespace
 
-InverseOutcome lu_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept {
+InverseOutcome lu_inverse(CMat a, Mat ainv, int* ipiv, Vec work) noexcept {
     const int n = a.rows;
     const int lda = n;
     check_getrf(n);
@@ -104,7 +104,7 @@ InverseOutcome lu_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept {
     dgetrf_(&n, &n, ainv.data, &lda, ipiv, &info);
     outcome.factorized = info == 0;
     const int lwork = n;
-    dgetri_(&n, ainv.data, &lda, ipiv, work, &lwork, &info);
+    dgetri_(&n, ainv.data, &lda, ipiv, work.data, &lwork, &info);
     outcome.inverted = info == 0;
     return outcome;
 }
@@ -112,10 +112,10 @@ InverseOutcome lu_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept {
 InverseOutcome lu_inverse(CMat a, Mat ainv) {
     SmallBuffer<int, kSmallOrder> ipiv(a.rows);
     SmallBuffer<double, kSmallOrder> work(a.rows);
-    return lu_inverse(a, ainv, ipiv.data(), work.data());
+    return lu_inverse(a, ainv, ipiv.data(), Vec{work.data(), a.rows});
 }
 
-bool matrix_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept {
+bool matrix_inverse(CMat a, Mat ainv, int* ipiv, Vec work) noexcept {
     const InverseOutcome outcome = lu_inverse(a, ainv, ipiv, work);
     if (!outcome.factorized) zk::errorhandling::report_error(-2, "Matrix inverse becomes numerically singular!");
     if (!outcome.inverted) zk::errorhandling::report_error(-2, "Matrix inversion failed!");
@@ -125,33 +125,33 @@ bool matrix_inverse(CMat a, Mat ainv, int* ipiv, double* work) noexcept {
 bool matrix_inverse(CMat a, Mat ainv) {
     SmallBuffer<int, kSmallOrder> ipiv(a.rows);
     SmallBuffer<double, kSmallOrder> work(a.rows);
-    return matrix_inverse(a, ainv, ipiv.data(), work.data());
+    return matrix_inverse(a, ainv, ipiv.data(), Vec{work.data(), a.rows});
 }
 
-void symmetric_eigenpairs(CMat a, Mat z, double* w) {
+void symmetric_eigenpairs(CMat a, Mat z, Vec w) {
     const int n = a.rows;
     check_syev(n);
     copy_n(a.data, square(n), z.data);
     int info = 0;
     double query = 0.0;
     const int minus_one = -1;
-    dsyev_("V", "U", &n, z.data, &n, w, &query, &minus_one, &info, 1, 1);
+    dsyev_("V", "U", &n, z.data, &n, w.data, &query, &minus_one, &info, 1, 1);
     const int lwork = std::max(3 * n - 1, work_size(query));
     SmallBuffer<double, kSmallWork> work(lwork);
-    dsyev_("V", "U", &n, z.data, &n, w, work.data(), &lwork, &info, 1, 1);
+    dsyev_("V", "U", &n, z.data, &n, w.data, work.data(), &lwork, &info, 1, 1);
 }
 
-void matrix_eigenvectors(CMat a, Mat z, double* eigvals) {
+void matrix_eigenvectors(CMat a, Mat z, Vec eigvals) {
     const int n = a.rows;
-    bool want = eigvals != nullptr;
+    bool want = eigvals.data != nullptr;
     for (int i = 0; want && i < n; ++i)
         if (eigvals[i] >= 0.0) want = false;  // a NaN entry keeps the request
     SmallBuffer<double, kSmallOrder> w(n);
-    symmetric_eigenpairs(a, z, w.data());
-    if (want) copy_n(w.data(), n, eigvals);
+    symmetric_eigenpairs(a, z, Vec{w.data(), n});
+    if (want) copy_n(w.data(), n, eigvals.data);
 }
 
-void matrix_eigenvalues(CMat a, double* d) {
+void matrix_eigenvalues(CMat a, Vec d) {
     const int n = a.rows;
     check_sytrd(n);
     SmallBuffer<double, kSmallMatrix> copy(square(n));
@@ -161,11 +161,11 @@ void matrix_eigenvalues(CMat a, double* d) {
     int info = 0;
     double query = 0.0;
     const int minus_one = -1;
-    dsytrd_("U", &n, copy.data(), &n, d, e.data(), tau.data(), &query, &minus_one, &info, 1);
+    dsytrd_("U", &n, copy.data(), &n, d.data, e.data(), tau.data(), &query, &minus_one, &info, 1);
     const int lwork = work_size(query);
     SmallBuffer<double, kSmallWork> work(lwork);
-    dsytrd_("U", &n, copy.data(), &n, d, e.data(), tau.data(), work.data(), &lwork, &info, 1);
-    dsterf_(&n, d, e.data(), &info);
+    dsytrd_("U", &n, copy.data(), &n, d.data, e.data(), tau.data(), work.data(), &lwork, &info, 1);
+    dsterf_(&n, d.data, e.data(), &info);
 }
 
 void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v) {
@@ -194,7 +194,7 @@ void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v) {
     for (int k = 0; k < nsv && k < m && k < n; ++k) s(k, k) = sv[static_cast<std::size_t>(k)];
 }
 
-void singular_values(CMat a, double* sv) {
+void singular_values(CMat a, Vec sv) {
     const int m = a.rows, n = a.cols;
     SmallBuffer<double, kSmallMatrix> u(square(m));
     SmallBuffer<double, kSmallMatrix> s((m > 0 && n > 0) ? static_cast<std::ptrdiff_t>(m) * n : 0);
@@ -228,30 +228,32 @@ bool cholesky_succeeds(CMat a) {
                        [](double x) { return x != -largest_double; });
 }
 
-void general_matrix_product(double* d, double alpha, const double* a, const double* b,
-                            double beta, const double* c, int m, int n, int k, char sa,
+void general_matrix_product(Mat d, double alpha, CMat a, CMat b, double beta, CMat c, char sa,
                             char sb) noexcept {
-    if (m > 0 && n > 0) copy_n(c, static_cast<std::ptrdiff_t>(m) * n, d);
-    const int lda = (sa == 'N' || sa == 'n') ? m : k;
-    const int ldb = (sb == 'N' || sb == 'n') ? k : n;
+    const int m = d.rows, n = d.cols;
+    const bool nota = is_flag(sa, 'N');
+    const int k = nota ? a.cols : a.rows;
+    if (m > 0 && n > 0) copy_n(c.data, static_cast<std::ptrdiff_t>(m) * n, d.data);
+    const int lda = a.rows;
+    const int ldb = b.rows;
     const int ldc = m;
     check_gemm(sa, sb, m, n, k, lda, ldb);
-    dgemm_(&sa, &sb, &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, d, &ldc, 1, 1);
+    dgemm_(&sa, &sb, &m, &n, &k, &alpha, a.data, &lda, b.data, &ldb, &beta, d.data, &ldc, 1, 1);
 }
 
-double lu_fact_determinant(CMat a, double* copy, int* ipiv) noexcept {
+double lu_fact_determinant(CMat a, Mat copy, int* ipiv) noexcept {
     const int n = a.rows;
     check_getrf(n);
-    copy_n(a.data, square(n), copy);
+    copy_n(a.data, square(n), copy.data);
     int info = 0;
-    dgetrf_(&n, &n, copy, &n, ipiv, &info);
+    dgetrf_(&n, &n, copy.data, &n, ipiv, &info);
     if (info != 0) {
         zk::errorhandling::report_error(-2, "Singularity in LU-factorization computation");
         return 0.0;
     }
     double lud = 1.0;
     for (int j = 0; j < n; ++j) {
-        lud *= copy[static_cast<std::size_t>(j) * static_cast<std::size_t>(n + 1)];
+        lud *= copy.data[static_cast<std::size_t>(j) * static_cast<std::size_t>(n + 1)];
         if (ipiv[static_cast<std::size_t>(j)] != j + 1) lud = -lud;
     }
     return lud;
@@ -260,7 +262,7 @@ double lu_fact_determinant(CMat a, double* copy, int* ipiv) noexcept {
 double lu_fact_determinant(CMat a) {
     SmallBuffer<double, kSmallMatrix> copy(square(a.rows));
     SmallBuffer<int, kSmallOrder> ipiv(a.rows);
-    return lu_fact_determinant(a, copy.data(), ipiv.data());
+    return lu_fact_determinant(a, Mat{copy.data(), a.rows, a.rows}, ipiv.data());
 }
 
 namespace {
@@ -347,14 +349,14 @@ void matrixinverse_(const double* a, double* ainv, const int* n) noexcept {
 void matrixeigenvectors_(const double* a, double* z, const int* n, double* eigvals) noexcept {
     zk::guarded_entry([&] {
         zk::math::check_syev(*n);
-        zk::math::matrix_eigenvectors(zk::CMat{a, *n, *n}, zk::Mat{z, *n, *n}, eigvals);
+        zk::math::matrix_eigenvectors(zk::CMat{a, *n, *n}, zk::Mat{z, *n, *n}, zk::Vec{eigvals, *n});
     });
 }
 
 void matrixeigenvalues_(const double* a, double* d, const int* n) noexcept {
     zk::guarded_entry([&] {
         zk::math::check_sytrd(*n);
-        zk::math::matrix_eigenvalues(zk::CMat{a, *n, *n}, d);
+        zk::math::matrix_eigenvalues(zk::CMat{a, *n, *n}, zk::Vec{d, *n});
     });
 }
 
@@ -379,7 +381,13 @@ void generalmatrixproduct_(double* d, const double* alpha, const double* a, cons
                            const int* k, const char* sa, const char* sb, std::size_t,
                            std::size_t) noexcept {
     zk::guarded_entry([&] {
-        zk::math::general_matrix_product(d, *alpha, a, b, *beta, c, *m, *n, *k, *sa, *sb);
+        // The caller's own extents are checked before the views clamp them.
+        const bool nota = zk::math::is_flag(*sa, 'N'), notb = zk::math::is_flag(*sb, 'N');
+        zk::math::check_gemm(*sa, *sb, *m, *n, *k, nota ? *m : *k, notb ? *k : *n);
+        const zk::CMat av = nota ? zk::CMat{a, *m, *k} : zk::CMat{a, *k, *m};
+        const zk::CMat bv = notb ? zk::CMat{b, *k, *n} : zk::CMat{b, *n, *k};
+        zk::math::general_matrix_product(zk::Mat{d, *m, *n}, *alpha, av, bv, *beta, zk::CMat{c, *m, *n}, *sa,
+                                         *sb);
     });
 }
 

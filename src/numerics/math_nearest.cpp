@@ -40,7 +40,7 @@ bool all_finite(CVec v) noexcept {
 
 double smallest_eigenvalue(CMat a) {
     SmallBuffer<double, 16> ev(a.rows);
-    matrix_eigenvalues(a, ev.data());
+    matrix_eigenvalues(a, Vec{ev.data(), a.rows});
     return min_skip_nan(CVec{ev.data(), a.rows});
 }
 
@@ -72,7 +72,7 @@ void projected_spd(Mat ppd, CMat a) {
     Matrix s(n, n), v(n, n);
     SmallBuffer<double, 16> lambda(n);
     matrix_symmetrize(a, s);
-    symmetric_eigenpairs(s, v, lambda.data());
+    symmetric_eigenpairs(s, v, Vec{lambda.data(), n});
     Matrix d(n, n);
     for (std::ptrdiff_t i = 0; i < n; ++i) d(i, i) = lambda[static_cast<std::size_t>(i)] < 0.0 ? 0.0 : lambda[static_cast<std::size_t>(i)];
     Matrix vd(n, n), vt(n, n), p(n, n);

@@ -20,7 +20,7 @@ double lp_exponent(double p) noexcept { return p > lp_exponent_floor ? p : lp_ex
 class SingularValues {
 public:
     explicit SingularValues(CMat x) : sv_(std::max<std::ptrdiff_t>(1, std::min(x.rows, x.cols))) {
-        singular_values(x, sv_.data());
+        singular_values(x, Vec{sv_.data(), static_cast<std::ptrdiff_t>(sv_.size())});
     }
     CVec values() const noexcept { return sv_; }
 
@@ -115,7 +115,7 @@ double first_minor(CMat sm, int i, int j) {
 bool is_positive_definite(CMat x, double tolerance) {
     const std::ptrdiff_t n = x.rows;
     SmallBuffer<double, 16> ev(n);
-    matrix_eigenvalues(x, ev.data());
+    matrix_eigenvalues(x, Vec{ev.data(), x.rows});
     const double det = lu_fact_determinant(x);
     const double* first = ev.data();
     const bool eigen_ok = std::all_of(first, first + n, [tolerance](double e) { return e > tolerance; });

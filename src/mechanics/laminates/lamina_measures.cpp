@@ -41,7 +41,7 @@ Mat3 scaled_identity(double v) noexcept {
 // Eigenvalues of the symmetric matrix, ascending (toolkit, LAPACK).
 Vec3 eigenvalues(const Mat3& a) {
     Vec3 d{};
-    math::matrix_eigenvalues(a, d.data());
+    math::matrix_eigenvalues(a, d);
     return d;
 }
 

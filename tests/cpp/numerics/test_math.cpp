@@ -128,7 +128,8 @@ TEST(MathNumerics, CholeskyMarkerAndGeneralProduct) {
     for (double v : c) EXPECT_EQ(v, -std::numeric_limits<double>::max());
     const double a[4] = {1.0, 2.0, 3.0, 4.0}, b[4] = {1.0, 0.0, 0.0, 1.0}, cc[4] = {1.0, 1.0, 1.0, 1.0};
     double d[4];
-    zk::math::general_matrix_product(d, 2.0, a, b, 1.0, cc, 2, 2, 2, 'T', 'N');
+    zk::math::general_matrix_product(zk::Mat{d, 2, 2}, 2.0, zk::CMat{a, 2, 2}, zk::CMat{b, 2, 2}, 1.0,
+                                     zk::CMat{cc, 2, 2}, 'T', 'N');
     EXPECT_EQ(d[0], 3.0);  // 2 * a^T + 1
     EXPECT_EQ(d[1], 7.0);
     EXPECT_EQ(d[2], 5.0);
@@ -142,7 +143,8 @@ TEST(MathNumericsDeathTest, IllegalLapackArgumentEndsTheProcess) {
     int minus = -1, zero = 0, two = 2;
     EXPECT_EXIT(matrixinverse_(a, out, &minus), ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(choleskyfactorization_(a, out, &minus), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(zk::math::general_matrix_product(out, 1.0, a, a, 0.0, a, 0, 2, 2, 'N', 'N'),
+    EXPECT_EXIT(zk::math::general_matrix_product(zk::Mat{out, 0, 2}, 1.0, zk::CMat{a, 0, 2}, zk::CMat{a, 2, 2}, 0.0,
+                                                 zk::CMat{a, 0, 2}, 'N', 'N'),
                 ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(singularvaluedecomposition_(a, out, out, out, &two, &zero), ::testing::ExitedWithCode(1), "");
 }

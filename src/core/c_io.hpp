@@ -3,10 +3,10 @@
 // endings above all).
 //
 // These calls report failure by their result and errno and never throw; the C
-// library declares them without an exception specification only because a
+// library declares them without noexcept only because a
 // thread may be cancelled inside them, and the library cancels no thread.
-// The exception analysis of CI (tools/run-analysis) takes a call without a
-// specification for one that may throw; here, and only here, it is told that
+// The exception analysis of CI (tools/run-analysis) takes a call not declared
+// noexcept for one that may throw; here, and only here, it is told that
 // these do not.
 #pragma once
 

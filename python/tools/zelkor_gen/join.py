@@ -254,10 +254,10 @@ def _check_clauses(path, member, text):
     return clauses
 
 
-def _split_attributes(spec):
+def _split_attributes(decl):
     """The comma-separated parts of a declaration's type and attributes."""
     parts, depth, cur = [], 0, ""
-    for ch in spec:
+    for ch in decl:
         depth += {"(": 1, ")": -1}.get(ch, 0)
         if ch == "," and depth == 0:
             parts.append(cur)
@@ -269,9 +269,9 @@ def _split_attributes(spec):
 
 def _with_checks(line, clauses):
     """The declaration line with its check clauses replaced by clauses."""
-    spec, _, name = line.rstrip("\n").partition("::")
-    indent = spec[:len(spec) - len(spec.lstrip())]
-    parts = _split_attributes(spec)
+    decl, _, name = line.rstrip("\n").partition("::")
+    indent = decl[:len(decl) - len(decl.lstrip())]
+    parts = _split_attributes(decl)
     at = [k for k, p in enumerate(parts) if re.match(r"check\s*\(", p, re.I)]
     place = at[0] if at else next((k for k, p in enumerate(parts) if re.match(r"depend\s*\(", p, re.I)),
                                   len(parts))

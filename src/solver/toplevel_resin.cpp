@@ -49,6 +49,7 @@
 #include "mechanics/laws/resin.hpp"
 #include "solver/toplevel.hpp"
 #include "solver/wrapper.hpp"
+#include "zelkor_entries/elasticity.hpp"
 
 namespace zk::toplevel::resin_point {
 

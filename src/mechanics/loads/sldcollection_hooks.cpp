@@ -14,6 +14,7 @@
 #include "core/jobdata.hpp"
 #include "mechanics/loads/sldcollection.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/sldcollection.hpp"
 
 namespace zk::sldcollection {
 

@@ -12,6 +12,7 @@
 #include "failure/dic.hpp"
 #include "solver/toplevel.hpp"
 #include "support/error_record.hpp"
+#include "zelkor_entries/dic.hpp"
 
 namespace {
 

@@ -4,9 +4,11 @@ import json
 
 import pytest
 
-from recorded_results import DATA, results
+import platform_info
+from recorded_results import DATA, PLATFORM, results
 
 RECORDED = json.loads(DATA.read_text())
+PARTS = sorted(k for k in RECORDED if k != PLATFORM)
 
 
 @pytest.fixture(scope="module")
@@ -15,14 +17,19 @@ def now():
     return results(_zelkor)
 
 
-@pytest.mark.parametrize("part", sorted(RECORDED))
+def test_every_part_is_recorded(now):
+    assert sorted(now) == PARTS
+
+
+@pytest.mark.parametrize("part", PARTS)
 def test_results_are_the_recorded_ones(now, part):
     got, want = now[part], RECORDED[part]
+    where = platform_info.mismatch(RECORDED.get(PLATFORM))
     if isinstance(want, dict):
         assert sorted(got) == sorted(want)
         for name in want:
             changed = [(g, w) for g, w in zip(got[name], want[name]) if g != w]
-            assert not changed and len(got[name]) == len(want[name]), (name, changed[:3])
+            assert not changed and len(got[name]) == len(want[name]), (name, changed[:3], where)
     else:
         changed = [(g, w) for g, w in zip(got, want) if g != w]
-        assert not changed and len(got) == len(want), changed[:3]
+        assert not changed and len(got) == len(want), (changed[:3], where)

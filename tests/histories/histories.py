@@ -10,10 +10,12 @@ module at every run and compares it with tests/histories/data:
 digests.json.gz keeps every step's call, first-error record, trace lines and
 refusal as text and one hash over its values; examples.json.gz keeps the
 first case of every routine in full; both keep with every routine the
-platform it was recorded on.  A restructuring of the material
-points must leave them unchanged.  A change of a result on purpose is
-recorded again with `.venv/bin/python tests/histories/record.py [routine
-...]` (then review `git diff tests/histories/data`).
+platform it was recorded on (tests/platform_info.py), which a difference
+prints beside the running one.  A restructuring of the material points
+must leave them unchanged.  A change of a result on purpose is recorded
+again with `.venv/bin/python tests/histories/record.py [routine ...]`,
+which lists the cases whose data changed (review that they are the cases
+the change meant).
 
 Every routine runs in its own interpreter, every case in its own forked
 child of it (so that the shared tables a case sets, a process-wide switch
@@ -24,13 +26,12 @@ The recorded bits are the library's alone: no input of a case, and no value
 a Python material function of the bridges returns, depends on the processor,
 on the kernel NumPy's OpenBLAS picks for it or on the C library's variants
 of the mathematical functions.  They are literals, integers and short binary
-fractions, elementwise +, -, *, / of them, normal draws taken on the
-generator's table path (exact_inputs.normal), inverses in exact rational
-arithmetic rounded once (exact_inputs.inverse) and products summed exactly
-(exact_inputs.matmul) - never np.linalg, @, np.dot, np.matmul, np.einsum
-or NumPy's transcendental functions.  Each data file keeps, per routine,
-the platform it was recorded on (tests/platform_info.py); a difference
-prints it beside the running one.
+fractions, elementwise +, -, *, / of them, uniform draws, normal draws
+taken on the generator's table path (exact_inputs.normal), inverses in
+exact rational arithmetic rounded once (exact_inputs.inverse) and products
+summed exactly (exact_inputs.matmul) - never np.linalg, @, np.dot,
+np.matmul, np.einsum or NumPy's transcendental functions (np.sin, np.exp,
+np.power, ...).
 
 usage: histories.py <routine> ...   (prints the data as JSON)
 """

@@ -65,9 +65,9 @@ def test_platform_description_and_mismatch():
     assert now["NumPy"] == np.__version__
     same = platform_info.mismatch(dict(now))
     assert "*" not in same.split("\n", 1)[1]
-    other = dict(now, **{"NumPy BLAS kernel": "Prescott"})
+    other = dict(now, **{"NumPy BLAS kernel": "another kernel"})
     lines = platform_info.mismatch(other).split("\n")
     marked = [k for k, line in enumerate(lines) if line.startswith("  * ")]
-    assert len(marked) == 1 and "NumPy BLAS kernel" in lines[marked[0]] and "Prescott" in lines[marked[0]]
+    assert len(marked) == 1 and "NumPy BLAS kernel" in lines[marked[0]] and "another kernel" in lines[marked[0]]
     assert now["NumPy BLAS kernel"] in lines[marked[0] + 1]
     assert "no platform kept" in platform_info.mismatch(None)

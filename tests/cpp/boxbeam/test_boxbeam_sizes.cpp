@@ -13,7 +13,7 @@
 // ZK_BOXBEAM_RECORD set to a file name that test writes the digests of this
 // build and platform there instead of comparing, e.g. from the checkout:
 //
-//   ZK_BOXBEAM_RECORD=$PWD/tests/cpp/boxbeam/boxbeam_sections.inc build/cxx/zelkor_cxx_tests
+//   ZK_BOXBEAM_RECORD=$PWD/tests/cpp/boxbeam/boxbeam_sections.inc build/wheel/zelkor_cxx_tests
 //       --gtest_filter='SectionSizes.DigestsAsRecordedOnTheRecordingPlatform'
 #include <array>
 #include <cinttypes>

@@ -9,7 +9,11 @@
 //     the module's own table that is stored under its own name is found in
 //     the dictionary at once; any other name (data attributes, which are read
 //     live from the library's storage, the documentation, added attributes,
-//     missing names) takes the frame's full path.
+//     missing names) takes the frame's full path.  The full path reads and
+//     writes by C string: a name that no C string can spell (it holds a NUL
+//     character, or cannot be encoded) names no entry and no name of that
+//     path, and is looked up, assigned and deleted in the dictionary under
+//     the name itself, else by the generic look-up (AttributeError).
 //   * Calls: routine objects take vector calls, so that the interpreter hands
 //     over its arguments without making a tuple and a dictionary of them.
 //     The wrapper receives a marker in place of its argument tuple and its
@@ -35,13 +39,15 @@
 #include <deque>
 #include <functional>
 #include <new>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 // ---- routine look-up -----------------------------------------------------------
 
-// True when v is the routine object of entry `name` of fp's own table.
+// True when v is the routine object of entry `name` of fp's own table (the
+// whole name compared: a key may hold a NUL character).
 bool is_own_routine(const PyFortranObject* fp, PyObject* v, PyObject* name) {
     if (Py_TYPE(v) != &PyFortran_Type) return false;
     const FortranDataDef* def = reinterpret_cast<PyFortranObject*>(v)->defs;
@@ -54,17 +60,49 @@ bool is_own_routine(const PyFortranObject* fp, PyObject* v, PyObject* name) {
         PyErr_Clear();
         return false;
     }
-    return std::strncmp(def->name, text, static_cast<std::size_t>(len)) == 0 && def->name[len] == '\0';
+    return std::string_view(def->name) == std::string_view(text, static_cast<std::size_t>(len));
+}
+
+// The name as the C string of the by-name paths, or null when no C string
+// spells it: it holds a NUL character (the C string would name a shorter
+// attribute) or cannot be encoded (no exception set then); null with an
+// exception set when the encoding itself failed otherwise.
+const char* c_name(PyObject* name) {
+    Py_ssize_t len = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(name, &len);
+    if (text == nullptr) {
+        if (PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) PyErr_Clear();
+        return nullptr;
+    }
+    if (std::memchr(text, '\0', static_cast<std::size_t>(len)) != nullptr) return nullptr;
+    return text;
+}
+
+bool is_str(PyObject* name) {
+    if (PyUnicode_Check(name)) return true;
+    PyErr_Format(PyExc_TypeError, "attribute name must be string, not '%.200s'", Py_TYPE(name)->tp_name);
+    return false;
 }
 
 // The full path: the attribute read by name, as the runtime would call it.
 PyObject* getattr_by_name(PyObject* self, PyObject* name) {
-    const char* text = PyUnicode_AsUTF8(name);
-    if (text == nullptr) return nullptr;
-    return PyFortran_Type.tp_getattr(self, const_cast<char*>(text));
+    const char* text = c_name(name);
+    if (text != nullptr) return PyFortran_Type.tp_getattr(self, const_cast<char*>(text));
+    if (PyErr_Occurred()) return nullptr;
+    auto* fp = reinterpret_cast<PyFortranObject*>(self);
+    if (fp->dict != nullptr) {
+        PyObject* v = PyDict_GetItemWithError(fp->dict, name);
+        if (v != nullptr) {
+            Py_INCREF(v);
+            return v;
+        }
+        if (PyErr_Occurred()) return nullptr;
+    }
+    return PyObject_GenericGetAttr(self, name);
 }
 
 PyObject* fast_getattro(PyObject* self, PyObject* name) {
+    if (!is_str(name)) return nullptr;
     auto* fp = reinterpret_cast<PyFortranObject*>(self);
     if (fp->dict != nullptr && PyUnicode_CheckExact(name)) {
         PyObject* v = PyDict_GetItemWithError(fp->dict, name);
@@ -75,6 +113,24 @@ PyObject* fast_getattro(PyObject* self, PyObject* name) {
         if (v == nullptr && PyErr_Occurred()) return nullptr;  // as the full path's look-up would fail
     }
     return getattr_by_name(self, name);
+}
+
+// Assigning (value) or deleting (null) an attribute: by C string as the
+// runtime would call it, else in the dictionary under the name itself.
+int frame_setattro(PyObject* self, PyObject* name, PyObject* value) {
+    if (!is_str(name)) return -1;
+    const char* text = c_name(name);
+    if (text != nullptr) return PyFortran_Type.tp_setattr(self, const_cast<char*>(text), value);
+    if (PyErr_Occurred()) return -1;
+    auto* fp = reinterpret_cast<PyFortranObject*>(self);
+    if (fp->dict == nullptr && (fp->dict = PyDict_New()) == nullptr) return -1;
+    if (value != nullptr) return PyDict_SetItem(fp->dict, name, value);
+    if (PyDict_DelItem(fp->dict, name) == 0) return 0;
+    if (PyErr_ExceptionMatches(PyExc_KeyError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_AttributeError, "delete non-existing attribute %R", name);
+    }
+    return -1;
 }
 
 // ---- argument parsing ------------------------------------------------------------
@@ -408,6 +464,9 @@ extern "C" void zelkor_install_vectorcall(PyObject* module) {
     }
 }
 
-// Installs the routine look-up (the frame's own attribute reading stays the
-// full path).
-extern "C" void zelkor_install_lookup(void) { PyFortran_Type.tp_getattro = fast_getattro; }
+// Installs the routine look-up and the assignment by name object (the
+// frame's own attribute reading and assignment stay the full path).
+extern "C" void zelkor_install_lookup(void) {
+    PyFortran_Type.tp_getattro = fast_getattro;
+    PyFortran_Type.tp_setattro = frame_setattro;
+}

@@ -59,7 +59,7 @@ void read_position(int unit, int dmgid, int npos) {
 }
 
 void read_abstraction(int unit, const Mode& mode, int dmgid, int nplies, int nsec) {
-    const int columns = mode.interfaces ? nplies - 1 : nplies;
+    const extent_t columns = mode.interfaces ? extent_t{nplies} - 1 : extent_t{nplies};
     if (mode.interfaces) {
         if (columns < 1) return;  // one ply has no interface
         if (dm::delamdds.allocate_if_absent(3, columns, dm::ndmg)) {

@@ -6,7 +6,10 @@ usage: fuzz_worker.py routine <module> <routine> <scratch prefix>
        fuzz_worker.py attributes <module> <scratch prefix>
 
 "memory" makes the routine's grown calls under a small address-space limit
-(scratch_growth_cases).
+(scratch_growth_cases).  A routine batch also gives its texts a job
+directory with every card (job_directory_cases) and checks the values its
+in/out scalars store (InoutStoreCheck); an attribute batch also plants names
+and takes views out of the object's dictionary (attribute_cases).
 
 The environment variable ZK_FUZZ_ALLOWED holds the pattern of the process
 endings the routine makes by design (status 1 and a text matching it).
@@ -144,7 +147,7 @@ def array_variants(rank, dtype):
             for shape in shapes]
 
 
-def routine_cases(fn):
+def routine_cases(fn, prefix=None):
     params = parse_doc(fn.__doc__ or "")
     required = [(n, d) for n, d, opt in params if not opt]
     optional = [(n, d) for n, d, opt in params if opt]
@@ -197,8 +200,11 @@ def routine_cases(fn):
     yield empty, {}
     yield from empty_array_cases(params, base)
     yield from inout_scalar_cases(params, base)
+    yield from inout_store_checks(params, base)
     yield from truth_value_cases(params, base)
     yield from callback_cases(fn, params)
+    if prefix is not None:
+        yield from job_directory_cases(params, prefix)
 
 
 # ---------------------------------------------------------------- empty arrays
@@ -254,6 +260,77 @@ def inout_scalar_cases(params, base):
             args = list(base)
             args[i] = value
             yield args, {}
+
+
+# ---------------------------------------------------------------- in/out stores
+#
+# The new value of an in/out scalar reaches the first element of an array of
+# any element type and byte order as NumPy's cast converts it: the oracle is
+# the value the same call leaves in an array of the library's type, cast by
+# astype.  A routine whose calls do not repeat their values (state of its
+# own) is not judged.
+
+def _store_dtypes():
+    found = []
+    for code in "?bBhHiIlLqQefdFD":
+        native = np.dtype(code)
+        found.append(native)
+        if native.itemsize > 1:
+            found.append(native.newbyteorder("S"))
+    return found + [np.dtype(object)]
+
+
+STORE_DTYPES = _store_dtypes()
+
+
+class InoutStoreCheck:
+    """Runs the routine with its in/out scalar `index` given as arrays of
+    every element type; prints a fault when one holds another value than the
+    cast of what an array of the library's type holds."""
+
+    def __init__(self, args, index, name, native):
+        self.args, self.index, self.name, self.native = args, index, name, native
+
+    def _store(self, target, dtype, shape):
+        a = np.full(shape, 1, dtype=dtype)
+        args = list(self.args)
+        args[self.index] = a
+        target(*args)
+        return a.reshape(-1)[:1]
+
+    def _reference(self, target):
+        try:
+            first, second = (self._store(target, self.native, ()) for _ in range(2))
+        except Exception:
+            return None
+        return first if first.tobytes() == second.tobytes() else None
+
+    def run(self, target):
+        reference = self._reference(target)
+        if reference is None:
+            return
+        for dtype in STORE_DTYPES:
+            expected = reference.astype(dtype)
+            for shape in ((1,),) if dtype.kind == "c" else ((), (1,)):
+                try:
+                    got = self._store(target, dtype, shape)
+                except Exception:
+                    continue  # refused on entry: judged by the other cases
+                same = (got[0] == expected[0] or (got[0] != got[0] and expected[0] != expected[0])) \
+                    if dtype.kind == "O" else got.tobytes() == expected.tobytes()
+                again = self._reference(target)
+                if not same and again is not None and again.tobytes() == reference.tobytes():
+                    print("Wrong in/out store: %s given %s%s holds %r, NumPy's cast of %r gives %r"
+                          % (self.name, dtype.str, shape, got[0], reference[0], expected[0]), flush=True)
+                    return
+
+
+def inout_store_checks(params, base):
+    required = [(n, d) for n, d, opt in params if not opt]
+    for i, (name, desc) in enumerate(required):
+        m = re.match(r"in/output rank-0 array\(\w+,'(\w)'\)", desc)
+        if m:
+            yield InoutStoreCheck(base, i, name, np.dtype(DTYPES.get(m.group(1), np.float64)))
 
 
 # ---------------------------------------------------------------- truth values
@@ -465,6 +542,80 @@ def _is_count(desc):
     return desc.startswith("input int") or re.search(r"rank-0 array\(int,'i'\)", desc) is not None
 
 
+# ---------------------------------------------------------------- a job directory
+#
+# The card readers and job events reach their tables only through files: the
+# texts of a routine name a job directory that holds every card (and a deck
+# of the same contents), with the counts small and at their overflow
+# corners, so that a table sized by a count is created and an ending that
+# its creation can reach (exhausted memory) shows unless the block declares
+# it.
+
+JOB_CARDS = {
+    "StepCard": "++Begin Step, StepID=1\n+Debug, TYPE=ELEMENT\n1\n+Verbose\n1 6\n+Update\n1\n"
+                "+Cycle, TYPE=DIRECT\n1 2 3 4 5 6\n++End Step\n"
+                "++Begin Step, StepID=2\n+Cycle, TYPE=GENERAL\n1 2 3 4 5 6 7 8 9 10\n++End Step\n",
+    "SectionCard": "++Begin Section, SecID=1\n+Material\n1\n+Orientation\n0 90 0\n+Thickness\n0.125\n"
+                   "+Extension\n1 1\n+Strength\n1200\n++End Section\n",
+    "MaterialCard": "++Begin Material, MatID=1\n+Elastic\n140000 9000 9000 0.3 0.3 0.45 4500 4500 3100\n"
+                    "+Strength\n1500 1200 50 200 80 80 80 80 80 80\n+Temperature\n293 353\n"
+                    "+Calibration, TYPE=Secant\n0 3000 0.01 2500\n++End Material\n",
+    "DamageCard": "++Begin Damage, DmgID=1\n+Position\n100.0 50.0 0.0 30.0\n"
+                  "+Abstraction, TYPE=Delamination\n1 4.0 2.0 0\n2 5.0 3.0 0\n"
+                  "+Table, TYPE=Matrix, LayID=2\n0 0 0\n1 0 0\n1 1 0\n++End Damage\n",
+}
+
+
+def job_directory(prefix):
+    """The job directory of the batch (made once): every card, and the deck
+    job.inp holding all of them."""
+    path = os.path.abspath(prefix + ".job")
+    if not os.path.isdir(path):
+        os.makedirs(path)
+        for name, text in JOB_CARDS.items():
+            with open(os.path.join(path, name + ".zlk"), "w") as f:
+                f.write(text)
+        with open(os.path.join(path, "job.inp"), "w") as f:
+            f.write("".join(JOB_CARDS.values()))
+    return path
+
+
+class FreshJobCall:
+    """A call made after the job's tables are released (datahandling's
+    deallocall), so that the readers create them anew with its counts."""
+
+    def __init__(self, args, kwargs):
+        self.args, self.kwargs = args, kwargs
+
+    def run(self, target):
+        import _zelkor
+        _zelkor.datahandling.deallocall()
+        target(*self.args, **self.kwargs)
+
+
+def job_directory_cases(params, prefix):
+    required = [(n, d) for n, d, opt in params if not opt]
+    texts = [i for i, (_, d) in enumerate(required) if d.startswith("input string")]
+    if not texts:
+        return
+    path = job_directory(prefix).encode()
+    for small in SMALL_COUNTS:
+        base = [counted_value(d, small) for _, d in required]
+        for i in texts:
+            base[i] = path
+        deck = list(base)
+        deck[texts[0]] = path + b"/job.inp"  # the deck where a routine reads one
+        singles = []  # each count alone at a limit (the pairs below need two counts)
+        for i, (_, d) in enumerate(required):
+            if _is_count(d):
+                for v in COUNT_LIMITS:
+                    args = list(base)
+                    args[i] = v if d.startswith("input int") else np.array(v, dtype=np.int32)
+                    singles.append((args, {}))
+        for args, kwargs in [(base, {}), (deck, {})] + singles + list(_corner_cases(params, required, base)):
+            yield FreshJobCall(args, kwargs)
+
+
 # ---------------------------------------------------------------- counts at the overflow corners
 
 COUNT_LIMITS = (2 ** 31 - 1, -2 ** 31)
@@ -566,7 +717,8 @@ def attribute_cases(obj):
             obj_name = entry[1]
     if name is None:
         return
-    variables = [v for v in obj_name.rstrip(".").split(",") if v and not v.endswith("()")]
+    entries = [v for v in obj_name.rstrip(".").split(",") if v]
+    variables = [v for v in entries if not v.endswith("()")]
     for var in variables:
         for bad in bad_values() + [np.ones(100000), np.ones((4, 5, 6)), np.ones((2, 2, 2, 2, 2))]:
             yield ("set", var, bad)
@@ -574,6 +726,68 @@ def attribute_cases(obj):
         yield ("del", var, None)
         yield ("get", var, None)
         yield ("set", var, None)
+    # names of every entry with a NUL character: planted in the dictionary,
+    # read, assigned and deleted; and views taken out of the dictionary
+    for name in [e[:-2] if e.endswith("()") else e for e in entries]:
+        for suffix in ("\0", "\0" + "x" * 40, "\0\0"):
+            yield ("names", name, suffix)
+    for var in variables:
+        yield ("undict", var, None)
+
+
+def check_names(target, name, suffix):
+    """A name with a NUL character is found, assigned and deleted whole, and
+    touches no entry."""
+    before = _entry_state(target, name)
+    planted = object()
+    vars(target)[name + suffix] = planted
+    if getattr(target, name + suffix) is not planted:
+        print("Wrong look-up: %r does not give the object planted under it" % (name + suffix), flush=True)
+    for missing in (name + suffix + "y", name + "\0" + "y" * 200):
+        try:
+            getattr(target, missing)
+            print("Wrong look-up: %r found, no such attribute" % missing, flush=True)
+        except AttributeError:
+            pass
+    setattr(target, name + suffix, 5)
+    delattr(target, name + suffix)
+    try:
+        delattr(target, name + suffix)
+        print("Wrong look-up: %r deleted twice" % (name + suffix), flush=True)
+    except AttributeError:
+        pass
+    if _entry_state(target, name) != before:
+        print("Wrong look-up: entry %r changed through a name with a NUL character" % name, flush=True)
+
+
+def _entry_state(target, name):
+    v = getattr(target, name)
+    if isinstance(v, np.ndarray):
+        return (v.dtype.str, v.shape, v.tobytes())
+    return id(v)
+
+
+def check_view_out_of_dictionary(target, var):
+    """A variable whose view left the dictionary reads as missing and is
+    still assigned through its storage."""
+    view = vars(target).pop(var, None)
+    if view is None:
+        return  # an allocatable table: read live, never in the dictionary
+    try:
+        try:
+            getattr(target, var)
+            print("Wrong attribute: %r read after its view left the dictionary" % var, flush=True)
+        except AttributeError:
+            pass
+        if view.flags.writeable:
+            old = view.copy()
+            new = b"a" if view.dtype.kind == "S" else 1
+            setattr(target, var, new)
+            if view[()] != (new.ljust(view.dtype.itemsize) if view.dtype.kind == "S" else new):
+                print("Wrong attribute: %r not written after its view left the dictionary" % var, flush=True)
+            view[()] = old[()]
+    finally:
+        vars(target)[var] = view
 
 
 def sanitized():
@@ -604,7 +818,9 @@ def limit_memory():
 def run_case(kind, target, case):
     Weird.raised = 0
     try:
-        if kind == "routine":
+        if kind == "routine" and isinstance(case, (InoutStoreCheck, FreshJobCall)):
+            case.run(target)
+        elif kind == "routine":
             args, kwargs = case
             target(*args, **kwargs)
         elif kind == "memory":
@@ -617,6 +833,10 @@ def run_case(kind, target, case):
                 v = getattr(target, var)
                 if isinstance(v, np.ndarray):
                     v.sum() if v.dtype.kind in "ifc" else v.tobytes()
+            elif op == "names":
+                check_names(target, var, value)
+            elif op == "undict":
+                check_view_out_of_dictionary(target, var)
             else:
                 delattr(target, var)
         if Weird.raised:
@@ -631,7 +851,8 @@ def run_case(kind, target, case):
 # Texts that mark a fault even when the process goes on or ends as allowed.
 FAULT_TEXTS = re.compile(r"Reference count error|ERROR: AddressSanitizer|ERROR: LeakSanitizer"
                          r"|runtime error: |SUMMARY: UndefinedBehaviorSanitizer"
-                         r"|Exception lost: |SystemError from the call: ")
+                         r"|Exception lost: |SystemError from the call: "
+                         r"|Wrong in/out store: |Wrong look-up: |Wrong attribute: ")
 
 
 # AddressSanitizer's refusal of an oversized request, and the ending the
@@ -711,7 +932,7 @@ def main(argv):
     mod = getattr(_zelkor, modname)
     if kind == "routine":
         target = getattr(mod, argv[3])
-        cases = list(routine_cases(target)) + list(count_overflow_cases(target))
+        cases = list(routine_cases(target, argv[-1])) + list(count_overflow_cases(target))
     elif kind == "memory":
         target = getattr(mod, argv[3])
         cases = list(scratch_growth_cases(target))

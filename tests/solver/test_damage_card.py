@@ -51,9 +51,10 @@ def test_abstraction_mode_words(tables, ws, options, table):
         np.testing.assert_array_equal(getattr(d, table)[:, :, 0], [[2, 0, 0], [3, 0, 0], [0, 0, 0]])
 
 
-def test_delamination_needs_two_plies(tables, ws):
+@pytest.mark.parametrize("nplies", [1, 0, -2 ** 31])  # the smallest count has no interface count below it
+def test_delamination_needs_two_plies(tables, ws, nplies):
     ws.card("DamageCard", "++Begin Damage, DmgID=1\n+Abstraction, Delamination\n1 2 3 4\n++End Damage\n")
-    read(tables, ws, nplies=1)
+    read(tables, ws, nplies=nplies)
     assert tables.damagedata.delamdds is None and tables.bukdata.bukintdatalist is None
 
 

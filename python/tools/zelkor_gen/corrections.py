@@ -899,10 +899,23 @@ def _patch_callback_returns():
 # into the first element of the object when that is a NumPy array.  An array
 # without an element has no place for it: it is refused on entry with the
 # conversion's error (the numeric conversions refuse it already: the empty
-# array has no first item; a logical would take its truth value), and the
-# store writes only into an array that has a first element and may be
-# written at its address (writeable and aligned).  A value stored into an
-# object array is released once it is placed there.
+# array has no first item; a logical would take its truth value).  The store
+# is the frame's zk_inout_store: NumPy's conversion of the library's value to
+# the array's element type, in the array's byte order, wherever the element
+# lies (f2py's stores write the native bytes of the library's type for the
+# element types they know, leave the imaginary part of a complex element and
+# nothing for the others).  A read-only array receives nothing.
+
+# NumPy type of the library value behind each store f2py may call (its
+# logical and integer*1 are C `char`, documented as 'b').
+_INOUT_STORE_TYPES = {
+    "char": "NPY_BYTE", "signed_char": "NPY_BYTE", "unsigned_char": "NPY_UBYTE", "short": "NPY_SHORT",
+    "int": "NPY_INT", "long": "NPY_LONG", "long_long": "NPY_LONGLONG", "float": "NPY_FLOAT",
+    "double": "NPY_DOUBLE", "complex_float": "NPY_CFLOAT", "complex_double": "NPY_CDOUBLE",
+}
+# The stores of texts, which write characters of their own kind.
+_INOUT_TEXT_STORES = ("try_pyarr_from_character", "try_pyarr_from_string")
+
 
 def _patch_inout_scalars():
     found = False
@@ -927,21 +940,24 @@ def _patch_inout_scalars():
         "   exception (the frame). */\n"
         "extern int zk_inout_logical_from_pyobj(char *v, PyObject *obj, const char *errmess);\n")
     cfuncs.cfuncs["zk_inout_store"] = (
-        "/* 1 when an in/out scalar's value may be stored into the first element\n"
-        "   of obj; stores the new object value of an object array (steals it). */\n"
-        "extern int zk_inout_store_target(PyObject *obj);\n"
-        "extern void zk_inout_store_object(PyArrayObject *arr, PyObject *value);\n")
-    for name in ("TRYPYARRAYTEMPLATE", "TRYCOMPLEXPYARRAYTEMPLATE"):
-        text = cfuncs.cppmacros[name]
-        text = _patch(text, "        if (!PyArray_Check(obj)) return -1;\\\n",
-                      "        if (!PyArray_Check(obj)) return -1;\\\n"
-                      "        if (!zk_inout_store_target(obj)) return -1;\\\n", name)
-        text, n = re.subn(r"PyArray_SETITEM\(arr, ?PyArray_DATA\(arr\), ?(pyobj_from_[^;]*)\); break;",
-                          r"zk_inout_store_object(arr, \1); break;", text)
-        if n != 2 or "PyArray_SETITEM" in text:
-            raise SystemExit("f2py's %s changed: the stores into object arrays not found" % name)
-        cfuncs.cppmacros[name] = text
-        cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zk_inout_store"]
+        "/* Stores an in/out scalar's new value into the first element of obj when\n"
+        "   that is an array, converted by NumPy to its element type (the frame). */\n"
+        "extern int zk_inout_store(PyObject *obj, int type_num, const void *value);\n")
+    stores = [name for name in cfuncs.cfuncs
+              if name.startswith("try_pyarr_from_") and name not in _INOUT_TEXT_STORES]
+    unknown = sorted(set(stores) - {"try_pyarr_from_" + t for t in _INOUT_STORE_TYPES})
+    if unknown:
+        raise SystemExit("f2py's in/out stores changed: no element type known for %s" % ", ".join(unknown))
+    for ctype, type_num in _INOUT_STORE_TYPES.items():
+        name = "try_pyarr_from_" + ctype
+        if name not in cfuncs.cfuncs:
+            raise SystemExit("f2py's in/out stores changed: %s not found" % name)
+        cfuncs.cfuncs[name] = ("static int %s(PyObject* obj,%s* v) {\n"
+                               "    return zk_inout_store(obj, %s, v);\n}\n" % (name, ctype, type_num))
+        needs = [n for n in cfuncs.needs.get(name) or [] if not n.startswith("TRY")]
+        if ctype in cfuncs.typedefs and ctype not in needs:
+            needs.append(ctype)
+        cfuncs.needs[name] = needs + ["zk_inout_store"]
 
 
 # ---------------------------------------------------------------- truth values

@@ -88,6 +88,12 @@ template this thread_local throw true try typedef typeid typename union unsigned
 wchar_t while xor xor_eq""".split())
 
 
+# parameter names a declaration leaves in a comment: C++ keywords, the
+# namespaces its types name, and names the compilers or C headers define as
+# macros
+_UNNAMED = _KEYWORDS | {"zk", "std", "linux", "unix", "errno", "assert", "stdin", "stdout", "stderr", "EOF", "NULL"}
+
+
 def parse_binding(text, what):
     """([result, ...], typed function, [argument, ...]) of a binding line; an
     argument is an argument name of the block or a composite, (type,
@@ -257,8 +263,7 @@ class Entries:
             rvar = vars_[rout.get("result", rout["name"])]
             names = (["zk_result"] + args + ["zk_result_len"] + lens if auxfuncs.isstring(rvar)
                      else ["zk_result"] + names)
-        params = ["%s %s" % (t, n if n not in _KEYWORDS | {"zk", "std"} else "/*%s*/" % n)
-                  for t, n in zip(types, names)]
+        params = ["%s %s" % (t, n if n not in _UNNAMED else "/*%s*/" % n) for t, n in zip(types, names)]
         return "%s %s(%s) noexcept;" % (self.gen.entry_return(rout), shims.libname(rout), ", ".join(params))
 
     def entry(self, modname, rout, binding, place=None, binding_place=None):

@@ -27,8 +27,8 @@ def umat_arguments(nstatv=8):
     return dict(zip(UMAT_NAMES, values))
 
 
-def references(arrays):
-    return [sys.getrefcount(t) for t in ELEMENT_TYPES] + [sys.getrefcount(a) for a in arrays]
+def references(objects):
+    return [sys.getrefcount(t) for t in ELEMENT_TYPES] + [sys.getrefcount(a) for a in objects]
 
 
 def repeated(call, times):
@@ -46,6 +46,14 @@ def repeated(call, times):
 
 def _raise(*a):
     raise ZeroDivisionError("from the callback")
+
+
+class CodeLess:
+    """A callable whose __code__ (an array here) has no co_argcount."""
+    __code__ = np.zeros(1)
+
+    def __call__(self, *a):
+        return 0.5
 
 
 LEAK_CASES = {
@@ -71,6 +79,9 @@ LEAK_CASES = {
     "callback returning what cannot be converted": (
         lambda zk, a: zk.math.fpsafe(lambda x, fargs, nfun: "x", 1.0, a[0], 1e-9, 10, 0),
         [np.zeros(4)], "ValueError"),
+    # the object read for the callback's argument count has none
+    "callable whose code has no argument count": (
+        lambda zk, a: zk.math.fpsafe(a[0], 1.0, a[1], 1e-9, 10, 0), [CodeLess(), np.zeros(4), CodeLess.__code__], "returned"),
     # the caller's array, passed as it is, was released once per refusal
     "caller's array refused by its extents": (
         lambda zk, a: zk.math.hadamardproduct(a[0], a[1]), [np.ones((1, 1)), np.empty(0)], "ValueError"),

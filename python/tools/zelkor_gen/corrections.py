@@ -26,7 +26,8 @@ other NumPy is refused, since a changed rule could silently drop one.
     its work and return (f2py would longjmp across the library's frames),
     and a capsule given as callback must hold a routine of the system with
     the callback's argument list; the hidden lengths of text arguments of a
-    callback are std::size_t, as everywhere in the library;
+    callback are std::size_t, as everywhere in the library; reading the
+    argument count of a callable releases what it read on every path;
   * documented default expressions keep one blank around every binary
     operator (f2py drops them);
   * a text whose length is an expression of other arguments is processed
@@ -418,6 +419,50 @@ def _patch_callbacks():
         "        }\n"
         "        return 1;\n"
         "    }\n",
+        "create_cb_arglist")
+    # the code object read for the argument count is released whether it
+    # has one or not; an attribute that cannot be read after all, and a list
+    # that cannot be made, fail the call
+    cfuncs.cfuncs["create_cb_arglist"] = _patch(
+        cfuncs.cfuncs["create_cb_arglist"],
+        "        if (PyObject_HasAttrString(tmp = PyObject_GetAttrString(tmp_fun,\"__code__\"),\"co_argcount\")) {\n"
+        "            PyObject *tmp_argcount = PyObject_GetAttrString(tmp,\"co_argcount\");\n"
+        "            Py_DECREF(tmp);\n"
+        "            if (tmp_argcount == NULL) {\n"
+        "                goto capi_fail;\n"
+        "            }\n"
+        "            tot = PyLong_AsSsize_t(tmp_argcount) - di;\n"
+        "            Py_DECREF(tmp_argcount);\n"
+        "        }\n",
+        "        if ((tmp = PyObject_GetAttrString(tmp_fun,\"__code__\")) == NULL)\n"
+        "            goto capi_fail;\n"
+        "        if (PyObject_HasAttrString(tmp,\"co_argcount\")) {\n"
+        "            PyObject *tmp_argcount = PyObject_GetAttrString(tmp,\"co_argcount\");\n"
+        "            Py_DECREF(tmp);\n"
+        "            if (tmp_argcount == NULL) {\n"
+        "                goto capi_fail;\n"
+        "            }\n"
+        "            tot = PyLong_AsSsize_t(tmp_argcount) - di;\n"
+        "            Py_DECREF(tmp_argcount);\n"
+        "            if (PyErr_Occurred())\n"
+        "                goto capi_fail;\n"
+        "        } else {\n"
+        "            Py_DECREF(tmp);\n"
+        "        }\n",
+        "create_cb_arglist")
+    cfuncs.cfuncs["create_cb_arglist"] = _patch(
+        cfuncs.cfuncs["create_cb_arglist"],
+        "        if (PyTuple_Check(tmp = PyObject_GetAttrString(tmp_fun,\"__defaults__\")))\n",
+        "        if ((tmp = PyObject_GetAttrString(tmp_fun,\"__defaults__\")) == NULL)\n"
+        "            goto capi_fail;\n"
+        "        if (PyTuple_Check(tmp))\n",
+        "create_cb_arglist")
+    cfuncs.cfuncs["create_cb_arglist"] = _patch(
+        cfuncs.cfuncs["create_cb_arglist"],
+        "    *args = (PyTupleObject *)PyTuple_New(siz);\n    for (i=0;i<*nofargs;i++) {\n",
+        "    *args = (PyTupleObject *)PyTuple_New(siz);\n"
+        "    if (*args == NULL) goto capi_fail;\n"
+        "    for (i=0;i<*nofargs;i++) {\n",
         "create_cb_arglist")
 
     # hidden text lengths of callback arguments: std::size_t, not int

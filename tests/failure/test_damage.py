@@ -363,7 +363,8 @@ def _direct(zk, code, stress="compression", **kw):
     return matrix_direct(zk, code, STRESSES[stress], strength(ps), pe[:, LAYER - 1, ISEC - 1], **kw)
 
 
-@pytest.mark.parametrize("code,values,settings", [
+# (code, parameter list, the settings the criterion then gets)
+LIST_RULES = [
     (9, [], {}),
     (9, [0.5, 0.4, -1.0, 0.3], {}),  # a -1 anywhere: every default
     (9, [0.5, 0.4, 0.35, 0.3], {"gp": (0.5, 0.4, 0.35, 0.3)}),
@@ -378,12 +379,24 @@ def _direct(zk, code, stress="compression", **kw):
     (12, [1, 2, 3, 4, 5, 4.0, 0.0], {"sainc": 4.0, "gsflag": 0}),
     (13, [0.35, 0.3, 0.2, 0.2, 0.6, 0.4], {"gp": (0.35, 0.3, 0.2, 0.2), "wp": (0.6, 0.4)}),
     (13, [1, 2, 3, 4, 5, 6, 2.5, 1.0], {"sainc": 2.5}),
-])
+]
+
+
+@pytest.mark.parametrize("code,values,settings", LIST_RULES)
 def test_list_rules(zk, code, values, settings):
     fmc, rmc, theta = _listed(zk, code, values)
     index, angle = _direct(zk, code, **settings)
     assert rmc == pytest.approx(index, rel=1e-14)
     assert theta == (angle if rmc >= 1.0 else -1.0)
+
+
+def test_every_layout_of_parameters_has_its_list_rules():
+    """The list rules above try a code of every layout of the matrix table
+    that reads parameters from the list (a first value as the angle:
+    test_list_value_as_angle_and_the_outtheta_rules; none: no values)."""
+    matrix = TABLES["matrix"]
+    tried = {matrix[code].layout for code, values, settings in LIST_RULES}
+    assert {row.layout for row in matrix.values()} - {"angle", "none"} <= tried
 
 
 def test_list_value_as_angle_and_the_outtheta_rules(zk):

@@ -6,22 +6,15 @@ import numpy as np
 import pytest
 
 from criterion_tables import TABLES, last, rows
+from fixtures.damage import ELASTIC, ply_tables
 
 BIG = 1.7976931348623157e308
-# xt11 xt22 xt33 xc11 xc22 xc33 x12 x13 x23 ilss
-STRENGTHS = np.array([1500.0, 50.0, 55.0, 1200.0, 200.0, 210.0, 80.0, 75.0, 60.0, 90.0])
-ELASTIC = np.array([140000.0, 9000.0, 9100.0, 0.3, 0.31, 0.45, 4600.0, 4500.0, 3100.0])
 LAYER, ISEC = 2, 2
 
 
 def columns(nlayer=3, nsec=2, nprops=4):
     """Property tables whose columns differ, so a wrong column shows."""
-    pe = np.empty((9, nlayer, nsec), order="F")
-    ps = np.empty((10, nlayer, nsec), order="F")
-    for l in range(nlayer):
-        for s in range(nsec):
-            pe[:, l, s] = ELASTIC * (1 + 0.1 * l + 0.03 * s)
-            ps[:, l, s] = STRENGTHS * (1 + 0.1 * l + 0.03 * s)
+    pe, ps = ply_tables(nlayer, nsec)
     pd = np.full((nprops, nlayer, nsec), BIG, order="F")
     return pe, ps, pd, np.zeros((nlayer, nsec), order="F")
 

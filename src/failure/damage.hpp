@@ -19,7 +19,6 @@
 // as they came (false for PointInDamage).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string_view>
 

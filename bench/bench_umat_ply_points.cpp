@@ -15,7 +15,7 @@
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
 
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel.hpp"
 
 namespace {
 

@@ -1,8 +1,10 @@
 // The entries of the other solver conventions that are bridges of module
 // wrapper around a UMAT routine (umat_lamina, umat_shokrieh).
 #include "core/entry.hpp"
-#include "solver/points/toplevel.hpp"
 #include "solver/bridges/wrapper.hpp"
+#include "solver/points/toplevel_lamina.hpp"
+#include "solver/points/toplevel_prony.hpp"
+#include "solver/points/toplevel_shokrieh.hpp"
 
 extern "C" {
 

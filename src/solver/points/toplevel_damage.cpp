@@ -27,7 +27,7 @@
 #include "numerics/signalprocessing.hpp"
 #include "numerics/small_buffer.hpp"
 #include "solver/cards/iohandling.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_damage.hpp"
 
 namespace zk::toplevel {
 

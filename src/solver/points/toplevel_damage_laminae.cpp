@@ -16,7 +16,8 @@
 #include "failure/fbcollection.hpp"
 #include "failure/mccollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_damage_laminae.hpp"
+#include "solver/points/toplevel_lamina.hpp"
 
 namespace zk::toplevel {
 

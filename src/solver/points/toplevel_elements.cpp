@@ -17,7 +17,7 @@
 #include "mechanics/loads/permcollection.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_elements.hpp"
 
 namespace zk::toplevel {
 

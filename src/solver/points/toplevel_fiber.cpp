@@ -9,7 +9,8 @@
 #include "core/trace.hpp"
 #include "failure/gpcollection.hpp"
 #include "interp/interp.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_fiber.hpp"
+#include "solver/points/toplevel_lamina.hpp"
 
 namespace zk::toplevel {
 

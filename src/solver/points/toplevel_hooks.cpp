@@ -12,7 +12,7 @@
 #include "mechanics/elements/elementhandling.hpp"
 #include "numerics/small_buffer.hpp"
 #include "solver/cards/iohandling.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_hooks.hpp"
 
 namespace zk::toplevel {
 

@@ -9,7 +9,8 @@
 #include "mechanics/laws/elasticity.hpp"
 #include "mechanics/laws/resin.hpp"
 #include "numerics/small_buffer.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_hyper.hpp"
+#include "solver/points/toplevel_lamina.hpp"
 
 namespace {
 

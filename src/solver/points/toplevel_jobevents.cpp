@@ -35,7 +35,8 @@
 #include "mechanics/laminates/laminate.hpp"
 #include "numerics/signalprocessing.hpp"
 #include "solver/cards/iohandling.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_jobevents.hpp"
+#include "solver/points/toplevel_plasticity.hpp"
 
 namespace zk::toplevel {
 

@@ -9,7 +9,8 @@
 #include "core/jobdata.hpp"
 #include "core/materialdata.hpp"
 #include "mechanics/elements/elementhandling.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_hooks.hpp"
+#include "solver/points/toplevel_lamina.hpp"
 
 namespace zk::toplevel {
 
@@ -241,7 +242,7 @@ void hypela_point(const convention::Hypela2& h) {
 
 // vumat_lamina's block: stressold + C increment (cyclic order, tensor
 // shears), the thickness strain of a plane-stress point, the internal energy.
-void lamina_block(const VumatBlock& b) {
+void lamina_block(const convention::Vumat& b) {
     const std::ptrdiff_t nb = b.nblock;
     const int ntens = b.ntens;
     b.clear_outputs();

@@ -14,7 +14,8 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "core/nonfinite.hpp"
-#include "solver/points/toplevel.hpp"
+#include "mechanics/laminates/lamina.hpp"
+#include "solver/points/toplevel_plasticity.hpp"
 
 namespace zk::toplevel {
 

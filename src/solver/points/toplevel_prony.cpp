@@ -13,7 +13,7 @@
 #include "core/stringhandling.hpp"
 #include "mechanics/laws/prony.hpp"
 #include "solver/cards/iohandling.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_prony.hpp"
 
 namespace zk::toplevel {
 

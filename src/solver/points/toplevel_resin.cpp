@@ -47,8 +47,8 @@
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laws/elasticity.hpp"
 #include "mechanics/laws/resin.hpp"
-#include "solver/points/toplevel.hpp"
 #include "solver/bridges/wrapper.hpp"
+#include "solver/points/toplevel_resin.hpp"
 
 namespace zk::toplevel::resin_point {
 

@@ -7,7 +7,7 @@
 #include "core/impactdata.hpp"
 #include "core/jobdata.hpp"
 #include "mechanics/loads/interaction.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_sensor.hpp"
 
 namespace zk::toplevel {
 

@@ -12,7 +12,7 @@
 #include "failure/fatigue.hpp"
 #include "mechanics/elements/elementhandling.hpp"
 #include "mechanics/laminates/lamina.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_shokrieh.hpp"
 
 namespace zk::toplevel {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/callback.hpp"
-#include "solver/points/toplevel.hpp"
 #include "solver/bridges/wrapper.hpp"
+#include "solver/points/toplevel_lamina.hpp"
 #include "support/error_record.hpp"
 
 namespace {

@@ -13,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_damage_laminae.hpp"
+#include "solver/points/toplevel_lamina.hpp"
 #include "support/error_record.hpp"
 
 namespace {

@@ -10,7 +10,9 @@
 
 #include "failure/degradation.hpp"
 #include "failure/dic.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_hyper.hpp"
+#include "solver/points/toplevel_lamina.hpp"
+#include "solver/points/toplevel_sensor.hpp"
 #include "support/error_record.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/jobdata.hpp"
 #include "core/materialdata.hpp"
 #include "core/sectiondata.hpp"
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_damage.hpp"
 #include "support/error_record.hpp"
 #include "zelkor_entries.hpp"
 

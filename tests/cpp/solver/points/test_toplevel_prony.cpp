@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "solver/points/toplevel.hpp"
+#include "solver/points/toplevel_prony.hpp"
 #include "support/error_record.hpp"
 
 namespace zt = zk::toplevel;

@@ -174,6 +174,10 @@ void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, ZK_UMAT_ARGS(conventio
     });
 }
 
+// The MUESLI routine receives its own three-dimensional ddsddt, drplde, ndi
+// and nshr in the places of the caller's, which the bridge leaves unread.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
 void muesli_to_abq_umat_(zk_muesli_routine dfunc, ZK_UMAT_ARGS(convention::Entry), const int* matid,
                          std::size_t materl_len) noexcept {
     guarded_entry([&] {
@@ -196,5 +200,6 @@ void muesli_to_abq_umat_(zk_muesli_routine dfunc, ZK_UMAT_ARGS(convention::Entry
         condense(Vec(stress, n), Mat(ddsdde, n, n), in.stress, ddsdde3d);
     });
 }
+#pragma GCC diagnostic pop
 
 }  // extern "C"

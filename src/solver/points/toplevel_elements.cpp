@@ -170,7 +170,7 @@ std::ptrdiff_t table_slots(std::ptrdiff_t nsvars) noexcept {
 }
 
 // Structural-response step: the plate's answer to a unit contact force.
-void record_compliance(const UelCall& c, Vec cprops) {
+void record_compliance(const convention::Uel& c, Vec cprops) {
     auto& cs = impactdata::csvars;
     Vec sv = c.svars;
     cprops[0] = cprops[1] = 0.0;
@@ -182,7 +182,7 @@ void record_compliance(const UelCall& c, Vec cprops) {
     auto finish = [&](double compliance) {
         cprops[12] = compliance;
         cprops[14] = largest_double;
-        *c.pnewdt = 0.8;
+        c.pnewdt = 0.8;
     };
     if (n == 0) {
         if (!cs.allocated()) return finish(sv[15]);
@@ -202,7 +202,7 @@ void record_compliance(const UelCall& c, Vec cprops) {
         // 0-based: the abscissa of this slot is i - n, of the next min(i + 1 - n, n - 1)
         const double ratio = col[std::min(i + 1 - n, n - 1)] / col[i - n];
         if (ratio < 1.0) {
-            *c.pnewdt = ratio;
+            c.pnewdt = ratio;
             return;
         }
         break;
@@ -212,7 +212,7 @@ void record_compliance(const UelCall& c, Vec cprops) {
 
 // Force of the root search (jprops(1) = 2) for the approach p over the
 // reference r.
-double searched_force(const UelCall& c, CVec cprops, const Contact& hertz, const StiffnessArgs& sargs, double p,
+double searched_force(const convention::Uel& c, CVec cprops, const Contact& hertz, const StiffnessArgs& sargs, double p,
                       double r, double e, double g) {
     std::array<double, law_args> la{};
     double upper = (p - r - least_length) / (e + g);
@@ -310,7 +310,7 @@ bool vuel_usable(const char* routine, bool impact, int ncrd, int nnode, int ndof
 
 // ---- the truss elements --------------------------------------------------------
 
-void uel_truss(const UelCall& c, const TrussProps& p) noexcept {
+void uel_truss(const convention::Uel& c, const TrussProps& p) noexcept {
     const Bar b = bar_of(c.coords);
     const auto& te = b.te;
     const std::ptrdiff_t nrhs = c.rhs.cols;
@@ -438,7 +438,7 @@ struct Axis {
 };
 
 // Squared distance between the two nodes of bar k (node 2 - node 1 in d).
-double block_span(const VuelCall& c, std::ptrdiff_t k, Vec3& d) noexcept {
+double block_span(const convention::Vuel& c, std::ptrdiff_t k, Vec3& d) noexcept {
     const std::ptrdiff_t node2 = c.nblock, coord = c.nblock * c.nnode;
     double dd = 0.0;
     for (int i = 0; i < 3; ++i) {
@@ -452,7 +452,7 @@ void note_coincident_nodes() noexcept {
     errorhandling::report_error(-2, "GetTruss3TransformationMatrix: the two nodes coincide");
 }
 
-Axis block_axis(const VuelCall& c, std::ptrdiff_t k) noexcept {
+Axis block_axis(const convention::Vuel& c, std::ptrdiff_t k) noexcept {
     Axis ax;
     Vec3 d;
     const double l0 = std::sqrt(block_span(c, k, d));
@@ -466,7 +466,7 @@ Axis block_axis(const VuelCall& c, std::ptrdiff_t k) noexcept {
 }
 
 // Reference length of bar k alone (coincident nodes recorded as above).
-double block_length(const VuelCall& c, std::ptrdiff_t k) noexcept {
+double block_length(const convention::Vuel& c, std::ptrdiff_t k) noexcept {
     Vec3 d;
     const double l0 = std::sqrt(block_span(c, k, d));
     if (l0 > 0.0) return l0;
@@ -475,7 +475,7 @@ double block_length(const VuelCall& c, std::ptrdiff_t k) noexcept {
 }
 
 // Elongation of bar k: the axial displacement of node 2 less that of node 1.
-double block_elongation(const VuelCall& c, const Axis& ax, std::ptrdiff_t k) noexcept {
+double block_elongation(const convention::Vuel& c, const Axis& ax, std::ptrdiff_t k) noexcept {
     double e = 0.0;
     for (int i = 0; i < 3; ++i) e += ax.c[i] * (c.u(k, 3 + i) - c.u(k, i));
     return e;
@@ -483,19 +483,19 @@ double block_elongation(const VuelCall& c, const Axis& ax, std::ptrdiff_t k) noe
 
 }  // namespace
 
-void vuel_truss(const VuelCall& c, const TrussProps& p) noexcept {
+void vuel_truss(const convention::Vuel& c, const TrussProps& p) noexcept {
     if (c.lflags[0] != explicit_dynamic) return;
     const std::ptrdiff_t nb = c.nblock;
     constexpr double factorstable = 0.99;
     switch (c.lflags[2]) {
     case 1: {  // lumped mass: 0.5 rho A L0 on the diagonal, 0 elsewhere
-        double* const diag = c.amass;  // amass(:, 1, 1)
+        double* const diag = c.amass.data;  // amass(:, 1, 1)
         const double half = 0.5 * p.rho * p.area;
         for (std::ptrdiff_t k = 0; k < nb; ++k) diag[k] = half * block_length(c, k);
         // the other 35 columns of nblock values, each written once: a copy
         // of the first on the diagonal, else zero
         for (int j = 1; j < 36; ++j) {
-            double* const col = c.amass + nb * j;
+            double* const col = c.amass.data + nb * j;
             if (j % 7 == 0)
                 std::copy_n(diag, nb, col);
             else
@@ -545,7 +545,7 @@ namespace {
 
 // A structural-response step of the implicit impactor: the trial contact of a
 // dynamic procedure and the compliance records.
-void impact_structural_step(const UelCall& c, Vec cprops, const StiffnessArgs& sargs, bool dynamic) {
+void impact_structural_step(const convention::Uel& c, Vec cprops, const StiffnessArgs& sargs, bool dynamic) {
     const CVec props = c.props;
     Vec sv = c.svars;
     const std::ptrdiff_t nsvars = sv.size();
@@ -575,7 +575,7 @@ void impact_structural_step(const UelCall& c, Vec cprops, const StiffnessArgs& s
 
 // The plate compliance at the increment: svars(14), or interpolated in the
 // recorded table (kept in svars(19)).
-double plate_compliance(const UelCall& c) {
+double plate_compliance(const convention::Uel& c) {
     Vec sv = c.svars;
     double g = sv[13];
     if (const std::ptrdiff_t n = table_slots(sv.size()); c.kinc != 0 && n > 0) {
@@ -599,7 +599,7 @@ struct ImpactTerms {
 
 // The contact state of a dynamic impact increment: none before the contact
 // or for an unusable mass, else the force of the contact law jprops(1).
-ForceState impact_force(const UelCall& c, CVec cprops, const StiffnessArgs& sargs, const ImpactTerms& t) {
+ForceState impact_force(const convention::Uel& c, CVec cprops, const StiffnessArgs& sargs, const ImpactTerms& t) {
     const CVec props = c.props;
     const double m = cprops[6];
     const double alpha = t.alpha, beta = t.beta, r = t.r, e = t.e, g = t.g;
@@ -643,7 +643,7 @@ ForceState impact_force(const UelCall& c, CVec cprops, const StiffnessArgs& sarg
 
 }  // namespace
 
-void uel_impact(const UelCall& c, Vec cprops) {
+void uel_impact(const convention::Uel& c, Vec cprops) {
     uel_truss(c, impactor_bar);
     const Bar b = bar_of(c.coords);
     const auto ue = axial(b.te, c.u.data);
@@ -718,7 +718,7 @@ void uel_impact(const UelCall& c, Vec cprops) {
     }
 }
 
-void vuel_impact(const VuelCall& c, Vec cprops) noexcept {
+void vuel_impact(const convention::Vuel& c, Vec cprops) noexcept {
     vuel_truss(c, impactor_bar);
     if (c.lflags[0] != explicit_dynamic || c.lflags[2] != 2) return;
     const std::ptrdiff_t nb = c.nblock;
@@ -778,120 +778,58 @@ void vuel_impact(const VuelCall& c, Vec cprops) noexcept {
     }
 }
 
-}  // namespace zk::toplevel
-
-using namespace zk;
-
 namespace {
 
-// The element call of an implicit solver, once its counts are usable.
-bool make_uel(toplevel::UelCall& call, const char* routine, bool impact, ZK_UEL_ARGS) noexcept {
-    (void)jtype, (void)jelem, (void)predef, (void)npredf, (void)period;
-    const std::ptrdiff_t ml = extent(*mlvarx), nr = extent(*nrhs), nd = extent(*ndofel);
-    std::fill_n(rhs, ml * nr, 0.0);
-    std::fill_n(amatrx, nd * nd, 0.0);
-    if (!toplevel::uel_usable(routine, impact, *mcrd, *nnode, *ndofel, *mlvarx, *nrhs, *nprops, *njprop, *nsvars, *ndload,
-                              *mdload))
-        return false;
-    call.rhs = Mat(rhs, 6, nr, ml);
-    call.amatrx = Mat(amatrx, 6, 6);
-    call.svars = Vec(svars, *nsvars);
-    call.energy = Vec(energy, 8);
-    call.props = CVec(props, *nprops);
-    call.coords = CMat(coords, 3, 2, *mcrd);
-    call.u = CVec(u, 6);
-    call.v = CVec(v, 6);
-    call.a = CVec(a, 6);
-    call.du = CMat(du, 6, nr, ml);
-    call.time = CVec(time, 2);
-    call.params = CVec(params, 3);
-    call.dtime = *dtime;
-    call.kstep = *kstep;
-    call.kinc = *kinc;
-    call.ndload = static_cast<int>(extent(*ndload));
-    call.jdltyp = VecView<const int>(jdltyp, call.ndload);
-    call.adlmag = CVec(adlmag, call.ndload);
-    call.ddlmag = CVec(ddlmag, call.ndload);
-    call.lflags = VecView<const int>(lflags, 4);
-    call.jprops = VecView<const int>(jprops, *njprop);
-    call.pnewdt = pnewdt;
-    return true;
+// An element call that can be served: its counts usable (else recorded,
+// -3); an implicit call has rhs and amatrx zeroed first, an explicit one
+// that cannot be served its rhs, masses and stable increments.
+bool served(const convention::Uel& c, const char* routine, bool impact) noexcept {
+    std::fill_n(c.rhs.data, c.rhs.size(), 0.0);
+    std::fill_n(c.amatrx.data, c.amatrx.size(), 0.0);
+    return uel_usable(routine, impact, c.mcrd, c.nnode, c.ndofel, c.mlvarx, c.nrhs, c.nprops, c.njprop, c.nsvars,
+                      c.ndload, c.mdload);
 }
 
-bool make_vuel(toplevel::VuelCall& call, const char* routine, bool impact, ZK_VUEL_ARGS) noexcept {
-    (void)du, (void)v, (void)a, (void)jtype, (void)jelem, (void)period, (void)dtimeprev, (void)dmassscalefactor;
-    (void)predef, (void)npredef;
-    const std::ptrdiff_t nb = extent(*nblock), nd = extent(*ndofel);
-    if (!toplevel::vuel_usable(routine, impact, *ncrd, *nnode, *ndofel, *nprops, *njprops, *nsvars)) {
-        std::fill_n(rhs, nb * nd, 0.0);
-        std::fill_n(amass, nb * nd * nd, 0.0);
-        std::fill_n(dtimestable, nb, 0.0);
-        return false;
-    }
-    call.nblock = nb;
-    call.nnode = *nnode;
-    call.rhs = Mat(rhs, nb, 6);
-    call.amass = amass;
-    call.dtimestable = Vec(dtimestable, nb);
-    call.svars = Mat(svars, nb, *nsvars);
-    call.energy = Mat(energy, nb, 12);
-    call.props = CVec(props, *nprops);
-    call.jprops = VecView<const int>(jprops, *njprops);
-    call.lflags = VecView<const int>(lflags, 3);
-    call.coords = coords;
-    call.u = CMat(u, nb, 6);
-    call.time = CVec(time, 2);
-    call.adlmag = CVec(adlmag, nb);
-    call.dtimecur = *dtimecur;
-    call.kstep = *kstep;
-    call.kinc = *kinc;
-    call.jdltyp = *jdltyp;
-    return true;
+bool served(const convention::Vuel& c, const char* routine, bool impact) noexcept {
+    if (vuel_usable(routine, impact, c.ncrd, c.nnode, c.ndofel, c.nprops, c.njprops, c.nsvars)) return true;
+    std::fill_n(c.rhs.data, c.rhs.size(), 0.0);
+    std::fill_n(c.amass.data, c.amass.size(), 0.0);
+    std::fill_n(c.dtimestable.data, c.nblock, 0.0);
+    return false;
 }
 
-#define ZK_UEL_NAMES                                                                                             \
-    rhs, amatrx, svars, energy, ndofel, nrhs, nsvars, props, nprops, coords, mcrd, nnode, u, du, v, a, jtype, time, \
-        dtime, kstep, kinc, jelem, params, ndload, jdltyp, adlmag, predef, npredf, lflags, mlvarx, ddlmag, mdload,  \
-        pnewdt, jprops, njprop, period
-#define ZK_VUEL_NAMES                                                                                            \
-    nblock, rhs, amass, dtimestable, svars, nsvars, energy, nnode, ndofel, props, nprops, jprops, njprops, coords, \
-        ncrd, u, du, v, a, jtype, jelem, time, period, dtimecur, dtimeprev, kstep, kinc, lflags, dmassscalefactor, \
-        predef, npredef, jdltyp, adlmag
+void truss_element(const convention::Uel& c) noexcept {
+    if (served(c, "uel_truss", false)) uel_truss(c, {c.props[0], c.props[1], c.props[2]});
+}
+
+void impact_element(const convention::Uel& c, Fixed<double, impactdata::record_rows> cprops) {
+    if (served(c, "uel_impact", true)) uel_impact(c, Vec(cprops, impactdata::record_rows));
+}
+
+void truss_block(const convention::Vuel& c) noexcept {
+    if (served(c, "vuel_truss", false)) vuel_truss(c, {c.props[0], c.props[1], c.props[2]});
+}
+
+void impact_block(const convention::Vuel& c, Fixed<double, impactdata::record_rows> cprops) noexcept {
+    if (served(c, "vuel_impact", true)) vuel_impact(c, Vec(cprops, impactdata::record_rows));
+}
 
 }  // namespace
 
+}  // namespace zk::toplevel
+
 extern "C" {
 
-void uel_truss_(ZK_UEL_ARGS) noexcept {
-    guarded_entry([&] {
-        toplevel::UelCall call;
-        if (!make_uel(call, "uel_truss", false, ZK_UEL_NAMES)) return;
-        toplevel::uel_truss(call, {props[0], props[1], props[2]});
-    });
+void uel_truss_(ZK_UEL_ARGS(zk::convention::Entry)) noexcept { zk::convention::uel<zk::toplevel::truss_element>(ZK_UEL_NAMES); }
+
+void uel_impact_(ZK_UEL_ARGS(zk::convention::Entry), zk::Fixed<double, zk::impactdata::record_rows> cprops) noexcept {
+    zk::convention::uel<zk::toplevel::impact_element>(ZK_UEL_NAMES, cprops);
 }
 
-void uel_impact_(ZK_UEL_ARGS, zk::Fixed<double, zk::impactdata::record_rows> cprops) noexcept {
-    guarded_entry([&] {
-        toplevel::UelCall call;
-        if (!make_uel(call, "uel_impact", true, ZK_UEL_NAMES)) return;
-        toplevel::uel_impact(call, Vec(cprops, impactdata::record_rows));
-    });
-}
+void vuel_truss_(ZK_VUEL_ARGS(zk::convention::Entry)) noexcept { zk::convention::vuel<zk::toplevel::truss_block>(ZK_VUEL_NAMES); }
 
-void vuel_truss_(ZK_VUEL_ARGS) noexcept {
-    guarded_entry([&] {
-        toplevel::VuelCall call;
-        if (!make_vuel(call, "vuel_truss", false, ZK_VUEL_NAMES)) return;
-        toplevel::vuel_truss(call, {props[0], props[1], props[2]});
-    });
-}
-
-void vuel_impact_(ZK_VUEL_ARGS, zk::Fixed<double, zk::impactdata::record_rows> cprops) noexcept {
-    guarded_entry([&] {
-        toplevel::VuelCall call;
-        if (!make_vuel(call, "vuel_impact", true, ZK_VUEL_NAMES)) return;
-        toplevel::vuel_impact(call, Vec(cprops, impactdata::record_rows));
-    });
+void vuel_impact_(ZK_VUEL_ARGS(zk::convention::Entry), zk::Fixed<double, zk::impactdata::record_rows> cprops) noexcept {
+    zk::convention::vuel<zk::toplevel::impact_block>(ZK_VUEL_NAMES, cprops);
 }
 
 }  // extern "C"

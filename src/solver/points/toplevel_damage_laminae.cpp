@@ -721,62 +721,73 @@ double plane_damage(Bogenfeld& g, SVec<4>& sdv, double phi, const Vec6& stress_c
                                   to_notation(eps_cyc, Notation::cyclic, Notation::voigt), cl, CVec(g.plane, 5));
 }
 
-// iff: Wiegand's fracture-plane criterion of the ply (golden search, 5 degrees).
+// A fibre mode of vumat_bogenfeld, tension or compression of the fibres:
+// everything in which the two differ.  Slots are 0-based state columns.
+struct FibreMode {
+    int damage;              // its damage in wd and in the state (the other mode's: 1 - damage)
+    int onset_strain;        // slot of the onset strain x0
+    int final_strain;        // slot of the final strain x1
+    int largest_index;       // slot of the largest index reached
+    int toughness_slot;      // slot that receives the toughness at the onset (-1: none)
+    int onset_stress;        // slot of the onset stress
+    double Bogenfeld::*strength;
+    double Bogenfeld::*toughness;
+    bool compressive;        // strain measure of e11: its compressive part only (else e11 whole)
+    double onset_exponent;   // x0 = strain / index^exponent
+    double final_factor;     // x1 at least final_factor x0
+    double least_length;     // an element length below it takes the least x1 (0: no such rule)
+    double cap;              // the largest damage
+};
+constexpr FibreMode fibre_tension{0, 12, 13, 17, 14, 44, &Bogenfeld::x11t, &Bogenfeld::gc_ft, false, 2.0, 1.2, 0.001,
+                                  0.999};
+constexpr FibreMode fibre_compression{1,    15,  16,  19,  -1, 45, &Bogenfeld::x11c, &Bogenfeld::gc_fc, true,
+                                      0.25, 1.5, 0.0, 0.97};
+
+// The fibre strain measure: sqrt(e11^2 + e12^2 + e13^2) of the elastic
+// strain, e11 whole or only its compressive part.
+double fibre_strain(const Vec6& el, bool compressive) noexcept {
+    const double e11 = compressive ? std::min(el[0], 0.0) : el[0];
+    return std::sqrt(e11 * e11 + el[3] * el[3] + el[5] * el[5]);
+}
+
+// The index to the onset exponent: a square as the product (exact), other
+// exponents by pow.
+double onset_power(double ff, double exponent) noexcept { return exponent == 2.0 ? ff * ff : std::pow(ff, exponent); }
+
 // The fibre damages of a point under tension (s11 > 0) or compression (s11
-// < 0) of its stress at the start: the onset by the maximum stress (slots
-// 18 and 20 the largest index), the bilinear softening from the onset
-// strain (slots 13, 14 and 16, 17) to the final strain of the crack band,
-// the onset stress in slot 45 or 46.  wd holds the damages (tension,
-// compression, matrix, unused); returns the fibre damage of the stiffness.
+// < 0) of its stress at the start, by the mode's record: the onset by the
+// maximum stress (the largest index kept), the bilinear softening from the
+// onset strain to the final strain of the crack band, the onset values
+// stored.  wd holds the damages (tension, compression, matrix, unused);
+// returns the fibre damage of the stiffness.
 double fibre_damage(const Bogenfeld& g, const VumatBlock& b, std::ptrdiff_t k, const Vec6& s, const Vec6& el,
                     SVec<4>& wd) noexcept {
-    double w1 = s[0] > 0.0 ? wd[0] : wd[1];
-    const double l1 = b.charlength(k, 0);
-    if (s[0] > 0.0) {
-        const double eps = std::sqrt(el[0] * el[0] + el[3] * el[3] + el[5] * el[5]);
-        double x0 = b.stateold(k, 12), x1 = b.stateold(k, 13);
-        bool evolve_now = wd[0] > 0.0;
-        if (!evolve_now) {
-            const double ff = std::abs(s[0] / g.x11t);
-            b.statenew(k, 17) = std::max(b.stateold(k, 17), ff);
-            if (ff >= 1.0) {
-                const double stress_ft = std::abs(s[0]);
-                x0 = eps / (ff * ff);
-                // a length below 0.001 takes the least final strain
-                x1 = std::abs(l1) >= 0.001 ? std::max(2.0 * g.gc_ft / (l1 * stress_ft), 1.2 * x0) : 1.2 * x0;
-                b.statenew(k, 12) = x0, b.statenew(k, 13) = x1, b.statenew(k, 14) = g.gc_ft;
-                b.statenew(k, 44) = stress_ft;
-                evolve_now = true;
-            }
+    if (!(s[0] > 0.0) && !(s[0] < 0.0)) return wd[1];
+    const FibreMode& m = s[0] > 0.0 ? fibre_tension : fibre_compression;
+    const int own = m.damage, other = 1 - own;
+    double w1 = wd[own];
+    const double eps = fibre_strain(el, m.compressive);
+    double x0 = b.stateold(k, m.onset_strain), x1 = b.stateold(k, m.final_strain);
+    bool evolve_now = wd[own] > 0.0;
+    if (!evolve_now) {
+        const double ff = std::abs(s[0] / (g.*m.strength));
+        b.statenew(k, m.largest_index) = std::max(b.stateold(k, m.largest_index), ff);
+        if (ff >= 1.0) {
+            const double stress = std::abs(s[0]), gc = g.*m.toughness, l1 = b.charlength(k, 0);
+            x0 = eps / onset_power(ff, m.onset_exponent);
+            x1 = m.least_length > 0.0 && !(std::abs(l1) >= m.least_length)
+                     ? m.final_factor * x0
+                     : std::max(2.0 * gc / (l1 * stress), m.final_factor * x0);
+            b.statenew(k, m.onset_strain) = x0, b.statenew(k, m.final_strain) = x1;
+            if (m.toughness_slot >= 0) b.statenew(k, m.toughness_slot) = gc;
+            b.statenew(k, m.onset_stress) = stress;
+            evolve_now = true;
         }
-        if (evolve_now) {
-            const double d = x1 * (1.0 - x0 / eps) / (x1 - x0);
-            wd[0] = std::min(std::fmax(std::fmax(b.stateold(k, 0), 0.0), d), 0.999);
-            w1 = 1.0 - (1.0 - wd[0]) * (1.0 - wd[1]);
-        }
-    } else if (s[0] < 0.0) {
-        double x0 = b.stateold(k, 15), x1 = b.stateold(k, 16);
-        bool evolve_now = wd[1] > 0.0;
-        if (!evolve_now) {
-            const double ff = std::abs(s[0] / g.x11c);
-            b.statenew(k, 19) = std::max(b.stateold(k, 19), ff);
-            if (ff >= 1.0) {
-                const double neg = std::max(-el[0], 0.0);
-                const double eps0 = std::sqrt(neg * neg + el[3] * el[3] + el[5] * el[5]);
-                const double stress_fc = std::abs(s[0]);
-                x0 = eps0 / std::pow(ff, 0.25);
-                x1 = std::max(2.0 * g.gc_fc / (l1 * stress_fc), 1.5 * x0);
-                b.statenew(k, 15) = x0, b.statenew(k, 16) = x1, b.statenew(k, 45) = stress_fc;
-                evolve_now = true;
-            }
-        }
-        if (evolve_now) {
-            const double neg = std::min(el[0], 0.0);
-            const double eps = std::sqrt(neg * neg + el[3] * el[3] + el[5] * el[5]);
-            const double d = x1 * (1.0 - x0 / eps) / (x1 - x0);
-            wd[1] = std::min(std::fmax(std::fmax(b.stateold(k, 1), 0.0), d), 0.97);
-            w1 = 1.0 - (1.0 - wd[1]) * (1.0 - wd[0]);
-        }
+    }
+    if (evolve_now) {
+        const double d = x1 * (1.0 - x0 / eps) / (x1 - x0);
+        wd[own] = std::min(std::fmax(std::fmax(b.stateold(k, own), 0.0), d), m.cap);
+        w1 = 1.0 - (1.0 - wd[own]) * (1.0 - wd[other]);
     }
     return w1;
 }
@@ -793,7 +804,8 @@ void fibre_degradation(Mat6& cd, double w1) noexcept {
 // The inter-fibre state of a point: the index and plane of the onset on the
 // Wiegand fracture plane (while the old index is below 1, from the trial
 // stress sdf), then the damage on that plane (slots 7 to 9 and 11 the
-// plane's values); phi the plane angle in radians.
+// plane's values); phi the plane angle in radians.  iff: Wiegand's
+// fracture-plane criterion of the ply (golden search, 5 degrees).
 struct InterFibre {
     double f_iff = 0.0;
     bool damaged = false;  // at onset or already failed
@@ -841,7 +853,7 @@ void crack_degradation(Mat6& cd, const Vec6& s, double phi, double w) noexcept {
 // damage, the stress of the degraded stiffness, the state and energies.
 void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const ElasticForm& f, const VumatBlock& b,
                      std::ptrdiff_t k) noexcept {
-    constexpr double wmax[4] = {0.999, 0.97, 0.99, 0.0};
+    constexpr double wmax[4] = {fibre_tension.cap, fibre_compression.cap, 0.99, 0.0};
     Vec6 st{}, el{};
     for (int i = 0; i < 6; ++i) {
         st[i] = b.stateold(k, 20 + i) + b.straininc(k, i);
@@ -870,7 +882,7 @@ void bogenfeld_point(Bogenfeld& g, const mccollection::WiegandSearch& iff, const
     const Vec6 snew = r.damaged ? secant(cd) : r.sdf;  // else the stiffness is that of the trial
     for (int i = 0; i < 6; ++i) b.stressnew(k, i) = snew[i];
     for (int i = 0; i < 4; ++i) wd[i] = std::min(std::max(wd[i], 0.0), wmax[i]);
-    if (wd[0] >= 0.999 || wd[1] >= 0.97) b.statenew(k, 18) = 0.0;
+    if (wd[0] >= fibre_tension.cap || wd[1] >= fibre_compression.cap) b.statenew(k, 18) = 0.0;
     b.statenew(k, 9) = r.f_iff;
     b.statenew(k, 11) = r.f_iff < 1.0 ? 0.0 : phi * deg;
     b.statenew(k, 46) = std::trunc(b.stateold(k, 46));

@@ -820,13 +820,17 @@ void impact_block(const convention::Vuel& c, Fixed<double, impactdata::record_ro
 
 extern "C" {
 
-void uel_truss_(ZK_UEL_ARGS(zk::convention::Entry)) noexcept { zk::convention::uel<zk::toplevel::truss_element>(ZK_UEL_NAMES); }
+void uel_truss_(ZK_UEL_ARGS(zk::convention::Entry)) noexcept {
+    zk::convention::uel<zk::toplevel::truss_element>(ZK_UEL_NAMES);
+}
 
 void uel_impact_(ZK_UEL_ARGS(zk::convention::Entry), zk::Fixed<double, zk::impactdata::record_rows> cprops) noexcept {
     zk::convention::uel<zk::toplevel::impact_element>(ZK_UEL_NAMES, cprops);
 }
 
-void vuel_truss_(ZK_VUEL_ARGS(zk::convention::Entry)) noexcept { zk::convention::vuel<zk::toplevel::truss_block>(ZK_VUEL_NAMES); }
+void vuel_truss_(ZK_VUEL_ARGS(zk::convention::Entry)) noexcept {
+    zk::convention::vuel<zk::toplevel::truss_block>(ZK_VUEL_NAMES);
+}
 
 void vuel_impact_(ZK_VUEL_ARGS(zk::convention::Entry), zk::Fixed<double, zk::impactdata::record_rows> cprops) noexcept {
     zk::convention::vuel<zk::toplevel::impact_block>(ZK_VUEL_NAMES, cprops);

@@ -122,9 +122,6 @@ template <int R, int C, std::ptrdiff_t E0>
 inline constexpr bool same_extents<SMat<R, C>, E0> = R * C == E0;
 template <std::ptrdiff_t... E>
 inline constexpr bool same_extents<Tensor4, E...> = sizeof...(E) == 4 && ((E == 3) && ...);
-// A plain array holds the elements of any shape of its size.
-template <std::size_t N, std::ptrdiff_t... E>
-inline constexpr bool same_extents<std::array<double, N>, E...> = static_cast<std::ptrdiff_t>(N) == (E * ...);
 }  // namespace detail
 
 // The fixed-size value of a real argument, and the value written to one: the

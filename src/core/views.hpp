@@ -8,9 +8,11 @@
 //    typed interface's fixed-length vector that it writes in place (or reads
 //    where the values stay the caller's, SVecView<const double, N>).
 //  * SVec<N> / SMat<R, C>: fixed-size vectors and column-major matrices that
-//    live on the stack (Vec3, Mat3, Vec6, Mat6), and Tensor4, the 3 x 3 x 3 x 3
-//    tensor; they index like the views and convert to them, so a material
-//    point never allocates.
+//    live on the stack (Vec2 ... Vec9, Mat2 ... Mat8, the ply constants
+//    Props9), and Tensor4, the 3 x 3 x 3 x 3 tensor; they index like the
+//    views and convert to them, so a material point never allocates.  A
+//    fixed length in a typed interface is one of these, never a
+//    std::array<double, N>.
 //  * Six-component notations of symmetric tensors (no factors applied):
 //      Nye    11, 22, 33, 12, 13, 23  (the library's own order)
 //      Voigt  11, 22, 33, 23, 13, 12
@@ -24,6 +26,7 @@
 #include <iterator>
 #include <limits>
 #include <span>
+#include <tuple>
 #include <type_traits>
 
 namespace zk {
@@ -171,6 +174,18 @@ struct SVec : std::array<double, N> {
     constexpr std::span<const double, N> span() const noexcept { return std::span<const double, N>(this->data(), N); }
 };
 
+}  // namespace zk
+
+// An SVec unpacks like the std::array it is: const auto [x, y] = v.
+template <int N>
+struct std::tuple_size<zk::SVec<N>> : std::integral_constant<std::size_t, N> {};
+template <std::size_t I, int N>
+struct std::tuple_element<I, zk::SVec<N>> {
+    using type = double;
+};
+
+namespace zk {
+
 template <int R, int C = R>
 struct SMat : std::array<double, R * C> {
     static constexpr int nrows = R;
@@ -191,10 +206,23 @@ struct SMat : std::array<double, R * C> {
     }
 };
 
+// The fixed sizes by name: defined here only, for every namespace of the
+// library (tools/lint-vocabulary refuses them defined again).
+using Vec2 = SVec<2>;
 using Vec3 = SVec<3>;
+using Vec4 = SVec<4>;
+using Vec5 = SVec<5>;
 using Vec6 = SVec<6>;
+using Vec8 = SVec<8>;
+using Vec9 = SVec<9>;
+using Mat2 = SMat<2>;
 using Mat3 = SMat<3>;
+using Mat4 = SMat<4>;
 using Mat6 = SMat<6>;
+using Mat8 = SMat<8>;
+// The nine elastic constants of an orthotropic ply in the library's order:
+// E1, E2, E3, nu12, nu13, nu23, G12, G13, G23.
+using Props9 = SVec<9>;
 
 // A fourth-order tensor of 3 x 3 x 3 x 3 components, column-major:
 // t(i, j, k, l) is t[i + 3 j + 9 k + 27 l].

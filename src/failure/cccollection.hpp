@@ -2,15 +2,13 @@
 // upper, a middle and a lower point; each shear pair is ordered (23, 13).
 #pragma once
 
-#include <array>
-
 #include "core/fortran.hpp"
 
 namespace zk::cccollection {
 
 struct CorePoint {
     double s33;
-    std::array<double, 2> tau;  // (23, 13)
+    Vec2 tau;  // (23, 13)
 };
 
 // Largest point index; a point with s33 > 0 contributes 1e-20.

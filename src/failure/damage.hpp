@@ -19,7 +19,6 @@
 // as they came (false for PointInDamage).
 #pragma once
 
-#include <array>
 #include <string_view>
 
 #include "core/fortran.hpp"
@@ -27,8 +26,6 @@
 #include "failure/mccollection.hpp"
 
 namespace zk::damage {
-
-using Props9 = SVec<9>;
 
 // The ten strengths of a ply column, in the column's order.
 struct Strengths {
@@ -60,11 +57,11 @@ struct MatrixSettings {
     double a0_deg = 53.0;
     double sainc_deg = 5.0;
     int gsflag = 1;  // golden-section search
-    std::array<double, 4> puck{0.3, 0.2, 0.15, 0.15};
-    std::array<double, 3> xcs{};  // compressive shear strengths of SPC3D: x12, x13, x23 of the ply
-    std::array<double, 2> spc{0.3, -0.3};
-    std::array<double, 4> vdi{0.3, 0.3, 0.25, 0.25};
-    std::array<double, 2> weakening{0.5, 0.5};
+    Vec4 puck{0.3, 0.2, 0.15, 0.15};
+    Vec3 xcs{};  // compressive shear strengths of SPC3D: x12, x13, x23 of the ply
+    Vec2 spc{0.3, -0.3};
+    Vec4 vdi{0.3, 0.3, 0.25, 0.25};
+    Vec2 weakening{0.5, 0.5};
 };
 // The settings of code mcflag from the parameter list: the values of params
 // before the first one equal to defreal.  An empty list, or a list holding
@@ -167,7 +164,7 @@ enum Mode : int { general = 1, fibre = 2, matrix = 3, delam = 4, core = 5, user 
 // halfaxis grows to the in-plane offsets of gpcoords from refcoords in the
 // frame refcos (columns: in-plane directions and normal) turned by theta_d
 // degrees about its normal; nothing happens unless mdmg >= 1.
-void extent_of_projected_damage(std::array<double, 2>& halfaxis, const Vec3& gpcoords, const Vec3& refcoords,
+void extent_of_projected_damage(Vec2& halfaxis, const Vec3& gpcoords, const Vec3& refcoords,
                                 const Mat3& refcos, double theta_d, double mdmg) noexcept;
 
 // Whether point lies in the outline (dmgpoints) of ply layid, mode modeid and

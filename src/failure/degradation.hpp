@@ -33,13 +33,13 @@ inline constexpr double lost = 1e-20;          // factor of a lost property
 inline constexpr double core_crushing = 0.015;  // share of C33 kept under core crushing
 
 // The default factors of rules 1 and 2.
-inline constexpr std::array<double, 4> default_fa{0.3, 0.3, 0.5, 0.5};
+inline constexpr Vec4 default_fa{0.3, 0.3, 0.5, 0.5};
 
 // The nine reduction factors of rule degrid (0 to 5, any other value the
 // table rule) for the flags dds; a slot counts as set when it equals 1.0
 // exactly.  fa: the factors of rules 1 and 2.
 Factors falcom(const Flags& dds, double rdisc, int degrid, bool plyistape,
-               const std::array<double, 4>& fa = default_fa) noexcept;
+               const Vec4& fa = default_fa) noexcept;
 
 // d (ntens x ntens) = the placement of the nine factors: ones everywhere
 // first, then the entries of ntens 3, 4 or 6 (psflag 0: the plane-stress

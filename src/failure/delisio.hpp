@@ -149,7 +149,7 @@ double serr_dela_tension(const Vec6& dof_r, const Mat3& a_r, int dir, std::optio
 // outside 1..n or fewer than 12 material values record -3 and write nothing.
 void dela_tension(Mat results, const Strip& strip, const Vec6& dof, int ncrack, double dmgwidth, double dmglength,
                   double l_crack, int totalcycles, std::optional<int> jump = {},
-                  std::optional<std::array<double, 2>> paris_ng = {});
+                  std::optional<Vec2> paris_ng = {});
 
 // Per cracked ply (fibercrack != 0) the tensile strain and force at which the
 // delamination starts to grow; returns their smallest (NaN passed over),

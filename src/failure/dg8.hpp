@@ -32,11 +32,6 @@
 
 namespace zk::dg8 {
 
-using Vec4 = SVec<4>;
-using Vec8 = SVec<8>;
-using Mat4 = SMat<4>;
-using Mat8 = SMat<8>;
-
 inline constexpr double max_contact_cells = 4194304.0;
 inline constexpr int max_load_increments = 10000;   // load increments of one growth analysis
 inline constexpr int max_growth_steps = 10000;      // growth steps at one load level
@@ -91,7 +86,7 @@ struct Growth {
     Vec3 strains{};
 };
 // sublamstack: first and last ply (1-based) of the delaminated sub-laminate.
-Growth delamination_growth_analysis(const std::array<double, 2>& limstrain, const Vec3& relstrain,
+Growth delamination_growth_analysis(const Vec2& limstrain, const Vec3& relstrain,
                                     const laminate::Stack& s, const Vec3& delamination,
                                     const std::array<int, 2>& sublamstack, double kmd, double gamma, double width,
                                     double radius, int ninc, int nprec);

@@ -21,7 +21,6 @@
 // counter, which has no element, when edebug is 1).
 #pragma once
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -34,8 +33,6 @@
 namespace zk::fatigue {
 
 using degradation::lg4;
-
-using Vec9 = SVec<9>;
 
 // x rounded to single precision (beyond its range: an infinity of x's sign).
 inline double single_precision(double x) noexcept {

@@ -7,7 +7,6 @@
 // an absent optional argument.
 #pragma once
 
-#include <array>
 #include <optional>
 
 #include "core/views.hpp"
@@ -33,11 +32,11 @@ double larc05(const PlyStress& s, double xt11, double xc11, double xt22, double 
 // x_is: in-situ strengths, an entry 0 keeps the standard strength.
 double larc05_is(const PlyStress& s, double xt11_std, double xc11_std, double xt22_std, double x23_std,
                  double x12_std, double g12, const PlaneSearch& p = {},
-                 const std::array<double, 9>& x_is = {}) noexcept;
+                 const Vec9& x_is = {}) noexcept;
 // gc: two toughnesses whose ratio enters; absent (or an entry 0) takes 0.35
 // in single precision.
 double larc04(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12, double e11,
-              double e22, double g12, double nu12, std::optional<std::array<double, 2>> gc = std::nullopt,
+              double e22, double g12, double nu12, std::optional<Vec2> gc = std::nullopt,
               double a0_deg = 53.0, int fcl = 0) noexcept;
 double chang_chang(double s11, double s12, double xt11, double xc11, double x12) noexcept;
 double hashin(double s11, double s12, double s13, double xt11, double xc11, double x12, double x13,

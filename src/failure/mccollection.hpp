@@ -9,7 +9,6 @@
 // argument.
 #pragma once
 
-#include <array>
 #include <optional>
 
 #include "core/views.hpp"
@@ -27,7 +26,7 @@ struct Bahei {
 };
 // interphase: (strength, friction); absent or an entry -1 judges the bulk.
 Bahei bahei(CVec stress, double xnorm, double xshear,
-            std::optional<std::array<double, 2>> interphase = std::nullopt) noexcept;
+            std::optional<Vec2> interphase = std::nullopt) noexcept;
 double hashin_ps(double s22, double s12, double xt22, double xc22, double x12, double x23) noexcept;
 double hashin_3d(double s22, double s12, double s13, double s23, double xt22, double xc22, double x12,
                  double x23) noexcept;
@@ -44,11 +43,11 @@ struct CuntzeEfforts {
     double tension, shear, compression;
 };
 CuntzeEfforts cuntze2004_efforts(const PlyStress& s, double xt22, double xc22, double x12, double x13,
-                                 const std::array<double, 3>& gp = {0.13, 1.5, 0.4}) noexcept;
+                                 const Vec3& gp = {0.13, 1.5, 0.4}) noexcept;
 double cuntze2004(const PlyStress& s, double xt22, double xc22, double x12, double x13,
-                  const std::array<double, 3>& gp = {0.13, 1.5, 0.4}, double mint = 2.5) noexcept;
+                  const Vec3& gp = {0.13, 1.5, 0.4}, double mint = 2.5) noexcept;
 double cuntze2012(const PlyStress& s, double xt22, double xc22, double x12,
-                  const std::array<double, 2>& gp = {0.16, 1.16}, double mint = 2.4) noexcept;
+                  const Vec2& gp = {0.16, 1.16}, double mint = 2.4) noexcept;
 
 // ---- fracture-plane criteria ---------------------------------------------------
 // A stress component that is not finite, or a search in which no plane gives
@@ -64,8 +63,8 @@ struct Search {
     double sainc_deg = 5.0;
     int gsflag = 0;
 };
-inline constexpr std::array<double, 4> puck_inclinations{0.3, 0.2, 0.15, 0.15};
-inline constexpr std::array<double, 4> vdi_inclinations{0.3, 0.3, 0.25, 0.25};
+inline constexpr Vec4 puck_inclinations{0.3, 0.2, 0.15, 0.15};
+inline constexpr Vec4 vdi_inclinations{0.3, 0.3, 0.25, 0.25};
 
 // Plane index of LaRC05 for the tractions (sn, tl, tt) of one plane (Puck's:
 // failure::puck_action_plane).
@@ -74,17 +73,17 @@ double larc05_plane(double sn, double tl, double tt, double xt22, double xc22, d
 PlaneResult larc05(const PlyStress& s, double xt22, double xc22, double x12, double a0_deg = 53.0,
                    const Search& p = {}) noexcept;
 PlaneResult larc04(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12, double e11,
-                   double e22, double g12, double nu12, std::optional<std::array<double, 2>> gc = std::nullopt,
+                   double e22, double g12, double nu12, std::optional<Vec2> gc = std::nullopt,
                    double a0_deg = 53.0, int fcl = 0, const Search& p = {}) noexcept;
 PlaneResult vdi2014(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12,
-                    const std::array<double, 4>& gp = vdi_inclinations,
-                    const std::array<double, 2>& wp = {0.5, 0.5}, const Search& p = {}) noexcept;
+                    const Vec4& gp = vdi_inclinations,
+                    const Vec2& wp = {0.5, 0.5}, const Search& p = {}) noexcept;
 struct Spc3dStrengths {
     double xt22, xc22, xt33, xc33, xt12, xt13, xt23;
-    std::array<double, 3> xcs;  // shear strengths on the compressive side
+    Vec3 xcs;  // shear strengths on the compressive side
 };
-PlaneResult spc3d(const PlyStress& s, const Spc3dStrengths& x, const std::array<double, 2>& gp = {0.3, -0.3},
-                  const Search& p = {2.0, 0}, const std::array<double, 2>& salims_deg = {2.0, 178.0}) noexcept;
+PlaneResult spc3d(const PlyStress& s, const Spc3dStrengths& x, const Vec2& gp = {0.3, -0.3},
+                  const Search& p = {2.0, 0}, const Vec2& salims_deg = {2.0, 178.0}) noexcept;
 PlaneResult camanho(const PlyStress& s, double xt22, double x12, double x23, double a0_deg = 53.0,
                     const Search& p = {}) noexcept;
 PlaneResult wiegand(const PlyStress& s, double xt22, double xc22, double x12, double a0_deg = 53.0,
@@ -102,14 +101,14 @@ private:
     double xt22_, x12_, eta_, st_, eta_l_;
     Search p_;
     std::ptrdiff_t golden_points_ = -1;
-    std::array<double, 4> start_{}, cos_{}, sin_{};  // golden mode
+    Vec4 start_{}, cos_{}, sin_{};  // golden mode
 };
 // sn_last: the normal traction on the plane evaluated last.
 struct PuckResult : PlaneResult {
     double sn_last = 0.0;
 };
 PuckResult puck(const PlyStress& s, double xt22, double xc22, double x12,
-                const std::array<double, 4>& gp = puck_inclinations, const Search& p = {}) noexcept;
+                const Vec4& gp = puck_inclinations, const Search& p = {}) noexcept;
 
 }  // namespace zk::mccollection
 

@@ -7,8 +7,6 @@
 // components.  Angles theta are in degrees.
 #pragma once
 
-#include <array>
-
 #include "core/fortran.hpp"
 #include "core/views.hpp"
 
@@ -16,8 +14,7 @@ namespace zk::imageprocessing {
 
 // Coordinates of point projected onto the plane through origin, in the
 // plane's base turned by theta about its normal.
-std::array<double, 2> point_on_xy_plane(const Vec3& point, const Vec3& origin, const Mat3& xyplane,
-                                        double theta) noexcept;
+Vec2 point_on_xy_plane(const Vec3& point, const Vec3& origin, const Mat3& xyplane, double theta) noexcept;
 
 // 0 when (px, py) lies inside or on an edge of the polygon, -1 outside.
 double polygon(double px, double py, CVec xx, CVec yy) noexcept;

@@ -95,7 +95,7 @@ void polar_transformation(CVec cartesian, Vec polar, double phi0) noexcept;
 double scalar_projection(CVec a, CVec b) noexcept;
 void unit_vector(Vec xu, CVec x) noexcept;
 
-std::array<double, 2> bounding_box_from_ellipse(double a, double b, double phi_d) noexcept;
+Vec2 bounding_box_from_ellipse(double a, double b, double phi_d) noexcept;
 double radius_of_ellipse(double a, double b, double phi_d) noexcept;
 
 double effective_arc_length(CVec oa, CVec ob,
@@ -108,7 +108,7 @@ double triangle_area(double x1, double y1, double x2, double y2, double x3, doub
 Vec3 parabola_coefficients(const SMat<3, 2>& ind) noexcept;
 
 double shoelace_area(CVec x, CVec y) noexcept;
-std::array<double, 2> polygon_centroid(CVec x, CVec y) noexcept;
+Vec2 polygon_centroid(CVec x, CVec y) noexcept;
 
 // Binomial coefficient n over k; see the definition for arguments whose
 // intermediate products leave the 4-byte range.
@@ -550,9 +550,8 @@ RootResult fixed_point(G&& g, double xs, CVec args, double xacc, int maxit) {
 }
 
 // The same for a fixed number of arguments: no heap work.
-template <class G, std::size_t N>
-    requires(N >= 1)
-RootResult fixed_point(G&& g, double xs, std::array<double, N> args, double xacc, int maxit) {
+template <class G, int N>
+RootResult fixed_point(G&& g, double xs, SVec<N> args, double xacc, int maxit) {
     return fixed_point_on(g, xs, Vec(args.data(), N), xacc, maxit);
 }
 
@@ -561,12 +560,12 @@ RootResult fixed_point(G&& g, double xs, std::array<double, N> args, double xacc
 // The golden bracket: abscissae (a, b, c, d), that is lower end, upper end,
 // lower and upper interior point, and the values there.
 struct GoldenBracket {
-    std::array<double, 4> x{};
-    std::array<double, 4> f{};
+    Vec4 x{};
+    Vec4 f{};
 };
 
 // The four starting abscissae of a golden search of [xlow, xup].
-inline std::array<double, 4> golden_start(double xlow, double xup) noexcept {
+inline Vec4 golden_start(double xlow, double xup) noexcept {
     const double h = (xup - xlow) / golden_a;
     return {xlow, xup, xlow + h, (xlow + h) + h / golden_b};
 }
@@ -739,9 +738,9 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
 template <std::size_t N>
 struct GoldenSearch {
     static_assert(N >= 4);
-    std::array<double, N> x{}, y{};
-    std::array<double, 4> xmove{}, ymove{};
-    std::array<double, 2> lplimits{};
+    SVec<N> x{}, y{};
+    Vec4 xmove{}, ymove{};
+    Vec2 lplimits{};
     int xdir = 0, increment = 0, proc = 0;
     lgl isgolden = false_v, update = false_v, finish = false_v;
     double xi = 0.0, yi = 0.0;
@@ -816,7 +815,7 @@ bool matrix_inverse(CMat a, Mat ainv, int* ipiv, Vec work) noexcept;
 template <int N>
 bool matrix_inverse(const SMat<N>& a, SMat<N>& ainv) noexcept {
     std::array<int, N> ipiv{};
-    std::array<double, N> work{};
+    SVec<N> work{};
     return matrix_inverse(a.view(), ainv.view(), ipiv.data(), work);
 }
 // Orthonormal eigenvectors of the symmetric matrix (upper triangle of a) in

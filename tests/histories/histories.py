@@ -9,15 +9,29 @@ tests/histories/test_histories.py derives the same data from the installed
 module at every run and compares it with tests/histories/data:
 digests.json.gz keeps every step's call, first-error record, trace lines and
 refusal as text and one hash over its values; examples.json.gz keeps the
-first case of every routine in full.  A restructuring of the material
-points must leave them unchanged.  A change of a result on purpose is
-recorded again with `.venv/bin/python tests/histories/record.py [routine
-...]` (then review `git diff tests/histories/data`).
+first case of every routine in full; both keep with every routine the
+platform it was recorded on (tests/platform_info.py), which a difference
+prints beside the running one.  A restructuring of the material points
+must leave them unchanged.  A change of a result on purpose is recorded
+again with `.venv/bin/python tests/histories/record.py [routine ...]`,
+which lists the cases whose data changed (review that they are the cases
+the change meant).
 
 Every routine runs in its own interpreter, every case in its own forked
 child of it (so that the shared tables a case sets, a process-wide switch
 or an ending of the process stay with that case); a case that ends the
 process is recorded with its status after the steps it completed.
+
+The recorded bits are the library's alone: no input of a case, and no value
+a Python material function of the bridges returns, depends on the processor,
+on the kernel NumPy's OpenBLAS picks for it or on the C library's variants
+of the mathematical functions.  They are literals, integers and short binary
+fractions, elementwise +, -, *, / of them, uniform draws, normal draws
+taken on the generator's table path (exact_inputs.normal), inverses in
+exact rational arithmetic rounded once (exact_inputs.inverse) and products
+summed exactly (exact_inputs.matmul) - never np.linalg, @, np.dot,
+np.matmul, np.einsum or NumPy's transcendental functions (np.sin, np.exp,
+np.power, ...).
 
 usage: histories.py <routine> ...   (prints the data as JSON)
 """
@@ -34,6 +48,9 @@ from concurrent.futures import ThreadPoolExecutor
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from exact_inputs import inverse, matmul, normal  # noqa: E402
+import platform_info  # noqa: E402
 DATA = os.path.join(HERE, "data")
 
 CASES = {}  # routine -> {case name: function(run)}
@@ -209,14 +226,19 @@ def digest(steps):
     return out
 
 
-def digest_all(data):
-    """{routine: {case: digest}} of derived data."""
-    return {r: {c: digest(steps) for c, steps in cases.items()} for r, cases in data.items()}
+def digest_all(data, platform=None):
+    """{routine: {"platform": the platform recorded on, "cases": {case:
+    digest}}} of derived data (the running platform unless given)."""
+    platform = platform_info.running() if platform is None else platform
+    return {r: {"platform": platform, "cases": {c: digest(steps) for c, steps in cases.items()}}
+            for r, cases in data.items()}
 
 
-def examples(data):
-    """The first case of every routine in full (its values readable)."""
-    return {r: dict(list(cases.items())[:1]) for r, cases in data.items()}
+def examples(data, platform=None):
+    """The first case of every routine in full (its values readable), in
+    the form of digest_all."""
+    platform = platform_info.running() if platform is None else platform
+    return {r: {"platform": platform, "cases": dict(list(cases.items())[:1])} for r, cases in data.items()}
 
 
 def save(name, value):
@@ -247,7 +269,7 @@ def fortran(shape, value=0.0, dtype=float):
 
 def path(ntens, scale, signs=(1, 1, 1, -1, -1), seed=0):
     """Strain increments of a history: one direction, loading then unloading."""
-    d = np.random.default_rng(seed).normal(scale=scale, size=ntens)
+    d = normal(np.random.default_rng(seed), scale=scale, size=ntens)
     return [s * d for s in signs]
 
 
@@ -352,8 +374,8 @@ def upermat_history(run, routine, props, npoint, ndir, nshr, nstatev, increments
                     seed=0):
     rng = np.random.default_rng(seed)
     nc = ndir + nshr
-    stressold = rng.normal(size=(npoint, nc))
-    stateold = rng.normal(size=(npoint, nstatev))
+    stressold = normal(rng, size=(npoint, nc))
+    stateold = rng.uniform(-2.0, 2.0, size=(npoint, nstatev))  # normal draws this long leave the table path
     for k, inc in enumerate(increments):
         out = run.call(module, routine, *before, stressold, stateold, np.asarray(inc, float),
                        np.asarray(props, float), 0.5 + 0.1 * k, 1.5 + 0.1 * k, 0.1, 7, ndir, nshr)
@@ -363,7 +385,7 @@ def upermat_history(run, routine, props, npoint, ndir, nshr, nstatev, increments
 
 
 def block_path(nb, nc, scale, signs=(1, 1, 1, -1, -1), seed=0):
-    d = np.random.default_rng(seed).normal(scale=scale, size=(nb, nc))
+    d = normal(np.random.default_rng(seed), scale=scale, size=(nb, nc))
     return [s * d for s in signs]
 
 
@@ -412,7 +434,7 @@ def _umat_lamina(run, ntens, table=False, dic=False, nstatv=22, props=PROPS, ndi
 def _vumat_lamina(run, split, props=PROPS):
     nc = sum(split)
     vumat_history(run, "vumat_lamina", props, 4, block_path(3, nc, 1e-3), ndir=split[0], nshr=split[1],
-                  stressold=np.random.default_rng(1).normal(size=(3, nc)))
+                  stressold=normal(np.random.default_rng(1), size=(3, nc)))
 
 
 @cases("hypela_lamina", [("ngens %d" % n, dict(ngens=n)) for n in (4, 6)])
@@ -507,8 +529,7 @@ def packed_upper(c):
 @cases("umat_hyper", [
     ("nine constants", dict(props=PROPS)),
     ("five constants", dict(props=PROPS[[0, 1, 3, 5, 6]], ntens=4)),
-    ("packed triangle", dict(props=packed_upper(np.linalg.inv(np.diag([1e-4, 2e-4, 2e-4, 3e-4, 3e-4, 4e-4])
-                                                              + 1e-5)))),
+    ("packed triangle", dict(props=packed_upper(inverse(np.diag([1e-4, 2e-4, 2e-4, 3e-4, 3e-4, 4e-4]) + 1e-5)))),
     ("elastic table", dict(props=[1.0], table=True)),
     ("unsupported property count", dict(props=np.ones(20))),
 ])
@@ -610,7 +631,7 @@ def _umat_resin(run, model, tag="", ntens=6, fatigue=None, jumpalgo=1, debug=Fal
     statev = np.zeros(nstatv) if fresh or nstatv < 22 else resin_state()
     umat_history(run, "umat_resin", props, statev, path(ntens, 1.5e-2, (1, 1, 1, 1, -1, 2, 2)),
                  materl=resin_name(tag, fatigue == "name"), time=0.0, dtime=0.1, temp=TEMP,
-                 stran=np.random.default_rng(5).normal(scale=1e-3, size=ntens))
+                 stran=normal(np.random.default_rng(5), scale=1e-3, size=ntens))
 
 
 @cases("usermat_resin", [("model %d" % m, dict(model=m)) for m in (1, 4, 7)] + [("plane stress", dict(model=1,
@@ -754,7 +775,7 @@ def cartesian_props(**kw):
 
 def damage_path(nb, nc, scale, seed=0, steps=8):
     """Growing strain increments towards damage, then a reversal."""
-    d = np.random.default_rng(seed).normal(scale=scale, size=(nb, nc))
+    d = normal(np.random.default_rng(seed), scale=scale, size=(nb, nc))
     d[:, 0] = np.abs(d[:, 0])
     return [d * (1.0 + 0.5 * k) for k in range(steps - 2)] + [-2.0 * d, -2.0 * d]
 
@@ -772,7 +793,7 @@ CARTESIAN_CASES = [("criterion %d es %d" % (c, es), dict(criterion=c, es=es))
     ("maximum accumulation", dict(criterion=2, es=2, dmgacc=0.0, nls=2.0)),
     ("rate terms", dict(criterion=1, es=1, damp2=1e-12, damp3=1e-15)),
     ("nine constants", dict(props=PROPS)),
-    ("packed stiffness", dict(props=packed_upper(np.linalg.inv(np.diag([1e-4, 2e-4, 2e-4, 3e-4, 3e-4, 4e-4]))))),
+    ("packed stiffness", dict(props=packed_upper(inverse(np.diag([1e-4, 2e-4, 2e-4, 3e-4, 3e-4, 4e-4]))))),
     ("shell point", dict(props=PROPS, split=(3, 1))),
     ("unusable split", dict(criterion=1, es=1, split=(2, 1))),
 ]
@@ -1031,14 +1052,13 @@ class UmatFunction:
 
     def __init__(self, run):
         self.run = run
-        rng = np.random.default_rng(7)
-        a = rng.normal(size=(6, 6))
-        self.c = a @ a.T + 6 * np.eye(6)
+        a = np.random.default_rng(7).integers(-9, 10, size=(6, 6)).astype(float)
+        self.c = matmul(a, a.T) + 6 * np.eye(6)  # integers: exact
 
     def __call__(self, *a):
         self.run.note(*a)
         stress, statev, ddsdde = a[0], a[1], a[2]
-        stress[:] = stress + self.c @ a[11] + 0.5 * self.c @ a[10]
+        stress[:] = stress + matmul(self.c, a[11]) + 0.5 * matmul(self.c, a[10])
         ddsdde[:] = self.c
         statev[:] = statev + 1.0
         a[7][:] = 0.125
@@ -1056,7 +1076,7 @@ class UsermatFunction:
     def __call__(self, *a):
         self.run.note(*a)
         stress, statev, dsdepl, sse = a[12], a[13], a[14], a[15]
-        stress[:] = stress + self.c @ a[19]
+        stress[:] = stress + matmul(self.c, a[19])
         dsdepl[:] = self.c
         statev[:] = statev * 2.0
         sse[()] = 3.5
@@ -1074,7 +1094,7 @@ class MuesliFunction:
 
     def __call__(self, *a):
         self.run.note(*a)
-        a[1][:] = a[1] + self.c @ a[12]
+        a[1][:] = a[1] + matmul(self.c, a[12])
         a[3][:] = self.c
         return (a[2] + 1.0, 0.5, 0.25, 0.125, 0.75)
 

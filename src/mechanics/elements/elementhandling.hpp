@@ -30,8 +30,6 @@ int abq_element_kind(std::string_view elemtype) noexcept;
 inline constexpr int max_nodes = 8;
 inline constexpr int shell_dofs = 5 * max_nodes;
 
-using Mat2 = SMat<2>;
-using Vec2 = SVec<2>;
 using ShellBMatrix = SMat<8, shell_dofs>;
 using ShellDerivBMatrix = SMat<2, shell_dofs>;
 
@@ -283,8 +281,6 @@ void data_from_patch(Mat patchdata, const double* refdata, CMat patchcoords, con
 // Element vectors: plane stress (11, 22, 12), plane strain and axisymmetric
 // (11, 22, 33, 12), solid = Nye order; axisymmetric elements (axes 1 radial,
 // 2 axial, 3 hoop) map to the 3-D base with axes 2 and 3 swapped.
-
-using Vec4 = SVec<4>;
 
 struct Input3D {
     Vec6 stress{}, strain{}, dstrain{};

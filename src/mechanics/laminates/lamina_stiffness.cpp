@@ -241,14 +241,14 @@ extern "C" {
 
 void getnyestiffnessmatrix_(double* c, zk::Fixed<const double, 9> props, const int* ntens, const int* psflag) noexcept {
     guarded_entry([&] {
-        lamina::nye_stiffness(square(c, *ntens), lamina::load<lamina::Props9>(props), *ntens, psflag ? *psflag : 1);
+        lamina::nye_stiffness(square(c, *ntens), lamina::load<Props9>(props), *ntens, psflag ? *psflag : 1);
     });
 }
 
 void getnyecompliancematrix_(double* s, zk::Fixed<const double, 9> props, const int* ntens,
                              const int* psflag) noexcept {
     guarded_entry([&] {
-        lamina::nye_compliance(square(s, *ntens), lamina::load<lamina::Props9>(props), *ntens, psflag ? *psflag : 1);
+        lamina::nye_compliance(square(s, *ntens), lamina::load<Props9>(props), *ntens, psflag ? *psflag : 1);
     });
 }
 

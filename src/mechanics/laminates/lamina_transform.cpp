@@ -224,7 +224,7 @@ void gettvectorfromarbitraryrotation_(zk::Fixed<double, 3> tv, const double* the
 void getnyeoffaxissc_(double* scoff, const double* dangle, zk::Fixed<const double, 9> props, const int* ntens,
                       const int* scflag) noexcept {
     guarded_entry([&] {
-        lamina::nye_off_axis(Mat(scoff, *ntens, *ntens), *dangle, lamina::load<lamina::Props9>(props), *ntens,
+        lamina::nye_off_axis(Mat(scoff, *ntens, *ntens), *dangle, lamina::load<Props9>(props), *ntens,
                              *scflag);
     });
 }

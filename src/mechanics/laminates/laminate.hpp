@@ -24,8 +24,6 @@
 
 namespace zk::laminate {
 
-using Props9 = SVec<9>;
-
 // The unused ply slots of a section carry this marker in the section list.
 inline constexpr int default_marker = not_supplied_int;
 

@@ -30,9 +30,6 @@
 
 namespace zk::micromechanic {
 
-using Vec2 = SVec<2>;
-using Vec4 = SVec<4>;
-using Vec5 = SVec<5>;
 using Eng9 = SVec<9>;
 
 // Fixed-size arguments of the entries are copied with zk::load / zk::store.

@@ -11,8 +11,6 @@
 // without a message.
 #pragma once
 
-#include <array>
-
 #include "core/fortran.hpp"
 #include "core/views.hpp"
 
@@ -54,7 +52,7 @@ double fp_hahn_tsai(CVec args, int ns) noexcept;
 // e = ((log10 n - log10 lg1)/(log10 nf - log10 lg2))^beta,
 // dnl = 1 - ((l - x)(1 - e)^(1/alpha) + x)/l.
 double adam(double l, double x, double n, double nf, double alpha, double beta,
-            const std::array<double, 2>& lg = {0.25, 0.25}) noexcept;
+            const Vec2& lg = {0.25, 0.25}) noexcept;
 
 // Temperature laws on props = (P1, T1, ..., Pn, Tn, Pn+1), one shape value per
 // transition (m: Mahieux, xi: Gibson), ntrans = shape.size().  A props shorter

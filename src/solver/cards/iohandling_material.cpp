@@ -511,15 +511,15 @@ private:
         }
         if (!b.elastic) return;
         auto& pe = md::peprops;
-        lamina::Props9 nye{};
+        Props9 nye{};
         if (!lamina::get_nye_properties(nye, CVec(*b.elastic))) return;
         for_matching([&](extent_t i, extent_t j) { put(rows_of(pe, "peprops", 1, 9, i, j), nye); });
         if (!thermal) return;
         const extent_t k = std::max<extent_t>(9, pe.extent(0) / ntemp_);
         for (extent_t t = 1; t <= ntemp_; ++t) {
-            std::array<double, 9> e{};
+            Vec9 e{};
             for (int m = 0; m < n; ++m) e[idx(m)] = (*b.elastic)[idx(m)] * factor(t, m + 1);
-            lamina::Props9 scaled{};
+            Props9 scaled{};
             if (!lamina::get_nye_properties(scaled, CVec(e.data(), n))) return;
             for_matching([&](extent_t i, extent_t j) {
                 put(rows_of(pe, "peprops", (t - 1) * k + 1, 9, i, j), scaled);

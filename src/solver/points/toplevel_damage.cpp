@@ -514,7 +514,7 @@ void failure_evaluation(State& st) {
     const Vec6 s = six(&st.s(1));
     if (!st.bad.check("ply stress", s)) return;
     const damage::Strengths x = damage::strengths_of(c.psprops);
-    const damage::Props9 e = damage::elastic_of(c.peprops);
+    const Props9 e = damage::elastic_of(c.peprops);
     const damage::Outcome gp = damage::general_failure(s, x, c.pfflags[0]);
     const damage::Outcome fb = damage::fiber_breakage(s, e, x, c.pfflags[1]);
     const damage::MatrixOutcome mc = damage::matrix_cracking(s, e, x, c.pdprops, c.pfflags[2]);

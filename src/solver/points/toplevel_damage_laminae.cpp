@@ -2,7 +2,6 @@
 // orthotropic continuum in the ply axes) and vumat_bogenfeld (fibre
 // softening and inter-fibre damage on a fracture plane).
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -23,7 +22,6 @@ namespace zk::toplevel {
 
 namespace {
 
-using Nine = SVec<9>;
 constexpr double deg = 180.0 / std::numbers::pi;
 
 // A flag stored as a real: its truncated integer (0 for a value no int holds).
@@ -211,7 +209,7 @@ struct Cartesian {
     double x11t, x22t, x33t, x11c, x22c, x33c, x12, x13, x23, e11c, e22c;
     double alpha_sh, g_ini, damp[3];
     int nls, es, criterion, perm, comp, dmgacc, stiff_deg;
-    Nine gc{}, wmax{}, strainx0{}, xi{};
+    Vec9 gc{}, wmax{}, strainx0{}, xi{};
     double shearfactor[3] = {1.0, 1.0, 1.0};  // 12, 23, 13
     double sigc_end[3];
 };
@@ -269,7 +267,7 @@ Mat6 cartesian_stiffness(const Cartesian& c, double e11, double e22) noexcept {
 // The damages the stiffness uses (11, 22, 33, 12, 23, 13) from the nine
 // property damages, tension or compression members by the sign of the total
 // strain (0 counts as compression).
-Vec6 stiffness_damages(const Nine& w, const Vec6& st) noexcept {
+Vec6 stiffness_damages(const Vec9& w, const Vec6& st) noexcept {
     return {st[0] > 0.0 ? w[0] : w[1], st[1] > 0.0 ? w[2] : w[3], st[2] > 0.0 ? w[4] : w[5], w[6], w[7], w[8]};
 }
 
@@ -288,8 +286,8 @@ double evolve(double old, double eps, double r0, double r1) noexcept {
 
 // Working values of one point (fixed arrays).
 struct CartesianPoint {
-    Nine effort{}, deg_ctrl{}, s_ctrl{}, fail{}, strainr0{}, strainr1{}, stress_eff{}, dlim{}, rs{}, rs_old{};
-    Nine strainx1{};
+    Vec9 effort{}, deg_ctrl{}, s_ctrl{}, fail{}, strainr0{}, strainr1{}, stress_eff{}, dlim{}, rs{}, rs_old{};
+    Vec9 strainx1{};
     Vec6 effort6{};
 };
 
@@ -311,10 +309,10 @@ constexpr PlaneFamily plane_families[] = {
 // output (set to -1 before, the angle when the index reaches 1).
 double plane_index(const Cartesian& c, const CartesianPoint& w, int family, int z, double& phi) noexcept {
     const Vec6& e6 = w.effort6;
-    const Nine& xi = c.xi;
+    const Vec9& xi = c.xi;
     if (z <= 1) {
         const fbcollection::PlaneSearch ps{fracture_angle, angle_step, 1, 0};
-        const std::array<double, 9> x_is{xi[0], xi[2], xi[4], xi[1], xi[3], xi[5], xi[6], xi[8], xi[7]};
+        const Vec9 x_is{xi[0], xi[2], xi[4], xi[1], xi[3], xi[5], xi[6], xi[8], xi[7]};
         const gpcollection::PlyStress s{w.effort[z], e6[1], e6[2], e6[3], e6[5], e6[4]};
         const double r = fbcollection::larc05_is(s, xi[0], xi[1], xi[2], 70.0, 70.0, c.g12, ps, x_is);
         if (z == 0) return r;
@@ -329,7 +327,7 @@ double plane_index(const Cartesian& c, const CartesianPoint& w, int family, int 
         damage::MatrixSettings m;
         m.a0_deg = fracture_angle, m.sainc_deg = angle_step, m.gsflag = 1;
         const Vec6 s{0.0, f.mode_effort ? w.effort[z] : e6[1], e6[2], e6[3], e6[5], e6[4]};
-        const mccollection::PlaneResult r = row->index({s, damage::Props9{}, x, m});
+        const mccollection::PlaneResult r = row->index({s, Props9{}, x, m});
         if (r.searched && r.index >= 1.0) phi = r.angle;
         return r.index;
     }
@@ -453,7 +451,7 @@ void first_increment(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, 
 
 // The point's history: its strains after the increment, the property
 // damages (w_stat) and the mode damages at the start.
-void read_history(const VumatBlock& b, std::ptrdiff_t k, CartesianStrains& e, Nine& w_stat,
+void read_history(const VumatBlock& b, std::ptrdiff_t k, CartesianStrains& e, Vec9& w_stat,
                   CartesianPoint& w) noexcept {
     for (int i = 0; i < 6; ++i) {
         e.in[i] = b.stateold(k, 26 + i);
@@ -478,7 +476,7 @@ void crack_final_strains(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t
 // The nonlinear shear laws (nls 1 or 11: exponential softening; 2: the
 // secant law of an undamaged component): the elastic and inelastic shear
 // strains, the largest shear stress in slots 36 to 38.
-void nonlinear_shear(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, const Mat6& cs, const Nine& w_stat,
+void nonlinear_shear(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, const Mat6& cs, const Vec9& w_stat,
                      CartesianStrains& e) noexcept {
     for (int i = 3; i < 6; ++i) {
         const double eps = e.st[i], el = e.ela[i], sgn = el >= 0.0 ? 1.0 : -1.0;
@@ -536,7 +534,7 @@ void mode_efforts(const Cartesian& c, const Mat6& cdeg, const Vec6& ela, Cartesi
 
 // The property damages of the mode damages (none without stiffness
 // degradation), between 0 and their ceilings.
-void property_damages(const Cartesian& c, const CartesianPoint& w, Nine& w_stat) noexcept {
+void property_damages(const Cartesian& c, const CartesianPoint& w, Vec9& w_stat) noexcept {
     if (c.stiff_deg == 1) {
         degradation::Factors rs{};
         for (int i = 0; i < 9; ++i) rs[i] = w.rs[i];
@@ -605,7 +603,7 @@ void rate_stress(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, cons
 // crack carries the retained stiffness, a closed one the intact stiffness up
 // to the onset stress.
 void permanent_shear(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, const Mat6& cs,
-                     const CartesianPoint& w, const Nine& w_stat, CartesianStrains& e) noexcept {
+                     const CartesianPoint& w, const Vec9& w_stat, CartesianStrains& e) noexcept {
     for (int i = 3; i < 6; ++i) {
         const int m = i + 3;
         if (c.nls != 2 || !(w_stat[m] >= c.wmax[m]) || c.wmax[m] <= 0.0) continue;
@@ -623,7 +621,7 @@ void permanent_shear(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, 
 
 // The deletion of a point whose fibre damages sum to 1.7901 or more, the
 // damages, mode damages and strains into the state.
-void store_point(const VumatBlock& b, std::ptrdiff_t k, const Nine& w_stat, const CartesianPoint& w,
+void store_point(const VumatBlock& b, std::ptrdiff_t k, const Vec9& w_stat, const CartesianPoint& w,
                  const CartesianStrains& e) noexcept {
     if (b.stateold(k, 18) != 0.0 && w_stat[0] + w_stat[1] >= 1.7901) b.statenew(k, 18) = 0.0;
     for (int i = 0; i < 9; ++i) {
@@ -641,7 +639,7 @@ void store_point(const VumatBlock& b, std::ptrdiff_t k, const Nine& w_stat, cons
 // post-failure rules, stress and storage.
 void damaged_increment(const Cartesian& c, const VumatBlock& b, std::ptrdiff_t k, CartesianPoint& w,
                        CartesianStrains& e) noexcept {
-    Nine w_stat{};
+    Vec9 w_stat{};
     read_history(b, k, e, w_stat, w);
     const double e11 = e.st[0] > 0.0 ? c.e11t : c.e11c, e22 = e.st[1] > 0.0 ? c.e22t : c.e22c;
     auto wd = stiffness_damages(w_stat, e.st);

@@ -1,6 +1,5 @@
 // The truss and impactor user elements.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -53,8 +52,8 @@ Bar bar_of(CMat x) noexcept {
 }
 
 // te x for the six values of x (stride between them).
-std::array<double, 2> axial(const SMat<2, 6>& te, const double* x) noexcept {
-    std::array<double, 2> r{};
+Vec2 axial(const SMat<2, 6>& te, const double* x) noexcept {
+    Vec2 r{};
     for (int i = 0; i < 6; ++i) {
         r[0] += te(0, i) * x[i];
         r[1] += te(1, i) * x[i];
@@ -214,7 +213,7 @@ void record_compliance(const convention::Uel& c, Vec cprops) {
 // reference r.
 double searched_force(const convention::Uel& c, CVec cprops, const Contact& hertz, const StiffnessArgs& sargs, double p,
                       double r, double e, double g) {
-    std::array<double, law_args> la{};
+    SVec<law_args> la{};
     double upper = (p - r - least_length) / (e + g);
     la[0] = hertz.k;
     la[1] = p;
@@ -315,7 +314,7 @@ void uel_truss(const convention::Uel& c, const TrussProps& p) noexcept {
     const auto& te = b.te;
     const std::ptrdiff_t nrhs = c.rhs.cols;
     const auto ue = axial(te, c.u.data);
-    std::array<double, 2> due[2] = {};
+    Vec2 due[2] = {};
     for (std::ptrdiff_t j = 0; j < std::min<std::ptrdiff_t>(nrhs, 2); ++j) due[j] = axial(te, &c.du(0, j));
     const double ak = p.e * p.area / b.l0;
     const double am = 0.5 * p.area * p.rho * b.l0;

@@ -88,7 +88,7 @@ void fiber_point(const convention::Umat& u) {
     if (u.kinc <= 1 && marker >= abqinputmax) marker = 0.0;
 
     const CVec pv = u.props;
-    lamina::Props9 p;
+    Props9 p;
     double x[2];  // Xt, Xc
     working_set(pv, u.temp + u.dtemp, p.data(), x);
     // knock-down after fibre failure; only 12 and 25 values carry a factor
@@ -124,7 +124,7 @@ void fiber_usermat_point(const convention::Usermat& v) {
     v.epszz = 0.0;
     const std::ptrdiff_t nn = v.stress.size();
     std::fill_n(v.dsdepl.data, nn * nn, 0.0);
-    lamina::Props9 p{};
+    Props9 p{};
     if (!lamina::get_nye_properties(p, v.prop)) return;  // recorded; stress as it came
     // the transverse shear stiffnesses: G13, and G23 for a shell or
     // plane point (ndirect 2 or 3, at most four components)

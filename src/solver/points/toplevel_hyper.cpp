@@ -25,7 +25,7 @@ constexpr double delta = 1e-8;                  // strain perturbation of umat_k
 bool hyper_stiffness(Mat c, CVec props, CVec statev, int ntens) noexcept {
     const auto np = props.size();
     if (np >= 1 && np <= 9) {
-        lamina::Props9 p{};
+        Props9 p{};
         const bool constants = np == 1 ? toplevel::constants_from_table(p, statev, "umat_hyper")
                                        : lamina::get_nye_properties(p, props);
         return constants && lamina::nye_stiffness(c, p, ntens);

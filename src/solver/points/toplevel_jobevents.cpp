@@ -107,8 +107,8 @@ int step_code(std::string_view options) {
 
 // The three numbers after sensor instance k, in free format over as many
 // records as they take; a record of the deck's keywords ("*") ends them.
-std::array<double, 3> sensor_centre(int unit, int k) {
-    std::array<double, 3> c{};
+Vec3 sensor_centre(int unit, int k) {
+    Vec3 c{};
     int got = 0;
     bool bad = false;
     std::string_view record;
@@ -137,7 +137,7 @@ std::array<double, 3> sensor_centre(int unit, int k) {
 void scan_deck(int unit) {
     jobdata::solverid = 1;
     std::vector<int> types;
-    std::vector<std::array<double, 3>> sensors;
+    std::vector<Vec3> sensors;
     std::string_view record;
     while (io::read_record(unit, record) == io::Read::record) {
         const auto [keyword, options] = io::split_keyword_record(record);

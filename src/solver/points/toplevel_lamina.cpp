@@ -20,7 +20,7 @@ bool supported(int ntens) noexcept { return ntens == 3 || ntens == 4 || ntens ==
 
 }  // namespace
 
-bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept {
+bool constants_from_table(Props9& p, CVec statev, const char* routine) noexcept {
     using errorhandling::report;
     const auto& pe = materialdata::peprops;
     if (!pe.allocated() || pe.extent(0) < 9) {
@@ -73,7 +73,7 @@ namespace {
 // product with the pattern's terms.
 template <int N>
 [[gnu::always_inline]] inline void orthotropic_point(double* stress, double* c, double& sse, const double* stran, const double* dstran,
-                       const lamina::Props9& p, const degradation::Factors* discount) noexcept {
+                       const Props9& p, const degradation::Factors* discount) noexcept {
     constexpr bool plane = N == 3;
     lamina::OrthoStiffness k = lamina::ortho_stiffness(p, plane);
     const Mat cm(c, N, N);
@@ -100,7 +100,7 @@ template <int N>
 // Another count: the stiffness routine's own report and a zero result (the
 // constants are not read).
 bool unsupported_point(Vec stress, Mat c, double& sse, int ntens) noexcept {
-    lamina::nye_stiffness(c, lamina::Props9{}, ntens);
+    lamina::nye_stiffness(c, Props9{}, ntens);
     std::fill(stress.begin(), stress.end(), 0.0);
     sse = 0.0;
     return false;
@@ -109,7 +109,7 @@ bool unsupported_point(Vec stress, Mat c, double& sse, int ntens) noexcept {
 // lamina_point on raw storage: stress, stran, dstran of ntens values, the
 // contiguous ntens x ntens stiffness c.
 [[gnu::always_inline]] inline bool point_update(int ntens, double* stress, double* c, double& sse, const double* stran, const double* dstran,
-                  const lamina::Props9& p, const degradation::Factors* discount) noexcept {
+                  const Props9& p, const degradation::Factors* discount) noexcept {
     switch (ntens) {
     case 3: orthotropic_point<3>(stress, c, sse, stran, dstran, p, discount); return true;
     case 4: orthotropic_point<4>(stress, c, sse, stran, dstran, p, discount); return true;
@@ -125,12 +125,12 @@ bool unsupported_point(Vec stress, Mat c, double& sse, int ntens) noexcept {
 
 namespace detail {
 bool lamina_point_contiguous(int ntens, double* stress, double* ddsdde, double& sse, const double* stran,
-                             const double* dstran, const lamina::Props9& p) noexcept {
+                             const double* dstran, const Props9& p) noexcept {
     return point_update(ntens, stress, ddsdde, sse, stran, dstran, p, nullptr);
 }
 }  // namespace detail
 
-bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const lamina::Props9& p,
+bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const Props9& p,
                   const degradation::Factors* discount) noexcept {
     const int ntens = static_cast<int>(stress.size());
     if (!supported(ntens)) return unsupported_point(stress, ddsdde, sse, ntens);
@@ -192,13 +192,13 @@ bool split_usable(int ndi, int nshr, int ntens, int nstatv) noexcept {
     };
     if (!split_usable(ndi, nshr, n, nstatv)) return neutral();
     const CVec sv(statev, nstatv);
-    lamina::Props9 p{};
+    Props9 p{};
     if (nprops != 1) {
         // an unsupported count is recorded by the constants routine: zero results
         if (!lamina::get_nye_properties(p, u.props)) return neutral();
     } else {
         // filled out of line: p itself never leaves this routine and may stay in registers
-        lamina::Props9 q{};
+        Props9 q{};
         if (!constants_from_table(q, sv, "umat_lamina")) return neutral();
         p = q;
     }
@@ -254,7 +254,7 @@ void lamina_block(const convention::Vumat& b) {
         errorhandling::report_error(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
         return;
     }
-    lamina::Props9 p{};
+    Props9 p{};
     lamina::get_nye_properties(p, b.props);
     Mat6 c{};
     if (ntens == 6) {

@@ -136,7 +136,7 @@ void hail_point(const convention::Umat& u) {
     }
     const double ebulk3 = e / m1, eg = e / m2 / 2.0;
 
-    lamina::Props9 p{};
+    Props9 p{};
     lamina::get_nye_properties(p, CVec(props, 2));
     if (!lamina::nye_stiffness(dd, p, n)) return;  // recorded, dd cleared; stress and state as they came
     const Vec s(stress, n);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "core/views.hpp"
@@ -83,6 +85,25 @@ TEST(Views, FixedSizeTypesIndexLikeTheViews) {
     EXPECT_EQ(x[5], 2.0);
     static_assert(sizeof(zk::Mat6) == 36 * sizeof(double));
     static_assert(zk::Mat6::nrows == 6 && zk::SMat<3, 2>::ncols == 2);
+}
+
+// The named sizes are the one vocabulary; a vector unpacks in slot order,
+// by value or by reference, and keeps the layout of N doubles.
+TEST(Views, NamedFixedSizesUnpackInSlotOrder) {
+    static_assert(std::is_same_v<zk::Vec4, zk::SVec<4>> && std::is_same_v<zk::Mat8, zk::SMat<8, 8>> &&
+                  std::is_same_v<zk::Props9, zk::SVec<9>>);
+    static_assert(sizeof(zk::Vec9) == 9 * sizeof(double) && std::is_trivially_copyable_v<zk::Vec5>);
+    static_assert(std::tuple_size_v<zk::Vec3> == 3 && std::is_same_v<std::tuple_element_t<2, zk::Vec3>, double>);
+    const zk::Vec3 v{1.5, -2.0, 4.0};
+    const auto [a, b, c] = v;
+    EXPECT_EQ(a, 1.5);
+    EXPECT_EQ(b, -2.0);
+    EXPECT_EQ(c, 4.0);
+    zk::Vec2 w{};
+    auto& [x, y] = w;
+    y = 3.0;
+    EXPECT_EQ(w[1], 3.0);
+    EXPECT_EQ(x, 0.0);
 }
 
 // Tensor component (11, 22, 33, 12, 13, 23) of slot k of each notation.

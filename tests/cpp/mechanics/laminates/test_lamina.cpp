@@ -161,7 +161,7 @@ TEST(LaminaMeasures, HardeningTable) {
 }
 
 TEST(LaminaStiffness, MaterialPointRoadOnFixedSizeTypes) {
-    lamina::Props9 p{};
+    zk::Props9 p{};
     const double elastic[5] = {140000, 9000, 0.3, 0.45, 4500};
     ASSERT_TRUE(lamina::get_nye_properties(p, CVec(elastic, 5)));
     Mat6 c{};

@@ -74,7 +74,7 @@ TEST(Toplevel, UmatRefusesSplitsOutsideTheArrays) {
 // product with the strain.
 TEST(Toplevel, LaminaPointOnABlockOfALargerTangent) {
     const double props[9] = {140000, 9000, 8500, 0.3, 0.28, 0.45, 4700, 4500, 3100};
-    zk::lamina::Props9 p{};
+    zk::Props9 p{};
     zk::lamina::get_nye_properties(p, zk::CVec(props, 9));
     zk::degradation::Flags dds{};
     dds[0] = dds[4] = dds[7] = 1.0;

@@ -15,7 +15,7 @@
 #include "bench_kernels.hpp"
 
 #include "numerics/math.hpp"
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_lamina.hpp"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
 
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_lamina.hpp"
 
 
 namespace {

@@ -10,7 +10,7 @@
 #include "bench_kernels.hpp"
 
 #include "core/materialdata.hpp"
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_prony.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "bench_kernels.hpp"
 
 #include "core/materialdata.hpp"
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_resin.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "core/debugdata.hpp"
 #include "core/jobdata.hpp"
 #include "core/shokriehdata.hpp"
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_shokrieh.hpp"
 
 using bench::keep;
 

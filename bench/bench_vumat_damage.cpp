@@ -11,7 +11,7 @@
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
 
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_damage_laminae.hpp"
 
 namespace {
 

@@ -27,6 +27,13 @@
 //     call's keywords are interned, else by equality); anything else goes to
 //     PyArg_VaParseTupleAndKeywords (with the tuple and dictionary the
 //     interpreter would have made), which raises its standard errors.
+//   * Whatever path parsed them, the wrapper holds a reference of its own to
+//     every object it parsed until it returns (zelkor_release_call): parsing
+//     borrows them from the call's tuple and keyword dictionary, and a
+//     conversion that runs Python code (an argument's __float__ or
+//     __index__) may empty or replace that dictionary while the wrapper
+//     still works with the objects.  While the standard parser runs (whose
+//     flag conversions may run such code), the keyword values are held too.
 #define NO_IMPORT_ARRAY
 #include "fortranobject.h"
 
@@ -172,11 +179,12 @@ namespace {
 std::deque<zelkor_call_form> call_forms;
 
 // Reads the format "<codes>[|<codes>]:<name>" and the keyword list; false
-// (with an exception set) when a name cannot be made.  May throw
+// (with an exception set) when a name cannot be made or the format has a
+// code other than O, O! and i or not one code per keyword.  May throw
 // std::bad_alloc.
 bool prepare(zelkor_call_form& form, const char* format, char** kwlist) {
     bool optional = false;
-    form.usable = true;
+    bool known = true;  // one code of these per keyword: the parsed objects can be held
     for (const char* p = format; *p != '\0' && *p != ':' && *p != ';'; ++p) {
         if (*p == '|') {
             optional = true;
@@ -186,7 +194,7 @@ bool prepare(zelkor_call_form& form, const char* format, char** kwlist) {
         } else if (*p == 'O' || *p == 'i') {
             form.codes.push_back(*p);
         } else {
-            form.usable = false;
+            known = false;
             break;
         }
         if (!optional && *p != '|') form.required = form.codes.size();
@@ -195,7 +203,11 @@ bool prepare(zelkor_call_form& form, const char* format, char** kwlist) {
         if (form.codes[i] != 'O') form.special.push_back(i);
     std::size_t count = 0;
     while (kwlist[count] != nullptr) ++count;
-    if (count != form.codes.size() || count > max_parameters) form.usable = false;
+    if (!known || count != form.codes.size()) {
+        PyErr_Format(PyExc_SystemError, "%s: argument format not understood by zelkor_parse_call", format);
+        return false;
+    }
+    form.usable = count <= max_parameters;
     if (!form.usable) return true;
     form.names.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -286,9 +298,10 @@ bool arguments_by_parameter(const zelkor_call_form& form, const CallArguments& c
     return true;
 }
 
-// Parses a well-formed call into the targets of va; false, with nothing
-// written, for any call the standard parser is to see.
-bool parse_well_formed(const zelkor_call_form& form, const CallArguments& call, va_list va) {
+// Parses a well-formed call into the targets of va and holds the objects
+// given (held[0 .. k), then a null pointer); false, with nothing written or
+// held, for any call the standard parser is to see.
+bool parse_well_formed(const zelkor_call_form& form, const CallArguments& call, va_list va, PyObject** held) {
     PyObject* given[max_parameters];
     if (!arguments_by_parameter(form, call, given)) return false;
     const std::size_t n = form.names.size();
@@ -304,8 +317,14 @@ bool parse_well_formed(const zelkor_call_form& form, const CallArguments& call, 
         if (form.codes[i] == 'T' ? !PyObject_TypeCheck(given[i], types[i]) : !flag_value(given[i], flags[i]))
             return false;
     }
+    std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i)
-        if (given[i] != nullptr && form.codes[i] != 'i') *static_cast<PyObject**>(targets[i]) = given[i];
+        if (given[i] != nullptr && form.codes[i] != 'i') {
+            *static_cast<PyObject**>(targets[i]) = given[i];
+            Py_INCREF(given[i]);
+            held[k++] = given[i];
+        }
+    held[k] = nullptr;
     for (const std::size_t i : form.special)
         if (given[i] != nullptr && form.codes[i] == 'i') *static_cast<int*>(targets[i]) = flags[i];
     return true;
@@ -335,6 +354,43 @@ int parse_standard_vector(const CallArguments& call, const char* format, char** 
     Py_XDECREF(kwds);
     Py_DECREF(args);
     return ok;
+}
+
+// The values of a call's keyword dictionary, held in a tuple (which Python
+// code may find among the referrers of a value, but cannot empty); false
+// with an exception set when it cannot be made.  *values stays null when
+// there are none.
+bool hold_keyword_values(PyObject* kwds, PyObject** values) {
+    *values = nullptr;
+    if (kwds == nullptr || !PyDict_Check(kwds) || PyDict_GET_SIZE(kwds) == 0) return true;
+    PyObject* held = PyTuple_New(PyDict_GET_SIZE(kwds));
+    if (held == nullptr) return false;
+    Py_ssize_t pos = 0, i = 0;
+    PyObject *key, *value;
+    while (i < PyTuple_GET_SIZE(held) && PyDict_Next(kwds, &pos, &key, &value)) {
+        Py_INCREF(value);
+        PyTuple_SET_ITEM(held, i++, value);
+    }
+    *values = held;
+    return true;
+}
+
+// Holds the object parsed for every parameter of code O or O! (the target's
+// value: the argument, or the wrapper's own default when it was omitted):
+// held[0 .. k) receive them, held[k] a null pointer.  (The standard parser
+// does not tell which parameters were given.)
+void hold_parsed(const zelkor_call_form& form, PyObject** held, va_list va) {
+    std::size_t k = 0;
+    for (const char code : form.codes) {
+        if (code == 'T') (void)va_arg(va, PyTypeObject*);
+        void* target = va_arg(va, void*);
+        if (code == 'i') continue;
+        PyObject* v = *static_cast<PyObject**>(target);
+        if (v == nullptr) continue;
+        Py_INCREF(v);
+        held[k++] = v;
+    }
+    held[k] = nullptr;
 }
 
 // ---- vector calls of routine objects -------------------------------------------------
@@ -405,8 +461,10 @@ zelkor_call_form* new_form(const char* format, char** kwlist) {
 
 }  // namespace
 
-extern "C" int zelkor_parse_call(PyObject* args, PyObject* kwds, zelkor_call_form** form, const char* format,
-                                 char** kwlist, ...) {
+// `held` has room for one object per parameter and a null pointer; after a
+// successful parse it holds references that zelkor_release_call releases.
+extern "C" int zelkor_parse_call(PyObject* args, PyObject* kwds, zelkor_call_form** form, PyObject** held,
+                                 const char* format, char** kwlist, ...) {
     CallArguments call{args, kwds};
     if (vector_marker != nullptr && args == vector_marker) {
         call = pending;
@@ -420,15 +478,30 @@ extern "C" int zelkor_parse_call(PyObject* args, PyObject* kwds, zelkor_call_for
     if ((*form)->usable) {
         va_list fast;
         va_copy(fast, va);
-        done = parse_well_formed(**form, call, fast);
+        done = parse_well_formed(**form, call, fast, held);
         va_end(fast);
     }
     int ok = 1;
-    if (!done)
-        ok = call.args != nullptr ? PyArg_VaParseTupleAndKeywords(call.args, call.kwds, format, kwlist, va)
-                                  : parse_standard_vector(call, format, kwlist, va);
+    if (!done) {
+        va_list targets;
+        va_copy(targets, va);
+        PyObject* values = nullptr;  // the keyword values while the standard parser runs
+        if (call.args != nullptr)
+            ok = hold_keyword_values(call.kwds, &values) &&
+                 PyArg_VaParseTupleAndKeywords(call.args, call.kwds, format, kwlist, va);
+        else  // the arguments of a vector call are held by its caller throughout
+            ok = parse_standard_vector(call, format, kwlist, va);
+        if (ok) hold_parsed(**form, held, targets);
+        Py_XDECREF(values);
+        va_end(targets);
+    }
     va_end(va);
     return ok;
+}
+
+// Releases what zelkor_parse_call holds.
+extern "C" void zelkor_release_call(PyObject** held) {
+    for (PyObject** p = held; *p != nullptr; ++p) Py_DECREF(*p);
 }
 
 // Before the module's objects are made: room for the vector-call slot.

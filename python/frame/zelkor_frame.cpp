@@ -4,7 +4,10 @@
 // places where the generated code or NumPy's f2py runtime does not behave as
 // the module must:
 //   * an input-and-result array passed in place (copy flag set) is copied when
-//     it is read-only, so the library never writes into read-only memory;
+//     it is read-only, so the library never writes into read-only memory,
+//     and one given as another object (a buffer, an object with __array__)
+//     is always copied, so that the library never writes into the caller's
+//     storage through a view of it;
 //   * documentation texts never contain a NUL character;
 //   * a failed import leaves no half-built module behind;
 //   * every extent that the runtime settled for an array must be the extent
@@ -435,7 +438,9 @@ PyArrayObject* create_array(const int type_num, const int elsize_, npy_intp* dim
     PyArray_Descr* d = descr_for(type_num, elsize);
     if (d == nullptr) return nullptr;
     int flags = ((intent & F2PY_INTENT_C) ? NPY_ARRAY_CARRAY : NPY_ARRAY_FARRAY) | NPY_ARRAY_FORCECAST;
-    if (PyArray_Check(obj)) flags |= NPY_ARRAY_ENSURECOPY;
+    // A result is never a view of the caller's object (a buffer, or the
+    // array that its __array__ returns): the library writes into it.
+    if (PyArray_Check(obj) || (intent & F2PY_INTENT_OUT)) flags |= NPY_ARRAY_ENSURECOPY;
     auto* fresh = reinterpret_cast<PyArrayObject*>(PyArray_FromAny(obj, d, 0, 0, flags, nullptr));
     if (fresh == nullptr) return nullptr;  // PyArray_FromAny took the description
     PyArrayObject* r = ndarray_from_pyobj(type_num, elsize_, dims, rank,
@@ -469,7 +474,9 @@ extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const in
     PyErr_Format(PyExc_ValueError, "unexpected array size: new_size=%" NPY_INTP_FMT
                  ", got array with arr_size=%" NPY_INTP_FMT "\n",
                  new_size, static_cast<npy_intp>(PyArray_SIZE(arr)));
-    Py_DECREF(arr);
+    // The caller's own array passed as it is comes without a reference of
+    // its own, except for a result (the runtime adds one for it).
+    if (reinterpret_cast<PyObject*>(arr) != obj || (intent & F2PY_INTENT_OUT)) Py_DECREF(arr);
     return nullptr;
 }
 
@@ -499,7 +506,7 @@ extern "C" PyArrayObject* zelkor_array_from_pyobj(const int type_num, npy_intp* 
     if (!too_many && got == expected) return arr;
     PyErr_Format(PyExc_ValueError, "unexpected array size: new_size=%" NPY_INTP_FMT
                  ", got array with arr_size=%" NPY_INTP_FMT "\n", expected, got);
-    if (reinterpret_cast<PyObject*>(arr) != obj) Py_DECREF(arr);
+    if (reinterpret_cast<PyObject*>(arr) != obj || (intent & F2PY_INTENT_OUT)) Py_DECREF(arr);
     return nullptr;
 }
 

@@ -17,6 +17,9 @@ import sys
 
 import numpy as np
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))  # tests/, when run as a script
+from fixtures.plies import CFRP_SHELL, GFRP  # noqa: E402
+
 DATA = pathlib.Path(__file__).resolve().parent / "data" / "recorded_results.json"
 PLATFORM = "_platform"  # the key of the platform the data were recorded on (tests/platform_info.py)
 
@@ -76,7 +79,7 @@ def shape_functions(zk):
     return out
 
 
-PLIES = [[140e3, 10e3, 10e3, 0.3, 0.3, 0.4, 5e3, 5e3, 3.5e3], [40e3, 9e3, 9e3, 0.25, 0.25, 0.4, 4e3, 3.5e3, 3.2e3]]
+PLIES = [CFRP_SHELL, GFRP]
 QUAD = np.array([[-1, -1], [1, -1], [1, 1], [-1, 1], [0, -1], [1, 0], [0, 1], [-1, 0]], float)
 TRIA = np.array([[0, 0], [1, 0], [0, 1], [0.5, 0], [0.5, 0.5], [0, 0.5]], float)
 
@@ -156,7 +159,6 @@ def results(zk):
 
 if __name__ == "__main__":
     import _zelkor
-    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
     import platform_info
     DATA.parent.mkdir(exist_ok=True)
     DATA.write_text(_dump({PLATFORM: platform_info.running(), **results(_zelkor)}) + "\n")

@@ -20,9 +20,15 @@ it.  After an allowed ending the next child resumes with the case after it
 (a fork, not a new interpreter).  Python exceptions are the expected outcome
 of a malformed call and are ignored, except SystemError (a result returned
 with an exception set, or a failure without one) and a normal return after
-one of the call's conversions raised (a lost exception).  Exit status 0:
-every case survived; otherwise standard output describes the failure.
+one of the call's conversions raised (a lost exception).  Every routine
+case must also leave the reference counts of NumPy's element descriptions
+and of its own arrays as they were, the leak cases must not grow the heap
+with every repetition, and no argument may be freed while the call runs
+(references_changed, heap_grows, EmptyingCall).  Exit status 0: every case
+survived; otherwise standard output describes the failure.
 """
+import ctypes
+import gc
 import itertools
 import math
 import os
@@ -30,6 +36,7 @@ import re
 import signal
 import sys
 import warnings
+import weakref
 
 import numpy as np
 
@@ -450,7 +457,7 @@ def _reaches_callback(fn, args, slots):
         trial = list(args)
         for i in slots:
             trial[i] = recorder
-        run_case("routine", fn, (trial, {}))
+        call_routine(fn, trial, {})
         os._exit(0)
     os.close(write)
     with os.fdopen(read, "rb") as f:
@@ -477,7 +484,221 @@ def callback_cases(fn, params):
         for f in returning_functions() + caps:
             args = list(base)
             args[i] = f
-            yield args, {}
+            yield args, {}, REPEAT
+
+
+# ---------------------------------------------------------------- references and the heap
+#
+# A call releases everything it made and does not return (copies of its
+# arrays, the results of a call that fails, text buffers) and nothing that
+# it does not own.  After every routine case the reference counts of NumPy's
+# element descriptions (every array holds one of its type) and of the case's
+# own arrays are as before the call; a change is taken for a cache filled at
+# the first call unless the same call changes them again twice more.  The
+# leak cases (fitted arguments: the call that succeeds, and each argument in
+# turn refused, so that the call fails after those converted before it, the
+# checks of the counts included) are repeated, and the bytes of the C heap in
+# use (array data, text buffers, the library's own) must not grow at every
+# repetition.  (Python's count of allocated blocks would tell leaked Python
+# objects, but its free lists fill one object per call for thousands of
+# calls; an array leaked holds its element type.)
+
+ELEMENT_TYPES = [np.dtype(c) for c in "?bhilqpBHILQPefdgFDGSUVO"]
+REPEAT = "repeat"  # the third item of a leak case
+REPETITIONS = 4
+
+
+def case_arrays(args, kwargs):
+    return [v for v in itertools.chain(args, kwargs.values()) if isinstance(v, np.ndarray)]
+
+
+def references(arrays):
+    return [sys.getrefcount(t) for t in ELEMENT_TYPES] + [sys.getrefcount(a) for a in arrays]
+
+
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks",
+                                                       "fsmblks", "uordblks", "fordblks", "keepcost")]
+
+
+_mallinfo2 = getattr(ctypes.CDLL(None), "mallinfo2", None)
+if _mallinfo2 is not None:
+    _mallinfo2.restype = _MallInfo2
+    _mallinfo2.argtypes = ()
+
+
+def heap_in_use():
+    """Bytes of the C heap in use; 0 where the C library cannot tell them
+    (AddressSanitizer keeps a heap of its own)."""
+    if _mallinfo2 is None:
+        return 0
+    info = _mallinfo2()
+    return info.uordblks + info.hblkhd
+
+
+def references_changed(target, args, kwargs):
+    """The reference counts that the call changes, or None; a change at the
+    first call only (a cache filled) is none."""
+    arrays = case_arrays(args, kwargs)
+    before = references(arrays)
+    call_routine(target, args, kwargs)
+    after = references(arrays)
+    if after == before:
+        return None
+    for _ in range(2):
+        again = references(arrays)
+        call_routine(target, args, kwargs)
+        if references(arrays) == again:
+            return None
+    labels = [t.char for t in ELEMENT_TYPES] + ["argument %d" % k for k in range(len(arrays))]
+    return ", ".join("%s %+d" % (label, a - b) for label, a, b in zip(labels, after, before) if a != b)
+
+
+def heap_grows(target, args, kwargs):
+    """Whether the heap in use grows at every one of REPETITIONS calls."""
+    previous = heap_in_use()
+    for _ in range(REPETITIONS):
+        call_routine(target, args, kwargs)
+        current = heap_in_use()
+        if current <= previous:
+            return False
+        previous = current
+    return True
+
+
+REFUSED_ARGUMENTS = (Weird(), None, np.ones(7), "x")
+REFUSED_OPTIONS = (Weird(), -1, 2 ** 31 - 1)
+
+
+def leak_cases(fn):
+    """The call of fitted arguments (every count 3), then each argument in
+    turn refused (by its conversion, its extents or a check), each repeated."""
+    params = parse_doc(fn.__doc__ or "")
+    required = [(n, d) for n, d, opt in params if not opt]
+    optional = [n for n, d, opt in params if opt]
+    base = [counted_value(d, 3) for _, d in required]
+    yield base, {}, REPEAT
+    for i in range(len(required)):
+        for bad in REFUSED_ARGUMENTS:
+            args = list(base)
+            args[i] = bad
+            yield args, {}, REPEAT
+    for name in optional:
+        for bad in REFUSED_OPTIONS:
+            yield base, {name: bad}, REPEAT
+
+
+# ---------------------------------------------------------------- arguments freed during a call
+#
+# The wrapper parses its arguments from the call's keyword dictionary, which
+# Python code run by a conversion (an argument's __float__, __index__,
+# __bool__, __str__ or __array__, a copy flag's __index__ in the standard
+# parser) may empty: every argument must stay alive until the call returns.
+# The arguments, fitted, are all given by keyword and made afresh for the
+# call, so that only the dictionaries hold them; the first conversion that
+# runs code empties every dictionary holding it, and every such conversion
+# looks whether every argument is still alive.  Called through the type's
+# call (which hands on the keyword dictionary) and as a vector call (a
+# routine of more than 30 parameters takes the type's call there too).
+
+class _Emptying:
+    """The arguments of one call, watched, and whether its dictionaries were emptied."""
+
+    def __init__(self):
+        self.watched = []
+        self.done = False
+
+    def converting(self, holder, name):
+        if not self.done:
+            self.done = True
+            for r in gc.get_referrers(holder):
+                if type(r) is dict and r.get(name) is holder:
+                    r.clear()
+        freed = [n for n, ref in self.watched if ref() is None]
+        if freed:
+            print("Argument freed during the call: %s" % ", ".join(freed), flush=True)
+
+
+class EmptyingNumber:
+    """A number whose conversions (and text) run the emptying first."""
+
+    def __init__(self, state, name, value):
+        self.state, self.name, self.value = state, name, value
+
+    def _value(self):
+        self.state.converting(self, self.name)
+        return self.value
+
+    def __index__(self):
+        return int(self._value())
+
+    def __int__(self):
+        return int(self._value())
+
+    def __float__(self):
+        return float(self._value())
+
+    def __bool__(self):
+        return bool(self._value())
+
+    def __str__(self):
+        return str(self._value())
+
+
+class EmptyingArray:
+    """An array-like whose conversion runs the emptying first."""
+
+    def __init__(self, state, name, value):
+        self.state, self.name, self.value = state, name, value
+
+    def __array__(self, dtype=None):
+        self.state.converting(self, self.name)
+        return self.value if dtype is None else self.value.astype(dtype)
+
+
+class EmptyingCall:
+    """A call of fitted arguments by keyword (path "type": through the type's
+    call, "vector": a vector call), with the copy flag `flag` given as an
+    object that the parser converts."""
+
+    def __init__(self, required, values, path, flag=None):
+        self.required, self.values, self.path, self.flag = required, values, path, flag
+
+    def run(self, target):
+        state = _Emptying()
+        kwargs = {}
+        for (name, desc), value in zip(self.required, self.values):
+            rank, _ = _array_rank(desc)
+            if "call-back" in desc:
+                arg = (lambda *a: 0.5)
+            elif rank and not desc.startswith("in/output"):
+                arg = EmptyingArray(state, name, value.copy(order="F"))
+            elif rank:
+                arg = value.copy(order="F")
+            else:
+                arg = EmptyingNumber(state, name, value)
+            state.watched.append((name, weakref.ref(arg)))
+            kwargs[name] = arg
+            del arg
+        if self.flag is not None:
+            kwargs[self.flag] = EmptyingNumber(state, self.flag, 0)
+        if self.path == "type":
+            call_routine(type(target).__call__, (target,), kwargs)
+        else:
+            call_routine(target, (), kwargs)
+
+
+def emptying_cases(fn):
+    params = parse_doc(fn.__doc__ or "")
+    required = [(n, d) for n, d, opt in params if not opt]
+    if not required:
+        return
+    values = [counted_value(d, 3) for _, d in required]
+    yield EmptyingCall(required, values, "type")
+    yield EmptyingCall(required, values, "vector")
+    flags = [n for n, _, opt in params if opt and n.startswith("overwrite_")]
+    if flags:
+        yield EmptyingCall(required, values, "type", flags[0])
 
 
 # ---------------------------------------------------------------- arguments that fit
@@ -815,12 +1036,34 @@ def limit_memory():
         resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
 
 
+def call_routine(target, args, kwargs):
+    run_case("call", target, (args, kwargs))
+
+
+def run_routine_case(target, case):
+    if isinstance(case, EmptyingCall):
+        case.run(target)
+        return
+    if isinstance(case, (InoutStoreCheck, FreshJobCall)):
+        run_case("call", target, case)
+        return
+    args, kwargs = case[:2]
+    changed = references_changed(target, args, kwargs)
+    if changed:
+        print("Reference counts changed by the call: %s" % changed, flush=True)
+    if case[2:] == (REPEAT,) and heap_grows(target, args, kwargs):
+        print("Heap grows with every call", flush=True)
+
+
 def run_case(kind, target, case):
+    if kind == "routine":
+        run_routine_case(target, case)
+        return
     Weird.raised = 0
     try:
-        if kind == "routine" and isinstance(case, (InoutStoreCheck, FreshJobCall)):
+        if kind == "call" and isinstance(case, (InoutStoreCheck, FreshJobCall)):
             case.run(target)
-        elif kind == "routine":
+        elif kind == "call":
             args, kwargs = case
             target(*args, **kwargs)
         elif kind == "memory":
@@ -851,7 +1094,8 @@ def run_case(kind, target, case):
 # Texts that mark a fault even when the process goes on or ends as allowed.
 FAULT_TEXTS = re.compile(r"Reference count error|ERROR: AddressSanitizer|ERROR: LeakSanitizer"
                          r"|runtime error: |SUMMARY: UndefinedBehaviorSanitizer"
-                         r"|Exception lost: |SystemError from the call: "
+                         r"|Exception lost: |SystemError from the call: |Reference counts changed by the call: "
+                         r"|Heap grows with every call|Argument freed during the call: "
                          r"|Wrong in/out store: |Wrong look-up: |Wrong attribute: ")
 
 
@@ -932,7 +1176,8 @@ def main(argv):
     mod = getattr(_zelkor, modname)
     if kind == "routine":
         target = getattr(mod, argv[3])
-        cases = list(routine_cases(target, argv[-1])) + list(count_overflow_cases(target))
+        cases = list(routine_cases(target, argv[-1])) + list(count_overflow_cases(target)) \
+            + list(leak_cases(target)) + list(emptying_cases(target))
     elif kind == "memory":
         target = getattr(mod, argv[3])
         cases = list(scratch_growth_cases(target))

@@ -1,13 +1,7 @@
 import numpy as np
 import pytest
 
-from cards import MAX, tables, ws  # noqa: F401 (fixtures)
-
-EXAMPLE = ("++Begin Damage, DmgID=1\n"
-           "+Position\n100.0 50.0 0.0 30.0\n"
-           "+Abstraction, TYPE=Delamination\n1 4.0 2.0 0\n2 5.0 3.0 0\n"
-           "+Table, TYPE=Matrix, LayID=2\n0 0 0\n1 0 0\n1 1 0\n"
-           "++End Damage\n")
+from fixtures.cards import DAMAGE_CARD as EXAMPLE, MAX, tables, ws  # noqa: F401 (fixtures)
 
 
 def read(zk, ws, nplies=3, nsec=2):

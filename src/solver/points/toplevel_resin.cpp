@@ -50,6 +50,7 @@
 #include "solver/bridges/wrapper.hpp"
 #include "solver/points/toplevel_resin.hpp"
 #include "zelkor_entries/elasticity.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel::resin_point {
 

@@ -15,6 +15,7 @@
 #include "solver/points/toplevel_sensor.hpp"
 #include "support/error_record.hpp"
 #include "zelkor_entries/dic.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace {
 

@@ -134,14 +134,11 @@ void dyaden_product(CVec a, CVec b, Mat c) noexcept {
 void kronecker_product(CMat a, CMat b, Mat ab) noexcept {
     const int ma = a.rows, na = a.cols, pb = b.rows, qb = b.cols;
     if (empty(ma, na) || empty(pb, qb)) return;
-    const std::ptrdiff_t ld = static_cast<std::ptrdiff_t>(ma) * pb;
     for (std::ptrdiff_t j = 0; j < na; ++j)
         for (std::ptrdiff_t i = 0; i < ma; ++i) {
-            const double aij = a(static_cast<int>(i), static_cast<int>(j));
+            const double aij = a(i, j);
             for (std::ptrdiff_t s = 0; s < qb; ++s)
-                for (std::ptrdiff_t r = 0; r < pb; ++r)
-                    ab.data[(i * pb + r) + (j * qb + s) * ld] =
-                        aij * b(static_cast<int>(r), static_cast<int>(s));
+                for (std::ptrdiff_t r = 0; r < pb; ++r) ab(i * pb + r, j * qb + s) = aij * b(r, s);
         }
 }
 
@@ -154,30 +151,30 @@ void householder_matrix(CVec v, Mat thouse) noexcept {
                                                       v[static_cast<std::ptrdiff_t>(j)];
 }
 
+// The element-wise operations run over the entries of contiguous matrices
+// of a's size, as one vector each.
 void hadamard_product(CMat a, CMat b, Mat c) noexcept {
-    const std::ptrdiff_t count = a.size();
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        const double x = a.data[i], y = b.data[i];
-        c.data[i] = (nonzero(x) && nonzero(y)) ? x * y : 0.0;
+    const CVec av = a.flat(), bv = b.flat();
+    const Vec cv = c.flat();
+    for (std::ptrdiff_t i = 0; i < av.size(); ++i) {
+        const double x = av[i], y = bv[i];
+        cv[i] = (nonzero(x) && nonzero(y)) ? x * y : 0.0;
     }
 }
 
 void hadamard_division(CMat a, CMat b, Mat c) noexcept {
-    const std::ptrdiff_t count = a.size();
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        const double x = a.data[i], y = b.data[i];
-        c.data[i] = (nonzero(x) && nonzero(y)) ? x / y : 0.0;
+    const CVec av = a.flat(), bv = b.flat();
+    const Vec cv = c.flat();
+    for (std::ptrdiff_t i = 0; i < av.size(); ++i) {
+        const double x = av[i], y = bv[i];
+        cv[i] = (nonzero(x) && nonzero(y)) ? x / y : 0.0;
     }
 }
 
 // ---- in-place updates ---------------------------------------------------------
 
-void matrix_sum(Mat a, CMat b) noexcept {
-    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = a.data[i] + b.data[i];
-}
-void matrix_sub(Mat a, CMat b) noexcept {
-    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = a.data[i] - b.data[i];
-}
+void matrix_sum(Mat a, CMat b) noexcept { vector_sum(a.flat(), b.flat()); }
+void matrix_sub(Mat a, CMat b) noexcept { vector_sub(a.flat(), b.flat()); }
 void vector_sum(Vec a, CVec b) noexcept {
     for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = a[i] + b[i];
 }
@@ -185,15 +182,12 @@ void vector_sub(Vec a, CVec b) noexcept {
     for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = a[i] - b[i];
 }
 void matrix_scalar_multiplication(Mat a, CMat b, double c) noexcept {
-    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = b.data[i] * c + a.data[i];
+    vector_scalar_multiplication(a.flat(), b.flat(), c);
 }
 void vector_scalar_multiplication(Vec a, CVec b, double c) noexcept {
     for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = b[i] * c + a[i];
 }
-void matrix_amplify(Mat a, double c) noexcept {
-    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i)
-        if (nonzero(a.data[i])) a.data[i] *= c;
-}
+void matrix_amplify(Mat a, double c) noexcept { vector_amplify(a.flat(), c); }
 void vector_amplify(Vec a, double c) noexcept {
     for (double& x : a)
         if (nonzero(x)) x *= c;
@@ -205,11 +199,13 @@ void matrix_shrinkage(CMat a, CMat b, Mat c, double alpha) noexcept {
     // max(alpha, 0) first, then min(., 1): a NaN alpha ends up as 1.
     double al = std::isnan(alpha) ? 1.0 : std::min(std::max(alpha, 0.0), 1.0);
     const double be = 1.0 - al;
-    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) {
-        const double x = a.data[i], y = b.data[i];
+    const CVec av = a.flat(), bv = b.flat();
+    const Vec cv = c.flat();
+    for (std::ptrdiff_t i = 0; i < av.size(); ++i) {
+        const double x = av[i], y = bv[i];
         const double sx = nonzero(x) ? al * x : x;
         const double sy = nonzero(y) ? be * y : y;
-        c.data[i] = sx + sy;
+        cv[i] = sx + sy;
     }
 }
 
@@ -321,7 +317,9 @@ void lumatrixvectorproduct_(const double* a, const double* b, double* c, const i
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
                        const int* pb, const int* qb) noexcept {
     zk::guarded_entry([&] {
-        zk::math::kronecker_product(zk::CMat{a, *ma, *na}, zk::CMat{b, *pb, *qb}, zk::Mat{ab, 0, 0});
+        const long long rows = static_cast<long long>(zk::extent(*ma)) * zk::extent(*pb);
+        const long long cols = static_cast<long long>(zk::extent(*na)) * zk::extent(*qb);
+        zk::math::kronecker_product(zk::CMat{a, *ma, *na}, zk::CMat{b, *pb, *qb}, zk::Mat{ab, rows, cols});
     });
 }
 void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept {

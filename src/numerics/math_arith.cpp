@@ -151,30 +151,32 @@ void householder_matrix(CVec v, Mat thouse) noexcept {
                                                       v[static_cast<std::ptrdiff_t>(j)];
 }
 
-// The element-wise operations run over the entries of contiguous matrices
-// of a's size, as one vector each.
+// The element-wise operations run over the entries of a (b and c have at
+// least its extents), column by column: any leading dimensions.
 void hadamard_product(CMat a, CMat b, Mat c) noexcept {
-    const CVec av = a.flat(), bv = b.flat();
-    const Vec cv = c.flat();
-    for (std::ptrdiff_t i = 0; i < av.size(); ++i) {
-        const double x = av[i], y = bv[i];
-        cv[i] = (nonzero(x) && nonzero(y)) ? x * y : 0.0;
-    }
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j)
+        for (std::ptrdiff_t i = 0; i < a.rows; ++i) {
+            const double x = a(i, j), y = b(i, j);
+            c(i, j) = (nonzero(x) && nonzero(y)) ? x * y : 0.0;
+        }
 }
 
 void hadamard_division(CMat a, CMat b, Mat c) noexcept {
-    const CVec av = a.flat(), bv = b.flat();
-    const Vec cv = c.flat();
-    for (std::ptrdiff_t i = 0; i < av.size(); ++i) {
-        const double x = av[i], y = bv[i];
-        cv[i] = (nonzero(x) && nonzero(y)) ? x / y : 0.0;
-    }
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j)
+        for (std::ptrdiff_t i = 0; i < a.rows; ++i) {
+            const double x = a(i, j), y = b(i, j);
+            c(i, j) = (nonzero(x) && nonzero(y)) ? x / y : 0.0;
+        }
 }
 
 // ---- in-place updates ---------------------------------------------------------
 
-void matrix_sum(Mat a, CMat b) noexcept { vector_sum(a.flat(), b.flat()); }
-void matrix_sub(Mat a, CMat b) noexcept { vector_sub(a.flat(), b.flat()); }
+void matrix_sum(Mat a, CMat b) noexcept {
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j) vector_sum(a.col(j), b.col(j));
+}
+void matrix_sub(Mat a, CMat b) noexcept {
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j) vector_sub(a.col(j), b.col(j));
+}
 void vector_sum(Vec a, CVec b) noexcept {
     for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = a[i] + b[i];
 }
@@ -182,12 +184,14 @@ void vector_sub(Vec a, CVec b) noexcept {
     for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = a[i] - b[i];
 }
 void matrix_scalar_multiplication(Mat a, CMat b, double c) noexcept {
-    vector_scalar_multiplication(a.flat(), b.flat(), c);
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j) vector_scalar_multiplication(a.col(j), b.col(j), c);
 }
 void vector_scalar_multiplication(Vec a, CVec b, double c) noexcept {
     for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = b[i] * c + a[i];
 }
-void matrix_amplify(Mat a, double c) noexcept { vector_amplify(a.flat(), c); }
+void matrix_amplify(Mat a, double c) noexcept {
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j) vector_amplify(a.col(j), c);
+}
 void vector_amplify(Vec a, double c) noexcept {
     for (double& x : a)
         if (nonzero(x)) x *= c;
@@ -199,14 +203,13 @@ void matrix_shrinkage(CMat a, CMat b, Mat c, double alpha) noexcept {
     // max(alpha, 0) first, then min(., 1): a NaN alpha ends up as 1.
     double al = std::isnan(alpha) ? 1.0 : std::min(std::max(alpha, 0.0), 1.0);
     const double be = 1.0 - al;
-    const CVec av = a.flat(), bv = b.flat();
-    const Vec cv = c.flat();
-    for (std::ptrdiff_t i = 0; i < av.size(); ++i) {
-        const double x = av[i], y = bv[i];
-        const double sx = nonzero(x) ? al * x : x;
-        const double sy = nonzero(y) ? be * y : y;
-        cv[i] = sx + sy;
-    }
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j)
+        for (std::ptrdiff_t i = 0; i < a.rows; ++i) {
+            const double x = a(i, j), y = b(i, j);
+            const double sx = nonzero(x) ? al * x : x;
+            const double sy = nonzero(y) ? be * y : y;
+            c(i, j) = sx + sy;
+        }
 }
 
 void matrix_symmetrize(CMat a, Mat sym) noexcept {

@@ -45,7 +45,7 @@ void fixed_rows_product(CMat a, CMat b, Mat c) noexcept {
             const double* ak = &a(0, k);
             for (int i = 0; i < L; ++i) acc[i] = ak[i] * bkj + acc[i];
         }
-        std::copy_n(acc, L, &c(0, j));
+        std::copy_n(acc, L, c.col(j).sub(0, L).begin());
     }
 }
 
@@ -56,9 +56,9 @@ void matrix_product(CMat a, CMat b, Mat c) noexcept {
     if (empty(l, m) || n <= 0) return;
     if (l == 6) return fixed_rows_product<6>(a, b, c);
     if (l == 3) return fixed_rows_product<3>(a, b, c);
-    std::fill_n(c.data, c.size(), 0.0);
+    for (std::ptrdiff_t j = 0; j < c.cols; ++j) std::ranges::fill(c.col(j), 0.0);
     for (int j = 0; j < m; ++j) {
-        double* cj = &c(0, j);
+        const Vec cj = c.col(j).sub(0, l);
         for (int k = 0; k < n; ++k) {
             const double bkj = b(k, j);
             if (!nonzero(bkj)) continue;
@@ -71,7 +71,7 @@ void matrix_product(CMat a, CMat b, Mat c) noexcept {
 void matrix_vector_product(CMat a, CVec b, Vec c) noexcept {
     const int n = a.rows, m = a.cols;
     if (empty(n, m)) return;
-    std::fill_n(c.data, n, 0.0);
+    std::ranges::fill(c.sub(0, n), 0.0);
     for (int j = 0; j < m; ++j) {
         const double bj = b[j];
         const double* aj = &a(0, j);

@@ -118,6 +118,36 @@ TEST(MathArith, KroneckerProductIntoABlockAndThroughTheEntry) {
     EXPECT_EQ(abc[24], untouched);
 }
 
+TEST(MathArith, MatrixProductsIntoBlocksOfLargerMatrices) {
+    // l x n times n x m for the row counts of the general loop and of the
+    // fixed-size kernels (3 and 6), every operand a block of larger storage
+    for (const std::ptrdiff_t l : {2, 3, 5, 6}) {
+        SCOPED_TRACE(l);
+        constexpr std::ptrdiff_t n = 4, m = 3;
+        Storage a(l + 2, n + 1), b(n + 3, m), c(l + 1, m + 2), v(n, 1), w(l + 2, 1);
+        for (std::ptrdiff_t k = 0; k < n; ++k) {
+            for (std::ptrdiff_t i = 0; i < l; ++i) a.at(i, k) = a_entry(i, k);
+            for (std::ptrdiff_t j = 0; j < m; ++j) b.at(k, j) = k == 1 ? 0.0 : b_entry(k, j);  // a zero row is skipped
+            v.at(k, 0) = b_entry(k, 0);
+        }
+        zm::matrix_product(a.block(l, n), b.block(n, m), c.block(l, m));
+        for (std::ptrdiff_t j = 0; j < m; ++j)
+            for (std::ptrdiff_t i = 0; i < l; ++i) {
+                double sum = 0.0;
+                for (std::ptrdiff_t k = 0; k < n; ++k) sum += a_entry(i, k) * (k == 1 ? 0.0 : b_entry(k, j));
+                EXPECT_DOUBLE_EQ(c.at(i, j), sum) << "(" << i << ", " << j << ")";
+            }
+        c.expect_untouched_outside(l, m);
+        zm::matrix_vector_product(a.block(l, n), zk::CVec{v.v.data(), n}, zk::Vec{w.v.data(), l});
+        for (std::ptrdiff_t i = 0; i < l; ++i) {
+            double sum = 0.0;
+            for (std::ptrdiff_t k = 0; k < n; ++k) sum += a_entry(i, k) * b_entry(k, 0);
+            EXPECT_DOUBLE_EQ(w.at(i, 0), sum) << i;
+        }
+        w.expect_untouched_outside(l, 1);
+    }
+}
+
 #if defined(ZK_CHECKED_VIEWS) && ZK_CHECKED_VIEWS
 TEST(MathArithDeathTest, OperandsSmallerThanTheFirstAreCaughtInTheCheckedBuild) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

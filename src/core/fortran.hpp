@@ -89,7 +89,8 @@ inline constexpr std::ptrdiff_t adjustable = -1;
 // the plain pointer the wrapper passes) and converts to T*, so a body uses it
 // as that pointer; load, store, copy, vec, mat and span below hand it to the
 // fixed-size values, views and spans with its extents checked at compile
-// time.
+// time.  Its elements in storage order are p[k], checked against the element
+// count in the checked build where every extent is fixed (views.hpp).
 template <class T, std::ptrdiff_t... E>
 struct Fixed {
     static_assert(sizeof...(E) > 0 && ((E > 0 || E == adjustable) && ...), "extents are positive or adjustable");
@@ -105,6 +106,12 @@ struct Fixed {
 
     constexpr operator T*() const noexcept { return ptr; }
     constexpr T* data() const noexcept { return ptr; }
+    constexpr T& operator[](std::ptrdiff_t k) const noexcept
+        requires(((E > 0) && ...))
+    {
+        detail::check_index("Fixed", 1, k, (E * ...));
+        return ptr[k];
+    }
 };
 
 static_assert(sizeof(Fixed<double, 1>) == sizeof(double*) && std::is_trivially_copyable_v<Fixed<double, 1>> &&

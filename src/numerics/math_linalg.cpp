@@ -254,7 +254,7 @@ double lu_fact_determinant(CMat a, Mat copy, int* ipiv) noexcept {
     }
     double lud = 1.0;
     for (int j = 0; j < n; ++j) {
-        lud *= copy.data[static_cast<std::size_t>(j) * static_cast<std::size_t>(n + 1)];
+        lud *= copy(j, j);
         if (ipiv[static_cast<std::size_t>(j)] != j + 1) lud = -lud;
     }
     return lud;

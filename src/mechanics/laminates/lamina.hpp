@@ -112,10 +112,6 @@ private:
 
 // ---- ply stiffness, compliance, stress update and energy --------------------
 
-// The ply constants (E1, E2, E3, nu12, nu13, nu23, G12, G13, G23) are zk::Props9;
-// the solver's declarations name them lamina::Props9.
-using zk::Props9;
-
 // Orthotropic stiffness (acting on engineering shear strains) or compliance
 // into the ntens x ntens view m: ntens 3 the plane-stress form (11, 22, 12);
 // 4 and 6 the leading block of the 3-D matrix, or with psflag 0 the

@@ -58,6 +58,9 @@ struct CurveTableView {
     static CurveTableView of(const Table<double, 3>& t) noexcept;
     static CurveTableView of(const FArray<const double, 3>& a) noexcept;
     double operator()(extent_t row, extent_t point, extent_t column) const noexcept {
+        zk::detail::check_index("CurveTableView", 1, row, extent[0], 1);
+        zk::detail::check_index("CurveTableView", 2, point, extent[1], 1);
+        zk::detail::check_index("CurveTableView", 3, column, extent[2], 1);
         return data[(row - 1) * stride[0] + (point - 1) * stride[1] + (column - 1) * stride[2]];
     }
 };

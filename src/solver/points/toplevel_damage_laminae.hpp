@@ -28,7 +28,7 @@ using VumatBlock = convention::Vumat;
 // form (E11, E22, E33, G12, G13, G23, nu12, nu13, nu23).  false, recorded,
 // when the form cannot be used.
 struct ElasticForm {
-    lamina::Props9 p{};
+    Props9 p{};
     Mat6 c{};
     bool constants = true;  // p holds the constants (not for the packed form)
 };

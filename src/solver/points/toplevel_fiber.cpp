@@ -73,7 +73,7 @@ void fiber_point(const convention::Umat& u) {
     // the neutral result of a refused call: zero stress, tangent and energy
     auto neutral = [&] {
         std::fill(s.begin(), s.end(), 0.0);
-        std::fill_n(c.data, c.size(), 0.0);
+        std::ranges::fill(c.flat(), 0.0);
         u.sse = 0.0;
     };
     auto refuse = [&](const char* text, int value) {

@@ -24,12 +24,12 @@ namespace zk::toplevel {
 // dstran), sse = stress . (stran + dstran) / 2, ddsdde = D.  Another ntens
 // records the stiffness routine's error and leaves stress, ddsdde and sse
 // zero.  stress, stran, dstran hold ntens values, ddsdde ntens x ntens.
-bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const lamina::Props9& p,
+bool lamina_point(Vec stress, Mat ddsdde, double& sse, CVec stran, CVec dstran, const Props9& p,
                   const degradation::Factors* discount = nullptr) noexcept;
 namespace detail {
 // lamina_point's kernel on contiguous storage, undegraded
 bool lamina_point_contiguous(int ntens, double* stress, double* ddsdde, double& sse, const double* stran,
-                             const double* dstran, const lamina::Props9& p) noexcept;
+                             const double* dstran, const Props9& p) noexcept;
 }  // namespace detail
 
 // umat_lamina's point, what its entry does: stress and ddsdde (Nye order) of
@@ -51,7 +51,7 @@ bool component_split(int ndi, int nshr, int ntens, const char* routine) noexcept
 // The nine constants of the shared elastic table at the ply and section held
 // in state variables 21 and 22 (statev: at least 22 values); false, recorded
 // (-3) naming the routine, when they are unusable.
-bool constants_from_table(lamina::Props9& p, CVec statev, const char* routine) noexcept;
+bool constants_from_table(Props9& p, CVec statev, const char* routine) noexcept;
 
 }  // namespace zk::toplevel
 

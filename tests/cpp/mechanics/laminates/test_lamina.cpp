@@ -219,6 +219,29 @@ TEST(LaminaStiffness, UnsupportedSizesStayInsideTheirArrays) {
     EXPECT_EQ(record.status(), -2);
 }
 
+TEST(LaminaStiffness, ComplianceIntoALargerMatrixIsTheInverseOfTheStiffness) {
+    // ntens 3 and 4 into a 6 x 6 matrix (leading dimension 6): the compliance
+    // times the stiffness of the same constants is the identity, and the
+    // entries outside the ntens x ntens block stay zero
+    const std::array<double, 9> props{140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3};
+    for (const int ntens : {3, 4, 6}) {
+        SCOPED_TRACE(ntens);
+        zk::Mat6 c{}, s{};
+        ASSERT_TRUE(zk::lamina::generalized_on_axis(c, zk::CVec{props.data(), 9}, ntens, 1));
+        ASSERT_TRUE(zk::lamina::generalized_on_axis(s, zk::CVec{props.data(), 9}, ntens, 0));
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i) {
+                if (i >= ntens || j >= ntens) {
+                    EXPECT_EQ(s(i, j), 0.0) << i << ", " << j;
+                    continue;
+                }
+                double sum = 0.0;
+                for (int k = 0; k < ntens; ++k) sum += s(i, k) * c(k, j);
+                EXPECT_NEAR(sum, i == j ? 1.0 : 0.0, 1e-12) << i << ", " << j;
+            }
+    }
+}
+
 TEST(LaminaStiffness, NegativeNdiCountsEveryComponentAsShear) {
     Mat3 c = Mat3::identity();
     const Vec3 e0{{1, 2, 3}}, de{};

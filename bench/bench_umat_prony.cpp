@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "bench_kernels.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 #include "core/materialdata.hpp"
 #include "solver/points/toplevel_prony.hpp"

@@ -11,6 +11,7 @@
 
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 #include "core/materialdata.hpp"
 #include "solver/points/toplevel_resin.hpp"

@@ -15,6 +15,7 @@
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
 #include "bench_shokrieh_props.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 #include "core/debugdata.hpp"
 #include "core/jobdata.hpp"

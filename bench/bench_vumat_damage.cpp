@@ -10,6 +10,7 @@
 
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 #include "solver/points/toplevel_damage_laminae.hpp"
 

@@ -139,6 +139,14 @@ template <class V, class T, std::ptrdiff_t... E>
 V load(Fixed<T, E...> p) noexcept {
     return load<V>(p.data());
 }
+// The values of an integer argument of fixed extents (column by column).
+template <class V, std::ptrdiff_t... E>
+    requires(((E > 0) && ...) && std::is_same_v<V, std::array<int, static_cast<std::size_t>((E * ...))>>)
+V load(Fixed<const int, E...> p) noexcept {
+    V v;
+    std::copy_n(p.data(), v.size(), v.begin());
+    return v;
+}
 template <class V, class T, std::ptrdiff_t... E>
 V load(Fixed<T, E...> p) = delete;
 template <class T, std::ptrdiff_t... E, class V>

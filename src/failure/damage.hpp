@@ -211,42 +211,6 @@ void damage_from_dds(Vec sdv, const Vec3& gpcoords, const Mat3& refcos, int ilay
 
 }  // namespace zk::damage
 
-extern "C" {
-// failure-mode dispatchers (outtheta and defreal may be null: absent)
-void generalfailure_(double* fgp, double* rgp, zk::Fixed<const double, 6> plystress,
-                     zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* plyorientation,
-                     const int* layer, const int* nlayer, const int* isec, const int* nsec, const int* gpflag) noexcept;
-void fiberbreakage_(double* ffb, double* rfb, zk::Fixed<const double, 6> plystress,
-                    zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
-                    zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* plyorientation,
-                    const int* layer, const int* nlayer, const int* isec, const int* nsec, const int* fbflag) noexcept;
-void matrixcracking_(double* fmc, double* rmc, zk::Fixed<const double, 6> plystress,
-                     zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
-                     zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* pdprops,
-                     const double* plyorientation, const int* layer, const int* nlayer, const int* isec,
-                     const int* nsec, const int* nprops, const int* mcflag, double* outtheta,
-                     const double* defreal) noexcept;
-void delamination_(double* fdel, double* rdel, const double* s33i, zk::Fixed<const double, 6> lplystress,
-                   zk::Fixed<const double, 6> uplystress,
-                   zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
-                   zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* plyorientation,
-                   const double* plythickness, const int* layer, const int* nlayer, const int* isec, const int* nsec,
-                   const int* delflag) noexcept;
-void corecrushing_(double* fcc, double* rcc, zk::Fixed<const double, 6> plystress,
-                   zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* plyorientation,
-                   const int* layer, const int* nlayer, const int* isec, const int* nsec, const int* ccflag) noexcept;
-
-// damage data sets
-void getextentofprojecteddamage_(zk::Fixed<double, 2> halfaxis, zk::Fixed<const double, 3> gpcoords,
-                                 zk::Fixed<const double, 3> refcoords, zk::Fixed<const double, 3, 3> refcos,
-                                 const double* theta, const double* mdmg) noexcept;
-zk::lgl pointindamage_(zk::Fixed<const double, 3> point, zk::Fixed<const double, 3, 3> dmgcos,
-                       zk::Fixed<const double, 3> dmgorigin, const double* dmgangle, const double* plyangle,
-                       const double* a, const double* b, const int* modeid, const int* dmgid, const int* layid,
-                       const zk::lgl* skip) noexcept;
-void updatedds_(int* ierror, zk::Fixed<const double, 5> sdv, zk::Fixed<const double, 3> gpcoords,
-                zk::Fixed<const double, 3> refcoords, zk::Fixed<const double, 3, 3> refcos, const int* ilay,
-                const int* isec, const int* idmg) noexcept;
-void getdamagefromdds_(zk::Fixed<double, 12> sdv, zk::Fixed<const double, 3> gpcoords,
-                       zk::Fixed<const double, 3, 3> refcos, const int* ilay, const int* isec) noexcept;
-}
+// The entries (extern "C") are declared from python/damage.pyf in the generated
+// header "zelkor_entries/damage.hpp". outtheta and defreal of the failure-mode
+// dispatchers may be null (absent).

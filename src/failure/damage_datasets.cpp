@@ -18,6 +18,7 @@
 #include "numerics/imageprocessing.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/damage.hpp"
 
 namespace zk::damage {
 

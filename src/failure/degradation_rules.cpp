@@ -5,6 +5,7 @@
 #include "core/errorhandling.hpp"
 #include "failure/degradation.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/degradation.hpp"
 
 namespace zk::degradation {
 

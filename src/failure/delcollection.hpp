@@ -20,7 +20,5 @@ double chai(double s22l, double s13l, double s23u, double xt22l, double xc22l, d
 
 }  // namespace zk::delcollection
 
-extern "C" {
-void delpuck_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
-              const double* xc22, const double* ilss, zk::Fixed<const double, 4> gp) noexcept;
-}
+// The entries (extern "C") are declared from python/delcollection.pyf in the
+// generated header "zelkor_entries/delcollection.hpp".

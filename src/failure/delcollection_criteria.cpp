@@ -5,6 +5,7 @@
 #include "core/entry.hpp"
 #include "failure/criteria.hpp"
 #include "failure/delcollection.hpp"
+#include "zelkor_entries/delcollection.hpp"
 
 namespace zk::delcollection {
 

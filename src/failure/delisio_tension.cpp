@@ -11,6 +11,7 @@
 #include "failure/delisio.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laminates/laminate.hpp"
+#include "zelkor_entries/delisio.hpp"
 
 namespace zk::delisio {
 

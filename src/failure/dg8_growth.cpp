@@ -11,6 +11,7 @@
 #include "failure/sublaminate.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/dg8.hpp"
 
 namespace zk::dg8 {
 
@@ -243,24 +244,6 @@ void getenergyreleaserate8_(double* serr, double* fa, double* fb, zk::Fixed<cons
         *serr = r.serr;
         *fa = r.fa;
         *fb = r.fb;
-    });
-}
-
-void delaminationgrowthanalysis_(double* success, zk::Fixed<double, 3> strains, zk::Fixed<const double, 2> limstrain,
-                                 zk::Fixed<const double, 3> relstrain,
-                                 zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                                 const double* plythickness, zk::Fixed<const double, 3> delamination,
-                                 zk::Fixed<const int, 2> sublamstack, const double* kmd, const double* gamma,
-                                 const double* width, const double* radius, const int* ninc, const int* nprec,
-                                 const int* nplies) noexcept {
-    zk::guarded_entry([&] {
-        const zk::dg8::Growth g = zk::dg8::delamination_growth_analysis(
-            {limstrain[0], limstrain[1]}, zk::Vec3{relstrain[0], relstrain[1], relstrain[2]},
-            zk::laminate::Stack(plyelastic, plyorientation, plythickness, *nplies),
-            zk::Vec3{delamination[0], delamination[1], delamination[2]}, {sublamstack[0], sublamstack[1]}, *kmd,
-            *gamma, *width, *radius, *ninc, *nprec);
-        *success = g.success;
-        zk::store(strains, g.strains);
     });
 }
 

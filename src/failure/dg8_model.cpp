@@ -8,6 +8,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "failure/dg8.hpp"
+#include "zelkor_entries/dg8.hpp"
 
 namespace zk::dg8 {
 

@@ -17,6 +17,7 @@
 #include "failure/fatigue.hpp"
 #include "failure/mccollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/fatigue.hpp"
 
 namespace zk::fatigue {
 

@@ -55,21 +55,5 @@ Bahei bahei(CVec stress, double xlnorm, double xtnorm, double xlshear, double xt
 
 }  // namespace zk::fbcollection
 
-extern "C" {
-void fblarc05_(double* rfb, const double* s11, const double* s22, const double* s33, const double* s12,
-               const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
-               const double* xc22, const double* x12, const double* g12, const double* a0, const double* sainc,
-               const int* gsflag, const int* fcl) noexcept;
-void fblarc05_is_(double* rfb, const double* s11, const double* s22, const double* s33, const double* s12,
-                  const double* s13, const double* s23, const double* xt11_std, const double* xc11_std,
-                  const double* xt22_std, const double* x23_std, const double* x12_std, const double* g12,
-                  const double* a0, const double* sainc, const int* gsflag, const int* fcl,
-                  zk::Fixed<const double, 9> x_is) noexcept;
-void fblarc04_(double* rfb, const double* s11, const double* s22, const double* s33, const double* s12,
-               const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
-               const double* xc22, const double* x12, const double* e11, const double* e22, const double* g12,
-               const double* nu12, zk::Fixed<const double, 2> gc, const double* a0, const int* fcl) noexcept;
-void fbbahei_(double* rfb, const double* stressvector, const double* xlnorm, const double* xtnorm,
-              const double* xlshear, const double* xtshear, const double* mu, const int* nstress,
-              int* failmode) noexcept;
-}
+// The entries (extern "C") are declared from python/fbcollection.pyf in the
+// generated header "zelkor_entries/fbcollection.hpp".

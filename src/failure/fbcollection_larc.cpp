@@ -6,6 +6,7 @@
 #include "failure/criteria.hpp"
 #include "failure/fbcollection.hpp"
 #include "failure/larc.hpp"
+#include "zelkor_entries/fbcollection.hpp"
 
 namespace zk::fbcollection {
 

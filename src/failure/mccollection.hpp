@@ -112,48 +112,5 @@ PuckResult puck(const PlyStress& s, double xt22, double xc22, double x12,
 
 }  // namespace zk::mccollection
 
-extern "C" {
-void mcrckbahei_(double* rmc, const double* stressvector, const double* xnorm, const double* xshear,
-                 const int* nstress, zk::Fixed<const double, 2> interphase, int* failmode) noexcept;
-void mcrckhashincomplete_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                          const double* s23, const double* xt22, const double* xc22, const double* x12,
-                          const double* x23) noexcept;
-void mcrckhashin1989_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                      const double* s23, const double* xt22, const double* xc22, const double* xt33,
-                      const double* xc33, const double* x12, const double* x13, const double* x23) noexcept;
-void mcrckchristensen_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                       const double* s23, const double* xt22, const double* xc22, const double* xt33,
-                       const double* xc33, const double* x12, const double* x13, const double* x23) noexcept;
-void mcrckcuntze2004_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                      const double* s23, const double* xt22, const double* xc22, const double* x12,
-                      const double* x13, zk::Fixed<const double, 3> gp, const double* mint) noexcept;
-void mcrckcuntze2012_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                      const double* s23, const double* xt22, const double* xc22, const double* x12,
-                      zk::Fixed<const double, 2> gp, const double* mint) noexcept;
-void mcrckpuck_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                const double* s23, const double* xt22, const double* xc22, const double* x12, double* outtheta,
-                zk::Fixed<const double, 4> gp, const double* sainc, const int* gsflag, int* tcflag) noexcept;
-void mcrckwiegand_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                   const double* s23, const double* xt22, const double* xc22, const double* x12, double* outtheta,
-                   const double* a0, const double* sainc, const int* gsflag) noexcept;
-void mcrckcamanho_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                   const double* s23, const double* xt22, const double* xc22, const double* x12, const double* x23,
-                   double* outtheta, const double* a0, const double* sainc, const int* gsflag) noexcept;
-void mcrckspc3d_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                 const double* s23, const double* xt11, const double* xc11, const double* xt22, const double* xc22,
-                 const double* xt33, const double* xc33, const double* xt12, const double* xt13, const double* xt23,
-                 zk::Fixed<const double, 3> xcs, double* outtheta, zk::Fixed<const double, 2> gp, const double* sainc,
-                 zk::Fixed<const double, 2> salims, const int* gsflag) noexcept;
-void mcrckvdi2014_(double* rmc, const double* s11, const double* s22, const double* s33, const double* s12,
-                   const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
-                   const double* xc22, const double* x12, double* outtheta, zk::Fixed<const double, 4> gp,
-                   zk::Fixed<const double, 2> wp, const double* sainc, const int* gsflag) noexcept;
-void mcrcklarc04_(double* rmc, const double* s11, const double* s22, const double* s33, const double* s12,
-                  const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
-                  const double* xc22, const double* x12, const double* e11, const double* e22, const double* g12,
-                  const double* nu12, zk::Fixed<const double, 2> gc, const double* a0, double* outtheta,
-                  const double* sainc, const int* fcl, const int* gsflag) noexcept;
-void mcrcklarc05_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                  const double* s23, const double* xt22, const double* xc22, const double* x12, const double* a0,
-                  double* outtheta, const double* sainc, const int* gsflag) noexcept;
-}
+// The entries (extern "C") are declared from python/mccollection.pyf in the
+// generated header "zelkor_entries/mccollection.hpp".

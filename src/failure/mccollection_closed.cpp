@@ -7,6 +7,7 @@
 #include "core/errorhandling.hpp"
 #include "failure/criteria.hpp"
 #include "failure/mccollection.hpp"
+#include "zelkor_entries/mccollection.hpp"
 
 namespace zk::mccollection {
 

@@ -8,6 +8,7 @@
 #include "failure/larc.hpp"
 #include "failure/mccollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/mccollection.hpp"
 
 namespace zk::mccollection {
 

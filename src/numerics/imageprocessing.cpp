@@ -8,6 +8,7 @@
 #include "core/entry.hpp"
 #include "numerics/math.hpp"
 #include "core/utility.hpp"
+#include "zelkor_entries/imageprocessing.hpp"
 
 namespace zk::imageprocessing {
 

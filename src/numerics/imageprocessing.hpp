@@ -32,23 +32,7 @@ bool projected_point_in_shape(const Vec3& point, double a, double b, double thet
 
 }  // namespace zk::imageprocessing
 
-extern "C" {
-void getpointonxyplane_(zk::Fixed<double, 2> xycoord, zk::Fixed<const double, 3> point,
-                        zk::Fixed<const double, 3> origin, zk::Fixed<const double, 3, 3> xyplane,
-                        const double* theta) noexcept;
-// xypairs is npoints x 2
-zk::lgl projectedpointinpolygon_(zk::Fixed<const double, 3> point, zk::Fixed<const double, zk::adjustable, 2> xypairs,
-                                 const double* theta, zk::Fixed<const double, 3> refcoords,
-                                 zk::Fixed<const double, 3, 3> refcos, const int* npoints) noexcept;
-// xyorigin may be null (absent): (0, 0)
-double ellipse_(const double* x, const double* y, const double* a, const double* b,
-                zk::Fixed<const double, 2> xyorigin) noexcept;
-double rectangle_(const double* x, const double* y, const double* a, const double* b,
-                  zk::Fixed<const double, 2> xyorigin) noexcept;
-zk::lgl projectedpointinshape_(zk::Fixed<const double, 3> point, const double* a, const double* b, const double* theta,
-                               zk::Fixed<const double, 3> refcoords, zk::Fixed<const double, 3, 3> refcos,
-                               const int* shapeid) noexcept;
-// proximity may be null (absent): 1e-5
-double line_(const double* x, const double* y, zk::Fixed<const double, 2> a, zk::Fixed<const double, 2> b,
-             const double* proximity) noexcept;
-}
+// The entries (extern "C") are declared from python/imageprocessing.pyf in the
+// generated header "zelkor_entries/imageprocessing.hpp". xypairs is npoints x
+// 2; xyorigin may be null (absent): (0, 0); proximity may be null (absent):
+// 1e-5.

@@ -12,6 +12,7 @@
 #include "numerics/math.hpp"
 #include "core/entry.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/math.hpp"
 
 namespace zk::math {
 namespace {

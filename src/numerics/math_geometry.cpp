@@ -9,6 +9,7 @@
 #include "numerics/math.hpp"
 #include "core/entry.hpp"
 #include "core/utility.hpp"
+#include "zelkor_entries/math.hpp"
 
 namespace zk::math {
 

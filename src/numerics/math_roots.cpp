@@ -1,6 +1,7 @@
 // Module math: root finders with callbacks and the golden-section maximum
 // search.
 #include "numerics/math.hpp"
+#include "zelkor_entries/math.hpp"
 
 #include <algorithm>
 

@@ -593,7 +593,9 @@ template <auto Model, class... Extra>
 #pragma GCC diagnostic pop
 
 extern "C" {
-// The entries' function types (declare an entry as `zk_umat_entry umat_x_;`).
+// The entries' function types.  An entry of a convention is declared from its
+// block (the generated zelkor_entries/<module>.hpp) with this type, and its
+// definition, written with the convention's list, has it.
 using zk_umat_entry = void(ZK_UMAT_ARGS(zk::convention::Entry), std::size_t materl_len) noexcept;
 using zk_vumat_entry = void(ZK_VUMAT_ARGS(zk::convention::Entry), std::size_t cmname_len) noexcept;
 using zk_usermat_entry = void(ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept;

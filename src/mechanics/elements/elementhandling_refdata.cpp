@@ -14,6 +14,7 @@
 #include "core/sectiondata.hpp"
 #include "mechanics/elements/elementhandling.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace zk::elementhandling {
 namespace {

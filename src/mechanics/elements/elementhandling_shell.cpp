@@ -11,6 +11,7 @@
 #include "core/errorhandling.hpp"
 #include "mechanics/elements/elementhandling.hpp"
 #include "mechanics/elements/quad8.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace zk::elementhandling {
 namespace {

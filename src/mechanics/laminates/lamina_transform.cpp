@@ -7,6 +7,7 @@
 #include "core/errorhandling.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/lamina.hpp"
 
 namespace zk::lamina {
 

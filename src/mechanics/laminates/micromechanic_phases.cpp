@@ -5,6 +5,7 @@
 
 #include "core/entry.hpp"
 #include "mechanics/laminates/micromechanic.hpp"
+#include "zelkor_entries/micromechanic.hpp"
 
 namespace zk::micromechanic {
 

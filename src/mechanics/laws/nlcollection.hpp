@@ -64,12 +64,7 @@ double gibson(double t, CVec props, CVec xi) noexcept;
 
 }  // namespace zk::nlcollection
 
-extern "C" {
-// ns may be absent (null): the closed form.
-void fphahntsai_(double* dout, const double* args, const int* na, const int* ns) noexcept;
-// lg may be absent (null): (0.25, 0.25).
-void nladam_(double* dnl, const double* l, const double* x, const double* n, const double* nf, const double* alpha,
-             const double* beta, zk::Fixed<const double, 2> lg) noexcept;
-double nlmahieux_(const double* t, const double* props, const double* m, const int* ntrans) noexcept;
-double nlgibson_(const double* t, const double* props, const double* xi, const int* ntrans) noexcept;
-}
+// The entries (extern "C") are declared from python/nlcollection.pyf in the
+// generated header "zelkor_entries/nlcollection.hpp". ns of fphahntsai_ may be
+// absent (null): the closed form; lg of nladam_, nlmahieux_, nlgibson_ may be
+// absent (null): (0.25, 0.25).

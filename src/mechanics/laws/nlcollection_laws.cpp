@@ -1,5 +1,6 @@
 // Stiffness-reduction, cycle and temperature laws of module nlcollection.
 #include "mechanics/laws/nlcollection.hpp"
+#include "zelkor_entries/nlcollection.hpp"
 
 #include <cmath>
 #include <string_view>

@@ -9,6 +9,7 @@
 #include "core/materialdata.hpp"
 #include "core/trace.hpp"
 #include "mechanics/laws/resin.hpp"
+#include "zelkor_entries/resin.hpp"
 
 namespace zk::resin {
 

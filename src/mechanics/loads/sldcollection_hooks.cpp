@@ -13,6 +13,7 @@
 #include "core/jobdata.hpp"
 #include "mechanics/loads/sldcollection.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/sldcollection.hpp"
 
 namespace zk::sldcollection {
 

@@ -37,33 +37,30 @@
 #include "mechanics/elements/elementhandling.hpp"
 #include "numerics/small_buffer.hpp"
 #include "solver/conventions.hpp"
+#include "zelkor_entries/wrapper.hpp"
 
-extern "C" {
-// Block of npoint points (arrays npoint x (ndir + nshr) and npoint x nstatev,
-// column-major, Nye order): statenew = stateold, then per point dfunc with
-// the point's old stress, its strain increment as dstran, a zero total
-// strain and a copy of its state variables; stressnew = stressold + the
-// condensed stress that dfunc returns, statenew = its state variables.
-// matid is not used.
-void abq_umat_to_peridigm_upermat_(zk_umat_routine dfunc, ZK_UPERMAT_ARGS(zk::convention::Entry)) noexcept;
-// One USERMAT point through a UMAT dfunc: stress and dsdepl (ncomp, cyclic
-// for 6 components) from what dfunc returns, ustatev and sedel handed to it
-// as they are; keycut, sedpl, epseq = 0; tsstif = (G13, G23) and, for plane
-// stress (ndirect 2, ncomp 3), epszz from the constants of the inverted 3-D
-// tangent.  dfunc sees jstep = (ldstep, 2147483647, 1, 0).
-void abq_umat_to_ansys_usermat_(zk_umat_routine dfunc, ZK_USERMAT_ARGS(zk::convention::Entry)) noexcept;
-// One UMAT point through a USERMAT dfunc: stress and ddsdde (ntens, Nye) from
-// what dfunc returns, statev and sse handed to it as they are; spd = scd = 0,
-// pnewdt = 1; the material id is the "m" tag of materl (1 when absent or
-// below 1).
-void ansys_usermat_to_abq_umat_(zk_usermat_routine dfunc, ZK_UMAT_ARGS(zk::convention::Entry),
-                                std::size_t materl_len) noexcept;
-// One UMAT point through a MUESLI dfunc: stress and ddsdde (ntens) from what
-// dfunc returns; statev, sse, spd, scd, pnewdt and the other UMAT arguments
-// handed to it as they are (the name as 80 characters).
-void muesli_to_abq_umat_(zk_muesli_routine dfunc, ZK_UMAT_ARGS(zk::convention::Entry), const int* matid,
-                         std::size_t materl_len) noexcept;
-}
+// The entries (extern "C") are declared from python/wrapper.pyf in the
+// generated header "zelkor_entries/wrapper.hpp".
+//   abq_umat_to_peridigm_upermat_: a block of npoint points (arrays npoint x
+//     (ndir + nshr) and npoint x nstatev, column-major, Nye order): statenew =
+//     stateold, then per point dfunc with the point's old stress, its strain
+//     increment as dstran, a zero total strain and a copy of its state
+//     variables; stressnew = stressold + the condensed stress that dfunc
+//     returns, statenew = its state variables.  matid is not used.
+//   abq_umat_to_ansys_usermat_: one USERMAT point through a UMAT dfunc: stress
+//     and dsdepl (ncomp, cyclic for 6 components) from what dfunc returns,
+//     ustatev and sedel handed to it as they are; keycut, sedpl, epseq = 0;
+//     tsstif = (G13, G23) and, for plane stress (ndirect 2, ncomp 3), epszz
+//     from the constants of the inverted 3-D tangent.  dfunc sees jstep =
+//     (ldstep, 2147483647, 1, 0).
+//   ansys_usermat_to_abq_umat_: one UMAT point through a USERMAT dfunc:
+//     stress and ddsdde (ntens, Nye) from what dfunc returns, statev and sse
+//     handed to it as they are; spd = scd = 0, pnewdt = 1; the material id is
+//     the "m" tag of materl (1 when absent or below 1).
+//   muesli_to_abq_umat_: one UMAT point through a MUESLI dfunc: stress and
+//     ddsdde (ntens) from what dfunc returns; statev, sse, spd, scd, pnewdt and
+//     the other UMAT arguments handed to it as they are (the name as 80
+//     characters).
 
 namespace zk::wrapper {
 

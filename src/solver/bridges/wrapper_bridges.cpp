@@ -14,6 +14,7 @@
 #include "numerics/math.hpp"
 #include "solver/cards/iohandling.hpp"
 #include "solver/bridges/wrapper.hpp"
+#include "zelkor_entries/wrapper.hpp"
 
 namespace zk::wrapper {
 

@@ -266,20 +266,8 @@ void get_abq_data_from_file(std::string_view filepath);
 
 }  // namespace zk::iohandling
 
-extern "C" {
-// rwd may be null (absent: true)
-int getfilelength_(const int* fileid, const zk::lgl* rwd) noexcept;
-int getnumberofkeywords_(const int* fileid, const char* keyword, const int* lkey, const zk::lgl* rwd,
-                         std::size_t keyword_len) noexcept;
-// notfound may be null (absent: -1)
-int getxidfromstring_(const char* s, const int* ls, const char* xind, const int* notfound, std::size_t s_len,
-                      std::size_t xind_len) noexcept;
-// returnkey may be null (absent: no step back)
-zk::lgl get2nextkey_(const int* fileid, const int* dirflag, const char* keyword, const int* lkey,
-                     const int* ulimit, const int* returnkey, std::size_t keyword_len) noexcept;
-int getsizeofdata_(const int* fileid, const char* skeys, const int* ls, std::size_t skeys_len) noexcept;
-void getddsfromfile_(const int* fileid, zk::Fixed<double, 3, zk::adjustable> xdds, const int* nplies) noexcept;
-// card readers: 256-character path fields
-void getmaterialdatafromfile_(const char* filepath, const char* workspace, const int* nplies, const int* nsec,
-                              std::size_t filepath_len, std::size_t workspace_len) noexcept;
-}
+// The entries (extern "C") are declared from python/iohandling.pyf in the
+// generated header "zelkor_entries/iohandling.hpp". Optional arguments may be
+// null (absent): rwd (true), notfound of getxidfromstring_ (-1), returnkey of
+// get2nextkey_ (no step back).  The card readers take 256-character path
+// fields.

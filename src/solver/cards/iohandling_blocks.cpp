@@ -22,6 +22,7 @@
 #include "core/entry.hpp"
 #include "core/stringhandling.hpp"
 #include "solver/cards/iohandling.hpp"
+#include "zelkor_entries/iohandling.hpp"
 
 namespace zk::iohandling {
 

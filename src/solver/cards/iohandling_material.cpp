@@ -38,6 +38,7 @@
 #include "core/stringhandling.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "solver/cards/iohandling.hpp"
+#include "zelkor_entries/iohandling.hpp"
 
 namespace zk::iohandling {
 

@@ -9,6 +9,7 @@
 #include "core/errorhandling.hpp"
 #include "core/stringhandling.hpp"
 #include "solver/cards/iohandling.hpp"
+#include "zelkor_entries/iohandling.hpp"
 
 namespace zk::iohandling {
 

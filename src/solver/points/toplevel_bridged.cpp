@@ -5,6 +5,7 @@
 #include "solver/points/toplevel_lamina.hpp"
 #include "solver/points/toplevel_prony.hpp"
 #include "solver/points/toplevel_shokrieh.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 extern "C" {
 

@@ -28,6 +28,7 @@
 #include "numerics/small_buffer.hpp"
 #include "solver/cards/iohandling.hpp"
 #include "solver/points/toplevel_damage.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel {
 

@@ -71,26 +71,5 @@ bool mark_fresh_state(Vec statev) noexcept;
 
 }  // namespace zk::toplevel
 
-extern "C" {
-// table may be null (absent)
-void gen_damage_(double* field, double* statev, zk::Fixed<const double, 3, 3> tdirect, zk::Fixed<const double, 3, 3> t,
-                 const double* celent, zk::Fixed<const double, 2> time, const double* dtime, const char* cmname,
-                 const int* nfield, const int* nstatv, const int* noel, const int* npt, const int* layer,
-                 const int* kspt, const int* kstep, const int* kinc, const double* coord,
-                 zk::Fixed<const double, 16> table, std::size_t cmname_len) noexcept;
-void usdfld_dmg_(double* field, double* statev, double* pnewdt, zk::Fixed<const double, 3, 3> tdirect,
-                 zk::Fixed<const double, 3, 3> t, const double* celent, zk::Fixed<const double, 2> time,
-                 const double* dtime, const char* cmname, const char* orname, const int* nfield, const int* nstatv,
-                 const int* noel, const int* npt, const int* layer, const int* kspt, const int* kstep, const int* kinc,
-                 const int* ndi, const int* nshr, const double* coord, const int* jmac, const int* jmatyp,
-                 const int* matlayo, const int* laccfla, const int* threadid, std::size_t cmname_len,
-                 std::size_t orname_len) noexcept;
-void vusdfld_dmg_(const int* nblock, const int* nstatev, const int* nfieldv, const int* nprops, const int* ndir,
-                  const int* nshr, const int* jelem, const int* kintpt, const int* klayer, const int* ksecpt,
-                  const int* kstep, const double* temp, const double* steptime, const double* totaltime,
-                  const double* dt, const char* cmname, const double* coordmp,
-                  zk::Fixed<const double, zk::adjustable, 3, 3> tdirect,
-                  zk::Fixed<const double, zk::adjustable, 3, 3> t, const double* charlength, const double* props,
-                  const double* stateold, const double* stressold, const double* strainold, double* statenew,
-                  double* field, const int* threadid, std::size_t cmname_len) noexcept;
-}
+// The entries (extern "C") are declared from python/toplevel.pyf in the
+// generated header "zelkor_entries/toplevel.hpp". table may be null (absent).

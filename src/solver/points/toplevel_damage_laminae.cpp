@@ -17,6 +17,7 @@
 #include "mechanics/laminates/lamina.hpp"
 #include "solver/points/toplevel_damage_laminae.hpp"
 #include "solver/points/toplevel_lamina.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel {
 

@@ -44,7 +44,6 @@ void vumat_bogenfeld(const VumatBlock& b) noexcept;
 
 }  // namespace zk::toplevel
 
-extern "C" {
-zk_vumat_entry vumat_cartesian_;
-zk_vumat_entry vumat_bogenfeld_;
-}
+// The entries vumat_cartesian_ and vumat_bogenfeld_ (extern "C") are declared
+// from python/toplevel.pyf in the generated header
+// "zelkor_entries/toplevel.hpp".

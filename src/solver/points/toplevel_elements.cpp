@@ -17,6 +17,7 @@
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
 #include "solver/points/toplevel_elements.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel {
 

@@ -43,11 +43,7 @@ void vuel_impact(const convention::Vuel& c, Vec cprops) noexcept;
 
 }  // namespace zk::toplevel
 
-extern "C" {
-// The element entries (argument lists: solver/conventions.hpp); the
-// impactor's take its record cprops after the list.
-zk_uel_entry uel_truss_;
-void uel_impact_(ZK_UEL_ARGS(zk::convention::Entry), zk::Fixed<double, 20> cprops) noexcept;
-zk_vuel_entry vuel_truss_;
-void vuel_impact_(ZK_VUEL_ARGS(zk::convention::Entry), zk::Fixed<double, 20> cprops) noexcept;
-}
+// The entries (extern "C") are declared from python/toplevel.pyf in the
+// generated header "zelkor_entries/toplevel.hpp". The element entries have the
+// argument lists of solver/conventions.hpp; the impactor's take its record
+// cprops after the list.

@@ -11,6 +11,7 @@
 #include "interp/interp.hpp"
 #include "solver/points/toplevel_fiber.hpp"
 #include "solver/points/toplevel_lamina.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel {
 

@@ -26,8 +26,6 @@ SVec<11> fiber_properties(CVec props, double t) noexcept;
 
 }  // namespace zk::toplevel
 
-extern "C" {
-zk_umat_entry umat_fiber_;
-// Its own elastic law, no bridge.
-zk_usermat_entry usermat_fiber_;
-}
+// The entries (extern "C") are declared from python/toplevel.pyf in the
+// generated header "zelkor_entries/toplevel.hpp". usermat_fiber_ has its own
+// elastic law, no bridge.

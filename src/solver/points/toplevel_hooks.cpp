@@ -13,6 +13,7 @@
 #include "numerics/small_buffer.hpp"
 #include "solver/cards/iohandling.hpp"
 #include "solver/points/toplevel_hooks.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel {
 

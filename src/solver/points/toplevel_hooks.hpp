@@ -51,29 +51,6 @@ void mpc_nullify(Vec a, VecView<int> jdof, int& lmpc) noexcept;
 
 }  // namespace zk::toplevel
 
-extern "C" {
-void uvarm_report_(double* uvar, zk::Fixed<const double, 3, 3> tdirect, zk::Fixed<const double, 3, 3> t,
-                   zk::Fixed<const double, 2> time, const double* dtime, const char* cmname, const char* orname,
-                   const int* nuvarm, const int* noel, const int* npt, const int* layer, const int* kspt,
-                   const int* kstep, const int* kinc, const int* ndi, const int* nshr, const double* coord,
-                   const int* jmac, const int* jmatyp, const int* matlayo, const int* laccfla, std::size_t cmname_len,
-                   std::size_t orname_len) noexcept;
-void vucharlength_cel_(const int* nblock, const int* nfieldv, const int* nprops, const int* ncomp, const int* ndim,
-                       const int* nnode, const int* nstatev, const int* ksecpt, const int* klayer, const int* kintpt,
-                       zk::Fixed<const int, 3> jeltype, const int* jelem, const double* totaltime,
-                       const double* steptime, const double* dt, const char* cmname, const double* coordmp,
-                       const double* coordnode, zk::Fixed<const double, zk::adjustable, 3, 3> tdirect,
-                       zk::Fixed<const double, zk::adjustable, 3, 3> t, const double* props, const double* field,
-                       const double* stateold, double* charlength, std::size_t cmname_len) noexcept;
-void vdisp_nullify_(const int* nblock, const int* mdof, const int* ncoord, const int* kstep, const int* kinc,
-                    const double* steptime, const double* totaltime, const double* dtnext, const double* dt,
-                    const char* cbname, const int* jbctype, const int* jdof, const int* jnodeuid, const double* amp,
-                    const double* coordnp, const double* u, const double* v, const double* a, const double* rf,
-                    const double* rmass, zk::Fixed<const double, 3, 3, zk::adjustable> rotaryi, double* rval,
-                    std::size_t cbname_len) noexcept;
-void mpc_nullify_(double* ue, double* a, int* jdof, const int* mdof, const int* n, const int* jtype,
-                  zk::Fixed<const double, 6, zk::adjustable> x, const double* u, const double* uinit, const int* maxdof,
-                  int* lmpc, const int* kstep, const int* kinc, zk::Fixed<const double, 2> time, const int* nt,
-                  const int* nf, const double* temp, const double* field, const int* ltran,
-                  zk::Fixed<const double, 3, 3, zk::adjustable> tran) noexcept;
-}
+// The entries uvarm_report_, vucharlength_cel_, vdisp_nullify_ and mpc_nullify_
+// (extern "C") are declared from python/toplevel.pyf in the generated header
+// "zelkor_entries/toplevel.hpp".

@@ -11,6 +11,7 @@
 #include "numerics/small_buffer.hpp"
 #include "solver/points/toplevel_hyper.hpp"
 #include "solver/points/toplevel_lamina.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace {
 

@@ -16,8 +16,6 @@
 
 #include "solver/conventions.hpp"
 
-extern "C" {
-zk_umat_entry umat_hyper_;
-zk_umat_entry umat_krause_;
-void umat_porosity_(ZK_UMAT_POINT_ARGS(zk::convention::Entry), const int* kinc, std::size_t materl_len) noexcept;
-}
+// The entries umat_hyper_, umat_krause_ and umat_porosity_ (extern "C") are
+// declared from python/toplevel.pyf in the generated header
+// "zelkor_entries/toplevel.hpp".

@@ -37,6 +37,7 @@
 #include "solver/cards/iohandling.hpp"
 #include "solver/points/toplevel_jobevents.hpp"
 #include "solver/points/toplevel_plasticity.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel {
 

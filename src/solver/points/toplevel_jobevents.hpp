@@ -27,11 +27,7 @@ void explicit_job_event(int k, int kstep, int kinc, double dtime, int mpi_rank);
 
 }  // namespace zk::toplevel
 
-extern "C" {
-// exflag may be null (absent: the implicit protocol)
-void uexternaldb_iocontrol_(const int* lop, const int* lrestart, zk::Fixed<const double, 2> time, const double* dtime,
-                            const int* kstep, const int* kinc, const int* exflag) noexcept;
-// mpi_rank may be null (absent: the main process)
-void vuexternaldb_iocontrol_(const int* k, const int* i_array, const int* niarray, const double* r_array,
-                             const int* nrarray, const int* mpi_rank) noexcept;
-}
+// The entries (extern "C") are declared from python/toplevel.pyf in the
+// generated header "zelkor_entries/toplevel.hpp". exflag of
+// uexternaldb_iocontrol_ may be null (absent: the implicit protocol), mpi_rank
+// of vuexternaldb_iocontrol_ (absent: the main process).

@@ -11,6 +11,7 @@
 #include "mechanics/elements/elementhandling.hpp"
 #include "solver/points/toplevel_hooks.hpp"
 #include "solver/points/toplevel_lamina.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel {
 

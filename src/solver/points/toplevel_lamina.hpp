@@ -55,13 +55,8 @@ bool constants_from_table(Props9& p, CVec statev, const char* routine) noexcept;
 
 }  // namespace zk::toplevel
 
-extern "C" {
-// The lamina entries (argument lists: solver/conventions.hpp).
-zk_umat_entry umat_lamina_;
-zk_vumat_entry vumat_lamina_;
-zk_hypela2_entry hypela_lamina_;
-// abq_umat_to_ansys_usermat around umat_lamina.
-zk_usermat_entry usermat_lamina_;
-// abq_umat_to_peridigm_upermat around umat_lamina.
-zk_upermat_entry upermat_lamina_;
-}
+// The entries (extern "C") are declared from python/toplevel.pyf in the
+// generated header "zelkor_entries/toplevel.hpp". The lamina entries have the
+// argument lists of solver/conventions.hpp; usermat_lamina_ is
+// abq_umat_to_ansys_usermat around umat_lamina, upermat_lamina_
+// abq_umat_to_peridigm_upermat around it.

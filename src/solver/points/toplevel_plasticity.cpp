@@ -16,6 +16,7 @@
 #include "core/nonfinite.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "solver/points/toplevel_plasticity.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel {
 

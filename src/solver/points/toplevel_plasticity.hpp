@@ -20,6 +20,5 @@ void reset_hail_cutoff() noexcept;
 
 }  // namespace zk::toplevel
 
-extern "C" {
-zk_umat_entry umat_hail_;
-}
+// The entries umat_hail_ (extern "C") are declared from python/toplevel.pyf in
+// the generated header "zelkor_entries/toplevel.hpp".

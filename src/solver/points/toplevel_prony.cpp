@@ -14,6 +14,7 @@
 #include "mechanics/laws/prony.hpp"
 #include "solver/cards/iohandling.hpp"
 #include "solver/points/toplevel_prony.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel {
 

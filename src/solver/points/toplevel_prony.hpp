@@ -87,16 +87,7 @@ void prony_point(Vec stress, Mat ddsdde, Vec svar, CVec stran, CVec dstran, doub
 
 }  // namespace zk::toplevel
 
-extern "C" {
-// svar and cmname in the places of statev and materl
-zk_umat_entry umat_prony_;
-// abq_umat_to_ansys_usermat around umat_prony.
-zk_usermat_entry usermat_prony_;
-void uexpan_prony_(zk::Fixed<double, 6> expan, zk::Fixed<double, 6> dexpandt, zk::Fixed<const double, 2> temp,
-                   zk::Fixed<const double, 2> time, const double* dtime, const double* predef, const double* dpred,
-                   double* svar, const char* cmname, const int* nstatv, const int* noel,
-                   std::size_t cmname_len) noexcept;
-void hetval_prony_(const char* cmname, zk::Fixed<const double, 2> temp, zk::Fixed<const double, 2> time,
-                   const double* dtime, double* svar, zk::Fixed<double, 2> flux, const double* predef,
-                   const double* dpred, std::size_t cmname_len) noexcept;
-}
+// The entries (extern "C") are declared from python/toplevel.pyf in the
+// generated header "zelkor_entries/toplevel.hpp". umat_prony_ takes svar and
+// cmname in the places of statev and materl; usermat_prony_ is
+// abq_umat_to_ansys_usermat around it.

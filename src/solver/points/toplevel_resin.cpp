@@ -49,6 +49,8 @@
 #include "mechanics/laws/resin.hpp"
 #include "solver/bridges/wrapper.hpp"
 #include "solver/points/toplevel_resin.hpp"
+#include "zelkor_entries/elasticity.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel::resin_point {
 

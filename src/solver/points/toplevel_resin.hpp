@@ -18,9 +18,7 @@
 
 #include "solver/conventions.hpp"
 
-extern "C" {
-zk_umat_entry umat_resin_;
-// abq_umat_to_ansys_usermat around umat_resin: the material name reaching it
-// is "ABQ_WRAPPER" (no criterion tag), the step ldstep, six components.
-zk_usermat_entry usermat_resin_;
-}
+// The entries (extern "C") are declared from python/toplevel.pyf in the
+// generated header "zelkor_entries/toplevel.hpp". usermat_resin_ is
+// abq_umat_to_ansys_usermat around umat_resin: the material name reaching it is
+// "ABQ_WRAPPER" (no criterion tag), the step ldstep, six components.

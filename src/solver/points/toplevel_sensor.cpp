@@ -8,6 +8,7 @@
 #include "core/jobdata.hpp"
 #include "mechanics/loads/interaction.hpp"
 #include "solver/points/toplevel_sensor.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel {
 

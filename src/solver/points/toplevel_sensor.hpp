@@ -29,9 +29,5 @@ void sensor_load_record(Vec dprops, CVec props) noexcept;
 
 }  // namespace zk::toplevel
 
-extern "C" {
-void umat_sensor_(ZK_UMAT_POINT_ARGS(zk::convention::Entry), const int* kinc, const int* stepid,
-                  zk::Fixed<const double, 20> cprops, zk::Fixed<double, 12> dprops, std::size_t materl_len) noexcept;
-void vumat_sensor_(ZK_VUMAT_ARGS(zk::convention::Entry), const int* stepid, zk::Fixed<const double, 20> cprops,
-                   zk::Fixed<double, 12> dprops, std::size_t cmname_len) noexcept;
-}
+// The entries umat_sensor_ and vumat_sensor_ (extern "C") are declared from
+// python/toplevel.pyf in the generated header "zelkor_entries/toplevel.hpp".

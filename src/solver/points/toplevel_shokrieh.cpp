@@ -13,6 +13,7 @@
 #include "mechanics/elements/elementhandling.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "solver/points/toplevel_shokrieh.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace zk::toplevel {
 

@@ -55,9 +55,7 @@ bool shokrieh_point(Vec stress, Vec statev, Mat ddsdde, double& sse, CVec stran,
 
 }  // namespace zk::toplevel
 
-extern "C" {
-// nallstatv in the place of nstatv
-zk_umat_entry umat_shokrieh_;
-// abq_umat_to_ansys_usermat around umat_shokrieh (toplevel_bridged.cpp).
-zk_usermat_entry usermat_shokrieh_;
-}
+// The entries (extern "C") are declared from python/toplevel.pyf in the
+// generated header "zelkor_entries/toplevel.hpp". umat_shokrieh_ takes
+// nallstatv in the place of nstatv; usermat_shokrieh_ is
+// abq_umat_to_ansys_usermat around it (toplevel_bridged.cpp).

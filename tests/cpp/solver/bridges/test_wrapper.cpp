@@ -10,6 +10,8 @@
 #include "solver/bridges/wrapper.hpp"
 #include "solver/points/toplevel_lamina.hpp"
 #include "support/error_record.hpp"
+#include "zelkor_entries/toplevel.hpp"
+#include "zelkor_entries/wrapper.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/errorhandling.hpp"
 #include "solver/cards/iohandling.hpp"
 #include "support/error_record.hpp"
-#include "zelkor_entries.hpp"
+#include "zelkor_entries/iohandling.hpp"
 
 namespace io = zk::iohandling;
 namespace eh = zk::errorhandling;

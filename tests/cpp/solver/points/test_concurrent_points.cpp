@@ -16,6 +16,7 @@
 #include "solver/points/toplevel_damage_laminae.hpp"
 #include "solver/points/toplevel_lamina.hpp"
 #include "support/error_record.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "solver/points/toplevel_lamina.hpp"
 #include "solver/points/toplevel_sensor.hpp"
 #include "support/error_record.hpp"
+#include "zelkor_entries/dic.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "core/materialdata.hpp"
 #include "solver/points/toplevel.hpp"
 #include "support/error_record.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/sectiondata.hpp"
 #include "solver/points/toplevel_damage.hpp"
 #include "support/error_record.hpp"
-#include "zelkor_entries.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 namespace {
 

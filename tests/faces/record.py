@@ -10,8 +10,8 @@ a difference prints it beside the running one.
 Regenerate after a change of a face on purpose (a new or changed routine, a
 changed check or conversion order), on a fresh build of the branch:
 
-    bash tools/run-tests -x -q faces/test_tables.py   # builds and installs
-    .venv/bin/python tests/faces/record.py
+    bash tools/install                                # builds and installs the extension
+    .venv/bin/python tests/faces/record.py <module> -j 4   # or no module: all of them
 
 then review `git diff tests/faces/data` and commit the data with the change
 that made it.  Every other difference the test shows is a fault.

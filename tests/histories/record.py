@@ -7,8 +7,8 @@ installed module at every run and compares.
 Record again only for a change of a result on purpose, on a fresh build of
 the branch:
 
-    bash tools/run-tests -x -q histories   # builds and installs
-    .venv/bin/python tests/histories/record.py [routine ...]
+    bash tools/install                     # builds and installs the extension
+    .venv/bin/python tests/histories/record.py [routine ...] [-j N]
 
 and commit the data with the change that made it (to see the old values of
 a changed case, run histories.py <routine> on the build before the change).

@@ -107,15 +107,7 @@ def parse_binding(text, what):
 
 def _arguments(text, binding, what):
     """The arguments of a binding's comma-separated list (names and composites)."""
-    items, depth, cur = [], 0, ""
-    for ch in text:
-        depth += {"(": 1, ")": -1}.get(ch, 0)
-        if ch == "," and depth == 0:
-            items.append(cur)
-            cur = ""
-        else:
-            cur += ch
-    items = [i.strip() for i in items + [cur]]
+    items = join.split_top_level(text)
     if items == [""]:
         return []
     out = []

@@ -269,10 +269,11 @@ def _check_clauses(path, member, text):
     return clauses
 
 
-def _split_attributes(decl):
-    """The comma-separated parts of a declaration's type and attributes."""
+def split_top_level(text):
+    """The comma-separated parts of text outside parentheses, stripped (a
+    declaration's type and attributes, a binding's arguments)."""
     parts, depth, cur = [], 0, ""
-    for ch in decl:
+    for ch in text:
         depth += {"(": 1, ")": -1}.get(ch, 0)
         if ch == "," and depth == 0:
             parts.append(cur)
@@ -286,7 +287,7 @@ def _with_checks(line, clauses):
     """The declaration line with its check clauses replaced by clauses."""
     decl, _, name = line.rstrip("\n").partition("::")
     indent = decl[:len(decl) - len(decl.lstrip())]
-    parts = _split_attributes(decl)
+    parts = split_top_level(decl)
     at = [k for k, p in enumerate(parts) if re.match(r"check\s*\(", p, re.I)]
     place = at[0] if at else next((k for k, p in enumerate(parts) if re.match(r"depend\s*\(", p, re.I)),
                                   len(parts))
@@ -669,7 +670,7 @@ class Places:
 
 def _declared_names(line):
     """The names a declaration line declares (defaults left out)."""
-    names = _split_attributes(line.split("::", 1)[1])
+    names = split_top_level(line.split("::", 1)[1])
     return [m.group(0).lower() for m in (re.match(r"\w+", n) for n in names) if m]
 
 

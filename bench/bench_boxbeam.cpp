@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "bench_kernels.hpp"
+#include "zelkor_entries/boxbeamio.hpp"
 
 #include "boxbeam/boxbeam.hpp"
 #include "boxbeam/boxbeamio.hpp"

@@ -13,9 +13,10 @@
 
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 #include "numerics/math.hpp"
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_lamina.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "bench_kernels.hpp"
 #include "mechanics/elements/elementhandling.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace {
 

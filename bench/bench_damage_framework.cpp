@@ -14,7 +14,7 @@
 #include "core/jobdata.hpp"
 #include "core/materialdata.hpp"
 #include "core/sectiondata.hpp"
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_damage.hpp"
 
 using bench::allocations;
 using bench::keep;

@@ -28,7 +28,7 @@ using namespace bench;
 
 int main() {
     const double props[9] = {140000, 9000, 9000, 0.3, 0.3, 0.45, 4500, 4500, 3100};
-    lamina::Props9 p{};
+    zk::Props9 p{};
     lamina::get_nye_properties(p, CVec(props, 9));
     Mat6 c{};
     lamina::nye_stiffness(c, p, 6);

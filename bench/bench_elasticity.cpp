@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "bench_kernels.hpp"
+#include "zelkor_entries/elasticity.hpp"
 
 #include "mechanics/laws/elasticity.hpp"
 

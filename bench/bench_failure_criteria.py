@@ -13,12 +13,12 @@ import one_blas_thread  # before NumPy: one BLAS thread, its configuration print
 import numpy as np
 
 import _zelkor
+from fixtures.kinking import G12, KINK_STATES, X12, XC11, XC22, XT11, XT22
 from oracles.planes import DEG, friction, initial_misalignment
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
-XT11, XC11, XT22, XC22, X12, G12 = 2000.0, 1200.0, 50.0, 200.0, 80.0, 5000.0
-S = (-800.0, -30.0, 10.0, 40.0, 5.0, 12.0)
+S = KINK_STATES[0]
 ANGLES = np.arange(37) * 5.0 * DEG
 
 

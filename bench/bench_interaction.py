@@ -10,13 +10,14 @@ import numpy as np
 from scipy.optimize import brentq
 
 import _zelkor
+from fixtures.contact import LAWS
 from side_by_side import report
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 
 def main():
-    args = np.array([2.0e5, 0.01, 1e-7, 0.002, 3e-7, 1.5, 0.001])
+    args = np.array(LAWS[1])
     k, q, wiun, wpn, wpun, pwr, a0 = args
     c = abs(wiun + wpun)
     hi = 2 * (q - wpn - a0) / c

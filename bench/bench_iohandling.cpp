@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/iohandling.hpp"
+#include "solver/cards/iohandling.hpp"
 
 namespace io = zk::iohandling;
 namespace fs = std::filesystem;

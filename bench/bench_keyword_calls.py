@@ -15,21 +15,8 @@ Run by hand: .venv/bin/python bench/bench_keyword_calls.py"""
 import numpy as np
 
 import _zelkor
+from fixtures.conventions import UMAT_NAMES as NAMES, umat_lamina_call
 from side_by_side import best_times
-
-NAMES = ("stress", "statev", "sse", "spd", "scd", "rpl", "ddsddt", "drplde", "drpldt", "stran", "dstran", "time",
-         "dtime", "temp", "dtemp", "predef", "dpred", "materl", "ndi", "nshr", "props", "coords", "drot", "pnewdt",
-         "celent", "dfgrd0", "dfgrd1", "noel", "npt", "kslay", "kspt", "jstep", "kinc")
-
-
-def arguments():
-    props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])
-    eye = np.asfortranarray(np.eye(3))
-    values = (np.zeros(6), np.zeros(8), 0.0, 0.0, 0.0, 0.0, np.zeros(6), np.zeros(6), 0.0,
-              np.array([1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4]), np.array([1e-5, 0, 0, 0, 0, 0.0]), np.zeros(2),
-              0.1, 293.0, 0.0, np.zeros(1), np.zeros(1), "PLY", 3, 3, props, np.zeros(3), eye, 1.0, 1.0, eye, eye,
-              1, 1, 1, 1, np.array([1, 0, 0, 0], dtype=np.int32), 1)
-    return dict(zip(NAMES, values))
 
 
 def line(what, fn, ref, names, number):
@@ -40,7 +27,7 @@ def line(what, fn, ref, names, number):
 
 
 def main():
-    kw = arguments()
+    kw = umat_lamina_call()
     umat = _zelkor.toplevel.umat_lamina
     positional = umat(*kw.values())
     for got, want in zip(umat(**kw), positional):

@@ -18,7 +18,7 @@ int main() {
     Vec6 strain{{1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4}};
     const Vec6 dstrain{{1e-5, 0, 0, 0, 0, 0}};
     Mat6 c{};
-    lamina::Props9 p{};
+    zk::Props9 p{};
     lamina::get_nye_properties(p, CVec(props, 9));
     lamina::nye_stiffness(c, p, 6);
 
@@ -26,7 +26,7 @@ int main() {
     auto core_kernel = [&](int i) {
         strain[0] = 1e-3 + 1e-12 * i;
         keep(strain);
-        lamina::Props9 q;
+        zk::Props9 q;
         lamina::get_nye_properties(q, CVec(props, 9));
         Mat6 stiffness;
         lamina::nye_stiffness(stiffness, q, 6);

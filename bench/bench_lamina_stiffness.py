@@ -11,12 +11,13 @@ import one_blas_thread  # before NumPy: one BLAS thread, its configuration print
 import numpy as np
 
 import _zelkor
+from fixtures.plies import CFRP
 from oracles.clt import compliance6 as compliance
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 stiffness = _zelkor.lamina.getnyestiffnessmatrix
-props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])
+props = np.array(CFRP)
 
 
 s6 = compliance(props)

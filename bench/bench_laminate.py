@@ -13,6 +13,7 @@ import one_blas_thread  # before NumPy: one BLAS thread, its configuration print
 import numpy as np
 
 import _zelkor
+from fixtures.plies import CFRP_ROUND, QUASI_ISOTROPIC, columns
 from oracles.clt import clt
 from side_by_side import report
 
@@ -23,9 +24,9 @@ lam = _zelkor.laminate
 
 # ---- A, B and D of a 16-ply stack
 n = 16
-props = np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3])
-elastic = np.asfortranarray(np.repeat(props[:, None], n, axis=1))
-angles = np.array([0.0, 45.0, -45.0, 90.0] * 4)
+props = CFRP_ROUND
+elastic = columns(props, n)
+angles = np.tile(QUASI_ISOTROPIC, 4)
 thickness = np.random.default_rng(1).uniform(0.1, 0.2, n)
 
 ours = lambda: (lam.getamatrix(elastic, angles, thickness), lam.getbmatrix(elastic, angles, thickness),

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "bench_kernels.hpp"
+#include "zelkor_entries/elementhandling.hpp"
+#include "zelkor_entries/listhandling.hpp"
 
 #include "core/elementdata.hpp"
 #include "core/listhandling.hpp"

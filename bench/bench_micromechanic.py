@@ -15,6 +15,7 @@ import one_blas_thread  # before NumPy: one BLAS thread, its configuration print
 import numpy as np
 
 import _zelkor
+from fixtures.micromechanics import CARBON_FIBRE, CARBON_MATRIX
 from oracles.micromechanics import dilute, mori_tanaka
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
@@ -114,9 +115,9 @@ def numpy_cscs(fibre, matrix, vf, maxit=200, threshold=1e-8):
 
 def main():
     mm = _zelkor.micromechanic
-    nu = 0.35
-    cf = np.asfortranarray(np.linalg.inv(mm.getvoigtcompliancematrix([230.0, 15.0, 24.0, 5.5, 0.2])))
-    sm = mm.getphasereduction([230.0, 15.0, 24.0, 5.5, 0.2], [3.5, nu], 0.6)[1]
+    nu = float(CARBON_MATRIX[1])
+    cf = np.asfortranarray(np.linalg.inv(mm.getvoigtcompliancematrix(CARBON_FIBRE)))
+    sm = mm.getphasereduction(CARBON_FIBRE, CARBON_MATRIX, 0.6)[1]
     cm = np.asfortranarray(np.linalg.inv(sm))
     c = 0.6
 
@@ -125,7 +126,7 @@ def main():
         a = mm.getstrainconcentrationtensor(s, cf, cm, c, 3)
         return mm.getaveragescfromdualequation(a, cf, cm, c)
 
-    fibre, matrix, vf = [230.0, 15.0, 24.0, 5.5, 0.2], [3.5, nu], 0.6
+    fibre, matrix, vf = CARBON_FIBRE.tolist(), CARBON_MATRIX.tolist(), 0.6
     assert np.allclose(ours(nu, cf, cm, c), numpy_sequence(nu, cf, cm, c), rtol=1e-12)
     assert np.allclose(mm.moritanaka(fibre, matrix, vf), numpy_moritanaka(fibre, matrix, vf), rtol=1e-12)
     assert np.allclose(mm.cscs(fibre, matrix, vf), numpy_cscs(fibre, matrix, vf), rtol=1e-10)

@@ -10,13 +10,14 @@ import numpy as np
 from scipy.optimize import brentq
 
 import _zelkor
+from fixtures.nonlinear import HAHN_TSAI
 from side_by_side import report
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 
 def main():
-    tg, beta, eps = 5000.0, 1e-8, 0.02
+    tg, beta, eps = HAHN_TSAI[0]
     args = np.array([0.0, eps, tg, beta])
     recu = _zelkor.nlcollection.recu_nlhahntsai
 

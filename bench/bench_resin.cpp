@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mechanics/laws/resin.hpp"
+#include "zelkor_entries/resin.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@ import timeit
 import numpy as np
 
 import _zelkor
+from fixtures.plies import QUASI_ISOTROPIC
 
 lam, io = _zelkor.laminate, _zelkor.iohandling
 SIZES = (40, 30_000)
@@ -22,7 +23,7 @@ def section_card(n, rng):
     def values(fmt, v):
         return "".join(" ".join(fmt % x for x in v[i:i + 8]) + "\n" for i in range(0, n, 8))
     return ("++Begin Section, SecID=1\n+Material\n" + values("%d", rng.integers(1, 4, n)) +
-            "+Orientation\n" + values("%g", rng.choice([0.0, 45.0, -45.0, 90.0], n)) +
+            "+Orientation\n" + values("%g", rng.choice(QUASI_ISOTROPIC, n)) +
             "+Thickness\n" + values("%.4f", rng.uniform(0.1, 0.3, n)) +
             "+Extension\n1 0\n+Strength\n1200\n++End Section\n")
 
@@ -43,7 +44,7 @@ def main():
         kernels = {}
         for n in SIZES:
             t = rng.uniform(0.1, 0.3, n)
-            o = rng.choice([0.0, 45.0, -45.0, 90.0], n)
+            o = rng.choice(QUASI_ISOTROPIC, n)
             sl = np.ones((n, 1), np.int32, order="F")
             tt = np.asfortranarray(t[:, None])
             ws = pathlib.Path(d) / str(n)

@@ -10,7 +10,7 @@
 
 #include "bench_kernels.hpp"
 #include "mechanics/elements/elementhandling.hpp"
-#include "zelkor_entries.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 using bench::ns_per_call;
 using bench::sink;

@@ -13,6 +13,8 @@
 #include "bench_kernels.hpp"
 #include "mechanics/elements/elementhandling.hpp"
 #include "mechanics/laminates/laminate.hpp"
+#include "zelkor_entries/elementhandling.hpp"
+#include "zelkor_entries/laminate.hpp"
 
 using bench::ns_per_call;
 using bench::sink;

@@ -12,6 +12,7 @@
 
 #include "core/jobdata.hpp"
 #include "mechanics/loads/sldcollection.hpp"
+#include "zelkor_entries/sldcollection.hpp"
 
 namespace {
 

@@ -11,14 +11,14 @@ import numpy as np
 import scipy.linalg
 
 import _zelkor
+from fixtures.plies import CFRP, QUASI_ISOTROPIC, columns
 from side_by_side import report
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 sl = _zelkor.sublaminate
-props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])
-elastic = np.tile(props, (4, 1)).T.copy(order="F")
-angles = np.array([0.0, 45.0, -45.0, 90.0])
+elastic = columns(CFRP, 4)
+angles = np.array(QUASI_ISOTROPIC)
 thick = np.full(4, 0.25)
 dsize = np.array([20.0, 15.0, 30.0])
 nglob = np.array([-1.0, 0.0, 0.0])

@@ -20,6 +20,7 @@ import numpy as np
 import numpy.f2py
 
 import _zelkor
+from fixtures.conventions import umat_lamina_call
 from side_by_side import report
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's)
@@ -61,13 +62,10 @@ def build_floor(routine, workdir):
     return getattr(module, routine)
 
 
-props = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])
-stress, statev = np.zeros(6), np.zeros(8)
-stran = np.array([1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4])
-dstran = np.array([1e-5, 0, 0, 0, 0, 0.0])
-z6, t2, one = np.zeros(6), np.zeros(2), np.zeros(1)
-c3, eye = np.zeros(3), np.asfortranarray(np.eye(3))
-jstep = np.array([1, 0, 0, 0], dtype=np.int32)
+# the arrays of the call (the numbers and the text stand in ARGS)
+call = umat_lamina_call()
+props, stress, statev, stran, dstran = (call[k] for k in ("props", "stress", "statev", "stran", "dstran"))
+z6, t2, one, c3, eye, jstep = (call[k] for k in ("ddsddt", "time", "predef", "coords", "drot", "jstep"))
 umat = _zelkor.toplevel.umat_lamina
 
 ARGS = ("(stress, statev, 0.0, 0.0, 0.0, 0.0, z6, z6, 0.0, stran, dstran, t2, 0.1, 293.0, 0.0, one, one, "

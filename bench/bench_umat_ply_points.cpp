@@ -14,8 +14,11 @@
 
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_fiber.hpp"
+#include "solver/points/toplevel_hyper.hpp"
+#include "solver/points/toplevel_plasticity.hpp"
 
 namespace {
 

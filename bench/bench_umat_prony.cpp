@@ -8,9 +8,10 @@
 #include <limits>
 
 #include "bench_kernels.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 #include "core/materialdata.hpp"
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_prony.hpp"
 
 namespace {
 

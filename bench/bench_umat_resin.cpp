@@ -11,9 +11,10 @@
 
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 #include "core/materialdata.hpp"
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_resin.hpp"
 
 namespace {
 

@@ -15,11 +15,12 @@
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
 #include "bench_shokrieh_props.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
 #include "core/debugdata.hpp"
 #include "core/jobdata.hpp"
 #include "core/shokriehdata.hpp"
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_shokrieh.hpp"
 
 using bench::keep;
 

@@ -9,12 +9,12 @@ import one_blas_thread  # before NumPy: one BLAS thread, its configuration print
 import numpy as np
 
 import _zelkor
+from fixtures.elements import A, E, RHO
 from side_by_side import report
 
 one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy's)
 
 NB = 10_000
-E, RHO, A = 7.0e4, 2.7e-9, 3.5
 
 
 def numpy_truss(coords, u):

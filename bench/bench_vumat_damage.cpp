@@ -10,8 +10,9 @@
 
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
+#include "zelkor_entries/toplevel.hpp"
 
-#include "solver/toplevel.hpp"
+#include "solver/points/toplevel_damage_laminae.hpp"
 
 namespace {
 

@@ -9,7 +9,11 @@
 //     the module's own table that is stored under its own name is found in
 //     the dictionary at once; any other name (data attributes, which are read
 //     live from the library's storage, the documentation, added attributes,
-//     missing names) takes the frame's full path.
+//     missing names) takes the frame's full path.  The full path reads and
+//     writes by C string: a name that no C string can spell (it holds a NUL
+//     character, or cannot be encoded) names no entry and no name of that
+//     path, and is looked up, assigned and deleted in the dictionary under
+//     the name itself, else by the generic look-up (AttributeError).
 //   * Calls: routine objects take vector calls, so that the interpreter hands
 //     over its arguments without making a tuple and a dictionary of them.
 //     The wrapper receives a marker in place of its argument tuple and its
@@ -23,6 +27,13 @@
 //     call's keywords are interned, else by equality); anything else goes to
 //     PyArg_VaParseTupleAndKeywords (with the tuple and dictionary the
 //     interpreter would have made), which raises its standard errors.
+//   * Whatever path parsed them, the wrapper holds a reference of its own to
+//     every object it parsed until it returns (zelkor_release_call): parsing
+//     borrows them from the call's tuple and keyword dictionary, and a
+//     conversion that runs Python code (an argument's __float__ or
+//     __index__) may empty or replace that dictionary while the wrapper
+//     still works with the objects.  While the standard parser runs (whose
+//     flag conversions may run such code), the keyword values are held too.
 #define NO_IMPORT_ARRAY
 #include "fortranobject.h"
 
@@ -35,13 +46,15 @@
 #include <deque>
 #include <functional>
 #include <new>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 // ---- routine look-up -----------------------------------------------------------
 
-// True when v is the routine object of entry `name` of fp's own table.
+// True when v is the routine object of entry `name` of fp's own table (the
+// whole name compared: a key may hold a NUL character).
 bool is_own_routine(const PyFortranObject* fp, PyObject* v, PyObject* name) {
     if (Py_TYPE(v) != &PyFortran_Type) return false;
     const FortranDataDef* def = reinterpret_cast<PyFortranObject*>(v)->defs;
@@ -54,17 +67,49 @@ bool is_own_routine(const PyFortranObject* fp, PyObject* v, PyObject* name) {
         PyErr_Clear();
         return false;
     }
-    return std::strncmp(def->name, text, static_cast<std::size_t>(len)) == 0 && def->name[len] == '\0';
+    return std::string_view(def->name) == std::string_view(text, static_cast<std::size_t>(len));
+}
+
+// The name as the C string of the by-name paths, or null when no C string
+// spells it: it holds a NUL character (the C string would name a shorter
+// attribute) or cannot be encoded (no exception set then); null with an
+// exception set when the encoding itself failed otherwise.
+const char* c_name(PyObject* name) {
+    Py_ssize_t len = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(name, &len);
+    if (text == nullptr) {
+        if (PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) PyErr_Clear();
+        return nullptr;
+    }
+    if (std::memchr(text, '\0', static_cast<std::size_t>(len)) != nullptr) return nullptr;
+    return text;
+}
+
+bool is_str(PyObject* name) {
+    if (PyUnicode_Check(name)) return true;
+    PyErr_Format(PyExc_TypeError, "attribute name must be string, not '%.200s'", Py_TYPE(name)->tp_name);
+    return false;
 }
 
 // The full path: the attribute read by name, as the runtime would call it.
 PyObject* getattr_by_name(PyObject* self, PyObject* name) {
-    const char* text = PyUnicode_AsUTF8(name);
-    if (text == nullptr) return nullptr;
-    return PyFortran_Type.tp_getattr(self, const_cast<char*>(text));
+    const char* text = c_name(name);
+    if (text != nullptr) return PyFortran_Type.tp_getattr(self, const_cast<char*>(text));
+    if (PyErr_Occurred()) return nullptr;
+    auto* fp = reinterpret_cast<PyFortranObject*>(self);
+    if (fp->dict != nullptr) {
+        PyObject* v = PyDict_GetItemWithError(fp->dict, name);
+        if (v != nullptr) {
+            Py_INCREF(v);
+            return v;
+        }
+        if (PyErr_Occurred()) return nullptr;
+    }
+    return PyObject_GenericGetAttr(self, name);
 }
 
 PyObject* fast_getattro(PyObject* self, PyObject* name) {
+    if (!is_str(name)) return nullptr;
     auto* fp = reinterpret_cast<PyFortranObject*>(self);
     if (fp->dict != nullptr && PyUnicode_CheckExact(name)) {
         PyObject* v = PyDict_GetItemWithError(fp->dict, name);
@@ -75,6 +120,24 @@ PyObject* fast_getattro(PyObject* self, PyObject* name) {
         if (v == nullptr && PyErr_Occurred()) return nullptr;  // as the full path's look-up would fail
     }
     return getattr_by_name(self, name);
+}
+
+// Assigning (value) or deleting (null) an attribute: by C string as the
+// runtime would call it, else in the dictionary under the name itself.
+int frame_setattro(PyObject* self, PyObject* name, PyObject* value) {
+    if (!is_str(name)) return -1;
+    const char* text = c_name(name);
+    if (text != nullptr) return PyFortran_Type.tp_setattr(self, const_cast<char*>(text), value);
+    if (PyErr_Occurred()) return -1;
+    auto* fp = reinterpret_cast<PyFortranObject*>(self);
+    if (fp->dict == nullptr && (fp->dict = PyDict_New()) == nullptr) return -1;
+    if (value != nullptr) return PyDict_SetItem(fp->dict, name, value);
+    if (PyDict_DelItem(fp->dict, name) == 0) return 0;
+    if (PyErr_ExceptionMatches(PyExc_KeyError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_AttributeError, "delete non-existing attribute %R", name);
+    }
+    return -1;
 }
 
 // ---- argument parsing ------------------------------------------------------------
@@ -116,11 +179,12 @@ namespace {
 std::deque<zelkor_call_form> call_forms;
 
 // Reads the format "<codes>[|<codes>]:<name>" and the keyword list; false
-// (with an exception set) when a name cannot be made.  May throw
+// (with an exception set) when a name cannot be made or the format has a
+// code other than O, O! and i or not one code per keyword.  May throw
 // std::bad_alloc.
 bool prepare(zelkor_call_form& form, const char* format, char** kwlist) {
     bool optional = false;
-    form.usable = true;
+    bool known = true;  // one code of these per keyword: the parsed objects can be held
     for (const char* p = format; *p != '\0' && *p != ':' && *p != ';'; ++p) {
         if (*p == '|') {
             optional = true;
@@ -130,7 +194,7 @@ bool prepare(zelkor_call_form& form, const char* format, char** kwlist) {
         } else if (*p == 'O' || *p == 'i') {
             form.codes.push_back(*p);
         } else {
-            form.usable = false;
+            known = false;
             break;
         }
         if (!optional && *p != '|') form.required = form.codes.size();
@@ -139,7 +203,11 @@ bool prepare(zelkor_call_form& form, const char* format, char** kwlist) {
         if (form.codes[i] != 'O') form.special.push_back(i);
     std::size_t count = 0;
     while (kwlist[count] != nullptr) ++count;
-    if (count != form.codes.size() || count > max_parameters) form.usable = false;
+    if (!known || count != form.codes.size()) {
+        PyErr_Format(PyExc_SystemError, "%s: argument format not understood by zelkor_parse_call", format);
+        return false;
+    }
+    form.usable = count <= max_parameters;
     if (!form.usable) return true;
     form.names.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -230,9 +298,10 @@ bool arguments_by_parameter(const zelkor_call_form& form, const CallArguments& c
     return true;
 }
 
-// Parses a well-formed call into the targets of va; false, with nothing
-// written, for any call the standard parser is to see.
-bool parse_well_formed(const zelkor_call_form& form, const CallArguments& call, va_list va) {
+// Parses a well-formed call into the targets of va and holds the objects
+// given (held[0 .. k), then a null pointer); false, with nothing written or
+// held, for any call the standard parser is to see.
+bool parse_well_formed(const zelkor_call_form& form, const CallArguments& call, va_list va, PyObject** held) {
     PyObject* given[max_parameters];
     if (!arguments_by_parameter(form, call, given)) return false;
     const std::size_t n = form.names.size();
@@ -248,8 +317,14 @@ bool parse_well_formed(const zelkor_call_form& form, const CallArguments& call, 
         if (form.codes[i] == 'T' ? !PyObject_TypeCheck(given[i], types[i]) : !flag_value(given[i], flags[i]))
             return false;
     }
+    std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i)
-        if (given[i] != nullptr && form.codes[i] != 'i') *static_cast<PyObject**>(targets[i]) = given[i];
+        if (given[i] != nullptr && form.codes[i] != 'i') {
+            *static_cast<PyObject**>(targets[i]) = given[i];
+            Py_INCREF(given[i]);
+            held[k++] = given[i];
+        }
+    held[k] = nullptr;
     for (const std::size_t i : form.special)
         if (given[i] != nullptr && form.codes[i] == 'i') *static_cast<int*>(targets[i]) = flags[i];
     return true;
@@ -279,6 +354,43 @@ int parse_standard_vector(const CallArguments& call, const char* format, char** 
     Py_XDECREF(kwds);
     Py_DECREF(args);
     return ok;
+}
+
+// The values of a call's keyword dictionary, held in a tuple (which Python
+// code may find among the referrers of a value, but cannot empty); false
+// with an exception set when it cannot be made.  *values stays null when
+// there are none.
+bool hold_keyword_values(PyObject* kwds, PyObject** values) {
+    *values = nullptr;
+    if (kwds == nullptr || !PyDict_Check(kwds) || PyDict_GET_SIZE(kwds) == 0) return true;
+    PyObject* held = PyTuple_New(PyDict_GET_SIZE(kwds));
+    if (held == nullptr) return false;
+    Py_ssize_t pos = 0, i = 0;
+    PyObject *key, *value;
+    while (i < PyTuple_GET_SIZE(held) && PyDict_Next(kwds, &pos, &key, &value)) {
+        Py_INCREF(value);
+        PyTuple_SET_ITEM(held, i++, value);
+    }
+    *values = held;
+    return true;
+}
+
+// Holds the object parsed for every parameter of code O or O! (the target's
+// value: the argument, or the wrapper's own default when it was omitted):
+// held[0 .. k) receive them, held[k] a null pointer.  (The standard parser
+// does not tell which parameters were given.)
+void hold_parsed(const zelkor_call_form& form, PyObject** held, va_list va) {
+    std::size_t k = 0;
+    for (const char code : form.codes) {
+        if (code == 'T') (void)va_arg(va, PyTypeObject*);
+        void* target = va_arg(va, void*);
+        if (code == 'i') continue;
+        PyObject* v = *static_cast<PyObject**>(target);
+        if (v == nullptr) continue;
+        Py_INCREF(v);
+        held[k++] = v;
+    }
+    held[k] = nullptr;
 }
 
 // ---- vector calls of routine objects -------------------------------------------------
@@ -349,8 +461,10 @@ zelkor_call_form* new_form(const char* format, char** kwlist) {
 
 }  // namespace
 
-extern "C" int zelkor_parse_call(PyObject* args, PyObject* kwds, zelkor_call_form** form, const char* format,
-                                 char** kwlist, ...) {
+// `held` has room for one object per parameter and a null pointer; after a
+// successful parse it holds references that zelkor_release_call releases.
+extern "C" int zelkor_parse_call(PyObject* args, PyObject* kwds, zelkor_call_form** form, PyObject** held,
+                                 const char* format, char** kwlist, ...) {
     CallArguments call{args, kwds};
     if (vector_marker != nullptr && args == vector_marker) {
         call = pending;
@@ -364,15 +478,30 @@ extern "C" int zelkor_parse_call(PyObject* args, PyObject* kwds, zelkor_call_for
     if ((*form)->usable) {
         va_list fast;
         va_copy(fast, va);
-        done = parse_well_formed(**form, call, fast);
+        done = parse_well_formed(**form, call, fast, held);
         va_end(fast);
     }
     int ok = 1;
-    if (!done)
-        ok = call.args != nullptr ? PyArg_VaParseTupleAndKeywords(call.args, call.kwds, format, kwlist, va)
-                                  : parse_standard_vector(call, format, kwlist, va);
+    if (!done) {
+        va_list targets;
+        va_copy(targets, va);
+        PyObject* values = nullptr;  // the keyword values while the standard parser runs
+        if (call.args != nullptr)
+            ok = hold_keyword_values(call.kwds, &values) &&
+                 PyArg_VaParseTupleAndKeywords(call.args, call.kwds, format, kwlist, va);
+        else  // the arguments of a vector call are held by its caller throughout
+            ok = parse_standard_vector(call, format, kwlist, va);
+        if (ok) hold_parsed(**form, held, targets);
+        Py_XDECREF(values);
+        va_end(targets);
+    }
     va_end(va);
     return ok;
+}
+
+// Releases what zelkor_parse_call holds.
+extern "C" void zelkor_release_call(PyObject** held) {
+    for (PyObject** p = held; *p != nullptr; ++p) Py_DECREF(*p);
 }
 
 // Before the module's objects are made: room for the vector-call slot.
@@ -408,6 +537,9 @@ extern "C" void zelkor_install_vectorcall(PyObject* module) {
     }
 }
 
-// Installs the routine look-up (the frame's own attribute reading stays the
-// full path).
-extern "C" void zelkor_install_lookup(void) { PyFortran_Type.tp_getattro = fast_getattro; }
+// Installs the routine look-up and the assignment by name object (the
+// frame's own attribute reading and assignment stay the full path).
+extern "C" void zelkor_install_lookup(void) {
+    PyFortran_Type.tp_getattro = fast_getattro;
+    PyFortran_Type.tp_setattro = frame_setattro;
+}

@@ -4,7 +4,10 @@
 // places where the generated code or NumPy's f2py runtime does not behave as
 // the module must:
 //   * an input-and-result array passed in place (copy flag set) is copied when
-//     it is read-only, so the library never writes into read-only memory;
+//     it is read-only, so the library never writes into read-only memory,
+//     and one given as another object (a buffer, an object with __array__)
+//     is always copied, so that the library never writes into the caller's
+//     storage through a view of it;
 //   * documentation texts never contain a NUL character;
 //   * a failed import leaves no half-built module behind;
 //   * every extent that the runtime settled for an array must be the extent
@@ -19,14 +22,17 @@
 //     all of them into the library's storage);
 //   * a failed check raises its whole message, whatever its length;
 //   * an in/out scalar given as an array without an element is refused, and
-//     its new value is stored only where the array has a writable, aligned
-//     first element;
+//     its new value is stored into the first element of a writeable array by
+//     NumPy's own conversion to that array's element type and byte order;
 //   * data attributes (module variables) are read and assigned here rather
 //     than by the runtime: allocatable tables are shown as views that hold a
 //     reference to the table's storage block (so a view never reaches freed
 //     memory after a release or reallocation), texts are cut to their width
 //     and blank-padded, scalars take exactly one value, the kind constants of
-//     `types` are read-only, and deleting a data attribute is refused.
+//     `types` are read-only, and deleting a data attribute is refused; a
+//     scalar or text whose view was removed from the object's dictionary
+//     reads as a missing attribute (AttributeError) and is still assigned
+//     through its storage.
 // The fast paths of routine look-up, routine calls and argument parsing are
 // in zelkor_fastpaths.cpp.
 #define NO_IMPORT_ARRAY
@@ -66,8 +72,7 @@ PyArrayObject* zelkor_array_from_pyobj(const int type_num, npy_intp* dims, const
                                        PyObject* obj);
 void zk_check_failed(PyObject* type, const char* format, ...);
 int zk_inout_logical_from_pyobj(char* v, PyObject* obj, const char* errmess);
-int zk_inout_store_target(PyObject* obj);
-void zk_inout_store_object(PyArrayObject* arr, PyObject* value);
+int zk_inout_store(PyObject* obj, int type_num, const void* value);
 
 // The routine look-up and the vector calls of routine objects (zelkor_fastpaths.cpp).
 void zelkor_install_lookup(void);
@@ -301,6 +306,24 @@ int protect_constants(PyObject* module) {
     return 0;
 }
 
+// A variable with fixed storage (scalar, text, kind constant) is read as the
+// view its object's dictionary holds; a name whose view was taken out of the
+// dictionary goes to the generic look-up, which raises AttributeError (the
+// runtime would fail without an exception).  Assigning it still writes its
+// storage (frame_setattr).
+PyObject* read_fixed(PyFortranObject* fp, const char* name) {
+    PyObject* key = PyUnicode_FromString(name);
+    if (key == nullptr) return nullptr;
+    PyObject* v = fp->dict != nullptr ? PyDict_GetItemWithError(fp->dict, key) : nullptr;
+    if (v != nullptr) {
+        Py_INCREF(v);
+    } else if (!PyErr_Occurred()) {
+        v = PyObject_GenericGetAttr(reinterpret_cast<PyObject*>(fp), key);
+    }
+    Py_DECREF(key);
+    return v;
+}
+
 // Reading an attribute of a module or routine object.  The documentation of
 // an unallocated table carries a stray NUL in the runtime's rendering; the
 // text is composed once, cleaned, and stored as the object's documentation.
@@ -336,8 +359,10 @@ PyObject* frame_getattr(PyObject* self, char* name) {
         }
         return fixed;
     }
-    FortranDataDef* d = find_entry(reinterpret_cast<PyFortranObject*>(self), name);
+    auto* fp = reinterpret_cast<PyFortranObject*>(self);
+    FortranDataDef* d = find_entry(fp, name);
     if (d != nullptr && is_table(d)) return read_table(d);
+    if (d != nullptr && d->rank >= 0) return read_fixed(fp, name);
     return runtime_getattr(self, name);
 }
 
@@ -413,7 +438,9 @@ PyArrayObject* create_array(const int type_num, const int elsize_, npy_intp* dim
     PyArray_Descr* d = descr_for(type_num, elsize);
     if (d == nullptr) return nullptr;
     int flags = ((intent & F2PY_INTENT_C) ? NPY_ARRAY_CARRAY : NPY_ARRAY_FARRAY) | NPY_ARRAY_FORCECAST;
-    if (PyArray_Check(obj)) flags |= NPY_ARRAY_ENSURECOPY;
+    // A result is never a view of the caller's object (a buffer, or the
+    // array that its __array__ returns): the library writes into it.
+    if (PyArray_Check(obj) || (intent & F2PY_INTENT_OUT)) flags |= NPY_ARRAY_ENSURECOPY;
     auto* fresh = reinterpret_cast<PyArrayObject*>(PyArray_FromAny(obj, d, 0, 0, flags, nullptr));
     if (fresh == nullptr) return nullptr;  // PyArray_FromAny took the description
     PyArrayObject* r = ndarray_from_pyobj(type_num, elsize_, dims, rank,
@@ -447,7 +474,9 @@ extern "C" PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const in
     PyErr_Format(PyExc_ValueError, "unexpected array size: new_size=%" NPY_INTP_FMT
                  ", got array with arr_size=%" NPY_INTP_FMT "\n",
                  new_size, static_cast<npy_intp>(PyArray_SIZE(arr)));
-    Py_DECREF(arr);
+    // The caller's own array passed as it is comes without a reference of
+    // its own, except for a result (the runtime adds one for it).
+    if (reinterpret_cast<PyObject*>(arr) != obj || (intent & F2PY_INTENT_OUT)) Py_DECREF(arr);
     return nullptr;
 }
 
@@ -477,7 +506,7 @@ extern "C" PyArrayObject* zelkor_array_from_pyobj(const int type_num, npy_intp* 
     if (!too_many && got == expected) return arr;
     PyErr_Format(PyExc_ValueError, "unexpected array size: new_size=%" NPY_INTP_FMT
                  ", got array with arr_size=%" NPY_INTP_FMT "\n", expected, got);
-    if (reinterpret_cast<PyObject*>(arr) != obj) Py_DECREF(arr);
+    if (reinterpret_cast<PyObject*>(arr) != obj || (intent & F2PY_INTENT_OUT)) Py_DECREF(arr);
     return nullptr;
 }
 
@@ -508,9 +537,7 @@ extern "C" void zk_check_failed(PyObject* type, const char* format, ...) {
 
 // In/out scalars.  An array without an element has no place for the new
 // value: a logical given one is refused as the integer conversion refuses
-// it (the numeric conversions find no first item).  The store after the
-// call writes only where the array has a first element at an address that
-// may be written as its element type.
+// it (the numeric conversions find no first item).
 extern "C" int zk_inout_logical_from_pyobj(char* v, PyObject* obj, const char* errmess) {
     if (PyArray_Check(obj) && PyArray_SIZE(reinterpret_cast<PyArrayObject*>(obj)) < 1) {
         PyErr_SetString(PyExc_IndexError, errmess);
@@ -522,14 +549,58 @@ extern "C" int zk_inout_logical_from_pyobj(char* v, PyObject* obj, const char* e
     return 1;
 }
 
-extern "C" int zk_inout_store_target(PyObject* obj) {
-    auto* arr = reinterpret_cast<PyArrayObject*>(obj);
-    return PyArray_SIZE(arr) >= 1 && PyArray_ISWRITEABLE(arr) && PyArray_ISALIGNED(arr);
+namespace {
+
+// A rank-0 array over `data` with the description `descr` (stolen), or null
+// with an exception set; its flags say how `data` lies (alignment), and a
+// view with a base is writeable and keeps the base alive.
+PyArrayObject* scalar_view(PyArray_Descr* descr, void* data, PyObject* base) {
+    auto* view = reinterpret_cast<PyArrayObject*>(
+        PyArray_NewFromDescr(&PyArray_Type, descr, 0, nullptr, nullptr, data, 0, nullptr));
+    if (view == nullptr) return nullptr;
+    PyArray_UpdateFlags(view, NPY_ARRAY_UPDATE_ALL);
+    if (base == nullptr) {
+        PyArray_CLEARFLAGS(view, NPY_ARRAY_WRITEABLE);
+        return view;
+    }
+    PyArray_ENABLEFLAGS(view, NPY_ARRAY_WRITEABLE);
+    Py_INCREF(base);
+    if (PyArray_SetBaseObject(view, base) < 0) {  // steals base
+        Py_DECREF(view);
+        return nullptr;
+    }
+    return view;
 }
 
-extern "C" void zk_inout_store_object(PyArrayObject* arr, PyObject* value) {
-    if (value == nullptr || PyArray_SETITEM(arr, PyArray_BYTES(arr), value) < 0) PyErr_Clear();
-    Py_XDECREF(value);
+}  // namespace
+
+// The store after the call: the library's value (of NumPy type `type_num`
+// at `value`) goes into the first element of a writeable array by NumPy's
+// conversion (the cast of astype: any element type, byte order, alignment
+// and object arrays alike).  1 when stored or when the array has no element
+// that may be written, -1 for an object that is not an array (nothing to
+// store), -2 without an object; 0 with the conversion's exception set when
+// NumPy refuses the conversion (a floating-point error raised under
+// numpy.errstate, for one).
+extern "C" int zk_inout_store(PyObject* obj, int type_num, const void* value) {
+    if (obj == nullptr) return -2;
+    if (!PyArray_Check(obj)) return -1;
+    auto* arr = reinterpret_cast<PyArrayObject*>(obj);
+    if (PyArray_SIZE(arr) < 1 || !PyArray_ISWRITEABLE(arr)) return 1;
+    PyArray_Descr* from = PyArray_DescrFromType(type_num);
+    if (from == nullptr) return 0;
+    PyArrayObject* source = scalar_view(from, const_cast<void*>(value), nullptr);
+    if (source == nullptr) return 0;
+    PyArray_Descr* to = PyArray_DESCR(arr);
+    Py_INCREF(to);
+    PyArrayObject* target = scalar_view(to, PyArray_BYTES(arr), obj);
+    int ok = 0;
+    if (target != nullptr) {
+        ok = PyArray_CopyInto(target, source) == 0;
+        Py_DECREF(target);
+    }
+    Py_DECREF(source);
+    return ok;
 }
 
 extern "C" void zelkor_raise_conversion(PyObject* type, const char* message) {

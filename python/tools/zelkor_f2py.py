@@ -2,9 +2,10 @@
 
 Usage: zelkor_f2py.py [--entries] <python dir> <output dir> [<src dir>]
 Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp, and
-the generated library entries zelkor_entries.hpp and .cpp (whose declarations
-the initialiser includes); with --entries only the entries (the library's
-build, which needs no wrapper).  The library headers are found as
+the declarations of the library entries (zelkor_entries/<module>.hpp, all of
+them in zelkor_entries.hpp, which the initialiser includes) with the
+generated entries (zelkor_entries.cpp); with --entries only the entries and
+their declarations (the library's build, which needs no wrapper).  The library headers are found as
 <src dir>/<subsystem>[/<family>]/<module>.hpp (default: the src folder
 beside the python dir).
 """
@@ -18,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from numpy.f2py import crackfortran  # noqa: E402
 
-from zelkor_gen import corrections, entries, join, shims  # noqa: E402
+from zelkor_gen import corrections, entries, join, lines, shims  # noqa: E402
 
 
 def main(argv):
@@ -40,9 +41,10 @@ def main(argv):
     else:
         blocks = corrections.run_f2py(pyf, outdir, join.MODULE_NAME, joined.squares, joined.notes,
                                        joined.shown, joined.twins, joined.copies, joined.owned, joined.orders)
+        lines.mark_wrapper(os.path.join(outdir, join.MODULE_NAME + "module.c"), join.MODULE_NAME, joined.places)
         shims.write_init(os.path.join(outdir, join.MODULE_NAME + "_init.cpp"), blocks, joined.present,
-                         joined.capsules, srcdir)
-    entries.write(outdir, blocks, joined.bindings, joined.present, joined.capsules, srcdir)
+                         joined.capsules, srcdir, joined.places)
+    entries.write(outdir, blocks, joined.bindings, joined.present, joined.capsules, srcdir, joined.places)
     return 0
 
 

@@ -13,7 +13,6 @@
 // radians; strains and axial flows are positive in tension.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -233,7 +232,7 @@ struct TableContents {
     int ig = 0, kw = 0, az = 0;
     SectionResults quer;
     std::vector<double> nx0, nxl2, nxl, t0, tl2, tl;
-    std::vector<std::array<double, 3>> epi, gam;
+    std::vector<Vec3> epi, gam;
     std::vector<double> epigu;
     extent_t ia_rows = 0, ia_cols = 0;
 };

@@ -56,8 +56,8 @@ std::vector<T> contents(const Table<T, 1>& t) {
     return std::vector<T>(t.data(), t.data() + t.size());
 }
 
-std::vector<std::array<double, 3>> rows3(const Table<double, 2>& t) {
-    std::vector<std::array<double, 3>> out(static_cast<std::size_t>(t.extent(0)));
+std::vector<Vec3> rows3(const Table<double, 2>& t) {
+    std::vector<Vec3> out(static_cast<std::size_t>(t.extent(0)));
     for (extent_t i = 1; i <= t.extent(0); ++i)
         for (int j = 1; j <= 3 && j <= t.extent(1); ++j) out[static_cast<std::size_t>(i - 1)][j - 1] = t(i, j);
     return out;

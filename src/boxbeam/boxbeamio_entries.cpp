@@ -1,6 +1,7 @@
 // Entries of module boxbeamio.
 #include "boxbeam/boxbeamio.hpp"
 #include "boxbeam/boxbeam.hpp"
+#include "zelkor_entries/boxbeamio.hpp"
 
 #include "core/entry.hpp"
 

@@ -1,6 +1,7 @@
 // Creation and release of the shared tables.
 #include "core/datahandling.hpp"
 #include "core/entry.hpp"
+#include "zelkor_entries/datahandling.hpp"
 
 #include <algorithm>
 

@@ -32,9 +32,5 @@ void deallocate_job_tables() noexcept;
 
 }  // namespace zk::datahandling
 
-extern "C" {
-void allocateelementdata_(int* istat, const int* knodes, const int* kelem) noexcept;
-void allocatenodaldata_(int* istat, const int* kdof, const int* knodes, const int* kelem) noexcept;
-void allocatedamagedata_(int* istat, const int* kplies, const int* ksec, const int* kdmg) noexcept;
-void deallocall_(int* istat) noexcept;
-}
+// The entries (extern "C") are declared from python/datahandling.pyf in the
+// generated header "zelkor_entries/datahandling.hpp".

@@ -3,6 +3,7 @@
 #include "core/entry.hpp"
 #include "core/c_io.hpp"
 #include "core/process_end.hpp"
+#include "zelkor_entries/errorhandling.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -101,9 +101,6 @@ bool reset_error_record(bool lop) noexcept;
 
 }  // namespace zk::errorhandling
 
-extern "C" {
-// pyerr may be null (absent): latch mode; *pyerr == 0: print-and-stop mode.
-void xerr_(const int* lop, const char* xerrmsg, zk::FArray<const int, 1> intv, zk::FArray<const double, 1> realv,
-           zk::FArray<const int, 2> asciim, int* pyerr, std::size_t xerrmsg_len) noexcept;
-void rsxerr_(int* reset, const zk::lgl* lop) noexcept;
-}
+// The entries (extern "C") are declared from python/errorhandling.pyf in the
+// generated header "zelkor_entries/errorhandling.hpp". xerr_: pyerr may be null
+// (absent): latch mode; *pyerr == 0: print-and-stop mode.

@@ -89,7 +89,8 @@ inline constexpr std::ptrdiff_t adjustable = -1;
 // the plain pointer the wrapper passes) and converts to T*, so a body uses it
 // as that pointer; load, store, copy, vec, mat and span below hand it to the
 // fixed-size values, views and spans with its extents checked at compile
-// time.
+// time.  Its elements in storage order are p[k], checked against the element
+// count in the checked build where every extent is fixed (views.hpp).
 template <class T, std::ptrdiff_t... E>
 struct Fixed {
     static_assert(sizeof...(E) > 0 && ((E > 0 || E == adjustable) && ...), "extents are positive or adjustable");
@@ -105,6 +106,12 @@ struct Fixed {
 
     constexpr operator T*() const noexcept { return ptr; }
     constexpr T* data() const noexcept { return ptr; }
+    constexpr T& operator[](std::ptrdiff_t k) const noexcept
+        requires(((E > 0) && ...))
+    {
+        detail::check_index("Fixed", 1, k, (E * ...));
+        return ptr[k];
+    }
 };
 
 static_assert(sizeof(Fixed<double, 1>) == sizeof(double*) && std::is_trivially_copyable_v<Fixed<double, 1>> &&
@@ -122,9 +129,6 @@ template <int R, int C, std::ptrdiff_t E0>
 inline constexpr bool same_extents<SMat<R, C>, E0> = R * C == E0;
 template <std::ptrdiff_t... E>
 inline constexpr bool same_extents<Tensor4, E...> = sizeof...(E) == 4 && ((E == 3) && ...);
-// A plain array holds the elements of any shape of its size.
-template <std::size_t N, std::ptrdiff_t... E>
-inline constexpr bool same_extents<std::array<double, N>, E...> = static_cast<std::ptrdiff_t>(N) == (E * ...);
 }  // namespace detail
 
 // The fixed-size value of a real argument, and the value written to one: the
@@ -134,6 +138,14 @@ template <class V, class T, std::ptrdiff_t... E>
     requires(std::is_same_v<std::remove_const_t<T>, double> && detail::same_extents<V, E...>)
 V load(Fixed<T, E...> p) noexcept {
     return load<V>(p.data());
+}
+// The values of an integer argument of fixed extents (column by column).
+template <class V, std::ptrdiff_t... E>
+    requires(((E > 0) && ...) && std::is_same_v<V, std::array<int, static_cast<std::size_t>((E * ...))>>)
+V load(Fixed<const int, E...> p) noexcept {
+    V v;
+    std::copy_n(p.data(), v.size(), v.begin());
+    return v;
 }
 template <class V, class T, std::ptrdiff_t... E>
 V load(Fixed<T, E...> p) = delete;

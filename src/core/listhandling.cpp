@@ -1,6 +1,7 @@
 // Module listhandling: the nine growable lists and their routines.
 #include "core/listhandling.hpp"
 #include "core/entry.hpp"
+#include "zelkor_entries/listhandling.hpp"
 
 #include <algorithm>
 #include <bit>

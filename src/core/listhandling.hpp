@@ -188,30 +188,6 @@ inline constexpr std::size_t max_list_entries = (std::size_t{1} << 28) / sizeof(
 
 }  // namespace zk::listhandling
 
-extern "C" {
-// Optional arguments may be null (omitted): default markers, increment 500.
-void allocatelist_(const int* listid, const int* ifflag, const int* le, int* ierror, const zk::cplx* defcmplx,
-                   const double* defreal, const int* defint) noexcept;
-void deallocatelist_(const int* listid, const int* ifflag, int* ierror) noexcept;
-void getallocationstatus_(zk::lgl* checkid, const int* listid, const int* ifflag) noexcept;
-int getsizeoflist_(const int* listid, const int* ifflag, const zk::cplx* defcmplx, const double* defreal,
-                   const int* defint) noexcept;
-
-void igetcopyoflist_(const int* listid, int* copy, const int* ncopy, int* ierror) noexcept;
-void fgetcopyoflist_(const int* listid, double* copy, const int* ncopy, int* ierror) noexcept;
-void cgetcopyoflist_(const int* listid, zk::cplx* copy, const int* ncopy, int* ierror) noexcept;
-
-void iappendscalar2list_(const int* listid, const int* scalar, const int* uniflag, int* iresult,
-                         const int* allocinc, const int* defval) noexcept;
-void fappendscalar2list_(const int* listid, const double* scalar, const int* uniflag, int* iresult,
-                         const int* allocinc, const double* defval) noexcept;
-void cappendscalar2list_(const int* listid, const zk::cplx* scalar, const int* uniflag, int* iresult,
-                         const int* allocinc, const zk::cplx* defval) noexcept;
-
-void iappendarray2list_(const int* listid, const int* array, const int* narray, const int* uniflag, int* iresult,
-                        const int* allocinc, const int* defval) noexcept;
-void fappendarray2list_(const int* listid, const double* array, const int* narray, const int* uniflag,
-                        int* iresult, const int* allocinc, const double* defval) noexcept;
-void cappendarray2list_(const int* listid, const zk::cplx* array, const int* narray, const int* uniflag,
-                        int* iresult, const int* allocinc, const zk::cplx* defval) noexcept;
-}
+// The entries (extern "C") are declared from python/listhandling.pyf in the
+// generated header "zelkor_entries/listhandling.hpp". Optional arguments may be
+// null (omitted): default markers, increment 500.

@@ -18,6 +18,7 @@
 
 #include "core/error_report.hpp"
 #include "core/errorhandling.hpp"
+#include "core/views.hpp"
 
 namespace zk {
 
@@ -163,7 +164,7 @@ private:
         double* p = nullptr;
         std::size_t at = 0, n = 0;
     };
-    std::array<double, N> copy_;
+    SVec<N> copy_;
     std::array<Part, K> parts_{};
     std::size_t k_ = 0, used_ = 0;
 };

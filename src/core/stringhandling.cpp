@@ -2,6 +2,7 @@
 // conversions on fixed-length, blank-padded texts.
 #include "core/stringhandling.hpp"
 #include "core/entry.hpp"
+#include "zelkor_entries/stringhandling.hpp"
 
 #include <algorithm>
 #include <array>

@@ -161,38 +161,9 @@ void int2aformat(std::span<const int> jrray, int n, int m, std::string_view form
 
 }  // namespace zk::stringhandling
 
-extern "C" {
-// Texts come as char* with their lengths appended by value; a text result
-// is a buffer filled by the routine, its length first among the lengths.
-void inistringwithcharacter_(char* res, const char* ch, const int* n, std::size_t res_len,
-                             std::size_t ch_len) noexcept;
-void str2int_(const char* ca, int* integ, int* istat, std::size_t ca_len) noexcept;
-void str2ascii_(int* ia, const char* ca, const int* n, std::size_t ca_len) noexcept;
-// ca: array of single characters (no length of its own)
-void copya2s_(const char* ca, char* s, const int* n, std::size_t s_len) noexcept;
-void copys2a_(const char* s, char* ca, const int* n, std::size_t s_len) noexcept;
-void spack_(const char* s, const char* ex, char* sout, const int* ns, const int* nx, std::size_t s_len,
-            std::size_t ex_len, std::size_t sout_len) noexcept;
-int clen_(const char* s, std::size_t s_len) noexcept;
-int clen_trim_(const char* s, std::size_t s_len) noexcept;
-void ctrim_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept;
-// csflag may be null (omitted): case-sensitive
-int tally_(const char* s, const char* text, const int* csflag, std::size_t s_len,
-           std::size_t text_len) noexcept;
-void int2aformat_(char* j2s, const int* jrray, const char* aw, const int* jmax, const int* sout,
-                  const int* n, const int* m, std::size_t j2s_len, std::size_t aw_len) noexcept;
-void reduceblanks_(const char* s, char* sout, const int* nout, std::size_t s_len,
-                   std::size_t sout_len) noexcept;
-void replacetext_(const char* s, const char* text, const char* rep, char* sout, const int* nout,
-                  std::size_t s_len, std::size_t text_len, std::size_t rep_len,
-                  std::size_t sout_len) noexcept;
-void translate_(const char* s0, char* sout, zk::Fixed<const int, zk::adjustable, 2> codes, const int* n, const int* nc,
-                std::size_t s0_len, std::size_t sout_len) noexcept;
-void uppercase_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept;
-void lowercase_(char* res, const char* s, const int* n, std::size_t res_len, std::size_t s_len) noexcept;
-void extract_(char* res, const char* s, const char* startkey, const char* stopkey, const int* n,
-              std::size_t res_len, std::size_t s_len, std::size_t startkey_len,
-              std::size_t stopkey_len) noexcept;
-void split_(char* a, char* b, const char* s, const char* sdelim, const int* n, std::size_t a_len,
-            std::size_t b_len, std::size_t s_len, std::size_t sdelim_len) noexcept;
-}
+// The entries (extern "C") are declared from python/stringhandling.pyf in the
+// generated header "zelkor_entries/stringhandling.hpp". Texts come as char*
+// with their lengths appended by value; a text result is a buffer filled by the
+// routine, its length first among the lengths.  The ca of copya2s_, copys2a_,
+// spack_ is an array of single characters (no length of its own); csflag may be
+// null (omitted): case-sensitive.

@@ -124,15 +124,19 @@ public:
         for (T& x : span()) x = v;
     }
 
-    // Column-major element access with indices from 1; no bounds check.
+    // Column-major element access with indices from 1; checked against the
+    // extents in the checked build only (views.hpp): test with contains()
+    // where an index may lie outside.
     template <class... I>
         requires(sizeof...(I) == R)
     T& operator()(I... idx) noexcept {
+        check(idx...);
         return data_[offset(idx...)];
     }
     template <class... I>
         requires(sizeof...(I) == R)
     const T& operator()(I... idx) const noexcept {
+        check(idx...);
         return data_[offset(idx...)];
     }
 
@@ -148,6 +152,13 @@ public:
     }
 
 private:
+    template <class... I>
+    void check([[maybe_unused]] I... idx) const noexcept {
+        if constexpr (checked_views) {
+            const extent_t ix[R] = {static_cast<extent_t>(idx)...};
+            for (int k = 0; k < R; ++k) detail::check_index("Table", k + 1, ix[k], ext_[k], 1);
+        }
+    }
     template <class... I>
     std::size_t offset(I... idx) const noexcept {
         const extent_t ix[R] = {static_cast<extent_t>(idx)...};

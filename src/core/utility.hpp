@@ -54,16 +54,9 @@ int find_location(const T& element, VecView<const std::type_identity_t<T>> array
 
 }  // namespace zk::utility
 
-extern "C" {
-
-
-// step may be null (omitted): 1 resp. 1.0
-void iinc_(int* i, const int* step) noexcept;
-void finc_(double* f, const double* step) noexcept;
-
-
-
-}
+// The entries (extern "C") are declared from python/utility.pyf in the
+// generated header "zelkor_entries/utility.hpp". iinc_, finc_: step may be null
+// (omitted): 1 resp. 1.0.
 
 // Array utilities (searches, fills, constructors, reshaping).
 #include "core/utility_arrays.hpp"

@@ -159,55 +159,9 @@ void sub_array(Vec subarray, int subslice[2], CVec array,
 
 }  // namespace zk::utility
 
-extern "C" {
-// searches and merges
-int ifindsubarray_(const int* subarray, const int* array, const int* sdim, const int* ndim,
-                   const int* notfound) noexcept;
-int ffindsubarray_(const double* subarray, const double* array, const int* sdim, const int* ndim,
-                   const int* notfound) noexcept;
-int cfindsubarray_(const zk::cplx* subarray, const zk::cplx* array, const int* sdim, const int* ndim,
-                   const int* notfound) noexcept;
-void igetcontinuous_(const int* xarr, const int* xdim, int* iloc, const int* sflag) noexcept;
-void fgetcontinuous_(const double* xarr, const int* xdim, int* iloc, const int* sflag) noexcept;
-// defval may be null (omitted)
-void igetmerged_(int* merged, const int* x, const int* y, const int* nx, const int* ny,
-                 const int* defval) noexcept;
-void fgetmerged_(double* merged, const double* x, const double* y, const int* nx, const int* ny,
-                 const double* defval) noexcept;
-void getindicesexcludingsubarray_(int* indices, const int* a, const int* sub, const int* n,
-                                  const int* nsub) noexcept;
-
-// zero family
-void inivectorwithzeros_(double* a, const int* n) noexcept;
-void inimatrixwithzeros_(double* a, const int* n, const int* m) noexcept;
-void ini3darraywithzeros_(double* a, const int* l, const int* m, const int* n) noexcept;
-void ini4darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o) noexcept;
-void ini5darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
-                          const int* p) noexcept;
-void ini6darraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
-                          const int* p, const int* q) noexcept;
-void inimaxdarraywithzeros_(double* a, const int* l, const int* m, const int* n, const int* o,
-                            const int* p, const int* q, const int* r) noexcept;
-
-// matrix constructors and triangle packing (optional logicals may be null)
-void linspace_(double* x, const double* a, const double* b, const int* n, const zk::lgl* endpoint) noexcept;
-void gettriangularmatrix_(double* lu, const double* a, const int* n, const zk::lgl* luflag) noexcept;
-void getunpackedtriangle_(double* lu, const double* packed, const int* nlu, const int* np,
-                          const char* order, const zk::lgl* upper, std::size_t order_len) noexcept;
-void getunpackedmatrixfromlist_(double* matrix, const double* list, const int* n, const int* m) noexcept;
-
-// copy, flip, split, masked copy, concatenation
-void ivectorcopy_(const int* a, int* b, const int* n) noexcept;
-void fvectorcopy_(const double* a, double* b, const int* n) noexcept;
-void cvectorcopy_(const zk::cplx* a, zk::cplx* b, const int* n) noexcept;
-void vectorsplit_(const double* a, double* b, const int* k, const int* n) noexcept;
-void matrixsplit_(const double* a, double* b, const int* k, const int* l, const int* m) noexcept;
-// a must hold at least max(mask) entries (columns); mask entries outside 1..n are skipped
-void vectorsort_(double* a, const double* b, const int* mask, const int* n) noexcept;
-void matrixsort_(double* a, const double* b, const int* mask, const int* m, const int* n) noexcept;
-void matrixconcatenation_(const double* a, const double* b, double* ab, const int* ctype, const int* k,
-                          const int* l, const int* m, const int* n) noexcept;
-// tail may be null (omitted: true)
-void getsubarray_(double* subarray, zk::Fixed<int, 2> subslice, const double* array, const int* narray, const int* nsub,
-                  const zk::lgl* tail) noexcept;
-}
+// The entries (extern "C") are declared from python/utility.pyf in the
+// generated header "zelkor_entries/utility.hpp". Optional arguments may be null
+// (omitted): defval of igetmerged_, fgetmerged_ and
+// getindicesexcludingsubarray_, the logicals of the matrix constructors, tail
+// of getsubarray_ (true).  vectorsort_, matrixsort_: a must hold at least
+// max(mask) entries (columns); mask entries outside 1..n are skipped.

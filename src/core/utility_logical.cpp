@@ -4,6 +4,7 @@
 
 #include "core/utility.hpp"
 #include "core/entry.hpp"
+#include "zelkor_entries/utility.hpp"
 
 using zk::lgl;
 using zk::to_lgl;

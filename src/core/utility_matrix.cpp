@@ -4,6 +4,7 @@
 
 #include "core/utility.hpp"
 #include "core/entry.hpp"
+#include "zelkor_entries/utility.hpp"
 
 namespace zk::utility {
 
@@ -54,7 +55,7 @@ void index_vector(VecView<int> a) noexcept {
 
 void unpacked_matrix_from_list(MatView<double> matrix, CVec list) noexcept {
     const std::ptrdiff_t count = std::min(static_cast<std::ptrdiff_t>(matrix.size()), list.size());
-    std::copy_n(list.data, count, matrix.data);
+    std::copy_n(list.data, count, matrix.flat().data);
 }
 
 void unpacked_triangle(MatView<double> lu, CVec packed, char order,

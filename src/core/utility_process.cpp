@@ -4,6 +4,7 @@
 #include "core/jobdata.hpp"
 #include "core/entry.hpp"
 #include "core/utility_process.hpp"
+#include "zelkor_entries/utility.hpp"
 
 namespace zk::utility {
 namespace {

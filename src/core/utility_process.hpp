@@ -16,6 +16,5 @@ void process_unlock() noexcept;
 
 }  // namespace zk::utility
 
-extern "C" {
-void processunlock_(int* ierror) noexcept;
-}
+// The entries (extern "C") are declared from python/utility.pyf in the
+// generated header "zelkor_entries/utility.hpp".

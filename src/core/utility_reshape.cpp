@@ -5,6 +5,7 @@
 
 #include "core/utility.hpp"
 #include "core/entry.hpp"
+#include "zelkor_entries/utility.hpp"
 
 namespace zk::utility {
 
@@ -16,7 +17,7 @@ void matrix_flip(MatView<double> b, MatView<const double> a, int dimflag) noexce
 }
 
 void vector_split(MatView<double> b, CVec a, int k) noexcept {
-    std::fill_n(b.data, b.size(), -1.0);
+    std::ranges::fill(b.flat(), -1.0);
     if (k <= 0) return;
     const auto n = static_cast<std::ptrdiff_t>(a.size());
     if (n % k != 0) return;
@@ -41,7 +42,7 @@ void matrix_sort(MatView<double> a, MatView<const double> b, VecView<const int> 
 
 void matrix_concatenation(MatView<double> ab, MatView<const double> a, MatView<const double> b,
                           int ctype) noexcept {
-    std::fill_n(ab.data, ab.size(), 0.0);
+    std::ranges::fill(ab.flat(), 0.0);
     if (ctype != 0 && ctype != 1) return;
     auto put = [&](std::ptrdiff_t i, std::ptrdiff_t j, double v) {
         if (i < ab.rows && j < ab.cols) ab(i, j) = v;

@@ -9,6 +9,7 @@
 #include "core/utility.hpp"
 #include "core/entry.hpp"
 #include "core/process_end.hpp"
+#include "zelkor_entries/utility.hpp"
 
 namespace zk::utility {
 

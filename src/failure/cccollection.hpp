@@ -2,15 +2,13 @@
 // upper, a middle and a lower point; each shear pair is ordered (23, 13).
 #pragma once
 
-#include <array>
-
 #include "core/fortran.hpp"
 
 namespace zk::cccollection {
 
 struct CorePoint {
     double s33;
-    std::array<double, 2> tau;  // (23, 13)
+    Vec2 tau;  // (23, 13)
 };
 
 // Largest point index; a point with s33 > 0 contributes 1e-20.
@@ -21,11 +19,5 @@ double besant(const CorePoint& u, const CorePoint& m, const CorePoint& l, double
 
 }  // namespace zk::cccollection
 
-extern "C" {
-void ccpetras_(double* rcc, const double* s33u, const double* s33m, const double* s33l, zk::Fixed<const double, 2> taou,
-               zk::Fixed<const double, 2> taom, zk::Fixed<const double, 2> taol, const double* xc33, const double* x13,
-               const double* x23) noexcept;
-void ccbesant_(double* rcc, const double* s33u, const double* s33m, const double* s33l, zk::Fixed<const double, 2> taou,
-               zk::Fixed<const double, 2> taom, zk::Fixed<const double, 2> taol, const double* xc33, const double* x13,
-               const double* x23, const double* besantexponent) noexcept;
-}
+// The entries (extern "C") are declared from python/cccollection.pyf in the
+// generated header "zelkor_entries/cccollection.hpp".

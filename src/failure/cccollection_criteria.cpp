@@ -4,6 +4,7 @@
 
 #include "core/entry.hpp"
 #include "failure/cccollection.hpp"
+#include "zelkor_entries/cccollection.hpp"
 
 namespace zk::cccollection {
 

@@ -52,7 +52,7 @@ std::ptrdiff_t history_needed(std::size_t n, double xlow, double xup, double dx,
 }
 
 double puck_action_plane(double sn, double tl, double tt, double xt, double xc, double x_par,
-                         const std::array<double, 4>& gp) noexcept {
+                         const Vec4& gp) noexcept {
     const double ra = xc / (2.0 * (1.0 + gp[3]));
     const double t2 = tt * tt + tl * tl;
     if (sn >= 0.0) {

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -53,7 +52,7 @@ double stress_exposure(double q, double l, std::string_view negative_root, bool 
 // (p_perp_par+, p_perp_par-, p_perp_perp+, p_perp_perp-).  Without shear the
 // inclination term is 0.
 double puck_action_plane(double sn, double tl, double tt, double xt, double xc, double x_par,
-                         const std::array<double, 4>& gp) noexcept;
+                         const Vec4& gp) noexcept;
 
 // Nye components (11, 22, 33, 12, 13, 23) of a stress vector of 3 (11, 22,
 // 12), 4 (11, 22, 33, 12) or six components; no more than the view holds is
@@ -153,10 +152,10 @@ constexpr double by_sign(double s, double tensile, double compressive) noexcept 
 constexpr double sq(double x) noexcept { return x * x; }
 
 // The N values of an optional array argument: p[0..N) when given, else fallback.
-template <std::size_t N>
-std::array<double, N> given_or(const double* p, const std::array<double, N>& fallback) noexcept {
-    std::array<double, N> a = fallback;
-    if (p) std::copy_n(p, N, a.begin());
+template <int N>
+SVec<N> given_or(const double* p, const SVec<N>& fallback) noexcept {
+    SVec<N> a = fallback;
+    if (p) std::copy_n(p, static_cast<std::size_t>(N), a.begin());
     return a;
 }
 

@@ -19,7 +19,7 @@
 // as they came (false for PointInDamage).
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "core/fortran.hpp"
@@ -27,8 +27,6 @@
 #include "failure/mccollection.hpp"
 
 namespace zk::damage {
-
-using Props9 = SVec<9>;
 
 // The ten strengths of a ply column, in the column's order.
 struct Strengths {
@@ -60,11 +58,11 @@ struct MatrixSettings {
     double a0_deg = 53.0;
     double sainc_deg = 5.0;
     int gsflag = 1;  // golden-section search
-    std::array<double, 4> puck{0.3, 0.2, 0.15, 0.15};
-    std::array<double, 3> xcs{};  // compressive shear strengths of SPC3D: x12, x13, x23 of the ply
-    std::array<double, 2> spc{0.3, -0.3};
-    std::array<double, 4> vdi{0.3, 0.3, 0.25, 0.25};
-    std::array<double, 2> weakening{0.5, 0.5};
+    Vec4 puck{0.3, 0.2, 0.15, 0.15};
+    Vec3 xcs{};  // compressive shear strengths of SPC3D: x12, x13, x23 of the ply
+    Vec2 spc{0.3, -0.3};
+    Vec4 vdi{0.3, 0.3, 0.25, 0.25};
+    Vec2 weakening{0.5, 0.5};
 };
 // The settings of code mcflag from the parameter list: the values of params
 // before the first one equal to defreal.  An empty list, or a list holding
@@ -159,6 +157,24 @@ const MatrixRow* matrix_row(int code) noexcept;
 const InterfaceRow* delamination_row(int code) noexcept;
 const CoreRow* core_row(int code) noexcept;
 
+// The rows of every table as data (mode, code, name and, for a matrix row,
+// the name of its layout; "" otherwise), in table order, built from the
+// tables themselves: what the tests that run every row read.  The extension
+// exports zk_criterion_tables (python/frame/exports.map); a reader checks
+// row_size against its own record of a row.
+struct ExportedRow {
+    const char* mode;  // "general", "fibre", "matrix", "delamination", "core"
+    int code;
+    const char* name;
+    const char* layout;
+};
+struct ExportedRows {
+    std::size_t row_size;
+    std::size_t count;
+    const ExportedRow* rows;
+};
+extern "C" __attribute__((visibility("default"))) const ExportedRows zk_criterion_tables;
+
 // ---- damage data sets -------------------------------------------------------------
 
 // Mode numbers of the extent tables and outlines.
@@ -167,7 +183,7 @@ enum Mode : int { general = 1, fibre = 2, matrix = 3, delam = 4, core = 5, user 
 // halfaxis grows to the in-plane offsets of gpcoords from refcoords in the
 // frame refcos (columns: in-plane directions and normal) turned by theta_d
 // degrees about its normal; nothing happens unless mdmg >= 1.
-void extent_of_projected_damage(std::array<double, 2>& halfaxis, const Vec3& gpcoords, const Vec3& refcoords,
+void extent_of_projected_damage(Vec2& halfaxis, const Vec3& gpcoords, const Vec3& refcoords,
                                 const Mat3& refcos, double theta_d, double mdmg) noexcept;
 
 // Whether point lies in the outline (dmgpoints) of ply layid, mode modeid and
@@ -195,42 +211,6 @@ void damage_from_dds(Vec sdv, const Vec3& gpcoords, const Mat3& refcos, int ilay
 
 }  // namespace zk::damage
 
-extern "C" {
-// failure-mode dispatchers (outtheta and defreal may be null: absent)
-void generalfailure_(double* fgp, double* rgp, zk::Fixed<const double, 6> plystress,
-                     zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* plyorientation,
-                     const int* layer, const int* nlayer, const int* isec, const int* nsec, const int* gpflag) noexcept;
-void fiberbreakage_(double* ffb, double* rfb, zk::Fixed<const double, 6> plystress,
-                    zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
-                    zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* plyorientation,
-                    const int* layer, const int* nlayer, const int* isec, const int* nsec, const int* fbflag) noexcept;
-void matrixcracking_(double* fmc, double* rmc, zk::Fixed<const double, 6> plystress,
-                     zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
-                     zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* pdprops,
-                     const double* plyorientation, const int* layer, const int* nlayer, const int* isec,
-                     const int* nsec, const int* nprops, const int* mcflag, double* outtheta,
-                     const double* defreal) noexcept;
-void delamination_(double* fdel, double* rdel, const double* s33i, zk::Fixed<const double, 6> lplystress,
-                   zk::Fixed<const double, 6> uplystress,
-                   zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> peprops,
-                   zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* plyorientation,
-                   const double* plythickness, const int* layer, const int* nlayer, const int* isec, const int* nsec,
-                   const int* delflag) noexcept;
-void corecrushing_(double* fcc, double* rcc, zk::Fixed<const double, 6> plystress,
-                   zk::Fixed<const double, 10, zk::adjustable, zk::adjustable> psprops, const double* plyorientation,
-                   const int* layer, const int* nlayer, const int* isec, const int* nsec, const int* ccflag) noexcept;
-
-// damage data sets
-void getextentofprojecteddamage_(zk::Fixed<double, 2> halfaxis, zk::Fixed<const double, 3> gpcoords,
-                                 zk::Fixed<const double, 3> refcoords, zk::Fixed<const double, 3, 3> refcos,
-                                 const double* theta, const double* mdmg) noexcept;
-zk::lgl pointindamage_(zk::Fixed<const double, 3> point, zk::Fixed<const double, 3, 3> dmgcos,
-                       zk::Fixed<const double, 3> dmgorigin, const double* dmgangle, const double* plyangle,
-                       const double* a, const double* b, const int* modeid, const int* dmgid, const int* layid,
-                       const zk::lgl* skip) noexcept;
-void updatedds_(int* ierror, zk::Fixed<const double, 5> sdv, zk::Fixed<const double, 3> gpcoords,
-                zk::Fixed<const double, 3> refcoords, zk::Fixed<const double, 3, 3> refcos, const int* ilay,
-                const int* isec, const int* idmg) noexcept;
-void getdamagefromdds_(zk::Fixed<double, 12> sdv, zk::Fixed<const double, 3> gpcoords,
-                       zk::Fixed<const double, 3, 3> refcos, const int* ilay, const int* isec) noexcept;
-}
+// The entries (extern "C") are declared from python/damage.pyf in the generated
+// header "zelkor_entries/damage.hpp". outtheta and defreal of the failure-mode
+// dispatchers may be null (absent).

@@ -18,6 +18,7 @@
 #include "numerics/imageprocessing.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/damage.hpp"
 
 namespace zk::damage {
 
@@ -89,7 +90,7 @@ Mat3 ply_frame(const Mat3& refcos, double orientation_d, bool normal_from_cross)
 
 }  // namespace
 
-void extent_of_projected_damage(std::array<double, 2>& halfaxis, const Vec3& gpcoords, const Vec3& refcoords,
+void extent_of_projected_damage(Vec2& halfaxis, const Vec3& gpcoords, const Vec3& refcoords,
                                 const Mat3& refcos, double theta_d, double mdmg) noexcept {
     if (!(mdmg >= 1.0)) return;
     const Vec3 d{gpcoords[0] - refcoords[0], gpcoords[1] - refcoords[1], gpcoords[2] - refcoords[2]};
@@ -163,7 +164,7 @@ void update_dds(const SVec<5>& sdv, const Vec3& gpcoords, const Vec3& refcoords,
     for (int k = 0; k < 5; ++k) {
         if (!tables[k].table || !(sdv[k] >= 1.0)) continue;
         Table<double, 3>& t = *tables[k].table;
-        std::array<double, 2> h{t(1, ilay, idmg), t(2, ilay, idmg)};
+        Vec2 h{t(1, ilay, idmg), t(2, ilay, idmg)};
         extent_of_projected_damage(h, gpcoords, refcoords, g, orientation, sdv[k]);
         t(1, ilay, idmg) = h[0];
         t(2, ilay, idmg) = h[1];
@@ -293,7 +294,7 @@ void damage_from_dds(Vec sdv, const Vec3& gpcoords, const Mat3& refcos, int ilay
 
     const Mat3 f = ply_frame(refcos, orientation(ilay, isec), false);
     const double plyangle = orientation(ilay, isec);
-    std::array<double, 6> flags;
+    Vec6 flags;
     std::copy_n(sdv.begin(), 6, flags.begin());
     double knockdown = 1.0;  // of the last buckled sub-laminate hit
     for (int d = 1; d <= nd; ++d) {
@@ -342,7 +343,7 @@ void getextentofprojecteddamage_(zk::Fixed<double, 2> halfaxis, zk::Fixed<const 
                                  zk::Fixed<const double, 3> refcoords, zk::Fixed<const double, 3, 3> refcos,
                                  const double* theta, const double* mdmg) noexcept {
     zk::guarded_entry([&] {
-        std::array<double, 2> h{halfaxis[0], halfaxis[1]};
+        zk::Vec2 h{halfaxis[0], halfaxis[1]};
         using zk::load;
         zk::damage::extent_of_projected_damage(h, load<zk::Vec3>(gpcoords), load<zk::Vec3>(refcoords),
                                                load<zk::Mat3>(refcos), *theta, *mdmg);

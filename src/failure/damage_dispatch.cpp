@@ -10,6 +10,7 @@
 #include "core/errorhandling.hpp"
 #include "failure/criteria.hpp"
 #include "failure/damage.hpp"
+#include "zelkor_entries/damage.hpp"
 
 namespace zk::damage {
 

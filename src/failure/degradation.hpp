@@ -33,13 +33,13 @@ inline constexpr double lost = 1e-20;          // factor of a lost property
 inline constexpr double core_crushing = 0.015;  // share of C33 kept under core crushing
 
 // The default factors of rules 1 and 2.
-inline constexpr std::array<double, 4> default_fa{0.3, 0.3, 0.5, 0.5};
+inline constexpr Vec4 default_fa{0.3, 0.3, 0.5, 0.5};
 
 // The nine reduction factors of rule degrid (0 to 5, any other value the
 // table rule) for the flags dds; a slot counts as set when it equals 1.0
 // exactly.  fa: the factors of rules 1 and 2.
 Factors falcom(const Flags& dds, double rdisc, int degrid, bool plyistape,
-               const std::array<double, 4>& fa = default_fa) noexcept;
+               const Vec4& fa = default_fa) noexcept;
 
 // d (ntens x ntens) = the placement of the nine factors: ones everywhere
 // first, then the entries of ntens 3, 4 or 6 (psflag 0: the plane-stress
@@ -235,48 +235,10 @@ double accumulated_damage(CMat degr, double nodmg) noexcept;
 
 }  // namespace zk::degradation
 
-extern "C" {
-void getnyedegradationmatrix_(double* d, zk::Fixed<const double, 9> degrf, const int* ntens,
-                              const int* psflag) noexcept;
-// fa may be null (absent: 0.3, 0.3, 0.5, 0.5).
-void falcomdegradation_(zk::Fixed<double, 9> d, zk::Fixed<const double, 10> dds, const double* rdisc, const int* degrid,
-                        const zk::lgl* plyistape, zk::Fixed<const double, 4> fa) noexcept;
-void matzenmillerdegradation_(zk::Fixed<const double, 9> propvec, zk::Fixed<double, 6, 6> c_deg,
-                              zk::Fixed<const double, 3> dnorm, const double* d23, const double* d13,
-                              const double* d12) noexcept;
-// moduli, vnu, effort may be null: then c_deg stays 0.
-void degradationfrommodes_(zk::Fixed<const double, 9> d_modes, zk::Fixed<double, 9> w_stat, const zk::lgl* accumulation,
-                           zk::Fixed<double, 6, 6> c_deg, zk::Fixed<const double, 9> moduli,
-                           zk::Fixed<const double, 3> vnu, zk::Fixed<const double, 3> effort) noexcept;
-void bogenfelddegradation_(double* d, double* sdv, zk::Fixed<const double, 6> svoigt, zk::Fixed<const double, 6> evoigt,
-                           zk::Fixed<const double, 3> charelemlength, const double* props, const int* mode,
-                           const int* nsdv, const int* nprops) noexcept;
-void falzondegradationparameters_(zk::Fixed<const double, 6> stressela, zk::Fixed<const double, 6> strain,
-                                  const double* phirad, zk::Fixed<double, 6> dsix, double* epsi, double* epsu,
-                                  double* sigi, double* gmix, double* w_matrixmode, zk::Fixed<const double, 4> gc,
-                                  zk::Fixed<const double, 3> charelemlength) noexcept;
-
-void isotropicdegradation_(zk::Fixed<const double, 3> peprops, const double* d, const double* life, const double* degr,
-                           zk::Fixed<double, 3> degpeprops) noexcept;
-// nm may be null (absent: six zeros).
-void suddendegradation_(zk::Fixed<double, 9> degpeprops, zk::Fixed<double, 9> degpsprops,
-                        zk::Fixed<const double, 9> peprops, zk::Fixed<const double, 9> psprops, zk::Fixed<double, 6> de,
-                        zk::Fixed<double, 9> df, double* g_f, double* g_m, zk::Fixed<const double, 2> ttol,
-                        const double* degrfac, zk::Fixed<const double, 6> nm) noexcept;
-void isotropicdegradation_viscouse_(zk::Fixed<const double, 3> peprops, const double* d, const double* life,
-                                    const double* degr, zk::Fixed<double, 3> degpeprops, double* degr_old,
-                                    const double* eta, const double* dt) noexcept;
-void suddendegradation_viscouse_(zk::Fixed<double, 9> degpeprops, zk::Fixed<double, 9> degpsprops,
-                                 zk::Fixed<const double, 9> peprops, zk::Fixed<const double, 9> psprops,
-                                 zk::Fixed<double, 6> de, zk::Fixed<double, 9> df, double* g_f, double* g_m,
-                                 zk::Fixed<const double, 2> ttol, const double* degrfac, zk::Fixed<const double, 6> nm,
-                                 double* degr_old, const double* eta, const double* dt) noexcept;
-// df_t and df_c may be one variable (a shear component).
-void gradualdegradation_(double* speak_t, double* sbottom_t, double* speak_c, double* sbottom_c,
-                         const double* xctratio, const double* a, const double* b, const double* u, const double* v,
-                         double* nm, const double* n, const double* cjimp, const double* alpha_t,
-                         const double* alpha_c, const double* beta_t, const double* beta_c, const double* gamma,
-                         const double* lambda, double* de, double* df_t, double* df_c, const double* degr_fac,
-                         const int* dmgflag, const zk::lgl* isshear, const int* noel, double* cjump_nf,
-                         const double* lim) noexcept;
-}
+// The entries (extern "C") are declared from python/degradation.pyf in the
+// generated header "zelkor_entries/degradation.hpp". fa of
+// getnyedegradationmatrix_, falcomdegradation_ and matzenmillerdegradation_ may
+// be null (absent: 0.3, 0.3, 0.5, 0.5); moduli, vnu, effort of
+// degradationfrommodes_ may be null: then c_deg stays 0; nm of
+// suddendegradation_ and the viscous forms may be null (absent: six zeros);
+// df_t and df_c of gradualdegradation_ may be one variable (a shear component).

@@ -11,6 +11,8 @@
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laws/elasticity.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/degradation.hpp"
+#include "zelkor_entries/elasticity.hpp"
 
 namespace zk::degradation {
 

@@ -9,6 +9,7 @@
 #include "core/errorhandling.hpp"
 #include "core/trace.hpp"
 #include "failure/degradation.hpp"
+#include "zelkor_entries/degradation.hpp"
 
 namespace zk::degradation {
 

@@ -6,6 +6,7 @@
 #include "core/entry.hpp"
 #include "core/trace.hpp"
 #include "failure/degradation.hpp"
+#include "zelkor_entries/degradation.hpp"
 
 namespace zk::degradation {
 
@@ -15,7 +16,7 @@ namespace {
 void discount(const PlyDiscount& ply, SVecView<const double, 9> peprops, SVecView<const double, 9> psprops,
               SVecView<const double, 2> ttol, double f_ff, double f_iff, const double* nm) noexcept {
     // Absent mode values, or six values of -1, count as six zeros.
-    std::array<double, 6> modes{};
+    Vec6 modes{};
     if (nm != nullptr && !std::all_of(nm, nm + 6, [](double x) { return x == -1.0; })) std::copy_n(nm, 6, modes.begin());
 
     auto modulus = [&](int i, double f) { ply.degpeprops[i] = std::min(f * peprops[i], ply.degpeprops[i]); };

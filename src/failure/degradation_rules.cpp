@@ -5,6 +5,7 @@
 #include "core/errorhandling.hpp"
 #include "failure/degradation.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/degradation.hpp"
 
 namespace zk::degradation {
 
@@ -38,13 +39,13 @@ void rule0(Rule& d, Slots set) noexcept {
     if (set.bits != 0) d.all(T);
 }
 
-void rule1(Rule& d, Slots set, bool tape, const std::array<double, 4>& fa) noexcept {
+void rule1(Rule& d, Slots set, bool tape, const Vec4& fa) noexcept {
     if (set[1]) d(1) = fa[0];
     if (set[2] && !tape) d(3) = fa[0];
     if (set[7]) d.all(T);
 }
 
-void rule2(Rule& d, Slots set, bool tape, const std::array<double, 4>& fa) noexcept {
+void rule2(Rule& d, Slots set, bool tape, const Vec4& fa) noexcept {
     if (set[1]) d(1) = fa[1];
     if (set[2] && !tape) d(3) = fa[1];
     if (set[6]) {
@@ -147,7 +148,7 @@ void table_rule(Rule& d, Slots set, bool tape, double rdisc) noexcept {
 
 }  // namespace
 
-Factors falcom(const Flags& dds, double rdisc, int degrid, bool plyistape, const std::array<double, 4>& fa) noexcept {
+Factors falcom(const Flags& dds, double rdisc, int degrid, bool plyistape, const Vec4& fa) noexcept {
     // the result itself (no copy on return: a copy read in pairs right after
     // single writes would wait for every write to reach the cache)
     Factors result;
@@ -211,7 +212,7 @@ void getnyedegradationmatrix_(double* d, zk::Fixed<const double, 9> degrf, const
 void falcomdegradation_(zk::Fixed<double, 9> d, zk::Fixed<const double, 10> dds, const double* rdisc, const int* degrid,
                         const lgl* plyistape, zk::Fixed<const double, 4> fa) noexcept {
     guarded_entry([&] {
-        std::array<double, 4> factors = degradation::default_fa;
+        Vec4 factors = degradation::default_fa;
         if (fa) std::copy_n(fa.data(), 4, factors.begin());
         lamina::store(d, degradation::falcom(lamina::load<degradation::Flags>(dds), *rdisc, *degrid, *plyistape != 0,
                                              factors));

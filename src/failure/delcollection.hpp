@@ -2,7 +2,7 @@
 // Suffix l marks the lower ply, u the upper ply of the interface.
 #pragma once
 
-#include <array>
+#include "core/views.hpp"
 
 namespace zk::delcollection {
 
@@ -10,9 +10,9 @@ double lee(double s33, double s12, double s13, double xt33, double xc33, double 
 double ochoa_engblom(double s33, double s13, double s23, double xt33, double xc33, double ilss) noexcept;
 double hashin(double s33, double s13, double s23, double xt22, double xc22, double ilss) noexcept;
 // gp: inclination parameters (p_perp_par+, p_perp_par-, p_perp_perp+, p_perp_perp-).
-inline constexpr std::array<double, 4> puck_inclinations{0.3, 0.2, 0.15, 0.15};
+inline constexpr Vec4 puck_inclinations{0.3, 0.2, 0.15, 0.15};
 double puck(double s33, double s13, double s23, double xt22, double xc22, double ilss,
-            const std::array<double, 4>& gp = puck_inclinations) noexcept;
+            const Vec4& gp = puck_inclinations) noexcept;
 double choi_chang(double s22l, double s13l, double s23u, double xt22l, double xc22l, double ilssl, double ilssu,
                   double da = 1.8) noexcept;
 double chai(double s22l, double s13l, double s23u, double xt22l, double xc22l, double x23u, double ilssl,
@@ -20,7 +20,5 @@ double chai(double s22l, double s13l, double s23u, double xt22l, double xc22l, d
 
 }  // namespace zk::delcollection
 
-extern "C" {
-void delpuck_(double* rdel, const double* s33, const double* s13, const double* s23, const double* xt22,
-              const double* xc22, const double* ilss, zk::Fixed<const double, 4> gp) noexcept;
-}
+// The entries (extern "C") are declared from python/delcollection.pyf in the
+// generated header "zelkor_entries/delcollection.hpp".

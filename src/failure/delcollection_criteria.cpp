@@ -5,6 +5,7 @@
 #include "core/entry.hpp"
 #include "failure/criteria.hpp"
 #include "failure/delcollection.hpp"
+#include "zelkor_entries/delcollection.hpp"
 
 namespace zk::delcollection {
 
@@ -30,7 +31,7 @@ double hashin(double s33, double s13, double s23, double xt22, double xc22, doub
 }
 
 double puck(double s33, double s13, double s23, double xt22, double xc22, double ilss,
-            const std::array<double, 4>& gp) noexcept {
+            const Vec4& gp) noexcept {
     // the action-plane formula on the interface plane
     return failure::puck_action_plane(s33, s13, s23, xt22, xc22, ilss, gp);
 }

@@ -19,8 +19,9 @@
 // the side widths follow IEEE arithmetic.  Indices and counts that do not fit
 // record -3 with a message naming the routine and the value.
 //
-// The extern "C" entries at the end are the library routines as the Python
-// face reaches them; their optional arguments may be null (absent).
+// The extern "C" entries, declared from the signature file, are the library
+// routines as the Python face reaches them; their optional arguments may be
+// null (absent).
 #pragma once
 
 #include <array>
@@ -149,7 +150,7 @@ double serr_dela_tension(const Vec6& dof_r, const Mat3& a_r, int dir, std::optio
 // outside 1..n or fewer than 12 material values record -3 and write nothing.
 void dela_tension(Mat results, const Strip& strip, const Vec6& dof, int ncrack, double dmgwidth, double dmglength,
                   double l_crack, int totalcycles, std::optional<int> jump = {},
-                  std::optional<std::array<double, 2>> paris_ng = {});
+                  std::optional<Vec2> paris_ng = {});
 
 // Per cracked ply (fibercrack != 0) the tensile strain and force at which the
 // delamination starts to grow; returns their smallest (NaN passed over),
@@ -201,55 +202,5 @@ double fiber_tension_lefm(double sigma11_ply, double b_crack, double e1) noexcep
 
 }  // namespace zk::delisio
 
-extern "C" {
-void reducedelasticenergy_(const double* strain, const double* abdin, const double* area, double* energy,
-                           const int* stresszero, const int* strainzero, const int* ncomp) noexcept;
-void energysublaminat_(zk::Fixed<const double, 6, 6> abd_in, zk::Fixed<const double, 6> dof_in, const double* a_el,
-                       const double* b_el, zk::Fixed<const double, 6> forces, double* energy, double* nsub,
-                       zk::lgl* bstatus, const double* buckfactor_in, const double* r_in) noexcept;
-void momentumbalance_(const double* n11, const double* nsub, const double* b, const double* wr, const double* wl,
-                      const double* w, const double* e, double* n_left, double* n_right) noexcept;
-void forcetransfer_(zk::Fixed<const double, 6, 6> abd, zk::Fixed<const double, 2, 6, 6> abdsub,
-                    zk::Fixed<const double, 3, 6> forces, const double* nsub1in, const double* nsub2in,
-                    const double* width, const double* leftwidth, const double* rightwidth, const double* damagewidth,
-                    const double* w, const double* e, double* nleft_m, double* nright_m, double* nsub1, double* nsub2,
-                    double* deltadof, double* ie1_delta, double* ie2_delta, const double* r_in) noexcept;
-void equivdisp_(zk::Fixed<const double, 6, 6> abd, const double* a, const double* b, const double* width,
-                zk::Fixed<const double, 6> dof, const double* deltadof, const double* nleft, const double* nright,
-                const double* l, const double* r, double* deltax) noexcept;
-void energyreleaserate_(zk::Fixed<const double, 6> dof, zk::Fixed<const double, 6, 6> abd,
-                        zk::Fixed<const double, 2, 6, 6> abdsub, const double* a, const double* b, const double* width,
-                        const double* length, const double* areaclean, zk::Fixed<const double, 3, 6> forcecases,
-                        double* gx, double* gy, double* gy_left, double* gy_right, const double* e_in,
-                        const double* da_in, const double* db_in, const double* buckfactor_in,
-                        const double* r_in) noexcept;
-void delacompgrowth_(const double* layup, const double* tply, const double* indof, const int* dela_interface,
-                     const double* props, const double* length, const double* width, const double* extensdmg,
-                     zk::Fixed<double, 13, zk::adjustable> results, const double* dmgwidth, const double* dmglength,
-                     const int* totalcycles, const int* nplies, const int* nprops, const int* ndof,
-                     const int* incyclejump, const double* instressratio, const double* dmgincrement_in) noexcept;
-void find_allowable_nogrowth_comp_(const double* layup, const double* tply, const double* extensdmg,
-                                   const double* length, const double* width, const double* props,
-                                   double* strainallowable, double* forceallowables_perinterface,
-                                   zk::Fixed<double, zk::adjustable, 6, 100> eps_th_results,
-                                   zk::Fixed<const double, zk::adjustable, 2> dmgsizes, double* allowables_perinterface,
-                                   const int* nplies, const int* nprops, const int* ninter, const double* inincrement,
-                                   const double* dmgincrement_in, const double* inloadcycles) noexcept;
-void find_allowable_nogrowth_tension_(const double* layup, const double* tply, const double* extensdmg,
-                                      const double* length, const double* width, const double* props,
-                                      const double* fibercrack, zk::Fixed<const double, zk::adjustable, 2> dmgsizes,
-                                      const int* nplies, const int* nprops, const int* ninter,
-                                      double* allowables_perply, double* strainallowable,
-                                      double* forceallowables_perply, const double* inincrement,
-                                      const double* inloadcycles) noexcept;
-void fiber_tension_lefm_(const double* sigma11_ply, const double* b_crack, const double* gic, const int* nprops,
-                         const double* props, double* serr_f_t) noexcept;
-void delatension_(const double* layup, const double* tply, const double* indof, const int* ncrack, const double* props,
-                  const double* length, const double* width, const double* extensdmg,
-                  zk::Fixed<double, 13, 1000> results, const double* indmgwidth, const double* indmglength,
-                  const double* l_crack, const int* totalcycles, const int* nplies, const int* nprops, const int* ndof,
-                  const int* incyclejump, const double* instressratio, zk::Fixed<const double, 2> paris_ng) noexcept;
-void serr_delatension_(zk::Fixed<const double, 6> dof_r, zk::Fixed<const double, 3, 3> a_r, const double* a_dmg,
-                       const double* b_dmg, const double* l_crack_proj, const double* delta_angle, double* serr_d_t,
-                       const int* dir, const int* outer) noexcept;
-}
+// The entries (extern "C") are declared from python/delisio.pyf in the
+// generated header "zelkor_entries/delisio.hpp".

@@ -8,6 +8,7 @@
 #include "core/errorhandling.hpp"
 #include "failure/delisio.hpp"
 #include "mechanics/laminates/laminate.hpp"
+#include "zelkor_entries/delisio.hpp"
 
 namespace zk::delisio {
 

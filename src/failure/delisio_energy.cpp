@@ -9,6 +9,7 @@
 #include "core/errorhandling.hpp"
 #include "failure/delisio.hpp"
 #include "mechanics/laminates/laminate.hpp"
+#include "zelkor_entries/delisio.hpp"
 
 namespace zk::delisio {
 

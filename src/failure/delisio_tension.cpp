@@ -11,6 +11,7 @@
 #include "failure/delisio.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laminates/laminate.hpp"
+#include "zelkor_entries/delisio.hpp"
 
 namespace zk::delisio {
 
@@ -79,7 +80,7 @@ double serr_dela_tension(const Vec6& dof_r, const Mat3& a_r, int dir, std::optio
 
 void dela_tension(Mat results, const Strip& strip, const Vec6& dof, int ncrack, double dmgwidth, double dmglength,
                   double l_crack, int totalcycles, std::optional<int> jump,
-                  std::optional<std::array<double, 2>> paris_ng) {
+                  std::optional<Vec2> paris_ng) {
     for (std::ptrdiff_t j = 0; j < results.cols; ++j)
         for (std::ptrdiff_t i = 0; i < results.rows; ++i) results(i, j) = 0.0;
     if (!enough_props(strip, "delaTension") || !ply_fits(strip, ncrack)) return;
@@ -89,7 +90,7 @@ void dela_tension(Mat results, const Strip& strip, const Vec6& dof, int ncrack, 
         return;
     }
     const int h = jump ? *jump : std::max(1, totalcycles / 10);
-    const std::array<double, 2> onset = paris_ng.value_or(std::array<double, 2>{1.0, 0.0});
+    const Vec2 onset = paris_ng.value_or(Vec2{1.0, 0.0});
 
     const StripPlies plies(strip.layup, strip.tply, strip.props);
     const CrackState st = crack_state(plies.stack(), strip.tply, dof, ncrack, l_crack);
@@ -217,7 +218,7 @@ void delatension_(const double* layup, const double* tply, const double* indof, 
         std::copy_n(indof, 6, dof.data());
         delisio::dela_tension(Mat(results, 13, 1000), strip, dof, *ncrack, *indmgwidth, *indmglength, *l_crack,
                               *totalcycles, optional_arg(incyclejump),
-                              paris_ng ? std::optional<std::array<double, 2>>({paris_ng[0], paris_ng[1]})
+                              paris_ng ? std::optional<Vec2>({paris_ng[0], paris_ng[1]})
                                        : std::nullopt);
     });
 }

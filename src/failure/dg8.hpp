@@ -20,8 +20,8 @@
 // positive, or a larger grid, records an error and gives no cells.
 //
 // C++ callers use namespace zk::dg8 on fixed-size vectors and matrices: no
-// heap work per Newton step.  The extern "C" entries at the end are the
-// library routines as the Python face reaches them.
+// heap work per Newton step.  The extern "C" entries, declared from the
+// signature file, are the library routines as the Python face reaches them.
 #pragma once
 
 #include <array>
@@ -31,11 +31,6 @@
 #include "mechanics/laminates/laminate.hpp"
 
 namespace zk::dg8 {
-
-using Vec4 = SVec<4>;
-using Vec8 = SVec<8>;
-using Mat4 = SMat<4>;
-using Mat8 = SMat<8>;
 
 inline constexpr double max_contact_cells = 4194304.0;
 inline constexpr int max_load_increments = 10000;   // load increments of one growth analysis
@@ -91,46 +86,12 @@ struct Growth {
     Vec3 strains{};
 };
 // sublamstack: first and last ply (1-based) of the delaminated sub-laminate.
-Growth delamination_growth_analysis(const std::array<double, 2>& limstrain, const Vec3& relstrain,
+Growth delamination_growth_analysis(const Vec2& limstrain, const Vec3& relstrain,
                                     const laminate::Stack& s, const Vec3& delamination,
                                     const std::array<int, 2>& sublamstack, double kmd, double gamma, double width,
                                     double radius, int ninc, int nprec);
 
 }  // namespace zk::dg8
 
-extern "C" {
-// Ritz model
-double getstrainenergy8_(zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double* a,
-                         const double* b, zk::Fixed<const double, 6, 6> abd) noexcept;
-void getf8_(zk::Fixed<double, 8> f, zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double* g0,
-            const double* epsbucklin, const double* a, const double* b, zk::Fixed<const double, 6, 6> abd,
-            const zk::lgl* w) noexcept;
-void getdf8_(zk::Fixed<double, 64> df, zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double* g0,
-             const double* a, const double* b, zk::Fixed<const double, 6, 6> abd, const zk::lgl* w) noexcept;
-double getcontactenergy8_(zk::Fixed<const double, 8> vec, const double* a, const double* b, const double* kmd,
-                          const int* nk) noexcept;
-void getkdfkf8_(zk::Fixed<double, 4, 4> km, zk::Fixed<double, 4> kv, zk::Fixed<const double, 8> vec, const double* a,
-                const double* b, const double* kmd, const int* nk) noexcept;
-double getareaofoverlap8_(zk::Fixed<const double, 8> vec, const double* a, const double* b, const int* nk) noexcept;
-void getfdf8_(zk::Fixed<double, 8> fp, zk::Fixed<double, 64> dfp, zk::Fixed<const double, 8> vec,
-              zk::Fixed<const double, 3> eps, const double* g0, const double* epsbucklin, const double* a,
-              const double* b, const double* kmd, zk::Fixed<const double, 6, 6> abd, const int* nk,
-              const zk::lgl* w) noexcept;
-// solution, energy release rate and growth (tol and maxiter may be null: absent)
-void newtonraphson8_(zk::Fixed<double, 8> sol, double* nrerr, const double* a, const double* b, const double* kmd,
-                     const double* g0, const double* epsnom, const double* epsbucklin,
-                     zk::Fixed<const double, 3> relepsellipse, zk::Fixed<const double, 6, 6> abd,
-                     const double* tolerance, const int* maxiter, const int* nk, const zk::lgl* w) noexcept;
-void getenergyreleaserate8_(double* serr, double* fa, double* fb, zk::Fixed<const double, 8> vec, const double* a,
-                            const double* b, const double* kmd, const double* g0, const double* epsnom,
-                            const double* epsbucklin, zk::Fixed<const double, 3> relepsellipse,
-                            zk::Fixed<const double, 6, 6> abd, const int* nk, const zk::lgl* w, const double* tol,
-                            const int* maxiter) noexcept;
-void delaminationgrowthanalysis_(double* success, zk::Fixed<double, 3> strains, zk::Fixed<const double, 2> limstrain,
-                                 zk::Fixed<const double, 3> relstrain,
-                                 zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                                 const double* plythickness, zk::Fixed<const double, 3> delamination,
-                                 zk::Fixed<const int, 2> sublamstack, const double* kmd, const double* gamma,
-                                 const double* width, const double* radius, const int* ninc, const int* nprec,
-                                 const int* nplies) noexcept;
-}
+// The entries (extern "C") are declared from python/dg8.pyf in the generated
+// header "zelkor_entries/dg8.hpp". tol and maxiter may be null (absent).

@@ -11,6 +11,7 @@
 #include "failure/sublaminate.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/dg8.hpp"
 
 namespace zk::dg8 {
 
@@ -78,7 +79,7 @@ ReleaseRate energy_release_rate(const Vec8& vec, double a, double b, double kmd,
     return r;
 }
 
-Growth delamination_growth_analysis(const std::array<double, 2>& limstrain, const Vec3& relstrain,
+Growth delamination_growth_analysis(const Vec2& limstrain, const Vec3& relstrain,
                                     const laminate::Stack& s, const Vec3& delamination,
                                     const std::array<int, 2>& sublamstack, double kmd, double gamma, double width,
                                     double radius, int ninc, int nprec) {
@@ -167,7 +168,7 @@ Growth delamination_growth_analysis(const std::array<double, 2>& limstrain, cons
             }
             a *= rate.fa;
             b *= rate.fb;
-            const std::array<double, 2> box = math::bounding_box_from_ellipse(a, b, delamination[2]);
+            const Vec2 box = math::bounding_box_from_ellipse(a, b, delamination[2]);
             if (a > radius || b > radius || 2.0 * box[1] >= width) return finish();
             if (!grown) eps_growth = eps;
             const double gerr = newton_raphson(vec, a, b, kmd, g0, eps, epsb, r, c, growth_tolerance, growth_maxiter, nprec, w);
@@ -206,8 +207,8 @@ Growth delamination_growth_analysis(const std::array<double, 2>& limstrain, cons
 
 namespace {
 
-zk::dg8::Vec8 load8(const double* p) noexcept {
-    zk::dg8::Vec8 v;
+zk::Vec8 load8(const double* p) noexcept {
+    zk::Vec8 v;
     std::copy_n(p, 8, v.begin());
     return v;
 }
@@ -221,7 +222,7 @@ void newtonraphson8_(zk::Fixed<double, 8> sol, double* nrerr, const double* a, c
                      zk::Fixed<const double, 3> relepsellipse, zk::Fixed<const double, 6, 6> abd,
                      const double* tolerance, const int* maxiter, const int* nk, const zk::lgl* w) noexcept {
     zk::guarded_entry([&] {
-        zk::dg8::Vec8 v = load8(sol);
+        zk::Vec8 v = load8(sol);
         *nrerr = zk::dg8::newton_raphson(v, *a, *b, *kmd, *g0, *epsnom, *epsbucklin,
                                          zk::Vec3{relepsellipse[0], relepsellipse[1], relepsellipse[2]},
                                          zk::dg8::model_stiffness(zk::mat(abd)), *tolerance, *maxiter, *nk,
@@ -243,24 +244,6 @@ void getenergyreleaserate8_(double* serr, double* fa, double* fb, zk::Fixed<cons
         *serr = r.serr;
         *fa = r.fa;
         *fb = r.fb;
-    });
-}
-
-void delaminationgrowthanalysis_(double* success, zk::Fixed<double, 3> strains, zk::Fixed<const double, 2> limstrain,
-                                 zk::Fixed<const double, 3> relstrain,
-                                 zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                                 const double* plythickness, zk::Fixed<const double, 3> delamination,
-                                 zk::Fixed<const int, 2> sublamstack, const double* kmd, const double* gamma,
-                                 const double* width, const double* radius, const int* ninc, const int* nprec,
-                                 const int* nplies) noexcept {
-    zk::guarded_entry([&] {
-        const zk::dg8::Growth g = zk::dg8::delamination_growth_analysis(
-            {limstrain[0], limstrain[1]}, zk::Vec3{relstrain[0], relstrain[1], relstrain[2]},
-            zk::laminate::Stack(plyelastic, plyorientation, plythickness, *nplies),
-            zk::Vec3{delamination[0], delamination[1], delamination[2]}, {sublamstack[0], sublamstack[1]}, *kmd,
-            *gamma, *width, *radius, *ninc, *nprec);
-        *success = g.success;
-        zk::store(strains, g.strains);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "failure/dg8.hpp"
+#include "zelkor_entries/dg8.hpp"
 
 namespace zk::dg8 {
 
@@ -27,14 +28,14 @@ struct Point {
     double weight;  // the weights sum to pi
     double xi, eta;
     double m1, m2, m3;
-    std::array<double, 4> px, py, pxx, pyy, pxy;
+    Vec4 px, py, pxx, pyy, pxy;
 };
 
 struct Rule {
     std::array<Point, n_points> p;
     Rule() noexcept {
         // Gauss-Legendre nodes and weights on [-1, 1] by Newton's method.
-        std::array<double, n_radius> t{}, wt{};
+        SVec<n_radius> t{}, wt{};
         for (int i = 0; i < n_radius; ++i) {
             double x = std::cos(std::numbers::pi * (i + 0.75) / (n_radius + 0.5));
             double dp = 1.0;
@@ -71,7 +72,7 @@ struct Rule {
                 // P^2 and its derivatives; phi = (1, x^2, y^2, x y) and its derivatives.
                 const double q0 = P * P, qx = -4.0 * x * P, qy = -4.0 * y * P;
                 const double qxx = -4.0 * P + 8.0 * x * x, qyy = -4.0 * P + 8.0 * y * y, qxy = 8.0 * x * y;
-                const std::array<double, 4> f{1.0, x * x, y * y, x * y}, fx{0.0, 2.0 * x, 0.0, y},
+                const Vec4 f{1.0, x * x, y * y, x * y}, fx{0.0, 2.0 * x, 0.0, y},
                     fy{0.0, 0.0, 2.0 * y, x}, fxx{0.0, 2.0, 0.0, 0.0}, fyy{0.0, 0.0, 2.0, 0.0},
                     fxy{0.0, 0.0, 0.0, 1.0};
                 for (int k = 0; k < 4; ++k) {
@@ -100,7 +101,7 @@ double integrate(const Vec8& v, const Vec3& e, double a, double b, const Mat6& c
     if constexpr (Hessian) hess->fill(0.0);
     for (const Point& pt : rule().p) {
         const double wq = area * pt.weight;
-        std::array<double, 4> gx, gy;
+        Vec4 gx, gy;
         double wx = 0.0, wy = 0.0, kx = 0.0, ky = 0.0, kxy = 0.0;
         for (int k = 0; k < 4; ++k) {
             gx[k] = ia * pt.px[k];
@@ -113,10 +114,10 @@ double integrate(const Vec8& v, const Vec3& e, double a, double b, const Mat6& c
         }
         const double ux = ia * (v[0] * pt.m1 + v[1] * pt.m2), uy = ib * (v[0] * pt.m2 + v[1] * pt.m3);
         const double vx = ia * (v[2] * pt.m1 + v[3] * pt.m2), vy = ib * (v[2] * pt.m2 + v[3] * pt.m3);
-        const std::array<double, 6> chi{e[0] + ux + 0.5 * wx * wx, e[1] + vy + 0.5 * wy * wy,
-                                        e[2] + uy + vx + wx * wy,  -ia * ia * kx,
-                                        -ib * ib * ky,             -2.0 * ia * ib * kxy};
-        std::array<double, 6> sig{};
+        const Vec6 chi{e[0] + ux + 0.5 * wx * wx, e[1] + vy + 0.5 * wy * wy,
+                       e[2] + uy + vx + wx * wy,  -ia * ia * kx,
+                       -ib * ib * ky,             -2.0 * ia * ib * kxy};
+        Vec6 sig{};
         for (int j = 0; j < 6; ++j)
             for (int i = 0; i < 6; ++i) sig[i] += c(i, j) * chi[j];
         double dot = 0.0;
@@ -291,8 +292,8 @@ void getf8_(zk::Fixed<double, 8> f, zk::Fixed<const double, 8> vec, zk::Fixed<co
             const double* epsbucklin, const double* a, const double* b, zk::Fixed<const double, 6, 6> abd,
             const zk::lgl* w) noexcept {
     zk::guarded_entry([&] {
-        const zk::dg8::Vec8 r = zk::dg8::gradient(zk::dg8::load8(vec), zk::dg8::load3(eps), *g0, *epsbucklin, *a, *b,
-                                                  zk::dg8::model_stiffness(zk::mat(abd)), *w != 0);
+        const zk::Vec8 r = zk::dg8::gradient(zk::dg8::load8(vec), zk::dg8::load3(eps), *g0, *epsbucklin, *a, *b,
+                                             zk::dg8::model_stiffness(zk::mat(abd)), *w != 0);
         zk::store(f, r);
     });
 }
@@ -300,7 +301,7 @@ void getf8_(zk::Fixed<double, 8> f, zk::Fixed<const double, 8> vec, zk::Fixed<co
 void getdf8_(zk::Fixed<double, 64> df, zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double*,
              const double* a, const double* b, zk::Fixed<const double, 6, 6> abd, const zk::lgl*) noexcept {
     zk::guarded_entry([&] {
-        const zk::dg8::Mat8 h =
+        const zk::Mat8 h =
             zk::dg8::hessian(zk::dg8::load8(vec), zk::dg8::load3(eps), *a, *b, zk::dg8::model_stiffness(zk::mat(abd)));
         zk::store(df, h);
     });
@@ -329,8 +330,8 @@ void getfdf8_(zk::Fixed<double, 8> fp, zk::Fixed<double, 64> dfp, zk::Fixed<cons
               const double* b, const double* kmd, zk::Fixed<const double, 6, 6> abd, const int* nk,
               const zk::lgl* w) noexcept {
     zk::guarded_entry([&] {
-        zk::dg8::Vec8 f;
-        zk::dg8::Mat8 h;
+        zk::Vec8 f;
+        zk::Mat8 h;
         zk::dg8::residual_jacobian(f, h, zk::dg8::load8(vec), zk::dg8::load3(eps), *g0, *epsbucklin, *a, *b, *kmd,
                                    zk::dg8::model_stiffness(zk::mat(abd)), *nk, *w != 0);
         zk::store(fp, f);

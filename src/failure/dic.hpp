@@ -5,8 +5,8 @@
 // The routines run once per evaluated specimen, so they favour clarity:
 // scratch arrays follow the number of measured points.
 //
-// The extern "C" entries at the end are the library routines as the Python
-// face reaches them.
+// The extern "C" entries, declared from the signature file, are the library
+// routines as the Python face reaches them.
 #pragma once
 
 #include "core/fortran.hpp"
@@ -53,15 +53,5 @@ double central_open_hole_factor(const laminate::Stack& s, double kt, double radi
 
 }  // namespace zk::dic
 
-extern "C" {
-void getcomprfailurebydic_(zk::Fixed<double, 4> fresult, zk::Fixed<double, zk::adjustable, 2> fcomprstressdistribution,
-                           const double* avgcomprstress, const double* coords, const double* plythickness,
-                           const double* alpha, const double* comprstrength, const double* load,
-                           const double* displacement, const double* length, const double* width, const int* nplies,
-                           const int* nstress) noexcept;
-double getdmginfluencefactor_(const double* plythickness, zk::Fixed<const double, 12, zk::adjustable> bukrealdatalist,
-                              zk::Fixed<const int, 4, zk::adjustable> bukintdatalist, const int* nplies) noexcept;
-double getcentralopenholefactor_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                                 const double* plythickness, const double* kt, const double* radius,
-                                 const double* width, const int* nplies) noexcept;
-}
+// The entries (extern "C") are declared from python/dic.pyf in the generated
+// header "zelkor_entries/dic.hpp".

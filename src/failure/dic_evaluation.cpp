@@ -11,6 +11,7 @@
 #include "mechanics/laminates/laminate.hpp"
 #include "numerics/math.hpp"
 #include "numerics/signalprocessing.hpp"
+#include "zelkor_entries/dic.hpp"
 
 namespace zk::dic {
 
@@ -188,15 +189,6 @@ double getdmginfluencefactor_(const double* plythickness, zk::Fixed<const double
         const std::ptrdiff_t records = zk::extent(*nplies - 1LL);
         return zk::dic::dmg_influence_factor(zk::CVec(plythickness, *nplies), zk::CMat(bukrealdatalist, 12, records),
                                              zk::MatView<const int>(bukintdatalist, 4, records));
-    });
-}
-
-double getcentralopenholefactor_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                                 const double* plythickness, const double* kt, const double* radius,
-                                 const double* width, const int* nplies) noexcept {
-    return zk::guarded_value(0.0, [&] {
-        return zk::dic::central_open_hole_factor(
-            zk::laminate::Stack(plyelastic, plyorientation, plythickness, *nplies), *kt, *radius, *width);
     });
 }
 

@@ -39,9 +39,5 @@ double dg_strain_rhead(double eps_c, double gic, double a11, double r_stiff = 0.
 
 }  // namespace zk::evocollection
 
-extern "C" {
-void timeregularization_(const double* d_old, const double* d_new, double* d_reg, const double* dt_inc,
-                         const double* reg_factor, const int* num) noexcept;
-void bilinearevolution_(const double* eps, const double* eps0, const double* sig_f, const double* gc,
-                        const double* lc, double* d, double* eps1) noexcept;
-}
+// The entries (extern "C") are declared from python/evocollection.pyf in the
+// generated header "zelkor_entries/evocollection.hpp".

@@ -5,6 +5,7 @@
 #include "core/errorhandling.hpp"
 #include "failure/evocollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/evocollection.hpp"
 
 namespace zk::evocollection {
 

@@ -21,7 +21,6 @@
 // counter, which has no element, when edebug is 1).
 #pragma once
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -34,8 +33,6 @@
 namespace zk::fatigue {
 
 using degradation::lg4;
-
-using Vec9 = SVec<9>;
 
 // x rounded to single precision (beyond its range: an infinity of x's sign).
 inline double single_precision(double x) noexcept {
@@ -168,26 +165,5 @@ ShokriehOutcome shokrieh(const ShokriehPoint& pt, CVec props, const ShokriehIncr
 
 }  // namespace zk::fatigue
 
-extern "C" {
-void allowablecyclejump_(const double* speak, double* sbottom, const double* ft, const double* fc, const double* f0,
-                         const double* e0, const double* eps_f, const double* a, const double* b, const double* u,
-                         const double* v, const double* nm, double* cjimp, const double* alpha, const double* beta,
-                         const double* gamma, const double* lambda, const double* x_n, const double* e_n,
-                         const double* de, const double* df, const double* degr_fac,
-                         const double* njimp_dtol) noexcept;
-void cyclecount_(double* njimp, double* n, const double* maxcycle, const double* time, const double* time_calc,
-                 const double* time_period, const double* njimp_min, const double* njimp_max,
-                 const double* njimp_zul, const int* ncycles, const int* nmaxcycles, const int* istep,
-                 const int* nstep, const int* jumpalgo, const int* stepflag) noexcept;
-void getshokriehproperties_(const double* props, const int* nprops, const double* temp, zk::Fixed<double, 9> eprops,
-                            zk::Fixed<double, 9> xfprops, zk::Fixed<double, 9> epsfprops, zk::Fixed<double, 6> alpha_t,
-                            zk::Fixed<double, 6> alpha_c, zk::Fixed<double, 6> beta_t, zk::Fixed<double, 6> beta_c,
-                            zk::Fixed<double, 6> lambda, zk::Fixed<double, 6> gamma, zk::Fixed<double, 6> a,
-                            zk::Fixed<double, 6> b, zk::Fixed<double, 6> u, zk::Fixed<double, 6> v, double* eta,
-                            double* degr_fac) noexcept;
-void getshokrieh_(zk::Fixed<double, 6> stress, zk::Fixed<double, 6, 6> ddsdde, zk::Fixed<double, 77> statev,
-                  zk::Fixed<const double, 6> stran, zk::Fixed<const double, 6> dstran, const double* props,
-                  zk::Fixed<const double, 2> time, const double* dtime, const double* temp, const double* dtemp,
-                  const int* nprops, const int* noel, zk::Fixed<const int, 4> kstep, const int* kinc,
-                  const int* iszflag, const int* idcflag, zk::Fixed<double, 77> statev_backup) noexcept;
-}
+// The entries (extern "C") are declared from python/fatigue.pyf in the
+// generated header "zelkor_entries/fatigue.hpp".

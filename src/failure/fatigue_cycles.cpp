@@ -10,6 +10,7 @@
 #include "core/shokriehdata.hpp"
 #include "core/trace.hpp"
 #include "failure/fatigue.hpp"
+#include "zelkor_entries/fatigue.hpp"
 
 namespace zk::fatigue {
 

@@ -10,6 +10,7 @@
 #include "failure/fatigue.hpp"
 #include "failure/gpcollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/fatigue.hpp"
 
 namespace zk::fatigue {
 

@@ -17,6 +17,7 @@
 #include "failure/fatigue.hpp"
 #include "failure/mccollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/fatigue.hpp"
 
 namespace zk::fatigue {
 
@@ -217,7 +218,7 @@ private:
             m[i] = de_[i] <= p_.degr_fac ? pe_[i]
                                          : lamina::mat_param_by_curve_fitting(pe_[i], eta_n_, old_[i], inc_.stran[i],
                                                                               inc_.dstran[i], curve_of[i]);
-        const lamina::Props9 eff{{m[0], m[1], m[2], nu_from[6], nu_from[7], nu_from[8], m[3], m[4], m[5]}};
+        const Props9 eff{{m[0], m[1], m[2], nu_from[6], nu_from[7], nu_from[8], m[3], m[4], m[5]}};
         if (tracing_) trace_values("Used Properties for DDSDDE", eff);
         lamina::nye_stiffness(Mat(pt_.ddsdde.data(), 6, 6), eff, 6, inc_.iszflag);
     }
@@ -341,7 +342,7 @@ private:
         ShokriehProps ev;
         shokrieh_properties(ev, props_, sv(s_tmean));
 
-        std::array<double, 6> cycles_left;
+        Vec6 cycles_left;
         cycles_left.fill(largest_double);  // a component not evaluated sets no limit
         if (!catastrophic) {
             for (int j = 0; j < 6; ++j) {

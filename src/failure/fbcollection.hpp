@@ -7,7 +7,6 @@
 // an absent optional argument.
 #pragma once
 
-#include <array>
 #include <optional>
 
 #include "core/views.hpp"
@@ -33,11 +32,11 @@ double larc05(const PlyStress& s, double xt11, double xc11, double xt22, double 
 // x_is: in-situ strengths, an entry 0 keeps the standard strength.
 double larc05_is(const PlyStress& s, double xt11_std, double xc11_std, double xt22_std, double x23_std,
                  double x12_std, double g12, const PlaneSearch& p = {},
-                 const std::array<double, 9>& x_is = {}) noexcept;
+                 const Vec9& x_is = {}) noexcept;
 // gc: two toughnesses whose ratio enters; absent (or an entry 0) takes 0.35
 // in single precision.
 double larc04(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12, double e11,
-              double e22, double g12, double nu12, std::optional<std::array<double, 2>> gc = std::nullopt,
+              double e22, double g12, double nu12, std::optional<Vec2> gc = std::nullopt,
               double a0_deg = 53.0, int fcl = 0) noexcept;
 double chang_chang(double s11, double s12, double xt11, double xc11, double x12) noexcept;
 double hashin(double s11, double s12, double s13, double xt11, double xc11, double x12, double x13,
@@ -56,21 +55,5 @@ Bahei bahei(CVec stress, double xlnorm, double xtnorm, double xlshear, double xt
 
 }  // namespace zk::fbcollection
 
-extern "C" {
-void fblarc05_(double* rfb, const double* s11, const double* s22, const double* s33, const double* s12,
-               const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
-               const double* xc22, const double* x12, const double* g12, const double* a0, const double* sainc,
-               const int* gsflag, const int* fcl) noexcept;
-void fblarc05_is_(double* rfb, const double* s11, const double* s22, const double* s33, const double* s12,
-                  const double* s13, const double* s23, const double* xt11_std, const double* xc11_std,
-                  const double* xt22_std, const double* x23_std, const double* x12_std, const double* g12,
-                  const double* a0, const double* sainc, const int* gsflag, const int* fcl,
-                  zk::Fixed<const double, 9> x_is) noexcept;
-void fblarc04_(double* rfb, const double* s11, const double* s22, const double* s33, const double* s12,
-               const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
-               const double* xc22, const double* x12, const double* e11, const double* e22, const double* g12,
-               const double* nu12, zk::Fixed<const double, 2> gc, const double* a0, const int* fcl) noexcept;
-void fbbahei_(double* rfb, const double* stressvector, const double* xlnorm, const double* xtnorm,
-              const double* xlshear, const double* xtshear, const double* mu, const int* nstress,
-              int* failmode) noexcept;
-}
+// The entries (extern "C") are declared from python/fbcollection.pyf in the
+// generated header "zelkor_entries/fbcollection.hpp".

@@ -6,6 +6,7 @@
 #include "core/entry.hpp"
 #include "failure/criteria.hpp"
 #include "failure/fbcollection.hpp"
+#include "zelkor_entries/fbcollection.hpp"
 
 namespace zk::fbcollection {
 

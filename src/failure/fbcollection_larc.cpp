@@ -6,6 +6,7 @@
 #include "failure/criteria.hpp"
 #include "failure/fbcollection.hpp"
 #include "failure/larc.hpp"
+#include "zelkor_entries/fbcollection.hpp"
 
 namespace zk::fbcollection {
 
@@ -35,7 +36,7 @@ double larc05(const PlyStress& s, double xt11, double xc11, double xt22, double 
 }
 
 double larc05_is(const PlyStress& s, double xt11_std, double xc11_std, double xt22_std, double x23_std,
-                 double x12_std, double g12, const PlaneSearch& p, const std::array<double, 9>& x_is) noexcept {
+                 double x12_std, double g12, const PlaneSearch& p, const Vec9& x_is) noexcept {
     if (!failure::finite_stress(s)) return failure::undefined_index;
     auto pick = [&](int k, double standard) { return x_is[k - 1] != 0.0 ? x_is[k - 1] : standard; };
     const double xt11 = pick(1, xt11_std);
@@ -61,7 +62,7 @@ double larc05_is(const PlyStress& s, double xt11_std, double xc11_std, double xt
 }
 
 double larc04(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12, double e11,
-              double e22, double g12, double nu12, std::optional<std::array<double, 2>> gc, double a0_deg,
+              double e22, double g12, double nu12, std::optional<Vec2> gc, double a0_deg,
               int fcl) noexcept {
     const double g = (gc && (*gc)[0] != 0.0 && (*gc)[1] != 0.0) ? (*gc)[0] / (*gc)[1] : 0.3499999940395355;
     if (s.s11 >= 0.0) return s.s11 / xt11;
@@ -116,8 +117,8 @@ extern "C" void fblarc04_(double* rfb, const double* s11, const double* s22, con
                           const double* e22, const double* g12, const double* nu12, zk::Fixed<const double, 2> gc,
                           const double* a0, const int* fcl) noexcept {
     zk::guarded_entry([&] {
-        std::optional<std::array<double, 2>> toughness;
-        if (gc) toughness = std::array<double, 2>{gc[0], gc[1]};
+        std::optional<zk::Vec2> toughness;
+        if (gc) toughness = zk::Vec2{gc[0], gc[1]};
         *rfb = zk::fbcollection::larc04({*s11, *s22, *s33, *s12, *s13, *s23}, *xt11, *xc11, *xt22, *xc22, *x12,
                                         *e11, *e22, *g12, *nu12, toughness, opt(a0, zk::failure::default_a0_deg),
                                         opt(fcl, 0));

@@ -27,7 +27,5 @@ int crack_status(const Vec6& svoigt, const Vec3& nrot, double phi, int baseid) n
 
 }  // namespace zk::fracture
 
-extern "C" {
-void getequivalentmixedmodeerr_(double* geq, zk::Fixed<const double, 3> traction, const double* gc,
-                                const int* n) noexcept;
-}
+// The entries (extern "C") are declared from python/fracture.pyf in the
+// generated header "zelkor_entries/fracture.hpp".

@@ -4,6 +4,7 @@
 #include "core/errorhandling.hpp"
 #include "failure/fracture.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/fracture.hpp"
 
 namespace zk::fracture {
 

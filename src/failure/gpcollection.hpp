@@ -63,17 +63,5 @@ HaIndex ha(const Vec6& stress, double xt, double xc, double np) noexcept;
 
 }  // namespace zk::gpcollection
 
-extern "C" {
-void gppolynomial_(double* rgp, const double* s11, const double* s22, const double* s33, const double* s12,
-                   const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
-                   const double* xc22, const double* xt33, const double* xc33, const double* x12, const double* x13,
-                   const double* x23, const double* xint, const int* ptype) noexcept;
-void gppolycamanho_(double* rgp, const double* s11, const double* s22, const double* s33, const double* s12,
-                    const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
-                    const double* xc22, const double* x12, const double* x13, const double* x23, const double* xint,
-                    const int* ptype) noexcept;
-void gpha_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, const double* np, double* d,
-           double* di1, double* dmises, double* i1cr, double* misescr, double* life) noexcept;
-void gpdruckerprager_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d,
-                      double* di1) noexcept;
-}
+// The entries (extern "C") are declared from python/gpcollection.pyf in the
+// generated header "zelkor_entries/gpcollection.hpp".

@@ -4,6 +4,7 @@
 #include "core/entry.hpp"
 #include "failure/criteria.hpp"
 #include "failure/gpcollection.hpp"
+#include "zelkor_entries/gpcollection.hpp"
 
 namespace zk::gpcollection {
 

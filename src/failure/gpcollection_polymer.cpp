@@ -5,6 +5,7 @@
 #include "core/entry.hpp"
 #include "failure/gpcollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/gpcollection.hpp"
 
 namespace zk::gpcollection {
 

@@ -9,7 +9,6 @@
 // argument.
 #pragma once
 
-#include <array>
 #include <optional>
 
 #include "core/views.hpp"
@@ -27,7 +26,7 @@ struct Bahei {
 };
 // interphase: (strength, friction); absent or an entry -1 judges the bulk.
 Bahei bahei(CVec stress, double xnorm, double xshear,
-            std::optional<std::array<double, 2>> interphase = std::nullopt) noexcept;
+            std::optional<Vec2> interphase = std::nullopt) noexcept;
 double hashin_ps(double s22, double s12, double xt22, double xc22, double x12, double x23) noexcept;
 double hashin_3d(double s22, double s12, double s13, double s23, double xt22, double xc22, double x12,
                  double x23) noexcept;
@@ -44,11 +43,11 @@ struct CuntzeEfforts {
     double tension, shear, compression;
 };
 CuntzeEfforts cuntze2004_efforts(const PlyStress& s, double xt22, double xc22, double x12, double x13,
-                                 const std::array<double, 3>& gp = {0.13, 1.5, 0.4}) noexcept;
+                                 const Vec3& gp = {0.13, 1.5, 0.4}) noexcept;
 double cuntze2004(const PlyStress& s, double xt22, double xc22, double x12, double x13,
-                  const std::array<double, 3>& gp = {0.13, 1.5, 0.4}, double mint = 2.5) noexcept;
+                  const Vec3& gp = {0.13, 1.5, 0.4}, double mint = 2.5) noexcept;
 double cuntze2012(const PlyStress& s, double xt22, double xc22, double x12,
-                  const std::array<double, 2>& gp = {0.16, 1.16}, double mint = 2.4) noexcept;
+                  const Vec2& gp = {0.16, 1.16}, double mint = 2.4) noexcept;
 
 // ---- fracture-plane criteria ---------------------------------------------------
 // A stress component that is not finite, or a search in which no plane gives
@@ -64,8 +63,8 @@ struct Search {
     double sainc_deg = 5.0;
     int gsflag = 0;
 };
-inline constexpr std::array<double, 4> puck_inclinations{0.3, 0.2, 0.15, 0.15};
-inline constexpr std::array<double, 4> vdi_inclinations{0.3, 0.3, 0.25, 0.25};
+inline constexpr Vec4 puck_inclinations{0.3, 0.2, 0.15, 0.15};
+inline constexpr Vec4 vdi_inclinations{0.3, 0.3, 0.25, 0.25};
 
 // Plane index of LaRC05 for the tractions (sn, tl, tt) of one plane (Puck's:
 // failure::puck_action_plane).
@@ -74,17 +73,17 @@ double larc05_plane(double sn, double tl, double tt, double xt22, double xc22, d
 PlaneResult larc05(const PlyStress& s, double xt22, double xc22, double x12, double a0_deg = 53.0,
                    const Search& p = {}) noexcept;
 PlaneResult larc04(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12, double e11,
-                   double e22, double g12, double nu12, std::optional<std::array<double, 2>> gc = std::nullopt,
+                   double e22, double g12, double nu12, std::optional<Vec2> gc = std::nullopt,
                    double a0_deg = 53.0, int fcl = 0, const Search& p = {}) noexcept;
 PlaneResult vdi2014(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12,
-                    const std::array<double, 4>& gp = vdi_inclinations,
-                    const std::array<double, 2>& wp = {0.5, 0.5}, const Search& p = {}) noexcept;
+                    const Vec4& gp = vdi_inclinations,
+                    const Vec2& wp = {0.5, 0.5}, const Search& p = {}) noexcept;
 struct Spc3dStrengths {
     double xt22, xc22, xt33, xc33, xt12, xt13, xt23;
-    std::array<double, 3> xcs;  // shear strengths on the compressive side
+    Vec3 xcs;  // shear strengths on the compressive side
 };
-PlaneResult spc3d(const PlyStress& s, const Spc3dStrengths& x, const std::array<double, 2>& gp = {0.3, -0.3},
-                  const Search& p = {2.0, 0}, const std::array<double, 2>& salims_deg = {2.0, 178.0}) noexcept;
+PlaneResult spc3d(const PlyStress& s, const Spc3dStrengths& x, const Vec2& gp = {0.3, -0.3},
+                  const Search& p = {2.0, 0}, const Vec2& salims_deg = {2.0, 178.0}) noexcept;
 PlaneResult camanho(const PlyStress& s, double xt22, double x12, double x23, double a0_deg = 53.0,
                     const Search& p = {}) noexcept;
 PlaneResult wiegand(const PlyStress& s, double xt22, double xc22, double x12, double a0_deg = 53.0,
@@ -102,59 +101,16 @@ private:
     double xt22_, x12_, eta_, st_, eta_l_;
     Search p_;
     std::ptrdiff_t golden_points_ = -1;
-    std::array<double, 4> start_{}, cos_{}, sin_{};  // golden mode
+    Vec4 start_{}, cos_{}, sin_{};  // golden mode
 };
 // sn_last: the normal traction on the plane evaluated last.
 struct PuckResult : PlaneResult {
     double sn_last = 0.0;
 };
 PuckResult puck(const PlyStress& s, double xt22, double xc22, double x12,
-                const std::array<double, 4>& gp = puck_inclinations, const Search& p = {}) noexcept;
+                const Vec4& gp = puck_inclinations, const Search& p = {}) noexcept;
 
 }  // namespace zk::mccollection
 
-extern "C" {
-void mcrckbahei_(double* rmc, const double* stressvector, const double* xnorm, const double* xshear,
-                 const int* nstress, zk::Fixed<const double, 2> interphase, int* failmode) noexcept;
-void mcrckhashincomplete_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                          const double* s23, const double* xt22, const double* xc22, const double* x12,
-                          const double* x23) noexcept;
-void mcrckhashin1989_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                      const double* s23, const double* xt22, const double* xc22, const double* xt33,
-                      const double* xc33, const double* x12, const double* x13, const double* x23) noexcept;
-void mcrckchristensen_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                       const double* s23, const double* xt22, const double* xc22, const double* xt33,
-                       const double* xc33, const double* x12, const double* x13, const double* x23) noexcept;
-void mcrckcuntze2004_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                      const double* s23, const double* xt22, const double* xc22, const double* x12,
-                      const double* x13, zk::Fixed<const double, 3> gp, const double* mint) noexcept;
-void mcrckcuntze2012_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                      const double* s23, const double* xt22, const double* xc22, const double* x12,
-                      zk::Fixed<const double, 2> gp, const double* mint) noexcept;
-void mcrckpuck_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                const double* s23, const double* xt22, const double* xc22, const double* x12, double* outtheta,
-                zk::Fixed<const double, 4> gp, const double* sainc, const int* gsflag, int* tcflag) noexcept;
-void mcrckwiegand_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                   const double* s23, const double* xt22, const double* xc22, const double* x12, double* outtheta,
-                   const double* a0, const double* sainc, const int* gsflag) noexcept;
-void mcrckcamanho_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                   const double* s23, const double* xt22, const double* xc22, const double* x12, const double* x23,
-                   double* outtheta, const double* a0, const double* sainc, const int* gsflag) noexcept;
-void mcrckspc3d_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                 const double* s23, const double* xt11, const double* xc11, const double* xt22, const double* xc22,
-                 const double* xt33, const double* xc33, const double* xt12, const double* xt13, const double* xt23,
-                 zk::Fixed<const double, 3> xcs, double* outtheta, zk::Fixed<const double, 2> gp, const double* sainc,
-                 zk::Fixed<const double, 2> salims, const int* gsflag) noexcept;
-void mcrckvdi2014_(double* rmc, const double* s11, const double* s22, const double* s33, const double* s12,
-                   const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
-                   const double* xc22, const double* x12, double* outtheta, zk::Fixed<const double, 4> gp,
-                   zk::Fixed<const double, 2> wp, const double* sainc, const int* gsflag) noexcept;
-void mcrcklarc04_(double* rmc, const double* s11, const double* s22, const double* s33, const double* s12,
-                  const double* s13, const double* s23, const double* xt11, const double* xc11, const double* xt22,
-                  const double* xc22, const double* x12, const double* e11, const double* e22, const double* g12,
-                  const double* nu12, zk::Fixed<const double, 2> gc, const double* a0, double* outtheta,
-                  const double* sainc, const int* fcl, const int* gsflag) noexcept;
-void mcrcklarc05_(double* rmc, const double* s22, const double* s33, const double* s12, const double* s13,
-                  const double* s23, const double* xt22, const double* xc22, const double* x12, const double* a0,
-                  double* outtheta, const double* sainc, const int* gsflag) noexcept;
-}
+// The entries (extern "C") are declared from python/mccollection.pyf in the
+// generated header "zelkor_entries/mccollection.hpp".

@@ -7,6 +7,7 @@
 #include "core/errorhandling.hpp"
 #include "failure/criteria.hpp"
 #include "failure/mccollection.hpp"
+#include "zelkor_entries/mccollection.hpp"
 
 namespace zk::mccollection {
 
@@ -21,7 +22,7 @@ constexpr std::string_view cuntze_note =
     "Note: Negative root during Cuntze failureevaluation. Please check your input par";
 }  // namespace
 
-Bahei bahei(CVec v, double xnorm, double xshear, std::optional<std::array<double, 2>> interphase) noexcept {
+Bahei bahei(CVec v, double xnorm, double xshear, std::optional<Vec2> interphase) noexcept {
     const Vec6 s = failure::nye_from_vector(v);
     const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s13 = s[4], s23 = s[5];
     if (!interphase || (*interphase)[0] == -1.0 || (*interphase)[1] == -1.0) {
@@ -94,7 +95,7 @@ double chang_chang(double s22, double s12, double xt22, double xc22, double x12)
 }
 
 CuntzeEfforts cuntze2004_efforts(const PlyStress& s, double xt22, double xc22, double x12, double x13,
-                                 const std::array<double, 3>& gp) noexcept {
+                                 const Vec3& gp) noexcept {
     // a negative effort counts as 0.01, a zero one stays 0
     auto floor = [](double e) { return e < 0.0 ? 0.01 : e; };
     const double i2 = s.s22 + s.s33;
@@ -127,13 +128,13 @@ CuntzeEfforts cuntze2004_efforts(const PlyStress& s, double xt22, double xc22, d
 }
 
 double cuntze2004(const PlyStress& s, double xt22, double xc22, double x12, double x13,
-                  const std::array<double, 3>& gp, double mint) noexcept {
+                  const Vec3& gp, double mint) noexcept {
     if (s.s22 + s.s12 + s.s13 + s.s23 == 0.0) return 0.0;
     const CuntzeEfforts e = cuntze2004_efforts(s, xt22, xc22, x12, x13, gp);
     return std::pow(std::pow(e.tension, mint) + std::pow(e.shear, mint) + std::pow(e.compression, mint), 1.0 / mint);
 }
 
-double cuntze2012(const PlyStress& s, double xt22, double xc22, double x12, const std::array<double, 2>& gp,
+double cuntze2012(const PlyStress& s, double xt22, double xc22, double x12, const Vec2& gp,
                   double mint) noexcept {
     if (s.s22 + s.s33 + s.s12 + s.s13 + s.s23 == 0.0) return 0.0;
     const double h = std::sqrt(sq(s.s22 - s.s33) + 4.0 * s.s23 * s.s23);
@@ -155,8 +156,8 @@ using zk::failure::opt;
 extern "C" void mcrckbahei_(double* rmc, const double* stressvector, const double* xnorm, const double* xshear,
                             const int* nstress, zk::Fixed<const double, 2> interphase, int* failmode) noexcept {
     zk::guarded_entry([&] {
-        std::optional<std::array<double, 2>> ip;
-        if (interphase) ip = std::array<double, 2>{interphase[0], interphase[1]};
+        std::optional<zk::Vec2> ip;
+        if (interphase) ip = zk::Vec2{interphase[0], interphase[1]};
         const auto r = bahei(zk::CVec(stressvector, std::min(*nstress, 6)), *xnorm, *xshear, ip);
         *rmc = r.index;
         if (failmode && *failmode < 0 && r.index >= 1.0) *failmode = r.mode;

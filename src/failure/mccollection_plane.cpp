@@ -8,6 +8,7 @@
 #include "failure/larc.hpp"
 #include "failure/mccollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/mccollection.hpp"
 
 namespace zk::mccollection {
 
@@ -64,7 +65,7 @@ PlaneResult larc05(const PlyStress& s, double xt22, double xc22, double x12, dou
 }
 
 PlaneResult larc04(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12, double e11,
-                   double e22, double g12, double nu12, std::optional<std::array<double, 2>> gc, double a0_deg,
+                   double e22, double g12, double nu12, std::optional<Vec2> gc, double a0_deg,
                    int fcl, const Search& p) noexcept {
     (void)xt11;
     if (!failure::finite_stress(s)) return no_plane;
@@ -93,7 +94,7 @@ PlaneResult larc04(const PlyStress& s, double xt11, double xc11, double xt22, do
 }
 
 PlaneResult vdi2014(const PlyStress& s, double xt11, double xc11, double xt22, double xc22, double x12,
-                    const std::array<double, 4>& gp, const std::array<double, 2>& wp, const Search& p) noexcept {
+                    const Vec4& gp, const Vec2& wp, const Search& p) noexcept {
     if (!failure::finite_stress(s)) return no_plane;
     const double ra = xc22 / (2.0 * (1.0 + gp[3]));
     const double fe = s.s11 >= 0.0 ? s.s11 / xt11 : -s.s11 / xc11;
@@ -123,8 +124,8 @@ PlaneResult vdi2014(const PlyStress& s, double xt11, double xc11, double xt22, d
     return r;
 }
 
-PlaneResult spc3d(const PlyStress& s, const Spc3dStrengths& x, const std::array<double, 2>& gp, const Search& p,
-                  const std::array<double, 2>& salims_deg) noexcept {
+PlaneResult spc3d(const PlyStress& s, const Spc3dStrengths& x, const Vec2& gp, const Search& p,
+                  const Vec2& salims_deg) noexcept {
     if (!failure::finite_stress(s)) return no_plane;
     // the plane angle is needed besides the tractions
     auto plane_at = [&](double theta) {
@@ -195,7 +196,7 @@ PlaneResult wiegand(const PlyStress& s, double xt22, double xc22, double x12, do
     return WiegandSearch(xt22, xc22, x12, a0_deg, p)(s);
 }
 
-PuckResult puck(const PlyStress& s, double xt22, double xc22, double x12, const std::array<double, 4>& gp,
+PuckResult puck(const PlyStress& s, double xt22, double xc22, double x12, const Vec4& gp,
                 const Search& p) noexcept {
     PuckResult r;
     if (!failure::finite_stress(s)) {
@@ -304,8 +305,8 @@ extern "C" void mcrcklarc04_(double* rmc, const double* s11, const double* s22, 
                              const double* a0, double* outtheta, const double* sainc, const int* fcl,
                              const int* gsflag) noexcept {
     zk::guarded_entry([&] {
-        std::optional<std::array<double, 2>> toughness;
-        if (gc) toughness = std::array<double, 2>{gc[0], gc[1]};
+        std::optional<zk::Vec2> toughness;
+        if (gc) toughness = zk::Vec2{gc[0], gc[1]};
         with_angle(rmc, outtheta,
                    larc04({*s11, *s22, *s33, *s12, *s13, *s23}, *xt11, *xc11, *xt22, *xc22, *x12, *e11, *e22, *g12,
                           *nu12, toughness, opt(a0, zk::failure::default_a0_deg), opt(fcl, 0), sweep(sainc, gsflag)));

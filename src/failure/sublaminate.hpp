@@ -14,9 +14,9 @@
 // 1/(2 pi) for the disk, 1/2 for the square), as exact fractions.
 //
 // C++ callers use namespace zk::sublaminate: fixed-size matrices in and out,
-// no heap work in the tables and the assembly.  The extern "C" entries at
-// the end are the library routines as the Python face and the damage
-// framework reach them.
+// no heap work in the tables and the assembly.  The extern "C" entries,
+// declared from the signature file, are the library routines as the Python
+// face and the damage framework reach them.
 #pragma once
 
 #include "core/fortran.hpp"
@@ -86,36 +86,6 @@ void buk_data_from_dds(double* bukrealdatalist, int* bukintdatalist, const doubl
 
 }  // namespace zk::sublaminate
 
-extern "C" {
-// coefficient tables
-void getkkellipse_(zk::Fixed<double, 6, 6> kk, const int* kktype) noexcept;
-void getkkrectangle_(zk::Fixed<double, 6, 6> kk, const int* kktype) noexcept;
-void getkkrecttang_(zk::Fixed<double, 6, 6> kk, const int* kktype) noexcept;
-void getkgellipse_(zk::Fixed<double, 6, 6> kg, const int* kgtype) noexcept;
-void getkgrectangle_(zk::Fixed<double, 6, 6> kg, const int* kgtype) noexcept;
-void getkgrecttang_(zk::Fixed<double, 6, 6> kg, const int* kgtype) noexcept;
-// sub-laminate matrices
-void getsubkk_(zk::Fixed<double, 6, 6> subkk, zk::Fixed<const double, 3, 3> dred, const double* a, const double* b,
-               const int* dshape) noexcept;
-void getsubkg_(zk::Fixed<double, 6, 6> subkg, zk::Fixed<const double, 3> nglob, zk::Fixed<const double, 6, 6> abd,
-               zk::Fixed<const double, 6, 6> abdinv, const double* a, const double* b, const double* dangle,
-               const int* dshape) noexcept;
-// buckling (defint may be null: absent)
-void getsublambucklingstrain_(double* eps, double* nx, zk::Fixed<double, 6> eigvec, zk::Fixed<const double, 3> dsize,
-                              zk::Fixed<const double, 3> nglob, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                              const double* plyorientation, const double* plythickness, const int* dshape,
-                              const int* nplies) noexcept;
-void delaminatedbucklinganalysis_(double* epsbuck, zk::Fixed<double, 12, zk::adjustable> bukrealdatalist,
-                                  zk::Fixed<int, 4, zk::adjustable> bukintdatalist, const double* comprstrength,
-                                  zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                                  const double* plythickness,
-                                  zk::Fixed<const double, 3, zk::adjustable> plydelamination, const int* plydshape,
-                                  const int* nplies) noexcept;
-void getbukdatafromdds_(zk::Fixed<double, 12, zk::adjustable, zk::adjustable, zk::adjustable> bukrealdatalist,
-                        zk::Fixed<int, 4, zk::adjustable, zk::adjustable, zk::adjustable> bukintdatalist,
-                        zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> delamdds, const int* plydshape,
-                        const double* comprstrength,
-                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic,
-                        const double* plyorientation, const double* plythickness, const int* sectionlist,
-                        const int* ndmg, const int* nplies, const int* nsec, const int* defint) noexcept;
-}
+// The entries (extern "C") are declared from python/sublaminate.pyf in the
+// generated header "zelkor_entries/sublaminate.hpp". defint may be null
+// (absent).

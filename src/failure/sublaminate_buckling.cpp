@@ -7,6 +7,7 @@
 #include "failure/sublaminate.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/sublaminate.hpp"
 
 namespace zk::sublaminate {
 
@@ -186,37 +187,6 @@ void buk_data_from_dds(double* bukrealdatalist, int* bukintdatalist, const doubl
 }  // namespace zk::sublaminate
 
 extern "C" {
-
-void getsublambucklingstrain_(double* eps, double* nx, zk::Fixed<double, 6> eigvec, zk::Fixed<const double, 3> dsize,
-                              zk::Fixed<const double, 3> nglob, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                              const double* plyorientation, const double* plythickness, const int* dshape,
-                              const int* nplies) noexcept {
-    zk::guarded_entry([&] {
-        const zk::sublaminate::Buckling r = zk::sublaminate::sub_lam_buckling_strain(
-            zk::Vec3{dsize[0], dsize[1], dsize[2]}, zk::Vec3{nglob[0], nglob[1], nglob[2]},
-            zk::laminate::Stack(plyelastic, plyorientation, plythickness, *nplies), *dshape);
-        *eps = r.eps;
-        *nx = r.nx;
-        zk::store(eigvec, r.mode);
-    });
-}
-
-void delaminatedbucklinganalysis_(double* epsbuck, zk::Fixed<double, 12, zk::adjustable> bukrealdatalist,
-                                  zk::Fixed<int, 4, zk::adjustable> bukintdatalist, const double* comprstrength,
-                                  zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                                  const double* plythickness,
-                                  zk::Fixed<const double, 3, zk::adjustable> plydelamination, const int* plydshape,
-                                  const int* nplies) noexcept {
-    zk::guarded_entry([&] {
-        const int n = *nplies;
-        const std::ptrdiff_t ncol = zk::extent(n - 1);
-        *epsbuck = zk::sublaminate::delaminated_buckling_analysis(
-            zk::Mat(bukrealdatalist, zk::sublaminate::real_record, ncol),
-            zk::MatView<int>(bukintdatalist, zk::sublaminate::int_record, ncol), *comprstrength,
-            zk::laminate::Stack(plyelastic, plyorientation, plythickness, n), zk::CMat(plydelamination, 3, ncol),
-            zk::VecView<const int>(plydshape, ncol));
-    });
-}
 
 void getbukdatafromdds_(zk::Fixed<double, 12, zk::adjustable, zk::adjustable, zk::adjustable> bukrealdatalist,
                         zk::Fixed<int, 4, zk::adjustable, zk::adjustable, zk::adjustable> bukintdatalist,

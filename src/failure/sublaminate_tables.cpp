@@ -9,6 +9,7 @@
 #include "core/errorhandling.hpp"
 #include "failure/sublaminate.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/sublaminate.hpp"
 
 namespace zk::sublaminate {
 

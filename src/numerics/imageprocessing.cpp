@@ -8,6 +8,7 @@
 #include "core/entry.hpp"
 #include "numerics/math.hpp"
 #include "core/utility.hpp"
+#include "zelkor_entries/imageprocessing.hpp"
 
 namespace zk::imageprocessing {
 
@@ -20,8 +21,7 @@ double nan_max(double p, double q) noexcept {
 
 }  // namespace
 
-std::array<double, 2> point_on_xy_plane(const Vec3& point, const Vec3& origin, const Mat3& xyplane,
-                                        double theta) noexcept {
+Vec2 point_on_xy_plane(const Vec3& point, const Vec3& origin, const Mat3& xyplane, double theta) noexcept {
     // r: the point projected onto the plane, relative to the origin
     const Vec3 e1{xyplane(0, 0), xyplane(1, 0), xyplane(2, 0)};
     const Vec3 e2{xyplane(0, 1), xyplane(1, 1), xyplane(2, 1)};

@@ -7,8 +7,6 @@
 // components.  Angles theta are in degrees.
 #pragma once
 
-#include <array>
-
 #include "core/fortran.hpp"
 #include "core/views.hpp"
 
@@ -16,8 +14,7 @@ namespace zk::imageprocessing {
 
 // Coordinates of point projected onto the plane through origin, in the
 // plane's base turned by theta about its normal.
-std::array<double, 2> point_on_xy_plane(const Vec3& point, const Vec3& origin, const Mat3& xyplane,
-                                        double theta) noexcept;
+Vec2 point_on_xy_plane(const Vec3& point, const Vec3& origin, const Mat3& xyplane, double theta) noexcept;
 
 // 0 when (px, py) lies inside or on an edge of the polygon, -1 outside.
 double polygon(double px, double py, CVec xx, CVec yy) noexcept;
@@ -35,23 +32,7 @@ bool projected_point_in_shape(const Vec3& point, double a, double b, double thet
 
 }  // namespace zk::imageprocessing
 
-extern "C" {
-void getpointonxyplane_(zk::Fixed<double, 2> xycoord, zk::Fixed<const double, 3> point,
-                        zk::Fixed<const double, 3> origin, zk::Fixed<const double, 3, 3> xyplane,
-                        const double* theta) noexcept;
-// xypairs is npoints x 2
-zk::lgl projectedpointinpolygon_(zk::Fixed<const double, 3> point, zk::Fixed<const double, zk::adjustable, 2> xypairs,
-                                 const double* theta, zk::Fixed<const double, 3> refcoords,
-                                 zk::Fixed<const double, 3, 3> refcos, const int* npoints) noexcept;
-// xyorigin may be null (absent): (0, 0)
-double ellipse_(const double* x, const double* y, const double* a, const double* b,
-                zk::Fixed<const double, 2> xyorigin) noexcept;
-double rectangle_(const double* x, const double* y, const double* a, const double* b,
-                  zk::Fixed<const double, 2> xyorigin) noexcept;
-zk::lgl projectedpointinshape_(zk::Fixed<const double, 3> point, const double* a, const double* b, const double* theta,
-                               zk::Fixed<const double, 3> refcoords, zk::Fixed<const double, 3, 3> refcos,
-                               const int* shapeid) noexcept;
-// proximity may be null (absent): 1e-5
-double line_(const double* x, const double* y, zk::Fixed<const double, 2> a, zk::Fixed<const double, 2> b,
-             const double* proximity) noexcept;
-}
+// The entries (extern "C") are declared from python/imageprocessing.pyf in the
+// generated header "zelkor_entries/imageprocessing.hpp". xypairs is npoints x
+// 2; xyorigin may be null (absent): (0, 0); proximity may be null (absent):
+// 1e-5.

@@ -7,9 +7,16 @@
 // C++ callers use the functions of namespace zk::math below; they take the views
 // of core/views.hpp (Mat, CMat, Vec, CVec) and never allocate for matrices up
 // to 16 x 16.
-// The extern "C" entries that end each section are the library routines as
-// the Python face and the other library modules reach them (every argument by
-// pointer, extents after the arrays, text lengths last).
+// The library routines as the Python face and the other library modules reach
+// them are the extern "C" entries (every argument by pointer, extents after
+// the arrays, text lengths last), declared from python/math.pyf in the
+// generated header "zelkor_entries/math.hpp".  Arrays that carry their own
+// extents come as zk::FArray; an array-valued function receives its result
+// array first (polynomialfitting_: the d + 1 coefficients).  Optional
+// arguments may be null (absent): n0 of the tensor rotations (axis (1, 0,
+// 0)), r0 of the coordinate operations (the origin), weights, tol, maxiter and
+// cflag of getnearestcorrelationmatrix_, maxiter, startvec and abstol of
+// poweriteration_ and conjugategradient_.
 #pragma once
 
 #include <algorithm>
@@ -95,7 +102,7 @@ void polar_transformation(CVec cartesian, Vec polar, double phi0) noexcept;
 double scalar_projection(CVec a, CVec b) noexcept;
 void unit_vector(Vec xu, CVec x) noexcept;
 
-std::array<double, 2> bounding_box_from_ellipse(double a, double b, double phi_d) noexcept;
+Vec2 bounding_box_from_ellipse(double a, double b, double phi_d) noexcept;
 double radius_of_ellipse(double a, double b, double phi_d) noexcept;
 
 double effective_arc_length(CVec oa, CVec ob,
@@ -108,7 +115,7 @@ double triangle_area(double x1, double y1, double x2, double y2, double x3, doub
 Vec3 parabola_coefficients(const SMat<3, 2>& ind) noexcept;
 
 double shoelace_area(CVec x, CVec y) noexcept;
-std::array<double, 2> polygon_centroid(CVec x, CVec y) noexcept;
+Vec2 polygon_centroid(CVec x, CVec y) noexcept;
 
 // Binomial coefficient n over k; see the definition for arguments whose
 // intermediate products leave the 4-byte range.
@@ -116,36 +123,6 @@ double pascal_triangle(int n, int k) noexcept;
 
 }  // namespace zk::math
 
-extern "C" {
-// rotations and tensor transformations
-void getrotationmatrix_(zk::Fixed<double, 3, 3> trot, zk::Fixed<const double, 3> n, const double* alpha_r) noexcept;
-void gettransformationmatrix_(zk::Fixed<double, 3, 3> tbase, zk::Fixed<const double, 3> nx,
-                              zk::Fixed<const double, 3> ny, zk::Fixed<const double, 3> nz) noexcept;
-// n0 may be null (absent): axis (1, 0, 0)
-void tensorrotation2nd_(zk::Fixed<const double, 3, 3> input_2nd, zk::Fixed<double, 3, 3> output_2nd,
-                        const double* angle_r, zk::Fixed<const double, 3> n0) noexcept;
-void tensorrotation4th_(zk::Fixed<const double, 3, 3, 3, 3> input_4th, zk::Fixed<double, 3, 3, 3, 3> output_4th,
-                        const double* angle_r, zk::Fixed<const double, 3> n0) noexcept;
-void geteulerrotation_(zk::Fixed<double, 3> eul, zk::Fixed<const double, 3, 3> r) noexcept;
-
-// coordinate operations and plane geometry
-// r0 may be null (absent): the origin
-void coordinateprojection_(zk::Fixed<const double, 3> u, zk::Fixed<const double, 3> v, zk::Fixed<const double, 3> p,
-                           zk::Fixed<double, 3> ppro, zk::Fixed<const double, 3> r0) noexcept;
-void coordinatenormalization_(const double* p, double* pnorm, zk::Fixed<const double, 2> interval, const int* np,
-                              const int* ndim) noexcept;
-void coordinaterotation_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> p, zk::Fixed<double, 3> prot,
-                         const double* alpha_d) noexcept;
-void coordinatetranslation_(zk::Fixed<const double, 3> a, zk::Fixed<const double, 3> p,
-                            zk::Fixed<double, 3> ptrans) noexcept;
-void coordinatereflection_(zk::Fixed<const double, 3> na, zk::Fixed<const double, 3> nb, zk::Fixed<const double, 3> p,
-                           zk::Fixed<double, 3> pref) noexcept;
-void getabvector_(double* v, const double* a, const double* b, const int* n) noexcept;
-void getboundingboxfromellipse_(zk::Fixed<double, 2> xybound, const double* a, const double* b,
-                                const double* phi_d) noexcept;
-void getparabolacoefficients_(zk::Fixed<const double, 3, 2> ind, zk::Fixed<double, 3> oud) noexcept;
-void getcentroid_(zk::Fixed<double, 2> c, const double* x, const double* y, const int* n) noexcept;
-}
 
 // ==== interpolation and integration ==========================================
 // Interpolation, integration and derivatives of sampled curves.
@@ -197,21 +174,6 @@ void central_step_derivative(Vec derivative, CVec y, CVec x) noexcept;
 
 }  // namespace zk::math
 
-// Library entries.  Arrays that carry their own extents come as
-// zk::FArray; an array-valued function receives its result array first.
-extern "C" {
-void nearestinterpolation_(zk::FArray<double, 1> result, zk::FArray<const double, 1> x, const double* y,
-                           zk::FArray<const double, 1> p) noexcept;
-void linearinterpolation_(zk::FArray<double, 1> result, zk::FArray<const double, 1> x, const double* y,
-                          zk::FArray<const double, 1> p) noexcept;
-void cubichermitianinterpolation_(zk::FArray<double, 1> result, zk::FArray<const double, 1> x, const double* y,
-                                  zk::FArray<const double, 1> p) noexcept;
-double cubichermitianintegration_(zk::FArray<const double, 1> x, const double* y, const double* a,
-                                  const double* b) noexcept;
-double cubichermitianarclength_(zk::FArray<const double, 1> x, const double* y, const double* a,
-                                const double* b) noexcept;
-double trapezoidintegration_(zk::FArray<const double, 1> x, const double* y) noexcept;
-}
 
 // ==== norms, iterations and polynomials ======================================
 // Norms, minors and matrix tests; nearest
@@ -310,33 +272,6 @@ CubicRoots cubic_roots(double a, double b, double c, double d) noexcept;
 void polynomial_fit(Vec coef, CVec vx, CVec vy, int d);
 
 }  // namespace zk::math
-
-extern "C" {
-// Norms, minors and matrix tests.
-double lpmatrixnorm_(const double* x, const double* p, const int* n, const int* m) noexcept;
-double matrixnorm_(const double* x, const int* n, const int* m) noexcept;
-
-// Nearest positive-definite and correlation matrices.
-// weights, tol, maxiter and cflag may be null (absent)
-void getnearestcorrelationmatrix_(double* corr, const double* a, const int* n,
-                                  const double* weights, const double* tol, const int* maxiter,
-                                  const int* cflag) noexcept;
-
-// Power iteration and conjugate gradients; maxiter, startvec and abstol may
-// be null (absent).
-void poweriteration_(double* eigenval, double* eigenvec, const double* a, const int* n,
-                     const int* maxiter, const double* startvec, const double* abstol) noexcept;
-void conjugategradient_(double* xgrad, const double* a, const double* b, const double* x0,
-                        const int* n, const int* m) noexcept;
-
-// Cubic equations and polynomial fitting.
-void specialcase_(const double* p, const double* q, double* xx1, double* xx2, double* xx3) noexcept;
-void solution3pe_(const double* a, const double* b, const double* c, const double* d, double* x1,
-                  double* x2, double* x3) noexcept;
-// Array-valued function: the d + 1 coefficients are written to `result`.
-void polynomialfitting_(zk::FArray<double, 1> result, zk::FArray<const double, 1> vx,
-                        zk::FArray<const double, 1> vy, const int* d) noexcept;
-}
 
 // ==== root finders and maximum search ========================================
 // Root finders that call back a function (bdsafe, nrsafe,
@@ -550,9 +485,8 @@ RootResult fixed_point(G&& g, double xs, CVec args, double xacc, int maxit) {
 }
 
 // The same for a fixed number of arguments: no heap work.
-template <class G, std::size_t N>
-    requires(N >= 1)
-RootResult fixed_point(G&& g, double xs, std::array<double, N> args, double xacc, int maxit) {
+template <class G, int N>
+RootResult fixed_point(G&& g, double xs, SVec<N> args, double xacc, int maxit) {
     return fixed_point_on(g, xs, Vec(args.data(), N), xacc, maxit);
 }
 
@@ -561,12 +495,12 @@ RootResult fixed_point(G&& g, double xs, std::array<double, N> args, double xacc
 // The golden bracket: abscissae (a, b, c, d), that is lower end, upper end,
 // lower and upper interior point, and the values there.
 struct GoldenBracket {
-    std::array<double, 4> x{};
-    std::array<double, 4> f{};
+    Vec4 x{};
+    Vec4 f{};
 };
 
 // The four starting abscissae of a golden search of [xlow, xup].
-inline std::array<double, 4> golden_start(double xlow, double xup) noexcept {
+inline Vec4 golden_start(double xlow, double xup) noexcept {
     const double h = (xup - xlow) / golden_a;
     return {xlow, xup, xlow + h, (xlow + h) + h / golden_b};
 }
@@ -739,9 +673,9 @@ void gssafe(const GoldenSearchRecord& r, double dx, double defaultvalue) noexcep
 template <std::size_t N>
 struct GoldenSearch {
     static_assert(N >= 4);
-    std::array<double, N> x{}, y{};
-    std::array<double, 4> xmove{}, ymove{};
-    std::array<double, 2> lplimits{};
+    SVec<N> x{}, y{};
+    Vec4 xmove{}, ymove{};
+    Vec2 lplimits{};
     int xdir = 0, increment = 0, proc = 0;
     lgl isgolden = false_v, update = false_v, finish = false_v;
     double xi = 0.0, yi = 0.0;
@@ -767,28 +701,6 @@ std::pair<double, double> search_maximum(F&& f, double xlow, double xup, double 
 }
 
 }  // namespace zk::math
-
-extern "C" {
-void bdsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root, const double* args,
-             const double* xacc, const int* maxit, const int* na, const int* nfun, int* istat) noexcept;
-void nrsafe_(zk_bracket_callback dfunc, const double* x1, const double* x2, double* root, const double* args,
-             const double* xacc, const int* maxit, const int* na, const int* nfun, int* istat) noexcept;
-void fpsafe_(zk_fixpoint_callback dfunc, double* xs, const double* args, const double* xacc, const int* maxit,
-             const int* na, const int* nfun, int* istat) noexcept;
-
-void inigoldensearch_(double* x, double* y, zk::Fixed<double, 4> xmove, zk::Fixed<double, 2> lplimits, int* incr,
-                      int* subcall, zk::lgl* golden, zk::lgl* finish, const double* xlow, const double* xup,
-                      const double* dx, const int* gsflag, const int* npoints) noexcept;
-void getnextfromgoldensearch_(double* xnext, double* dx, double* x, const double* y, zk::Fixed<double, 4> xmove,
-                              zk::Fixed<double, 4> ymove, int* xdir, int* increment, const int* npoints) noexcept;
-void getmaximumfromgoldensearch_(double* xmax, const double* y, zk::Fixed<const double, 4> xmove,
-                                 zk::Fixed<const double, 4> ymove, const double* defaultvalue, const int* xdir,
-                                 const int* increment, const int* npoints) noexcept;
-void gssafe_(double* xi, double* yi, const double* dx, double* x, double* y, zk::Fixed<double, 4> xmove,
-             zk::Fixed<double, 4> ymove, zk::Fixed<double, 2> lplimits, int* xdir, int* increment, int* proc,
-             zk::lgl* isgolden, zk::lgl* update, zk::lgl* finish, const double* defaultvalue,
-             const int* npoints) noexcept;
-}
 
 // ==== linear algebra, arithmetic, statistics =================================
 
@@ -816,7 +728,7 @@ bool matrix_inverse(CMat a, Mat ainv, int* ipiv, Vec work) noexcept;
 template <int N>
 bool matrix_inverse(const SMat<N>& a, SMat<N>& ainv) noexcept {
     std::array<int, N> ipiv{};
-    std::array<double, N> work{};
+    SVec<N> work{};
     return matrix_inverse(a.view(), ainv.view(), ipiv.data(), work);
 }
 // Orthonormal eigenvectors of the symmetric matrix (upper triangle of a) in
@@ -924,36 +836,10 @@ double dceil(double a) noexcept;
 
 }  // namespace zk::math
 
-// ---- library entries ----------------------------------------------------------
 extern "C" {
-
-// dense linear algebra
-void matrixinverse_(const double* a, double* ainv, const int* n) noexcept;
-void matrixeigenvectors_(const double* a, double* z, const int* n, double* eigvals) noexcept;
-void matrixeigenvalues_(const double* a, double* d, const int* n) noexcept;
-void singularvaluedecomposition_(const double* a, double* u, double* s, double* v, const int* m,
-                                 const int* n) noexcept;
-void choleskyfactorization_(const double* a, double* c, const int* n) noexcept;
-void generalmatrixproduct_(double* d, const double* alpha, const double* a, const double* b,
-                           const double* beta, const double* c, const int* m, const int* n,
-                           const int* k, const char* sa, const char* sb, std::size_t sa_len,
-                           std::size_t sb_len) noexcept;
-void lufactdeterminant_(double* lud, const double* a, const int* n) noexcept;
-
 // Illegal-argument handler of the LAPACK and BLAS calls: prints the routine
 // and the argument number on standard output and ends the process with
 // status 1. The dense linear algebra checks its LAPACK arguments itself and
 // calls it before LAPACK would see an illegal one.
 void xerbla_(const char* srname, const int* info, std::size_t srname_len) noexcept;
-
-// matrix and vector arithmetic
-void matrixvectorproduct_(const double* a, const double* b, double* c, const int* n,
-                          const int* m) noexcept;
-void vectormatrixproduct_(const double* a, const double* b, double* c, const int* n,
-                          const int* m) noexcept;
-void lumatrixvectorproduct_(const double* a, const double* b, double* c, const int* m,
-                            const int* n) noexcept;
-void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
-                       const int* pb, const int* qb) noexcept;
-void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept;
 }

@@ -12,6 +12,7 @@
 #include "numerics/math.hpp"
 #include "core/entry.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/math.hpp"
 
 namespace zk::math {
 namespace {
@@ -45,7 +46,7 @@ void fixed_rows_product(CMat a, CMat b, Mat c) noexcept {
             const double* ak = &a(0, k);
             for (int i = 0; i < L; ++i) acc[i] = ak[i] * bkj + acc[i];
         }
-        std::copy_n(acc, L, &c(0, j));
+        std::copy_n(acc, L, c.col(j).sub(0, L).begin());
     }
 }
 
@@ -56,9 +57,9 @@ void matrix_product(CMat a, CMat b, Mat c) noexcept {
     if (empty(l, m) || n <= 0) return;
     if (l == 6) return fixed_rows_product<6>(a, b, c);
     if (l == 3) return fixed_rows_product<3>(a, b, c);
-    std::fill_n(c.data, c.size(), 0.0);
+    for (std::ptrdiff_t j = 0; j < c.cols; ++j) std::ranges::fill(c.col(j), 0.0);
     for (int j = 0; j < m; ++j) {
-        double* cj = &c(0, j);
+        const Vec cj = c.col(j).sub(0, l);
         for (int k = 0; k < n; ++k) {
             const double bkj = b(k, j);
             if (!nonzero(bkj)) continue;
@@ -71,7 +72,7 @@ void matrix_product(CMat a, CMat b, Mat c) noexcept {
 void matrix_vector_product(CMat a, CVec b, Vec c) noexcept {
     const int n = a.rows, m = a.cols;
     if (empty(n, m)) return;
-    std::fill_n(c.data, n, 0.0);
+    std::ranges::fill(c.sub(0, n), 0.0);
     for (int j = 0; j < m; ++j) {
         const double bj = b[j];
         const double* aj = &a(0, j);
@@ -134,14 +135,11 @@ void dyaden_product(CVec a, CVec b, Mat c) noexcept {
 void kronecker_product(CMat a, CMat b, Mat ab) noexcept {
     const int ma = a.rows, na = a.cols, pb = b.rows, qb = b.cols;
     if (empty(ma, na) || empty(pb, qb)) return;
-    const std::ptrdiff_t ld = static_cast<std::ptrdiff_t>(ma) * pb;
     for (std::ptrdiff_t j = 0; j < na; ++j)
         for (std::ptrdiff_t i = 0; i < ma; ++i) {
-            const double aij = a(static_cast<int>(i), static_cast<int>(j));
+            const double aij = a(i, j);
             for (std::ptrdiff_t s = 0; s < qb; ++s)
-                for (std::ptrdiff_t r = 0; r < pb; ++r)
-                    ab.data[(i * pb + r) + (j * qb + s) * ld] =
-                        aij * b(static_cast<int>(r), static_cast<int>(s));
+                for (std::ptrdiff_t r = 0; r < pb; ++r) ab(i * pb + r, j * qb + s) = aij * b(r, s);
         }
 }
 
@@ -154,29 +152,31 @@ void householder_matrix(CVec v, Mat thouse) noexcept {
                                                       v[static_cast<std::ptrdiff_t>(j)];
 }
 
+// The element-wise operations run over the entries of a (b and c have at
+// least its extents), column by column: any leading dimensions.
 void hadamard_product(CMat a, CMat b, Mat c) noexcept {
-    const std::ptrdiff_t count = a.size();
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        const double x = a.data[i], y = b.data[i];
-        c.data[i] = (nonzero(x) && nonzero(y)) ? x * y : 0.0;
-    }
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j)
+        for (std::ptrdiff_t i = 0; i < a.rows; ++i) {
+            const double x = a(i, j), y = b(i, j);
+            c(i, j) = (nonzero(x) && nonzero(y)) ? x * y : 0.0;
+        }
 }
 
 void hadamard_division(CMat a, CMat b, Mat c) noexcept {
-    const std::ptrdiff_t count = a.size();
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        const double x = a.data[i], y = b.data[i];
-        c.data[i] = (nonzero(x) && nonzero(y)) ? x / y : 0.0;
-    }
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j)
+        for (std::ptrdiff_t i = 0; i < a.rows; ++i) {
+            const double x = a(i, j), y = b(i, j);
+            c(i, j) = (nonzero(x) && nonzero(y)) ? x / y : 0.0;
+        }
 }
 
 // ---- in-place updates ---------------------------------------------------------
 
 void matrix_sum(Mat a, CMat b) noexcept {
-    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = a.data[i] + b.data[i];
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j) vector_sum(a.col(j), b.col(j));
 }
 void matrix_sub(Mat a, CMat b) noexcept {
-    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = a.data[i] - b.data[i];
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j) vector_sub(a.col(j), b.col(j));
 }
 void vector_sum(Vec a, CVec b) noexcept {
     for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = a[i] + b[i];
@@ -185,14 +185,13 @@ void vector_sub(Vec a, CVec b) noexcept {
     for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = a[i] - b[i];
 }
 void matrix_scalar_multiplication(Mat a, CMat b, double c) noexcept {
-    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) a.data[i] = b.data[i] * c + a.data[i];
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j) vector_scalar_multiplication(a.col(j), b.col(j), c);
 }
 void vector_scalar_multiplication(Vec a, CVec b, double c) noexcept {
     for (std::ptrdiff_t i = 0; i < a.size(); ++i) a[i] = b[i] * c + a[i];
 }
 void matrix_amplify(Mat a, double c) noexcept {
-    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i)
-        if (nonzero(a.data[i])) a.data[i] *= c;
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j) vector_amplify(a.col(j), c);
 }
 void vector_amplify(Vec a, double c) noexcept {
     for (double& x : a)
@@ -205,12 +204,13 @@ void matrix_shrinkage(CMat a, CMat b, Mat c, double alpha) noexcept {
     // max(alpha, 0) first, then min(., 1): a NaN alpha ends up as 1.
     double al = std::isnan(alpha) ? 1.0 : std::min(std::max(alpha, 0.0), 1.0);
     const double be = 1.0 - al;
-    for (std::ptrdiff_t i = 0, count = a.size(); i < count; ++i) {
-        const double x = a.data[i], y = b.data[i];
-        const double sx = nonzero(x) ? al * x : x;
-        const double sy = nonzero(y) ? be * y : y;
-        c.data[i] = sx + sy;
-    }
+    for (std::ptrdiff_t j = 0; j < a.cols; ++j)
+        for (std::ptrdiff_t i = 0; i < a.rows; ++i) {
+            const double x = a(i, j), y = b(i, j);
+            const double sx = nonzero(x) ? al * x : x;
+            const double sy = nonzero(y) ? be * y : y;
+            c(i, j) = sx + sy;
+        }
 }
 
 void matrix_symmetrize(CMat a, Mat sym) noexcept {
@@ -321,7 +321,9 @@ void lumatrixvectorproduct_(const double* a, const double* b, double* c, const i
 void kroneckerproduct_(const double* a, const double* b, double* ab, const int* ma, const int* na,
                        const int* pb, const int* qb) noexcept {
     zk::guarded_entry([&] {
-        zk::math::kronecker_product(zk::CMat{a, *ma, *na}, zk::CMat{b, *pb, *qb}, zk::Mat{ab, 0, 0});
+        const long long rows = static_cast<long long>(zk::extent(*ma)) * zk::extent(*pb);
+        const long long cols = static_cast<long long>(zk::extent(*na)) * zk::extent(*qb);
+        zk::math::kronecker_product(zk::CMat{a, *ma, *na}, zk::CMat{b, *pb, *qb}, zk::Mat{ab, rows, cols});
     });
 }
 void matrixdiagonal_(double* diag, const double* a, const int* k, const int* n) noexcept {

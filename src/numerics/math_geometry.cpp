@@ -9,6 +9,7 @@
 #include "numerics/math.hpp"
 #include "core/entry.hpp"
 #include "core/utility.hpp"
+#include "zelkor_entries/math.hpp"
 
 namespace zk::math {
 
@@ -108,7 +109,7 @@ void unit_vector(Vec xu, CVec x) noexcept {
     for (std::ptrdiff_t i = 0; i < x.size(); ++i) xu[i] = x[i] / len;
 }
 
-std::array<double, 2> bounding_box_from_ellipse(double a, double b, double phi_d) noexcept {
+Vec2 bounding_box_from_ellipse(double a, double b, double phi_d) noexcept {
     const double c = std::cos(phi_d * deg_to_rad);
     const double s = std::sin(phi_d * deg_to_rad);
     return {std::sqrt(a * a * c * c + b * b * s * s), std::sqrt(a * a * s * s + b * b * c * c)};
@@ -153,7 +154,7 @@ double shoelace_area(CVec x, CVec y) noexcept {
     return std::abs(0.5 * twice_signed_area(x, y));
 }
 
-std::array<double, 2> polygon_centroid(CVec x, CVec y) noexcept {
+Vec2 polygon_centroid(CVec x, CVec y) noexcept {
     const std::ptrdiff_t n = x.size();
     if (n < 3) return {0.0, 0.0};
     const double as = 0.5 * twice_signed_area(x, y);

@@ -1,6 +1,7 @@
 // Module math: interpolation, integration and derivatives of sampled curves.
 #include "numerics/math.hpp"
 #include "core/entry.hpp"
+#include "zelkor_entries/math.hpp"
 
 #include <climits>
 #include <cmath>

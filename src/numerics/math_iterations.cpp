@@ -8,6 +8,7 @@
 #include "core/errorhandling.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/math.hpp"
 
 namespace zk::math {
 

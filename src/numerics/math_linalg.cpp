@@ -18,6 +18,7 @@
 #include "core/errorhandling.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/math.hpp"
 
 namespace zk::math {
 namespace {
@@ -265,7 +266,7 @@ double lu_fact_determinant(CMat a, Mat copy, int* ipiv) noexcept {
     }
     double lud = 1.0;
     for (int j = 0; j < n; ++j) {
-        lud *= copy.data[static_cast<std::size_t>(j) * static_cast<std::size_t>(n + 1)];
+        lud *= copy(j, j);
         if (ipiv[static_cast<std::size_t>(j)] != j + 1) lud = -lud;
     }
     return lud;

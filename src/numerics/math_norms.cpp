@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/entry.hpp"
+#include "zelkor_entries/math.hpp"
 
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"

@@ -1,6 +1,7 @@
 // Module math: root finders with callbacks and the golden-section maximum
 // search.
 #include "numerics/math.hpp"
+#include "zelkor_entries/math.hpp"
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ void ini_golden_search(Vec x, Vec y, Vec xmove,
     for (Vec v : {x, y})
         for (double& e : v)
             if (e != 0.0 || std::signbit(e)) e = 0.0;
-    std::array<double, 4> start{};
+    Vec4 start{};
     if (golden) {
         start = golden_start(xlow, xup);
         std::copy_n(start.begin(), std::min<std::ptrdiff_t>(4, x.size()), x.begin());

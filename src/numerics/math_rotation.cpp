@@ -4,6 +4,7 @@
 
 #include "numerics/math.hpp"
 #include "core/entry.hpp"
+#include "zelkor_entries/math.hpp"
 
 namespace zk::math {
 

@@ -8,6 +8,7 @@
 #include "core/entry.hpp"
 #include "numerics/signalprocessing.hpp"
 #include "core/utility.hpp"
+#include "zelkor_entries/signalprocessing.hpp"
 
 namespace zk::signalprocessing {
 

@@ -38,13 +38,6 @@ int mod_limit(int x, int xmod) noexcept;
 
 }  // namespace zk::signalprocessing
 
-extern "C" {
-// x may be null (absent)
-void getpeaks_(zk::Fixed<double, zk::adjustable, 2> maxtab, zk::Fixed<double, zk::adjustable, 2> mintab, int* nmaxpeaks,
-               int* nminpeaks, const double* v, const double* delta, const int* n, const double* x) noexcept;
-// wi may be null (absent)
-void weightedmovingaverage_(double* sma, const double* rval, double* a, int* denom, const int* wb,
-                            const double* wi) noexcept;
-// wi may be null (absent): every weight 1/n
-double generalizedmean_(const double* x, const double* p, const int* n, const double* wi) noexcept;
-}
+// The entries (extern "C") are declared from python/signalprocessing.pyf in the
+// generated header "zelkor_entries/signalprocessing.hpp". x of getpeaks_ and wi
+// may be null (absent); wi of generalizedmean_: every weight 1/n.

@@ -45,8 +45,14 @@ public:
     T* data() noexcept { return data_; }
     const T* data() const noexcept { return data_; }
     std::size_t size() const noexcept { return size_; }
-    T& operator[](std::size_t i) noexcept { return data_[i]; }
-    const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+    T& operator[](std::size_t i) noexcept {
+        detail::check_index("SmallBuffer", 1, static_cast<std::ptrdiff_t>(i), static_cast<std::ptrdiff_t>(size_));
+        return data_[i];
+    }
+    const T& operator[](std::size_t i) const noexcept {
+        detail::check_index("SmallBuffer", 1, static_cast<std::ptrdiff_t>(i), static_cast<std::ptrdiff_t>(size_));
+        return data_[i];
+    }
 
 private:
     std::array<T, N> inline_;

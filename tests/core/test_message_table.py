@@ -5,6 +5,9 @@ message builders may change, the texts they build may not.
 Record again only for a message changed on purpose, from a fresh build:
 
     .venv/bin/python tests/core/test_message_table.py --record
+
+The data keep the platform they were recorded on (key "_platform", see
+tests/platform_info.py); a difference prints it beside the running one.
 """
 import json
 import math
@@ -14,7 +17,12 @@ import sys
 import numpy as np
 import pytest
 
-DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "message_table.json")
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import platform_info  # noqa: E402
+
+DATA = os.path.join(HERE, "data", "message_table.json")
+PLATFORM = "_platform"
 
 DOWN = "np.array([0, 0, 0, 0, -1.0, 0, 0, 0])"
 # gradualdegradation: stresses, law, state, step (then dmgflag, isshear, noel, cjump_nf, lim)
@@ -74,10 +82,14 @@ def load():
         return json.load(f)
 
 
+def test_every_call_is_recorded():
+    assert sorted(k for k in load() if k != PLATFORM) == sorted(CALLS)
+
+
 @pytest.mark.parametrize("call", CALLS)
 def test_message_texts_unchanged(zk, call):
-    expected = load()[call]
-    assert message(zk, call) == expected
+    recorded = load()
+    assert message(zk, call) == recorded[call], platform_info.mismatch(recorded.get(PLATFORM))
 
 
 if __name__ == "__main__" and sys.argv[1:] == ["--record"]:
@@ -85,6 +97,7 @@ if __name__ == "__main__" and sys.argv[1:] == ["--record"]:
     table = {call: message(_zelkor, call) for call in CALLS}
     for call, (status, text) in table.items():
         assert status != 0, "no report: " + call
+    table = {PLATFORM: platform_info.running(), **table}
     with open(DATA, "w") as f:
         json.dump(table, f, indent=1)
         f.write("\n")

@@ -803,6 +803,16 @@ def derive_module(zk, module, routines):
             for name in routines_of(zk, module)}
 
 
+# The key of a data file that keeps the platform it was recorded on (first:
+# routine names start with a letter).
+PLATFORM = "_platform"
+
+
+def with_platform(data, platform):
+    """A module's data with the platform they were recorded on."""
+    return {PLATFORM: platform, **data}
+
+
 def dump(data):
     """The text of a module's data file."""
     return json.dumps(data, indent=1, sort_keys=True, ensure_ascii=True) + "\n"

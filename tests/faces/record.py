@@ -3,13 +3,15 @@ data: tests/faces/data/<module>.json, one file per module object with
 routines (documentation, conversion order, the error for an unconvertible
 argument at each position, check messages; see faces.py).  The test
 tests/faces/test_faces.py derives the same data from the installed module at
-every run and compares it byte for byte with these files.
+every run and compares it byte for byte with these files.  Each file keeps
+the platform it was recorded on (key "_platform", tests/platform_info.py);
+a difference prints it beside the running one.
 
 Regenerate after a change of a face on purpose (a new or changed routine, a
 changed check or conversion order), on a fresh build of the branch:
 
-    bash tools/run-tests -x -q faces/test_tables.py   # builds and installs
-    .venv/bin/python tests/faces/record.py
+    bash tools/install                                # builds and installs the extension
+    .venv/bin/python tests/faces/record.py <module> -j 4   # or no module: all of them
 
 then review `git diff tests/faces/data` and commit the data with the change
 that made it.  Every other difference the test shows is a fault.
@@ -24,7 +26,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import faces  # noqa: E402
+import platform_info  # noqa: E402
 
 
 def main(argv=None):
@@ -43,7 +47,7 @@ def main(argv=None):
     gaps = []
     for module in modules:
         with open(os.path.join(faces.DATA, module + ".json"), "w") as f:
-            f.write(faces.dump(data[module]))
+            f.write(faces.dump(faces.with_platform(data[module], platform_info.running())))
         gaps += [g for routine, d in data[module].items() for g in faces.gaps(module, routine, d)]
     print("recorded %d routines of %d module objects from %s" % (
         sum(len(d) for d in data.values()), len(data), os.path.relpath(source, faces.ROOT)))

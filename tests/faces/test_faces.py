@@ -9,6 +9,7 @@ import os
 import pytest
 
 import faces
+import platform_info
 
 RECORDED = sorted(n[:-5] for n in os.listdir(faces.DATA) if n.endswith(".json"))
 
@@ -28,15 +29,18 @@ def test_every_module_with_routines_is_recorded():
 def test_face_unchanged(derived, module):
     with open(os.path.join(faces.DATA, module + ".json")) as f:
         recorded = f.read()
-    now = faces.dump(derived[module])
+    platform = json.loads(recorded).get(faces.PLATFORM)
+    now = faces.dump(faces.with_platform(derived[module], platform))
     if now != recorded:
         diff = list(difflib.unified_diff(recorded.splitlines(), now.splitlines(), "recorded/%s.json" % module,
                                          "installed/%s" % module, lineterm="", n=6))
         shown = diff[:400] + (["... %d more diff lines" % (len(diff) - 400)] if len(diff) > 400 else [])
         old, new = json.loads(recorded), derived[module]
+        old.pop(faces.PLATFORM, None)
         changed = ["%s (%s)" % (r, ", ".join(k for k in sorted(set(old.get(r, {})) | set(new.get(r, {})))
                                           if old.get(r, {}).get(k) != new.get(r, {}).get(k)))
                    for r in sorted(set(old) | set(new)) if old.get(r) != new.get(r)]
         pytest.fail("the face of module %s differs from the recorded one in %s (re-record with "
-                    "tests/faces/record.py only for a change on purpose):\n%s"
-                    % (module, "; ".join(changed), "\n".join(shown)), pytrace=False)
+                    "tests/faces/record.py only for a change on purpose):\n%s\n%s"
+                    % (module, "; ".join(changed), "\n".join(shown), platform_info.mismatch(platform)),
+                    pytrace=False)

@@ -6,22 +6,15 @@ import numpy as np
 import pytest
 
 from criterion_tables import TABLES, last, rows
+from fixtures.damage import ELASTIC, ply_tables
 
 BIG = 1.7976931348623157e308
-# xt11 xt22 xt33 xc11 xc22 xc33 x12 x13 x23 ilss
-STRENGTHS = np.array([1500.0, 50.0, 55.0, 1200.0, 200.0, 210.0, 80.0, 75.0, 60.0, 90.0])
-ELASTIC = np.array([140000.0, 9000.0, 9100.0, 0.3, 0.31, 0.45, 4600.0, 4500.0, 3100.0])
 LAYER, ISEC = 2, 2
 
 
 def columns(nlayer=3, nsec=2, nprops=4):
     """Property tables whose columns differ, so a wrong column shows."""
-    pe = np.empty((9, nlayer, nsec), order="F")
-    ps = np.empty((10, nlayer, nsec), order="F")
-    for l in range(nlayer):
-        for s in range(nsec):
-            pe[:, l, s] = ELASTIC * (1 + 0.1 * l + 0.03 * s)
-            ps[:, l, s] = STRENGTHS * (1 + 0.1 * l + 0.03 * s)
+    pe, ps = ply_tables(nlayer, nsec)
     pd = np.full((nprops, nlayer, nsec), BIG, order="F")
     return pe, ps, pd, np.zeros((nlayer, nsec), order="F")
 
@@ -363,7 +356,8 @@ def _direct(zk, code, stress="compression", **kw):
     return matrix_direct(zk, code, STRESSES[stress], strength(ps), pe[:, LAYER - 1, ISEC - 1], **kw)
 
 
-@pytest.mark.parametrize("code,values,settings", [
+# (code, parameter list, the settings the criterion then gets)
+LIST_RULES = [
     (9, [], {}),
     (9, [0.5, 0.4, -1.0, 0.3], {}),  # a -1 anywhere: every default
     (9, [0.5, 0.4, 0.35, 0.3], {"gp": (0.5, 0.4, 0.35, 0.3)}),
@@ -378,12 +372,24 @@ def _direct(zk, code, stress="compression", **kw):
     (12, [1, 2, 3, 4, 5, 4.0, 0.0], {"sainc": 4.0, "gsflag": 0}),
     (13, [0.35, 0.3, 0.2, 0.2, 0.6, 0.4], {"gp": (0.35, 0.3, 0.2, 0.2), "wp": (0.6, 0.4)}),
     (13, [1, 2, 3, 4, 5, 6, 2.5, 1.0], {"sainc": 2.5}),
-])
+]
+
+
+@pytest.mark.parametrize("code,values,settings", LIST_RULES)
 def test_list_rules(zk, code, values, settings):
     fmc, rmc, theta = _listed(zk, code, values)
     index, angle = _direct(zk, code, **settings)
     assert rmc == pytest.approx(index, rel=1e-14)
     assert theta == (angle if rmc >= 1.0 else -1.0)
+
+
+def test_every_layout_of_parameters_has_its_list_rules():
+    """The list rules above try a code of every layout of the matrix table
+    that reads parameters from the list (a first value as the angle:
+    test_list_value_as_angle_and_the_outtheta_rules; none: no values)."""
+    matrix = TABLES["matrix"]
+    tried = {matrix[code].layout for code, values, settings in LIST_RULES}
+    assert {row.layout for row in matrix.values()} - {"angle", "none"} <= tried
 
 
 def test_list_value_as_angle_and_the_outtheta_rules(zk):

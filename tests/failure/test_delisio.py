@@ -2,11 +2,11 @@
 import numpy as np
 import pytest
 
+from fixtures.plies import CFRP_G4600 as PLY, QUASI_ISOTROPIC
 from oracles.clt import clt
 
 LOWEST = -1.7976931348623157e308
-PLY = [140e3, 9e3, 9e3, 0.3, 0.3, 0.45, 4.6e3, 4.6e3, 3.1e3]
-PROPS = np.array(PLY + [0.3, 5.0, 1e-3])  # toughness, Paris exponent and coefficient
+PROPS = np.r_[PLY, 0.3, 5.0, 1e-3]  # toughness, Paris exponent and coefficient
 TPLY = 0.125
 
 
@@ -333,7 +333,7 @@ def test_fibre_crack_rate(zk):
     assert zk.delisio.fibertension_lefm(50.0, 2.0, 9.0, PROPS) == pytest.approx(2500 * 2 * np.pi / PLY[0])
 
 
-LAYUP_T = [0.0, 45.0, -45.0, 90.0]
+LAYUP_T = QUASI_ISOTROPIC
 DOF_T = np.array([0.005, 0.002, 0.0, 0.0, 0.0, 0.0])
 
 

@@ -3,6 +3,7 @@ release rate and growth analysis (module dg8)."""
 import numpy as np
 import pytest
 
+from fixtures.plies import CFRP, columns
 from oracles.dg8 import energy, model_matrix, random_abd
 
 
@@ -134,12 +135,10 @@ def test_refused_grids_give_no_cells_and_a_record(zk, record, a, b, nk):
 
 # ---- Newton solution and energy release rate
 
-CFRP = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])
-
 
 def sub_abd(zk, angles=(0.0, 90.0), t=0.125):
     n = len(angles)
-    el = np.tile(CFRP, (n, 1)).T.copy(order="F")
+    el = columns(CFRP, n)
     lam = zk.laminate
     an, th = np.array(angles), np.full(n, t)
     a, b, d = lam.getamatrix(el, an, th), lam.getbmatrix(el, an, th), lam.getdmatrix(el, an, th)
@@ -152,7 +151,7 @@ def buckled(zk):
     abd, amat = sub_abd(zk)
     rel = np.array([-1.0, 0.0, 0.0])
     g0 = 0.5 * rel @ amat @ rel
-    el = np.tile(CFRP, (2, 1)).T.copy(order="F")
+    el = columns(CFRP, 2)
     eb, _, _ = zk.sublaminate.getsublambucklingstrain([15.0, 10.0, 0.0], rel, el, [0.0, 90.0], [0.125, 0.125], 1)
     args = dict(a=15.0, b=10.0, kmd=1000.0, g0=g0, epsnom=3 * eb, epsbucklin=eb, relepsellipse=rel, abd=abd,
                 nk=20)
@@ -253,7 +252,7 @@ def test_energy_release_rate_by_finite_extension(zk, buckled, record):
 
 def growth_args(zk, **kw):
     n = 8
-    el = np.tile(CFRP, (n, 1)).T.copy(order="F")
+    el = columns(CFRP, n)
     args = dict(limstrain=[0.0, 0.003], relstrain=[-1.0, 0.0, 0.0], plyelastic=el,
                 plyorientation=np.array([0.0, 90.0] * 4), plythickness=np.full(n, 0.125),
                 delamination=[12.0, 10.0, 0.0], sublamstack=[7, 8], kmd=1000.0, gamma=1e9, width=200.0,

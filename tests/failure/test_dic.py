@@ -2,6 +2,7 @@
 import numpy as np
 import pytest
 
+from fixtures.plies import CFRP_G4600 as CFRP, QUASI_ISOTROPIC
 from oracles.clt import clt
 
 NOTE = "The extreme value point of weighted stressdistribution curve can not be found"
@@ -141,8 +142,6 @@ def test_damage_records_need_nplies_minus_one_columns(zk):
 
 # ---- central open hole -------------------------------------------------------------
 
-CFRP = [140e3, 9e3, 9e3, 0.3, 0.3, 0.45, 4.6e3, 4.6e3, 3.1e3]
-
 
 def test_open_hole_isotropic_ply(zk):
     e = np.array([[1, 1, 1, 0.25, 0.25, 0.25, 0.4, 0.4, 0.4]], float).T
@@ -152,7 +151,7 @@ def test_open_hole_isotropic_ply(zk):
 
 @pytest.mark.parametrize("kt", [3.0, 2.2])
 def test_open_hole_layup_against_numpy(zk, kt):
-    angles, t = [0.0, 45.0, -45.0, 90.0, 30.0], [0.125, 0.125, 0.25, 0.125, 0.2]
+    angles, t = [*QUASI_ISOTROPIC, 30.0], [0.125, 0.125, 0.25, 0.125, 0.2]
     props = np.asfortranarray(np.tile(np.array(CFRP)[:, None], 5))
     a, b, d = clt(props, angles, t)
     abd = np.block([[a, b], [b, d]])

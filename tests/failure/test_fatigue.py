@@ -4,6 +4,7 @@ import numpy as np
 import pytest
 
 from conftest import trace_items
+from fixtures.arrays import with_entry
 from oracles.clt import FROM_MODULI_FIRST, compliance6
 from oracles.fatigue import life_oracle
 
@@ -547,20 +548,14 @@ def test_trace_for_the_debug_element_only(fatigue_tables, capfd, debug_element):
 
 # ---------------------------------------------------------------- values that are not finite
 
-def with_value(v, k, value):
-    v = np.array(v, float)
-    v[k] = value
-    return v
-
-
 STEP = [2e-4, 1e-3, 0.0, 0.0, 0.0, 0.0]  # direct strains only: no shear nonlinearity
 # one increment's value that is not finite, and the jump algorithm of the step
 SHOKRIEH_BAD = {
-    "NaN strain": (dict(strain=with_value(STEP, 1, np.nan)), 1),
-    "infinite strain": (dict(strain=with_value(STEP, 0, np.inf)), 1),
+    "NaN strain": (dict(strain=with_entry(STEP, 1, np.nan)), 1),
+    "infinite strain": (dict(strain=with_entry(STEP, 0, np.inf)), 1),
     "NaN temperature": (dict(temp=np.nan), 1),
-    "NaN modulus": (dict(props=with_value(with_value(PROPS, 1, np.nan), 75, np.nan)), 1),
-    "NaN transverse strength": (dict(props=with_value(with_value(PROPS, 10, np.nan), 84, np.nan)), 1),
+    "NaN modulus": (dict(props=with_entry(with_entry(PROPS, 1, np.nan), 75, np.nan)), 1),
+    "NaN transverse strength": (dict(props=with_entry(with_entry(PROPS, 10, np.nan), 84, np.nan)), 1),
     "NaN dnfshok": ("dnfshok", 4),
     "infinite dnfshok": ("dnfshok", 7),
 }

@@ -5,9 +5,8 @@ import math
 import numpy as np
 import pytest
 
+from fixtures.kinking import G12, KINK_STATES, X12, XC11, XC22, XT11, XT22
 from oracles.planes import DEG, friction, initial_misalignment, misalignment_at_failure, sweep_angles
-
-XT11, XC11, XT22, XC22, X12, G12 = 2000.0, 1200.0, 50.0, 200.0, 80.0, 5000.0
 
 
 def rot(axis, a):
@@ -37,10 +36,6 @@ def larc05_planes(s, angles, a0_deg=53.0, st=None, x_is=None):
         sn, tl, tt = m[2, 2], m[0, 2], m[1, 2]
         out.append((tt / (st - eta_t * sn)) ** 2 + (tl / (X12 - eta_l * sn)) ** 2 + (max(sn, 0) / XT22) ** 2)
     return np.array(out)
-
-
-KINK_STATES = [(-800.0, -30.0, 10.0, 40.0, 5.0, 12.0), (-1100.0, 20.0, -15.0, -25.0, 30.0, -8.0),
-               (-300.0, 60.0, 0.0, 0.0, 0.0, 0.0)]
 
 
 @pytest.mark.parametrize("step", [5.0, 2.5, 7.0])
@@ -142,7 +137,7 @@ def larc04_oracle(s, g=0.3499999940395355, e11=140000.0, e22=9000.0, nu12=0.3):
             + (1 / e22 - nu12 ** 2 / e11) * (s13m / X12) ** 2)
 
 
-@pytest.mark.parametrize("s", [(-800.0, -30.0, 10.0, 40.0, 5.0, 12.0), (-500.0, 30.0, 10.0, 20.0, 15.0, -6.0)])
+@pytest.mark.parametrize("s", [KINK_STATES[0], (-500.0, 30.0, 10.0, 20.0, 15.0, -6.0)])
 def test_larc04(zk, s):
     fb = zk.fbcollection
     args = (XT11, XC11, XT22, XC22, X12, 140000.0, 9000.0, G12, 0.3)

@@ -7,6 +7,8 @@ import numpy as np
 import pytest
 import scipy.linalg
 
+from fixtures.plies import CFRP, QUASI_ISOTROPIC, columns
+
 # ---- exact oracle: the Ritz field's polynomials integrated monomial by monomial
 
 
@@ -232,14 +234,13 @@ def test_buckling_strain_refuses_a_ply_count_beyond_the_stack(zk, zerror):
 
 # ---- sequential analysis
 
-CFRP = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0])
 XC = 1200.0
 
 
 def stack(n, angles=None, thick=None):
     angles = np.zeros(n) if angles is None else np.asarray(angles, float)
     thick = np.full(n, 0.25) if thick is None else np.asarray(thick, float)
-    return np.tile(CFRP, (n, 1)).T.copy(order="F"), angles, thick
+    return columns(CFRP, n), angles, thick
 
 
 def reference_analysis(zk, elastic, angles, thick, delam, dshape, capacity, xc=XC):
@@ -371,7 +372,7 @@ M = 2147483647
 def dds_data(nplies=4, nsec=3, ndmg=2):
     el = np.empty((9, nplies, nsec), order="F")
     el[:] = CFRP[:, None, None]
-    angles = np.tile([0.0, 45.0, -45.0, 90.0][:nplies], (nsec, 1)).T.copy(order="F")
+    angles = np.tile(QUASI_ISOTROPIC[:nplies], (nsec, 1)).T.copy(order="F")
     thick = np.full((nplies, nsec), 0.25, order="F")
     delam = np.zeros((3, nplies - 1, ndmg), order="F")
     delam[:, nplies - 2, 0] = (20.0, 15.0, 10.0)

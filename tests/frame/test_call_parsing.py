@@ -8,25 +8,13 @@ import numpy as np
 import pytest
 
 from conftest import run_in_threads
-
-UMAT_NAMES = ("stress", "statev", "sse", "spd", "scd", "rpl", "ddsddt", "drplde", "drpldt", "stran", "dstran", "time",
-              "dtime", "temp", "dtemp", "predef", "dpred", "materl", "ndi", "nshr", "props", "coords", "drot",
-              "pnewdt", "celent", "dfgrd0", "dfgrd1", "noel", "npt", "kslay", "kspt", "jstep", "kinc")
-PROPS = [140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 3100.0]
-
-
-def umat_arguments():
-    eye = np.asfortranarray(np.eye(3))
-    values = (np.zeros(6), np.zeros(8), 0.0, 0.0, 0.0, 0.0, np.zeros(6), np.zeros(6), 0.0,
-              np.array([1e-3, -2e-4, 1e-4, 5e-4, -1e-4, 2e-4]), np.array([1e-5, 0, 0, 0, 0, 0.0]), np.zeros(2),
-              0.1, 293.0, 0.0, np.zeros(1), np.zeros(1), "PLY", 3, 3, np.array(PROPS), np.zeros(3), eye, 1.0,
-              1.0, eye, eye, 1, 1, 1, 1, np.array([1, 0, 0, 0], dtype=np.int32), 1)
-    return dict(zip(UMAT_NAMES, values))
+from fixtures.conventions import UMAT_NAMES, umat_lamina_call
+from fixtures.plies import CFRP
 
 
 def orthotropic_stiffness():
     """The stiffness of the nine constants, the inverse of their compliance."""
-    e1, e2, e3, nu12, nu13, nu23, g12, g13, g23 = PROPS
+    e1, e2, e3, nu12, nu13, nu23, g12, g13, g23 = CFRP
     s = np.diag([1 / e1, 1 / e2, 1 / e3, 1 / g12, 1 / g13, 1 / g23])
     s[0, 1] = s[1, 0] = -nu12 / e1
     s[0, 2] = s[2, 0] = -nu13 / e1
@@ -54,7 +42,7 @@ def fresh_key(name):
 @pytest.mark.parametrize("form", ["keywords in order", "keywords shuffled", "keywords not interned",
                                   "first half by position", "by position", "flags by keyword"])
 def test_umat_arguments_reach_their_parameters(zk, form):
-    kw = umat_arguments()
+    kw = umat_lamina_call()
     names = list(UMAT_NAMES)
     args, kwargs = (), dict(kw)
     if form == "keywords shuffled":
@@ -122,7 +110,7 @@ MALFORMED = [
 @pytest.mark.parametrize("call, error, message", [c[1:] for c in MALFORMED], ids=[c[0] for c in MALFORMED])
 def test_malformed_calls_raise_the_standard_errors(zk, call, error, message):
     with pytest.raises(error) as e:
-        call(zk, umat_arguments())
+        call(zk, umat_lamina_call())
     assert type(e.value) is error and str(e.value) == message
 
 
@@ -161,7 +149,7 @@ def test_keyword_calls_in_threads(zk):
     def worker(tag):
         for k in range(300):
             assert zk.utility.int_inc(step=tag, i=k) == k + tag
-            kw = umat_arguments()
+            kw = umat_lamina_call()
             check_umat_results(zk.toplevel.umat_lamina(**kw), kw)
 
     assert run_in_threads(worker, list(range(1, 5))) == []

@@ -40,6 +40,31 @@ def test_flag_zero_leaves_caller_array(zk, call, make, done):
     assert not a.any()
 
 
+class ArrayLike:
+    """Not an array: its conversion hands over an array of its own."""
+
+    def __init__(self, a):
+        self.a = a
+
+    def __array__(self, dtype=None):
+        return self.a
+
+
+OTHER_OBJECTS = [lambda a: memoryview(a), lambda a: ArrayLike(a)]
+
+
+@pytest.mark.parametrize("flag", [0, 1])
+@pytest.mark.parametrize("wrap", OTHER_OBJECTS, ids=["buffer", "__array__"])
+@pytest.mark.parametrize("call,make,done", CASES)
+def test_result_given_as_other_object_is_a_copy(zk, call, make, done, wrap, flag):
+    """The library never writes into the caller's storage through a view
+    of an object that is not the array itself."""
+    a = make()
+    r = call(zk, wrap(a), flag)
+    assert done(r)
+    assert not a.any()
+
+
 def test_flag_set_on_array_of_other_type_copies(zk):
     a = np.zeros((3, 2), dtype=np.float32, order="F")
     r = _fill(zk, a, 1)

@@ -5,8 +5,9 @@ check, and the library never sees it."""
 import numpy as np
 import pytest
 
+from fixtures.plies import CFRP_ORTHOTROPIC as PROPS
+
 E = np.eye(3)
-PROPS = np.r_[140e3, 9e3, 8.5e3, .3, .28, .45, 4.7e3, 4.5e3, 3.1e3]
 BIG = 2 ** 31 - 1
 
 

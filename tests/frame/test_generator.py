@@ -55,11 +55,12 @@ def generated(tmp_path_factory):
     (headers / "core" / "utility.hpp").write_text("")
     r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(headers)], capture_output=True, text=True)
     assert r.returncode == 0, r.stderr + r.stdout
-    return (out / "_zelkormodule.c").read_text(), (out / "_zelkor_init.cpp").read_text()
+    return ((out / "_zelkormodule.c").read_text(), (out / "_zelkor_init.cpp").read_text(),
+            (out / "zelkor_entries" / "utility.hpp").read_text())
 
 
 def test_ordinals(generated):
-    c, _ = generated
+    c, _, _ = generated
     for label in ("11th argument (a11)", "12th argument (a12)", "13th argument (a13)",
                   "14th argument (a21)", "1st argument (a1)", "2nd argument (a2)", "3rd argument (a3)"):
         assert label in c
@@ -68,13 +69,13 @@ def test_ordinals(generated):
 
 
 def test_square_matrix_checks_both_extents(generated):
-    c, _ = generated
+    c, _, _ = generated
     assert 'CHECKSCALAR(shape(a, 0) == n,' in c
     assert 'CHECKSCALAR(shape(a, 1) == n,' in c
 
 
 def test_marked_square_matrix_may_be_wider(generated):
-    c, _ = generated
+    c, _, _ = generated
     assert 'CHECKSCALAR(shape(a, 1) >= n,' in c
     assert 'CHECKSCALAR(shape(a, 1) == n,' in c  # unmarked: square() keeps both extents
 
@@ -99,13 +100,13 @@ def test_square_directive_needs_a_square_argument_of_its_routine(tmp_path, direc
 
 
 def test_list_default_is_indexed(generated):
-    c, _ = generated
+    c, _, _ = generated
     assert "ZK_LIST_DEFAULT(double, capi_w_as_array, 0.1,0.2,0.15,0.15)" in c
     assert "(/0.1" not in c.split("Default:")[-1].split("\n", 1)[1]
 
 
 def test_list_default_may_name_arguments(generated):
-    c, _ = generated
+    c, _, _ = generated
     fill = c.index("ZK_LIST_DEFAULT(double, capi_v_as_array, n,-0.5)")
     # n is converted before the default that reads it is filled
     assert c.index("int_from_pyobj(&n,") < fill
@@ -118,18 +119,18 @@ def _wrapper_of(c, routine):
 
 
 def test_copy_of_fills_hidden_result_from_its_argument(generated):
-    c, cpp = generated
+    c, _, hpp = generated
     body = _wrapper_of(c, "copied")
     fill = body.index("q[capi_i++] = ZK_COPY_OF(p, capi_q_as_array);")
     # p is converted first although q stands before it, and q is no parameter
     assert body.index("capi_p_as_array = ndarray_from_pyobj(") < fill
     assert '{"lambda","p",NULL}' in body.replace(" ", "")
-    assert ("static_assert(std::is_same_v<decltype(&copied_), "
-            "void (*)(zk::Fixed<double, 3>, const double*, zk::Fixed<const double, 3>) noexcept>" in cpp)
+    assert ("void copied_(zk::Fixed<double, 3> q, const double* lambda, zk::Fixed<const double, 3> p) noexcept;"
+            in hpp)
 
 
 def test_python_keyword_is_a_parameter_name(generated):
-    c, _ = generated
+    c, _, _ = generated
     body = _wrapper_of(c, "copied")
     assert "double lambda = 0;" in body and "(*f2py_func)(q,&lambda,p)" in body.replace(" ", "")
     assert "q = copied(lambda,p)" in c
@@ -150,24 +151,25 @@ def test_copy_directive_needs_hidden_result_and_matching_input(tmp_path, directi
 
 
 def test_zero_divisor_refused(generated):
-    c, _ = generated
+    c, _, _ = generated
     assert 'CHECKSCALAR(k != 0,' in c
     assert c.index('CHECKSCALAR(k != 0,') < c.index('y_Dims[0]=zk_extent(((npy_intp)(n))/((npy_intp)(k)))')
 
 
 def test_init_shims_in_table_order(generated):
-    _, cpp = generated
+    _, cpp, hpp = generated
     assert 'extern "C" void f2pyinitutility_(void* setup)' in cpp
     body = cpp[cpp.index("f2pyinitutility_"):]
     assert body.index("&many_") < body.index("&square_") < body.index("&split_")
     assert '#include "core/utility.hpp"' in cpp
-    assert ("static_assert(std::is_same_v<decltype(&square_), "
-            "void (*)(const double*, const int*, zk::Fixed<const double, 4>, zk::Fixed<const double, 2>) noexcept>"
-            in cpp)
+    # the entries' declarations, from the blocks
+    assert '#include "zelkor_entries.hpp"' in cpp
+    assert ("void square_(const double* a, const int* n, zk::Fixed<const double, 4> w, zk::Fixed<const double, 2> v) "
+            "noexcept;" in hpp)
 
 
 def test_conversion_failures_raise_through_the_frame(generated):
-    c, _ = generated
+    c, _, _ = generated
     # f2py raises with the pending exception's type, which may take no message alone
     assert "PyErr_SetString(err" not in c
     assert "zelkor_raise_conversion(err, errmess);" in c

@@ -111,11 +111,12 @@ def generated(tmp_path_factory):
     assert r.returncode == 0, r.stderr + r.stdout
     assert "unknown need" not in r.stderr
     return ((out / "_zelkor.pyf").read_text(), (out / "_zelkormodule.c").read_text(),
-            (out / "_zelkor_init.cpp").read_text())
+            (out / "_zelkor_init.cpp").read_text(),
+            {m: (out / "zelkor_entries" / (m + ".hpp")).read_text() for m in ("math", "interaction")})
 
 
 def test_argument_lists_stand_before_the_extension_block(generated):
-    pyf, _, _ = generated
+    pyf = generated[0]
     ext = pyf.index("python module _zelkor\n")
     assert pyf.index("python module bdsafe__user__routines") < ext
     assert pyf.index("python module fpsafe__user__routines") < ext
@@ -124,14 +125,14 @@ def test_argument_lists_stand_before_the_extension_block(generated):
 
 
 def test_trampolines_never_jump(generated):
-    _, c, _ = generated
+    c = generated[1]
     assert "longjmp(" not in c and "setjmp(" not in c
     assert c.count("zk_callback_abandon();") == 2
     assert "Call-back cb_dfunc_in_bdsafe__user__routines failed." in c
 
 
 def test_capsules_are_checked_before_the_library_sees_them(generated):
-    _, c, _ = generated
+    c = generated[1]
     assert "F2PyCapsule_AsVoidPtr(dfunc_cb.capi)" not in c
     assert "F2PyCapsule_AsVoidPtr(cb->capi)" not in c
     assert ('dfunc_cptr = zk_callback_from_capsule(dfunc_cb.capi, "cb_dfunc_in_bdsafe__user__routines", '
@@ -143,23 +144,23 @@ def test_capsules_are_checked_before_the_library_sees_them(generated):
 
 
 def test_entries_take_the_trampoline_type(generated):
-    _, _, cpp = generated
+    hpp = generated[3]["math"]
     assert ("using cb_dfunc_in_fpsafe__user__routines_typedef = void (*)(double*, double*, int*, int*);"
-            in cpp)
-    assert ("static_assert(std::is_same_v<decltype(&bdsafe_), void (*)(cb_dfunc_in_bdsafe__user__routines_typedef, "
-            "const double*, const double*, double*, const double*, const double*, const int*, const int*, "
-            "const int*, int*) noexcept>" in cpp)
+            in hpp)
+    assert ("void bdsafe_(cb_dfunc_in_bdsafe__user__routines_typedef dfunc, const double* x1, const double* x2, "
+            "double* root, const double* args, const double* xacc, const int* maxit, const int* na, "
+            "const int* nfun, int* istat) noexcept;" in hpp)
 
 
 def test_known_capsule_routines(generated):
-    _, _, cpp = generated
+    cpp = generated[2]
     known = cpp[cpp.index('extern "C" int zk_callback_routine_known'):]
     assert 'std::strcmp(trampoline, "cb_dfunc_in_bdsafe__user__routines")' in known
     assert "zk::entry_address(&contactlaw_)" in known
     # nlcollection is not in this build: no routine for fpsafe
     assert "cb_dfunc_in_fpsafe__user__routines" not in known
-    assert ("static_assert(std::is_same_v<decltype(&contactlaw_), void (*)(double*, double*, const double*, "
-            "const double*, const int*, const int*) noexcept>" in cpp)
+    assert ("void contactlaw_(double* fx, double* dfx, const double* xold, const double* args, const int* numargs, "
+            "const int* clflag) noexcept;" in generated[3]["interaction"])
 
 
 def test_known_routine_with_another_argument_list_is_refused(tmp_path):

@@ -1,9 +1,14 @@
-"""The contract between a signature file and the library's C++ declarations
-is checked when the generated initialiser is compiled: a wrong type, kind,
-rank or intent of an argument or of a data attribute, or a fixed extent the
-entry does not take, fails the build with a message that names the routine
-or variable (and the argument)."""
+"""The contract between a signature file and the library's C++ code is
+checked when the library is compiled: every entry is declared from its block
+(the generated zelkor_entries/<module>.hpp, each declaration at the line of
+its block), and its definition includes that declaration, so a wrong type,
+kind, rank or intent of an argument, or a fixed extent the entry does not
+take, fails the build of the definition with a message that names the entry
+and python/<module>.pyf at the line of the block.  The data attributes are
+checked when the generated initialiser is compiled, by messages that name
+the variable."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -25,17 +30,22 @@ inline int modelid = 0;
 inline zk::Table<double, 2> stiffness;
 inline char name[80] = {};
 }
+"""
+
+# the library's definitions of the entries, written by hand
+DEFINITIONS = """
+#include "probe/probe.hpp"
+#include "zelkor_entries/probe.hpp"
 extern "C" {
-void scale_(const int* n, const double* a, double* b, zk::lgl* flag, const char* label,
-            std::size_t label_len) noexcept;
-void total_(zk::FArray<const double, 1> v, double* s) noexcept;
-double norm_(const double* x, const int* n) noexcept;
-void nye_(zk::Fixed<double, 9> props, const double* elastic, const int* n) noexcept;
-void rotate_(zk::Fixed<double, 6, 6> c, zk::Fixed<const double, 3, 3> t, zk::Fixed<const double, 6, zk::adjustable> s,
-             const int* n) noexcept;
-void rows_(zk::Fixed<const double, zk::adjustable, 2> xy, const int* n) noexcept;
+void scale_(const int*, const double*, double*, zk::lgl*, const char*, std::size_t) noexcept {}
+void total_(zk::FArray<const double, 1>, double*) noexcept {}
+double norm_(const double*, const int*) noexcept { return 0.0; }
+void nye_(zk::Fixed<double, 9>, const double*, const int*) noexcept {}
+void rotate_(zk::Fixed<double, 6, 6>, zk::Fixed<const double, 3, 3>, zk::Fixed<const double, 6, zk::adjustable>,
+             const int*) noexcept {}
+void rows_(zk::Fixed<const double, zk::adjustable, 2>, const int*) noexcept {}
 using drive_law = void (*)(zk::Fixed<double, 6> stress, int* n, zk::Fixed<int, 4> jstep);
-void drive_(drive_law dfunc, zk::Fixed<double, 6> stress) noexcept;
+void drive_(drive_law, zk::Fixed<double, 6>) noexcept {}
 }
 """
 
@@ -92,21 +102,21 @@ module probe
 end module probe
 """
 
-# (case, replaced line, replacement, name in the message)
+# (case, replaced line, replacement, entry or variable the message names)
 WRONG = [
     ("argument type", "        integer(kind=4), intent(in) :: n\n",
-     "        real(kind=8), intent(in) :: n\n", "probe.scale"),
+     "        real(kind=8), intent(in) :: n\n", "scale_"),
     ("argument kind", "        real(kind=8), dimension(n), intent(out) :: b",
-     "        real(kind=4), dimension(n), intent(out) :: b", "probe.scale"),
+     "        real(kind=4), dimension(n), intent(out) :: b", "scale_"),
     ("argument logical kind", "        logical(kind=1), intent(out) :: flag",
-     "        logical(kind=4), intent(out) :: flag", "probe.scale"),
+     "        logical(kind=4), intent(out) :: flag", "scale_"),
     ("argument rank", "        real(kind=8), dimension(:), intent(in) :: v",
-     "        real(kind=8), dimension(:,:), intent(in) :: v", "probe.total"),
+     "        real(kind=8), dimension(:,:), intent(in) :: v", "total_"),
     ("argument intent", "        real(kind=8), dimension(n), intent(in) :: a",
-     "        real(kind=8), dimension(n), intent(in,out) :: a", "probe.scale"),
+     "        real(kind=8), dimension(n), intent(in,out) :: a", "scale_"),
     ("text intent", "        character*(*), intent(in) :: label",
-     "        character*(*), intent(inout) :: label", "probe.scale"),
-    ("result type", "        real(kind=8) :: norm\n", "        integer(kind=4) :: norm\n", "probe.norm"),
+     "        character*(*), intent(inout) :: label", "scale_"),
+    ("result type", "        real(kind=8) :: norm\n", "        integer(kind=4) :: norm\n", "norm_"),
     ("variable type", "    integer(kind=4) :: modelid", "    real(kind=8) :: modelid", "probe.modelid"),
     ("variable kind", "    integer(kind=4) :: modelid", "    integer(kind=8) :: modelid", "probe.modelid"),
     ("table rank", "    real(kind=8), allocatable, dimension(:,:) :: stiffness",
@@ -117,30 +127,30 @@ WRONG = [
 ]
 
 # A fixed extent that the entry does not take: (case, replaced line,
-# replacement, what the message names).
+# replacement, the entry the message names).
 WRONG_EXTENTS = [
     ("vector extent", "        real(kind=8), dimension(9), intent(out) :: props",
-     "        real(kind=8), dimension(3), intent(out) :: props", "probe.nye: argument props, dimension(3)"),
+     "        real(kind=8), dimension(3), intent(out) :: props", "nye_"),
     ("fixed for counted", "        real(kind=8), dimension(n), intent(in) :: elastic",
-     "        real(kind=8), dimension(4), intent(in) :: elastic", "probe.nye: argument elastic, dimension(4)"),
+     "        real(kind=8), dimension(4), intent(in) :: elastic", "nye_"),
     ("counted for fixed", "        real(kind=8), dimension(9), intent(out) :: props",
-     "        real(kind=8), dimension(n), intent(out), depend(n) :: props", "probe.nye: argument props, dimension(n)"),
+     "        real(kind=8), dimension(n), intent(out), depend(n) :: props", "nye_"),
     ("matrix extent", "        real(kind=8), dimension(6,6), intent(out) :: c",
-     "        real(kind=8), dimension(6,3), intent(out) :: c", "probe.rotate: argument c, dimension(6,3)"),
+     "        real(kind=8), dimension(6,3), intent(out) :: c", "rotate_"),
     ("matrix as vector", "        real(kind=8), dimension(3,3), intent(in) :: t",
-     "        real(kind=8), dimension(9), intent(in) :: t", "probe.rotate: argument t, dimension(9)"),
+     "        real(kind=8), dimension(9), intent(in) :: t", "rotate_"),
     ("matrix transposed", "        real(kind=8), dimension(n,2), intent(in) :: xy",
-     "        real(kind=8), dimension(2,n), intent(in) :: xy", "probe.rows: argument xy, dimension(2,n)"),
+     "        real(kind=8), dimension(2,n), intent(in) :: xy", "rows_"),
     ("leading fixed extent", "        real(kind=8), dimension(6,n), intent(in) :: s",
-     "        real(kind=8), dimension(3,n), intent(in) :: s", "probe.rotate: argument s, dimension(3,n)"),
+     "        real(kind=8), dimension(3,n), intent(in) :: s", "rotate_"),
     ("trailing fixed extent", "        real(kind=8), dimension(n,2), intent(in) :: xy",
-     "        real(kind=8), dimension(n,3), intent(in) :: xy", "probe.rows: argument xy, dimension(n,3)"),
+     "        real(kind=8), dimension(n,3), intent(in) :: xy", "rows_"),
     ("fixed extent intent", "        real(kind=8), dimension(3,3), intent(in) :: t",
-     "        real(kind=8), dimension(3,3), intent(in,out) :: t", "probe.rotate: argument t, dimension(3,3)"),
+     "        real(kind=8), dimension(3,3), intent(in,out) :: t", "rotate_"),
     ("callback extent", "            real(kind=8), dimension(6) :: stress_3d",
-     "            real(kind=8), dimension(3) :: stress_3d", "probe.drive: callback dfunc, argument stress_3d"),
+     "            real(kind=8), dimension(3) :: stress_3d", "drive_"),
     ("callback integer extent", "            integer(kind=4), dimension(4) :: jstep",
-     "            integer(kind=4), dimension(2) :: jstep", "probe.drive: callback dfunc, argument jstep"),
+     "            integer(kind=4), dimension(2) :: jstep", "drive_"),
 ]
 
 
@@ -154,46 +164,82 @@ def generate(tmp_path, pyf):
     return subprocess.run([sys.executable, DRIVER, str(py), str(gen), str(src)], capture_output=True, text=True)
 
 
+def compile_only(source, *include_dirs):
+    includes = [x for d in include_dirs for x in ("-I", str(d))]
+    return subprocess.run([CXX, "-std=c++20", "-fsyntax-only"] + includes + [str(source)],
+                          capture_output=True, text=True)
+
+
 def build(tmp_path, pyf):
-    """Generates from pyf and compiles the initialiser; (ok, messages)."""
+    """Generates from pyf and compiles the entries' definitions and the
+    initialiser; (ok, messages)."""
     src, gen = tmp_path / "src", tmp_path / "gen"
     r = generate(tmp_path, pyf)
     assert r.returncode == 0, r.stderr + r.stdout
-    c = subprocess.run([CXX, "-std=c++20", "-fsyntax-only", "-I", str(src), "-I", os.path.join(ROOT, "src"),
-                        "-I", os.path.join(ROOT, "python", "frame"), str(gen / "_zelkor_init.cpp")],
-                       capture_output=True, text=True)
-    return c.returncode == 0, c.stderr
+    (tmp_path / "definitions.cpp").write_text(DEFINITIONS)
+    messages, ok = "", True
+    for source in (tmp_path / "definitions.cpp", gen / "_zelkor_init.cpp"):
+        c = compile_only(source, src, gen, os.path.join(ROOT, "src"), os.path.join(ROOT, "python", "frame"))
+        ok, messages = ok and c.returncode == 0, messages + c.stderr
+    return ok, messages
+
+
+def block_line(pyf, entry):
+    """The line of the block of an entry in pyf."""
+    routine = entry[:-1]
+    return next(k for k, line in enumerate(pyf.splitlines(), 1)
+                if re.match(r"\s*(?:\S+\s+)?(?:subroutine|function) %s\(" % routine, line))
+
+
+def names_the_entry_at_its_block(messages, pyf, entry, tmp_path):
+    """A compiler message about the entry's definition, with the declaration
+    it contradicts at python/probe.pyf:<line of the block>."""
+    place = "%s:%d:" % (tmp_path / "python" / "probe.pyf", block_line(pyf, entry))
+    return ("declaration of C function" in messages or "different exception specifier" in messages) \
+        and "%s(" % entry in messages and place in messages
 
 
 pytestmark = pytest.mark.skipif(CXX is None, reason="needs g++")
+
+
+def run_all(tmp_path, jobs):
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        return dict(zip([j[0] for j in jobs],
+                        pool.map(lambda j: build(tmp_path / j[0].replace(" ", "_"), j[1]), jobs)))
 
 
 def test_contract_violations_fail_the_build_naming_the_culprit(tmp_path):
     for case, old, _, _ in WRONG:
         assert old in PYF, case
     jobs = [("right", PYF)] + [(case, PYF.replace(old, new, 1)) for case, old, new, _ in WRONG]
-    with ThreadPoolExecutor(max_workers=4) as pool:
-        results = dict(zip([j[0] for j in jobs],
-                           pool.map(lambda j: build(tmp_path / j[0].replace(" ", "_"), j[1]), jobs)))
+    results = run_all(tmp_path, jobs)
     ok, messages = results["right"]
     assert ok, messages
-    for case, _, _, name in WRONG:
+    for (case, pyf), (_, _, _, name) in zip(jobs[1:], WRONG):
         ok, messages = results[case]
         assert not ok, case
-        assert "static assertion failed: %s:" % name in messages, (case, messages)
+        if name.endswith("_"):
+            assert names_the_entry_at_its_block(messages, pyf, name, tmp_path / case.replace(" ", "_")), \
+                (case, messages)
+        else:
+            # at the line of the variable's declaration
+            variable = name.split(".")[1]
+            at = next(k for k, line in enumerate(pyf.splitlines(), 1) if line.endswith(":: " + variable))
+            place = "%s:%d:" % (tmp_path / case.replace(" ", "_") / "python" / "probe.pyf", at)
+            assert re.search(re.escape(place) + r"\d+: error: static assertion failed: %s:" % re.escape(name),
+                             messages), (case, messages)
 
 
-def test_fixed_extents_the_entry_does_not_take_fail_the_build_naming_the_argument(tmp_path):
+def test_fixed_extents_the_entry_does_not_take_fail_the_build_naming_the_entry(tmp_path):
     for case, old, _, _ in WRONG_EXTENTS:
         assert old in PYF, case
     jobs = [(case, PYF.replace(old, new, 1)) for case, old, new, _ in WRONG_EXTENTS]
-    with ThreadPoolExecutor(max_workers=4) as pool:
-        results = dict(zip([j[0] for j in jobs],
-                           pool.map(lambda j: build(tmp_path / j[0].replace(" ", "_"), j[1]), jobs)))
-    for case, _, _, named in WRONG_EXTENTS:
+    results = run_all(tmp_path, jobs)
+    for (case, pyf), (_, _, _, entry) in zip(jobs, WRONG_EXTENTS):
         ok, messages = results[case]
         assert not ok, case
-        assert "static assertion failed: %s" % named in messages, (case, messages)
+        assert names_the_entry_at_its_block(messages, pyf, entry, tmp_path / case.replace(" ", "_")), \
+            (case, messages)
 
 
 def test_fixed_extent_of_an_array_with_its_own_extents_stops_the_generator(tmp_path):

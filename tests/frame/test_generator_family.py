@@ -1,6 +1,6 @@
 """Family members declared by '!zk family <routine>: <member>': the member's
 wrapper is the routine's wrapper under the member's name, and its library
-entry is checked against the same exact type."""
+entry is declared with the same exact type (at the member's family line)."""
 import os
 import re
 import shutil
@@ -33,10 +33,11 @@ end module probe
 """
 
 ENTRY = ("(double* stress, double* ddsdde, const char* materl, const int* ndi, const int* ntens, "
-         "zk::Fixed<const int, 4> jstep, std::size_t materl_len) noexcept;\n")
-HEADER = ('#pragma once\n#include <cstddef>\n#include "core/fortran.hpp"\nextern "C" {\n'
-          'void other_(const int* n) noexcept;\n'
-          + "".join("void %s_%s" % (name, ENTRY) for name in ("umatx", "umaty", "umatz")) + "}\n")
+         "zk::Fixed<const int, 4> jstep, std::size_t materl_len) noexcept")
+HEADER = '#pragma once\n#include <cstddef>\n#include "core/fortran.hpp"\n'
+# the library's definitions of the entries
+DEFINITIONS = ('#include "zelkor_entries/probe.hpp"\nextern "C" {\nvoid other_(const int*) noexcept {}\n'
+               + "".join("void %s_%s {}\n" % (name, ENTRY) for name in ("umatx", "umaty", "umatz")) + "}\n")
 
 
 def generate(tmp_path, pyf, header=HEADER):
@@ -51,10 +52,11 @@ def generate(tmp_path, pyf, header=HEADER):
 
 
 def section(c, name):
-    """The generated wrapper of routine name: documentation, function, table text."""
+    """The generated wrapper of routine name: documentation, function, table text
+    (without the #line directives, which give each its own place)."""
     m = re.search(r"/\*+ %s \*+/\n.*?/\*+ end of %s \*+/" % (name, name), c, re.S)
     assert m, name
-    return m.group(0)
+    return re.sub(r"\n#line [^\n]*", "", m.group(0))
 
 
 @pytest.fixture(scope="module")
@@ -87,11 +89,17 @@ def test_members_stand_at_their_directives(generated):
 
 
 def test_member_entry_has_the_routine_type(generated):
-    _, cpp, _, _ = generated
-    types = {name: re.search(r"static_assert\(std::is_same_v<decltype\(&%s_\), (.*?noexcept)>" % name, cpp).group(1)
-             for name in ("umatx", "umaty", "umatz")}
+    _, _, _, gen = generated
+    hpp = (gen / "zelkor_entries" / "probe.hpp").read_text()
+    types = {name: re.search(r"void %s_(\(.*?noexcept);" % name, hpp).group(1) for name in ("umatx", "umaty", "umatz")}
     assert types["umaty"] == types["umatz"] == types["umatx"]
-    assert "const char*" in types["umatx"] and types["umatx"].endswith("std::size_t) noexcept")
+    assert "const char* materl" in types["umatx"] and types["umatx"].endswith("std::size_t materl_len) noexcept")
+    # each stands at its own place: the routine's block, the members' family lines
+    lines = PYF.splitlines()
+    for name, text in (("umatx", "    subroutine umatx("), ("umaty", "    !zk family umatx: umaty"),
+                       ("umatz", "    !zk family umatx: umatz")):
+        at = next(k for k, line in enumerate(lines, 1) if line.startswith(text))
+        assert re.search(r'#line %d "[^"]*/python/probe\.pyf"\nvoid %s_\(' % (at, name), hpp), name
 
 
 @pytest.mark.skipif(CXX is None, reason="needs g++")
@@ -102,15 +110,18 @@ def test_member_entry_has_the_routine_type(generated):
     (ENTRY.replace("const int, 4> jstep", "const int, 3> jstep"), False),
 ])
 def test_member_entry_type_is_checked_at_build(tmp_path, entry, ok):
-    header = HEADER.replace("void umaty_" + ENTRY, "void umaty_" + entry)
-    r, gen, src = generate(tmp_path, PYF, header)
+    r, gen, src = generate(tmp_path, PYF)
     assert r.returncode == 0, r.stderr + r.stdout
-    c = subprocess.run([CXX, "-std=c++20", "-fsyntax-only", "-I", str(src), "-I", os.path.join(ROOT, "src"),
-                        "-I", os.path.join(ROOT, "python", "frame"), str(gen / "_zelkor_init.cpp")],
-                       capture_output=True, text=True)
+    definitions = tmp_path / "definitions.cpp"
+    definitions.write_text(DEFINITIONS.replace("void umaty_" + ENTRY, "void umaty_" + entry))
+    c = subprocess.run([CXX, "-std=c++20", "-fsyntax-only", "-I", str(gen), "-I", os.path.join(ROOT, "src"),
+                        str(definitions)], capture_output=True, text=True)
     assert (c.returncode == 0) == ok, c.stderr
     if not ok:
-        assert "static assertion failed: probe.umaty: the entry umaty_ must have the type" in c.stderr
+        # the member's declaration stands at its family line
+        at = PYF.splitlines().index("    !zk family umatx: umaty") + 1
+        assert "conflicting declaration of C function" in c.stderr and "umaty_(" in c.stderr
+        assert "%s:%d:" % (tmp_path / "python" / "probe.pyf", at) in c.stderr, c.stderr
 
 
 @pytest.mark.parametrize("old,new,words", [

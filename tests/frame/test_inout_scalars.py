@@ -62,3 +62,125 @@ def test_object_arrays_receive_the_value(zk):
     args["xi"] = np.array(0.5, dtype=object)
     zk.math.gssafe(**args)
     assert isinstance(args["xi"][()], float) and args["xi"][()] != 0.5
+
+
+# ---------------------------------------------------------------- the stored value
+#
+# The new value reaches the first element converted to the array's own
+# element type and byte order, as NumPy converts it: the oracle is the value
+# the same call leaves in an array of the library's type, cast by astype.
+
+def _store_dtypes():
+    """Every numeric element type in both byte orders, and the other kinds
+    an in/out scalar accepts (objects, texts)."""
+    found = []
+    for code in "?bBhHiIlLqQefdgFDG":
+        native = np.dtype(code)
+        found.append(native)
+        if native.itemsize > 1:
+            found.append(native.newbyteorder("S"))
+    return found + [np.dtype(object), np.dtype("U24"), np.dtype("S24")]
+
+
+STORE_DTYPES = _store_dtypes()
+
+# a complex array given for a real or integer scalar is read by its real part
+reads_complex = pytest.mark.filterwarnings("ignore::numpy.ComplexWarning")
+
+
+def _dtype_id(dt):
+    return dt.str if dt.kind != "O" else "object"
+
+
+def _same_element(got, expected):
+    """The first element of got holds what expected (one element) holds."""
+    if got.dtype.kind == "O":
+        g, e = got.flat[0], expected.flat[0]
+        return type(g) is type(e) and (g == e or (g != g and e != e))
+    if got.dtype.char in "gG":  # extended precision: its padding bytes hold anything
+        return got.dtype == expected.dtype and got[0] == expected[0]
+    return got.dtype == expected.dtype and got[:1].tobytes() == expected.tobytes()
+
+
+def _stored(call, initial, dtype, shape, logical=False):
+    """What call(a) leaves in the first element of a = `initial` cast to dtype
+    (a logical reads the truth value of the whole array: a text holds ""
+    for false)."""
+    if logical and dtype.kind in "US":
+        a = np.full(shape, "1" if initial else "", dtype=dtype)
+    else:
+        a = np.full(shape, initial, dtype=np.asarray(initial).dtype).astype(dtype)
+    call(a)
+    return a.reshape(-1)
+
+
+def _check_store(call, initial, library_type, dtype, logical=False):
+    native = _stored(call, initial, library_type, ())
+    expected = native[:1].astype(dtype)
+    shapes = [(), (1,)] if logical else [(), (1,), (2, 2)]
+    if dtype.kind == "c":  # a complex 0-d array converts no first item
+        shapes.remove(())
+    for shape in shapes:
+        got = _stored(call, initial, dtype, shape, logical)
+        assert _same_element(got, expected), (dtype, shape, got[:1], expected)
+
+
+@reads_complex
+@pytest.mark.parametrize("dtype", STORE_DTYPES, ids=_dtype_id)
+def test_real_value_reaches_every_element_type(zk, dtype):
+    stress = np.array([50.0, 20.0, 10.0, 5.0, 3.0, 2.0])
+
+    def call(eq):
+        zk.fatigue.getequivalentfatiguestress(stress, 100.0, 200.0, 1.0, eq)
+
+    native = _stored(call, 0.0, np.float64, ())
+    assert 1.0 < native[0] < 127.0 and native[0] != round(native[0])  # a value every type holds, cut by ints
+    _check_store(call, 0.0, np.float64, dtype)
+
+
+@reads_complex
+@pytest.mark.parametrize("name", sorted(SCALARS))
+@pytest.mark.parametrize("dtype", STORE_DTYPES, ids=_dtype_id)
+def test_integer_and_logical_values_reach_every_element_type(zk, name, dtype):
+    _, word, initial = SCALARS[name]
+
+    def call(a):
+        args = gssafe_args(zk)
+        args[name] = a
+        zk.math.gssafe(**args)
+
+    _check_store(call, initial[()], initial.dtype, dtype, logical=initial.dtype == np.int8)
+
+
+@pytest.mark.parametrize("order", ["<", ">"])
+def test_misaligned_element_receives_the_value(zk, order):
+    stress = np.array([50.0, 20.0, 10.0, 5.0, 3.0, 2.0])
+    expected = np.zeros(())
+    zk.fatigue.getequivalentfatiguestress(stress, 100.0, 200.0, 1.0, expected)
+    buffer = bytearray(9)
+    eq = np.frombuffer(buffer, dtype=order + "f8", offset=1).reshape(())
+    assert not eq.flags.aligned and eq.flags.writeable
+    zk.fatigue.getequivalentfatiguestress(stress, 100.0, 200.0, 1.0, eq)
+    assert eq[()] == expected[()]
+
+
+@reads_complex
+def test_complex_element_keeps_no_imaginary_part(zk):
+    stress = np.array([50.0, 20.0, 10.0, 5.0, 3.0, 2.0])
+    eq = np.array([1 + 2j])
+    zk.fatigue.getequivalentfatiguestress(stress, 100.0, 200.0, 1.0, eq)
+    assert eq[0].imag == 0.0 and eq[0].real > 1.0
+
+
+def test_a_conversion_numpy_refuses_raises(zk):
+    """NaN into an integer element: the cast's floating-point error, raised
+    when numpy.errstate asks for it, as astype raises it."""
+    stress = np.full(6, np.nan)
+    eq = np.zeros((), np.float64)
+    zk.fatigue.getequivalentfatiguestress(stress, 100.0, 200.0, 1.0, eq)
+    assert np.isnan(eq[()])
+    with np.errstate(invalid="raise"):
+        with pytest.raises(FloatingPointError):
+            np.array(np.nan).astype(np.int32)
+        with pytest.raises(FloatingPointError):
+            zk.fatigue.getequivalentfatiguestress(stress, 100.0, 200.0, 1.0, np.zeros((), np.int32))

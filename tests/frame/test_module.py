@@ -75,7 +75,9 @@ def test_module_object_doc_lists_routines(zk):
     assert "\0" not in doc
 
 
-def test_only_exported_symbol():
+def test_only_exported_symbols():
+    """The module's init function and the rows of the criterion tables
+    (python/frame/exports.map); nothing of the library besides."""
     import _zelkor
     import shutil
     import subprocess
@@ -85,7 +87,7 @@ def test_only_exported_symbol():
     out = subprocess.run([nm, "-D", "--defined-only", _zelkor.__file__],
                          capture_output=True, text=True, check=True).stdout
     names = [l.split()[-1] for l in out.splitlines() if l.strip()]
-    assert names == ["PyInit__zelkor"]
+    assert sorted(names) == ["PyInit__zelkor", "zk_criterion_tables"]
 
 
 def test_import_without_numpy_fails():

@@ -99,7 +99,8 @@ def generate(tmp_path, pyf):
 def section(c, name):
     m = re.search(r"/\*+ %s \*+/\n.*?/\*+ end of %s \*+/" % (name, name), c, re.S)
     assert m, name
-    return m.group(0)
+    # without the #line directives, which give each its own place
+    return re.sub(r"\n#line [^\n]*", "", m.group(0))
 
 
 def conversion_order(c, name):
@@ -177,6 +178,20 @@ inline void scale6(Mat m, double f) {
     for (std::ptrdiff_t j = 0; j < m.cols; ++j)
         for (int i = 0; i < 6; ++i) m(i, j) *= f;
 }
+// a composite argument and a value of several members
+struct Columns {
+    CVec x, y;
+    Columns(CVec a, CVec b) : x(a), y(b) {}
+};
+struct Picked {
+    double sum;
+    SVec<2> ends;
+};
+inline Picked picked(const Columns& c, const std::array<int, 2>& k) {
+    return {c.x[k[0] - 1] + c.y[k[1] - 1], {{c.x[c.x.size() - 1], c.y[c.y.size() - 1]}}};
+}
+// an array of three extents as a matrix of its first by the others
+inline double last_corner(CMat m) { return 100.0 * static_cast<double>(m.cols) + m(m.rows - 1, m.cols - 1); }
 }
 """
 
@@ -230,6 +245,21 @@ module probe
         real(kind=8), intent(in) :: f
         integer(kind=4), optional, intent(in), check(shape(s, 1) == n), depend(s) :: n=shape(s, 1)
     end subroutine scale6
+    subroutine picked(total,ends,x,y,k,n)
+        !zk binding: total, ends = zk::probe::picked(zk::probe::Columns(x, y), k)
+        real(kind=8), intent(out) :: total
+        real(kind=8), dimension(2), intent(out) :: ends
+        real(kind=8), dimension(n), intent(in) :: x
+        integer(kind=4), optional, intent(in), check(shape(x, 0) == n), depend(x) :: n=shape(x, 0)
+        real(kind=8), dimension(n), intent(in), depend(n) :: y
+        integer(kind=4), dimension(2), intent(in) :: k
+    end subroutine picked
+    function lastcorner(m,n)
+        !zk binding: zk::probe::last_corner(m)
+        real(kind=8), dimension(2,3,n), intent(in) :: m
+        integer(kind=4), optional, intent(in), check(shape(m, 2) == n), depend(m) :: n=shape(m, 2)
+        real(kind=8) :: lastcorner
+    end function lastcorner
 end module probe
 """
 
@@ -270,6 +300,13 @@ int main() {
     const int cols = 2;
     scale6_(s, &half, &cols);
     std::printf("bump %d scale6 %g %g\n", c, s[1], s[11]);
+    const double px[3] = {1, 2, 3}, py[3] = {10, 20, 30};
+    const int npx = 3, pk[2] = {3, 1};
+    double total = 0, ends[2] = {0, 0};
+    picked_(&total, ends, px, py, pk, &npx);
+    double m12[12];
+    for (int i = 0; i < 12; ++i) m12[i] = i + 1;
+    std::printf("picked %g %g %g lastcorner %g\n", total, ends[0], ends[1], lastcorner_(m12, &cols));
     return 0;
 }
 """
@@ -287,7 +324,7 @@ def test_entry_forms(tmp_path):
     r, out = generate_entries(tmp_path)
     assert r.returncode == 0, r.stderr + r.stdout
     cpp = (out / "zelkor_entries.cpp").read_text()
-    hpp = (out / "zelkor_entries.hpp").read_text()
+    hpp = (out / "zelkor_entries" / "probe.hpp").read_text()
     for text in [
         "return zk::guarded_value(double{}, [&] { return zk::probe::scaled(*x, (factor ? *factor : 2.5)); });",
         "zk::guarded_entry([&] { *flag = zk::to_lgl(zk::probe::positive(*x)); });",
@@ -295,18 +332,23 @@ def test_entry_forms(tmp_path):
         "zk::probe::shout(zk::text(out, out_len))",
         "*t = zk::probe::trace3(zk::load<zk::SMat<3, 3>>(m));",
         "zk::store(w, zk::probe::swapped(zk::load<zk::SVec<2>>(v)));",
-        "zk::probe::fill_rows(zk::mat(m, *n, 1 + *k), zk::vec(v, *n));",
+        "zk::probe::fill_rows(zk::mat(m, *n, 1 + std::ptrdiff_t{*k}), zk::vec(v, *n));",
         "zk::probe::bump(*k);",
         "zk::probe::scale6(zk::mat(s, *n), *f);",
         "void scale6_(zk::Fixed<double, 6, zk::adjustable> s, const double* f, const int* n) noexcept {",
         # a parameter the body does not read is not named
         "void bump_(int* k, const int* /*note*/) noexcept {",
+        # a composite argument, an integer array of fixed extents, the members of the value
+        "const auto [zk_total, zk_ends] = zk::probe::picked(zk::probe::Columns(zk::vec(x, *n), zk::vec(y, *n)), "
+        "zk::load<std::array<int, 2>>(k)); *total = zk_total; zk::store(ends, zk_ends);",
+        # three extents: a matrix of the first by the product of the others
+        "zk::probe::last_corner(zk::mat(m.data(), 2, 3 * zk::extent(*n)))",
     ]:
         assert text in cpp, text
     for text in ["double scaled_(const double* x, const double* factor) noexcept;",
                  "void bump_(int* k, const int* note) noexcept;"]:
         assert text in hpp, text
-    assert len(re.findall(r'^extern "C"', cpp, re.M)) == 9
+    assert len(re.findall(r'^extern "C"', cpp, re.M)) == 11
 
 
 @pytest.mark.skipif(CXX is None, reason="needs g++")
@@ -329,6 +371,7 @@ def test_generated_entries_compute(tmp_path):
         "trace 15 swapped 2 1",
         "rows 1 2 11 12",         # v[i] + 10 j in a 2 x 2 matrix
         "bump 42 scale6 0.5 5.5",
+        "picked 13 3 30 lastcorner 612",  # x(3) + y(1), the last of each; 6 columns, m(2, 6) = 12
     ]
 
 
@@ -392,3 +435,78 @@ def test_faulty_directives_stop_the_generator(tmp_path, pyf, run, old, new, word
     r, _ = run(tmp_path, pyf.replace(old, new, 1))
     assert r.returncode != 0
     assert words in r.stderr + r.stdout, r.stderr + r.stdout
+
+
+def line_of(pyf, text):
+    """The number of the first line of pyf that starts with text."""
+    return next(k for k, line in enumerate(pyf.splitlines(), 1) if line.startswith(text))
+
+
+def test_every_block_keeps_its_place(tmp_path):
+    """The place of each block in its signature file, through families and
+    templated blocks: a member at its family line (its own binding line at
+    its own), a written-out copy at its template."""
+    places = join.join_signatures(str(write(tmp_path, PYF))).places
+    path = str(tmp_path / "python" / "probe.pyf")
+    at = {name: (path, line_of(PYF, text)) for name, text in [
+        ("ordered", "    subroutine ordered("), ("declared", "    subroutine declared("),
+        ("umatx", "    subroutine umatx("), ("umaty", "    !zk family umatx: umaty"),
+        ("umatz", "    !zk family umatx: umatz"), ("swap", "    subroutine <prefix>_swap("),
+        ("fill", "    subroutine <prefix>_fill<what>("), ("last", "    subroutine <prefix>_last("),
+        ("drive", "    subroutine drive(")]}
+    assert places.modules == {"probe": (path, line_of(PYF, "module probe"))}
+    assert places.routines == {("probe", routine): at[block] for routine, block in [
+        ("ordered", "ordered"), ("declared", "declared"), ("umatx", "umatx"), ("umaty", "umaty"),
+        ("umatz", "umatz"), ("int_swap", "swap"), ("real_swap", "swap"), ("cmplx_swap", "swap"),
+        ("int_fillvector", "fill"), ("int_fillmatrix", "fill"), ("int_last", "last"),
+        ("real_fillvector", "fill"), ("real_fillmatrix", "fill"), ("real_last", "last"), ("drive", "drive")]}
+    assert places.bindings == {("probe", "umatx"): (path, line_of(PYF, "        !zk binding: zk::probe::law(")),
+                               ("probe", "umaty"): (path, line_of(PYF, "    !zk binding: zk::probe::law_y("))}
+
+
+def test_generated_entries_stand_at_their_blocks(tmp_path):
+    """Each declaration at the line of its block, each generated entry's body
+    at its binding line (#line directives)."""
+    r, out = generate_entries(tmp_path)
+    assert r.returncode == 0, r.stderr + r.stdout
+    path = tmp_path / "python" / "probe.pyf"
+    hpp = (out / "zelkor_entries" / "probe.hpp").read_text()
+    cpp = (out / "zelkor_entries.cpp").read_text()
+    for routine, kind in [("scaled", "function"), ("bump", "subroutine"), ("picked", "subroutine")]:
+        block = line_of(ENTRY_PYF, "    %s %s(" % (kind, routine))
+        assert re.search(r'#line %d "%s"\n\w+ %s_\(' % (block, re.escape(str(path)), routine), hpp), routine
+        assert re.search(r'#line %d "%s"\nextern "C" \w+ %s_\(.*\n#line %d "%s"\n    ' % (
+            block, re.escape(str(path)), routine, block + 1, re.escape(str(path))), cpp), routine
+    # the generated files' own lines after them
+    assert hpp.splitlines()[-2] == '#line %d "%s"' % (len(hpp.splitlines()), out / "zelkor_entries" / "probe.hpp")
+
+
+@pytest.mark.skipif(CXX is None, reason="needs g++")
+def test_broken_binding_is_reported_at_its_line(tmp_path):
+    old = "        !zk binding: t = zk::probe::trace3(m)\n"
+    pyf = ENTRY_PYF.replace(old, "        !zk binding: t = zk::probe::length(m)\n")
+    r, out = generate_entries(tmp_path, pyf)
+    assert r.returncode == 0, r.stderr + r.stdout
+    c = subprocess.run([CXX, "-std=c++20", "-fsyntax-only", "-I", str(tmp_path / "src"), "-I", str(out),
+                        "-I", os.path.join(ROOT, "src"), str(out / "zelkor_entries.cpp")],
+                       capture_output=True, text=True)
+    assert c.returncode != 0
+    place = "%s:%d:" % (tmp_path / "python" / "probe.pyf", line_of(pyf, "        !zk binding: t = zk::probe::length(m)"))
+    assert re.search(re.escape(place) + r"\d+: error: ", c.stderr), c.stderr
+
+
+def test_wrapper_functions_stand_at_their_blocks(generated):
+    """The head of each routine's wrapper function in the module wrapper C
+    stands at the line of its block; its body at the file's own lines."""
+    heads = dict((name, int(at)) for at, name in re.findall(
+        r'#line (\d+) "[^"]*/python/probe\.pyf"\nstatic PyObject \*f2py_rout__zelkor_probe_(\w+)\(', generated))
+    assert sorted(heads) == sorted(re.findall(r"static PyObject \*f2py_rout__zelkor_probe_(\w+)\(", generated))
+    for routine, text in [("ordered", "    subroutine ordered("), ("umaty", "    !zk family umatx: umaty"),
+                          ("cmplx_swap", "    subroutine <prefix>_swap("),
+                          ("real_fillmatrix", "    subroutine <prefix>_fill<what>("),
+                          ("drive", "    subroutine drive(")]:
+        assert heads[routine] == line_of(PYF, text), routine
+    body = generated[generated.index("f2py_rout__zelkor_probe_ordered("):]
+    own = re.search(r'\{\n#line (\d+) "([^"]+)"\n', body)
+    assert own.group(2).endswith("_zelkormodule.c")
+    assert generated.split("\n")[int(own.group(1)) - 1].startswith("    PyObject * volatile capi_buildvalue")

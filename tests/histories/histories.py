@@ -9,15 +9,31 @@ tests/histories/test_histories.py derives the same data from the installed
 module at every run and compares it with tests/histories/data:
 digests.json.gz keeps every step's call, first-error record, trace lines and
 refusal as text and one hash over its values; examples.json.gz keeps the
-first case of every routine in full.  A restructuring of the material
-points must leave them unchanged.  A change of a result on purpose is
-recorded again with `.venv/bin/python tests/histories/record.py [routine
-...]` (then review `git diff tests/histories/data`).
+first case of every routine in full; both keep with every routine the
+platform it was recorded on (tests/platform_info.py), which a difference
+prints beside the running one.  A restructuring of the material points
+must leave them unchanged.  A change of a result on purpose is recorded
+again with `.venv/bin/python tests/histories/record.py [routine ...]`,
+which lists the cases whose data changed (review that they are the cases
+the change meant).
 
 Every routine runs in its own interpreter, every case in its own forked
 child of it (so that the shared tables a case sets, a process-wide switch
 or an ending of the process stay with that case); a case that ends the
 process is recorded with its status after the steps it completed.
+
+The recorded bits are the library's alone: no input of a case, and no value
+a Python material function of the bridges returns, depends on the processor,
+on the kernel NumPy's OpenBLAS picks for it or on the C library's variants
+of the mathematical functions.  They are literals, integers and short binary
+fractions, elementwise +, -, *, / of them, uniform draws, normal draws
+taken on the generator's table path (exact_inputs.normal), inverses in
+exact rational arithmetic rounded once (exact_inputs.inverse) and products
+summed exactly (exact_inputs.matmul) - never np.linalg, @, np.dot,
+np.matmul, np.einsum or NumPy's transcendental functions (np.sin, np.exp,
+np.power, ...).  The inputs the cases share with the tests (ply constants,
+property and state vectors of the material points) come from
+tests/fixtures.
 
 usage: histories.py <routine> ...   (prints the data as JSON)
 """
@@ -34,6 +50,14 @@ from concurrent.futures import ThreadPoolExecutor
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from exact_inputs import inverse, matmul, normal  # noqa: E402
+from fixtures import curing, laminae, resin, shokrieh  # noqa: E402
+from fixtures.conventions import CYCLIC, NDIRECT, SPLIT  # noqa: E402
+from fixtures.damage import ply_tables  # noqa: E402
+from fixtures.plasticity import E, LINEAR, NU, SY  # noqa: E402
+from fixtures.plies import CFRP_FIBRE as P11, CFRP_ORTHOTROPIC as PROPS, FIVE  # noqa: E402
+import platform_info  # noqa: E402
 DATA = os.path.join(HERE, "data")
 
 CASES = {}  # routine -> {case name: function(run)}
@@ -209,14 +233,19 @@ def digest(steps):
     return out
 
 
-def digest_all(data):
-    """{routine: {case: digest}} of derived data."""
-    return {r: {c: digest(steps) for c, steps in cases.items()} for r, cases in data.items()}
+def digest_all(data, platform=None):
+    """{routine: {"platform": the platform recorded on, "cases": {case:
+    digest}}} of derived data (the running platform unless given)."""
+    platform = platform_info.running() if platform is None else platform
+    return {r: {"platform": platform, "cases": {c: digest(steps) for c, steps in cases.items()}}
+            for r, cases in data.items()}
 
 
-def examples(data):
-    """The first case of every routine in full (its values readable)."""
-    return {r: dict(list(cases.items())[:1]) for r, cases in data.items()}
+def examples(data, platform=None):
+    """The first case of every routine in full (its values readable), in
+    the form of digest_all."""
+    platform = platform_info.running() if platform is None else platform
+    return {r: {"platform": platform, "cases": dict(list(cases.items())[:1])} for r, cases in data.items()}
 
 
 def save(name, value):
@@ -235,10 +264,6 @@ def load(name):
 
 EYE = np.eye(3)
 BIG = np.finfo(float).max
-SPLIT = {3: (2, 1), 4: (3, 1), 6: (3, 3)}
-PROPS = np.array([140000.0, 9000.0, 8500.0, 0.3, 0.28, 0.45, 4700.0, 4500.0, 3100.0])
-TI_PROPS = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4700.0, 4700.0, 3100.0])
-CYCLIC = [0, 1, 2, 3, 5, 4]
 
 
 def fortran(shape, value=0.0, dtype=float):
@@ -247,7 +272,7 @@ def fortran(shape, value=0.0, dtype=float):
 
 def path(ntens, scale, signs=(1, 1, 1, -1, -1), seed=0):
     """Strain increments of a history: one direction, loading then unloading."""
-    d = np.random.default_rng(seed).normal(scale=scale, size=ntens)
+    d = normal(np.random.default_rng(seed), scale=scale, size=ntens)
     return [s * d for s in signs]
 
 
@@ -322,7 +347,7 @@ def vumat_history(run, routine, props, nstatev, increments, ndir=3, nshr=3, stat
 
 
 def usermat_args(ncomp, props, nstatev, ndirect=None, ldstep=1, strain=None):
-    ndirect = {3: 2, 4: 3, 6: 3}.get(ncomp, 3) if ndirect is None else ndirect
+    ndirect = NDIRECT.get(ncomp, 3) if ndirect is None else ndirect
     return [3, 11, 2, 1, 4, ldstep, 1, ndirect, ncomp - ndirect, 0.5, 0.1, 293.0, 1.0, np.full(ncomp, 9.0),
             np.zeros(nstatev), np.zeros(1), np.full(1, 7.0), np.full(1, 7.0),
             np.zeros(ncomp) if strain is None else np.asarray(strain, float), None, np.zeros(ncomp),
@@ -352,8 +377,8 @@ def upermat_history(run, routine, props, npoint, ndir, nshr, nstatev, increments
                     seed=0):
     rng = np.random.default_rng(seed)
     nc = ndir + nshr
-    stressold = rng.normal(size=(npoint, nc))
-    stateold = rng.normal(size=(npoint, nstatev))
+    stressold = normal(rng, size=(npoint, nc))
+    stateold = rng.uniform(-2.0, 2.0, size=(npoint, nstatev))  # normal draws this long leave the table path
     for k, inc in enumerate(increments):
         out = run.call(module, routine, *before, stressold, stateold, np.asarray(inc, float),
                        np.asarray(props, float), 0.5 + 0.1 * k, 1.5 + 0.1 * k, 0.1, 7, ndir, nshr)
@@ -363,7 +388,7 @@ def upermat_history(run, routine, props, npoint, ndir, nshr, nstatev, increments
 
 
 def block_path(nb, nc, scale, signs=(1, 1, 1, -1, -1), seed=0):
-    d = np.random.default_rng(seed).normal(scale=scale, size=(nb, nc))
+    d = normal(np.random.default_rng(seed), scale=scale, size=(nb, nc))
     return [s * d for s in signs]
 
 
@@ -406,13 +431,13 @@ def _umat_lamina(run, ntens, table=False, dic=False, nstatv=22, props=PROPS, ndi
 
 
 @cases("vumat_lamina", [("ndir %d nshr %d" % s, dict(split=s)) for s in ((3, 3), (3, 1), (2, 1))] + [
-    ("five constants", dict(split=(3, 3), props=PROPS[[0, 1, 3, 5, 6]])),
+    ("five constants", dict(split=(3, 3), props=PROPS[FIVE])),
     ("unsupported split", dict(split=(3, 2))),
 ])
 def _vumat_lamina(run, split, props=PROPS):
     nc = sum(split)
     vumat_history(run, "vumat_lamina", props, 4, block_path(3, nc, 1e-3), ndir=split[0], nshr=split[1],
-                  stressold=np.random.default_rng(1).normal(size=(3, nc)))
+                  stressold=normal(np.random.default_rng(1), size=(3, nc)))
 
 
 @cases("hypela_lamina", [("ngens %d" % n, dict(ngens=n)) for n in (4, 6)])
@@ -450,9 +475,6 @@ def _upermat_lamina(run, split, nstatev=22, table=False):
 
 # ---------------------------------------------------------------- fibre, plasticity, hyperelastic, porosity, endochronic
 
-P11 = np.r_[PROPS, 1500.0, 1000.0]
-
-
 def two_sets(first, second, t1, t2):
     return np.r_[first, t1, second, t2]
 
@@ -480,10 +502,6 @@ def _usermat_fiber(run, ncomp):
     usermat_history(run, "usermat_fiber", P11, 12, path(ncomp, 1e-3))
 
 
-E, NU, SY = 200000.0, 0.3, 250.0
-LINEAR = [E, NU, 1.0, SY, 0.0, SY + 1000.0, 0.5]
-
-
 @cases("umat_hail", [
     ("linear hardening", dict(props=LINEAR)),
     ("plane strain", dict(props=LINEAR, ntens=4)),
@@ -506,9 +524,8 @@ def packed_upper(c):
 
 @cases("umat_hyper", [
     ("nine constants", dict(props=PROPS)),
-    ("five constants", dict(props=PROPS[[0, 1, 3, 5, 6]], ntens=4)),
-    ("packed triangle", dict(props=packed_upper(np.linalg.inv(np.diag([1e-4, 2e-4, 2e-4, 3e-4, 3e-4, 4e-4])
-                                                              + 1e-5)))),
+    ("five constants", dict(props=PROPS[FIVE], ntens=4)),
+    ("packed triangle", dict(props=packed_upper(inverse(np.diag([1e-4, 2e-4, 2e-4, 3e-4, 3e-4, 4e-4]) + 1e-5)))),
     ("elastic table", dict(props=[1.0], table=True)),
     ("unsupported property count", dict(props=np.ones(20))),
 ])
@@ -527,23 +544,13 @@ def _umat_porosity(run, marker, ntens=6):
     umat_history(run, "umat_porosity", PROPS, statev, path(ntens, 1e-3), layout="porosity")
 
 
-KRAUSE = np.array([2000.0, 1.0, 0.35, 500.0, 50.0, 100.0, 80.0, 60.0, 40.0, 20.0, 10.0])
-
-
-@cases("umat_krause", [("solid", dict()), ("short properties", dict(props=KRAUSE[:10])),
+@cases("umat_krause", [("solid", dict()), ("short properties", dict(props=resin.KRAUSE[:10])),
                        ("four components", dict(ntens=4))])
-def _umat_krause(run, props=KRAUSE, ntens=6):
+def _umat_krause(run, props=resin.KRAUSE, ntens=6):
     umat_history(run, "umat_krause", props, np.zeros(42), path(ntens, 2e-3), dtime=0.2)
 
 
 # ---------------------------------------------------------------- the resin
-
-TEMP = 293.15
-ISO_BLOCK = [3000.0, 0.35, 1e-4, 80.0, 2.5, 20.0, 1.5, 0.9, -0.1]
-ISO = np.array(ISO_BLOCK + [TEMP] + ISO_BLOCK + [TEMP + 100] + [0.2])
-PL_BLOCK = [3000.0, 3300.0, 1100.0, 0.36, 0.4, 1.2, 80.0, 120.0, 2.5, 0.9, -0.1]
-PLASTIC = np.array(PL_BLOCK + [TEMP] + PL_BLOCK + [TEMP + 100] + [0.2])
-
 
 def resin_curve(zk, name, count, x, *columns):
     md = zk.materialdata
@@ -567,17 +574,6 @@ def resin_model(zk, model):
         zk.materialdata.regularization = np.array([0.5, 5.0])
 
 
-def resin_name(tag="", fatigue=False):
-    name = ("RESIN".ljust(9) + tag).ljust(28)
-    return name + "_FATIGUE" if fatigue else name
-
-
-def resin_state():
-    sv = np.zeros(22)
-    sv[0], sv[19], sv[7], sv[18] = 1.0, 1.0, -BIG, BIG
-    return sv
-
-
 RESIN_CASES = [("model %d" % m, dict(model=m)) for m in range(8)] + [
     ("model %d criterion %s" % (m, tag), dict(model=m, tag=tag))
     for m, tag in ((1, "_GPHASTRAIN"), (1, "_GPHA"), (2, "_GPRA"), (3, "_GPBA"), (1, "_GPDP"), (4, "_GPHA"),
@@ -598,7 +594,7 @@ RESIN_CASES = [("model %d" % m, dict(model=m)) for m in range(8)] + [
 def _umat_resin(run, model, tag="", ntens=6, fatigue=None, jumpalgo=1, debug=False, fresh=False, nstatv=22):
     zk = run.zk
     resin_model(zk, model)
-    props = PLASTIC if model in (0, 4) else ISO
+    props = resin.PLASTIC if model in (0, 4) else resin.ISO
     if fatigue:
         zk.materialdata.r_crit = np.array([0.1])
         zk.jobdata.nsteps = 1
@@ -607,35 +603,25 @@ def _umat_resin(run, model, tag="", ntens=6, fatigue=None, jumpalgo=1, debug=Fal
         zk.shokriehdata.cycleprops = np.array([[0.0, flag, jumpalgo, 0.25, 10.0, 1e6, 5.0, 100.0, 10.0, 1e6]]).T
     if debug:
         zk.debugdata.edebug = 1
-    statev = np.zeros(nstatv) if fresh or nstatv < 22 else resin_state()
+    statev = np.zeros(nstatv) if fresh or nstatv < 22 else resin.state()
     umat_history(run, "umat_resin", props, statev, path(ntens, 1.5e-2, (1, 1, 1, 1, -1, 2, 2)),
-                 materl=resin_name(tag, fatigue == "name"), time=0.0, dtime=0.1, temp=TEMP,
-                 stran=np.random.default_rng(5).normal(scale=1e-3, size=ntens))
+                 materl=resin.name(tag, fatigue=fatigue == "name"), time=0.0, dtime=0.1, temp=resin.TEMP,
+                 stran=normal(np.random.default_rng(5), scale=1e-3, size=ntens))
 
 
 @cases("usermat_resin", [("model %d" % m, dict(model=m)) for m in (1, 4, 7)] + [("plane stress", dict(model=1,
                                                                                                        ncomp=3))])
 def _usermat_resin(run, model, ncomp=6):
     resin_model(run.zk, model)
-    usermat_history(run, "usermat_resin", PLASTIC if model in (0, 4) else ISO, 22, path(ncomp, 1e-2),
-                    ustatev=resin_state(), temp=TEMP)
+    usermat_history(run, "usermat_resin", resin.PLASTIC if model in (0, 4) else resin.ISO, 22, path(ncomp, 1e-2),
+                    ustatev=resin.state(), temp=resin.TEMP)
 
 
 # ---------------------------------------------------------------- the curing resin
 
-C5 = [4000.0, 2000.0, 4200.0, 2100.0, 1100.0]
-TERMS = [[(0.2, 1.0), (0.1, 10.0)], [(0.3, 2.0)], [(0.25, 0.5), (0.15, 5.0)], [(0.1, 3.0)], [(0.4, 1.5)]]
-PRONY = np.array([len(t) for t in TERMS] + C5 + [v for t in TERMS for pair in t for v in pair])
-KINETICS = [2.0e5, 6.0e4, 5.0e4, 5.5e4, 1.5, 0.6, 1.4, 450.0, 1.0e5, 6.0e4, 5.0e4, 5.5e4, 1.2, 0.5, 1.2, 800.0]
-CURE = {1: [0.3], 2: [450.0], 3: [5e-5, 6e-5, 7e-5, 2e-4, 2.5e-4, 3e-4], 4: [-1e-2, -2e-2, -3e-2, -4e-2, -5e-2, -6e-2],
-        5: [0.05, 7.0], 6: [100.0, 250.0, 0.45], 7: KINETICS, 8: [17.4, 51.6, 8000.0, 10.0, 15.0, 45.0, 7000.0, 12.0]}
-
-
-def cure_table(zk, nply=1, nsec=1):
-    cu = np.full((16, 8, nply, nsec), BIG, order="F")
-    for g, v in CURE.items():
-        cu[:len(v), g - 1] = np.asarray(v, float)[:, None, None]
-    zk.materialdata.cuprops = cu
+PRONY = curing.prony_props()
+# the curing groups and the master curve of the glass transition (group 8)
+CURE = {**curing.CURE, 8: (17.4, 51.6, 8000.0, 10.0, 15.0, 45.0, 7000.0, 12.0)}
 
 
 @cases("umat_prony", [
@@ -649,7 +635,7 @@ def cure_table(zk, nply=1, nsec=1):
 def _umat_prony(run, temp, cure=False, name="RESIN", props=PRONY):
     zk = run.zk
     if cure:
-        cure_table(zk, 2, 2)
+        curing.cure_table(zk, CURE, 2, 2)
         zk.sectiondata.secidlist = np.array([3, 7], np.int32)
         zk.sectiondata.nsec = 2
     svar = np.zeros(510)
@@ -666,7 +652,7 @@ def _usermat_prony(run, ncomp):
                         ("no curing data", dict(cure=False)), ("short state", dict(nstatv=100))])
 def _uexpan_prony(run, name="RESIN", cure=True, nstatv=508):
     if cure:
-        cure_table(run.zk, 2, 1)
+        curing.cure_table(run.zk, CURE, 2, 1)
     svar = np.zeros(nstatv)
     for k, (t, dt) in enumerate(((390.0, 5.0), (400.0, 10.0), (430.0, 15.0), (460.0, -20.0), (420.0, 5.0))):
         out = run.call("toplevel", "uexpan_prony", [t, dt], [0.0, 30.0 * k], 30.0, [0.0], [0.0], svar, name, 1)
@@ -678,9 +664,9 @@ def _uexpan_prony(run, name="RESIN", cure=True, nstatv=508):
 @cases("hetval_prony", [("cure history", dict()), ("no curing data", dict(cure=False))])
 def _hetval_prony(run, cure=True):
     if cure:
-        cure_table(run.zk)
+        curing.cure_table(run.zk, CURE)
     svar = np.zeros(4)
-    for t in (400.0, 430.0, 380.0, 350.0, 460.0):
+    for t in curing.HEAT_HISTORY:
         out = run.call("toplevel", "hetval_prony", "RESIN", [t, 0.0], [0.0, 1.0], 5.0, svar, [0.0], [0.0])
         if out is None:
             break
@@ -688,24 +674,6 @@ def _hetval_prony(run, cure=True):
 
 
 # ---------------------------------------------------------------- the woven-ply fatigue material
-
-def shokrieh_set(scale, temp):
-    s = np.zeros(74)
-    s[0:18] = [140000, 9000, 9100, 4600, 4700, 3100, 0.3, 0.31, 0.45, 2000, 50, 52, 1200, 200, 210, 80, 81, 60]
-    s[18:36] = 1.2
-    s[36:48] = 1.5
-    s[48:60] = np.tile([1.0, -0.1], 6)
-    s[60] = 40.0
-    s[61:73] = 1.0
-    s[:73] *= scale
-    s[73] = temp
-    return s
-
-
-def shokrieh_props(angle=0.0, laws=False):
-    p = np.concatenate([shokrieh_set(1.0, 293.0), shokrieh_set(0.8, 353.0), [angle, 0.01]])
-    return np.concatenate([p, [0.0, 0.0, 1.0, 200.0, 293.0, 0.9, 2.0, 0.95, 2.0]]) if laws else p
-
 
 @cases("umat_shokrieh", [
     ("unidirectional", dict()),
@@ -726,43 +694,22 @@ def _umat_shokrieh(run, angle=0.0, ntens=6, laws=False, jstep=(1, 0, 0, 0), cycl
         zk.shokriehdata.cycleprops = np.array([[0.0, 1.0, 1.0, 0.2, 10.0, 1e6, 5.0, 100.0, 10.0, 1e6]]).T
     if debug:
         zk.debugdata.edebug = 1
-    umat_history(run, "umat_shokrieh", shokrieh_props(angle, laws), np.zeros(nstatv),
+    umat_history(run, "umat_shokrieh", shokrieh.props(angle, laws), np.zeros(nstatv),
                  path(ntens, 2e-3, (1, 1, 1, 1, -1, 2)), jstep=jstep, time=0.1)
 
 
 @cases("usermat_shokrieh", [("ncomp %d" % n, dict(ncomp=n)) for n in (3, 6)])
 def _usermat_shokrieh(run, ncomp):
-    usermat_history(run, "usermat_shokrieh", shokrieh_props(25.0), 312, path(ncomp, 2e-3))
+    usermat_history(run, "usermat_shokrieh", shokrieh.props(25.0), 312, path(ncomp, 2e-3))
 
 
 # ---------------------------------------------------------------- the explicit damage laminae
 
-CBASE = [140000.0, 9000.0, 8500.0, 4600.0, 4400.0, 3100.0, 0.3, 0.28, 0.45,
-         2000.0, 60.0, 55.0, 1200.0, 200.0, 190.0, 90.0, 85.0, 70.0, 120000.0, 9500.0]
-CTAIL = [0.0, 4600.0, 0.0, 0.0, 90.0, 80.0, 0.3, 1.0, 0.3, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0.0]
-CSLOT = {name: i for i, name in enumerate(
-    "alpha g_ini nls unused gc1 gc2 gc3 gc4 gc5 damp1 damp2 damp3 es criterion perm comp dmgacc stiff_deg "
-    "strength_deg".split(), start=20)}
-
-
-def cartesian_props(**kw):
-    p = np.array(CBASE + CTAIL)
-    for k, v in kw.items():
-        p[CSLOT[k]] = v
-    return p
-
-
 def damage_path(nb, nc, scale, seed=0, steps=8):
     """Growing strain increments towards damage, then a reversal."""
-    d = np.random.default_rng(seed).normal(scale=scale, size=(nb, nc))
+    d = normal(np.random.default_rng(seed), scale=scale, size=(nb, nc))
     d[:, 0] = np.abs(d[:, 0])
     return [d * (1.0 + 0.5 * k) for k in range(steps - 2)] + [-2.0 * d, -2.0 * d]
-
-
-def fresh_block(nb, n):
-    sv = np.zeros((nb, n))
-    sv[:, 18] = 1.0
-    return sv
 
 
 CARTESIAN_CASES = [("criterion %d es %d" % (c, es), dict(criterion=c, es=es))
@@ -772,7 +719,7 @@ CARTESIAN_CASES = [("criterion %d es %d" % (c, es), dict(criterion=c, es=es))
     ("maximum accumulation", dict(criterion=2, es=2, dmgacc=0.0, nls=2.0)),
     ("rate terms", dict(criterion=1, es=1, damp2=1e-12, damp3=1e-15)),
     ("nine constants", dict(props=PROPS)),
-    ("packed stiffness", dict(props=packed_upper(np.linalg.inv(np.diag([1e-4, 2e-4, 2e-4, 3e-4, 3e-4, 4e-4]))))),
+    ("packed stiffness", dict(props=packed_upper(inverse(np.diag([1e-4, 2e-4, 2e-4, 3e-4, 3e-4, 4e-4]))))),
     ("shell point", dict(props=PROPS, split=(3, 1))),
     ("unusable split", dict(criterion=1, es=1, split=(2, 1))),
 ]
@@ -780,15 +727,10 @@ CARTESIAN_CASES = [("criterion %d es %d" % (c, es), dict(criterion=c, es=es))
 
 @cases("vumat_cartesian", CARTESIAN_CASES)
 def _vumat_cartesian(run, props=None, split=(3, 3), sign=1.0, **kw):
-    p = cartesian_props(**kw) if props is None else np.asarray(props, float)
+    p = laminae.cartesian_props(**kw) if props is None else np.asarray(props, float)
     nc = sum(split)
     vumat_history(run, "vumat_cartesian", p, 82, [sign * d for d in damage_path(2, nc, 4e-3)], ndir=split[0],
-                  nshr=split[1], stateold=fresh_block(2, 82), length=0.5)
-
-
-BPROPS = np.array([140000.0, 9000.0, 8500.0, 4600.0, 4400.0, 3100.0, 0.3, 0.28, 0.45,
-                   2000.0, 200.0, 0.0, 1200.0, 300.0, 0.0, 150.0, 140.0, 0, 0, 0, 0, 0, 0, 0,
-                   90.0, 80.0, 0.3, 1.0, 0.8])
+                  nshr=split[1], stateold=laminae.state(2, 82), length=0.5)
 
 
 @cases("vumat_bogenfeld", [
@@ -797,10 +739,10 @@ BPROPS = np.array([140000.0, 9000.0, 8500.0, 4600.0, 4400.0, 3100.0, 0.3, 0.28, 
     ("elastic at the start", dict(totaltime=0.0)), ("nine constants", dict(props=PROPS)),
     ("zero properties", dict(props=np.zeros(29))),
 ])
-def _vumat_bogenfeld(run, sign=1.0, seed=0, split=(3, 3), totaltime=0.5, props=BPROPS):
+def _vumat_bogenfeld(run, sign=1.0, seed=0, split=(3, 3), totaltime=0.5, props=laminae.BOGENFELD):
     nc = sum(split)
     vumat_history(run, "vumat_bogenfeld", props, 47, [sign * d for d in damage_path(2, nc, 5e-3, seed)],
-                  ndir=split[0], nshr=split[1], stateold=fresh_block(2, 47), totaltime=totaltime, length=0.5)
+                  ndir=split[0], nshr=split[1], stateold=laminae.state(2, 47), totaltime=totaltime, length=0.5)
 
 
 # ---------------------------------------------------------------- sensor materials
@@ -826,8 +768,6 @@ def _vumat_sensor(run, stepid=1, props=(3.0, 4.0, 5.0), split=(3, 3)):
 # ---------------------------------------------------------------- the damage framework
 
 NOEL = 11
-E9 = np.array([140000.0, 9000.0, 9100.0, 0.3, 0.31, 0.45, 4600.0, 4500.0, 3100.0])
-X10 = np.array([1500.0, 50.0, 55.0, 1200.0, 200.0, 210.0, 80.0, 75.0, 60.0, 90.0])
 POINT = (3.0, 2.0, 0.0)
 
 
@@ -842,12 +782,7 @@ def damage_job(zk, types=(1, 1), codes=(0, 0, 0, 0, 0), evolution=(1, 1, 1, 1, 1
     md.pfflags = np.asfortranarray(np.tile(np.array(codes, np.int32)[:, None, None], (1, 2, 2)))
     md.peflags = np.asfortranarray(np.tile(np.array(evolution, np.int32)[:, None, None], (1, 2, 2)))
     md.pelimits = fortran((12, 2, 2), -1.0)
-    pe, ps = fortran((9, 2, 2)), fortran((10, 2, 2))
-    for ply in range(2):
-        for sec in range(2):
-            pe[:, ply, sec] = E9 * (1.0 + 0.1 * ply + 0.03 * sec)
-            ps[:, ply, sec] = X10 * (1.0 + 0.1 * ply + 0.03 * sec)
-    md.peprops, md.psprops = pe, ps
+    md.peprops, md.psprops = ply_tables(2, 2)
     pd = fortran((6, 2, 2), BIG)
     if params is not None:
         pd[:len(params)] = np.asarray(params, float)[:, None, None]
@@ -955,11 +890,7 @@ def _gen_sdvini(run, n):
 # tests/failure/test_damage.py)
 
 def dispatcher_tables(nprops=8):
-    pe, ps = fortran((9, 3, 2)), fortran((10, 3, 2))
-    for ply in range(3):
-        for sec in range(2):
-            pe[:, ply, sec] = E9 * (1.0 + 0.1 * ply + 0.03 * sec)
-            ps[:, ply, sec] = X10 * (1.0 + 0.1 * ply + 0.03 * sec)
+    pe, ps = ply_tables(3, 2)
     return pe, ps, fortran((nprops, 3, 2), BIG), np.asfortranarray([[0.0, 30.0], [45.0, 90.0], [-45.0, 0.0]])
 
 
@@ -1031,14 +962,13 @@ class UmatFunction:
 
     def __init__(self, run):
         self.run = run
-        rng = np.random.default_rng(7)
-        a = rng.normal(size=(6, 6))
-        self.c = a @ a.T + 6 * np.eye(6)
+        a = np.random.default_rng(7).integers(-9, 10, size=(6, 6)).astype(float)
+        self.c = matmul(a, a.T) + 6 * np.eye(6)  # integers: exact
 
     def __call__(self, *a):
         self.run.note(*a)
         stress, statev, ddsdde = a[0], a[1], a[2]
-        stress[:] = stress + self.c @ a[11] + 0.5 * self.c @ a[10]
+        stress[:] = stress + matmul(self.c, a[11]) + 0.5 * matmul(self.c, a[10])
         ddsdde[:] = self.c
         statev[:] = statev + 1.0
         a[7][:] = 0.125
@@ -1056,7 +986,7 @@ class UsermatFunction:
     def __call__(self, *a):
         self.run.note(*a)
         stress, statev, dsdepl, sse = a[12], a[13], a[14], a[15]
-        stress[:] = stress + self.c @ a[19]
+        stress[:] = stress + matmul(self.c, a[19])
         dsdepl[:] = self.c
         statev[:] = statev * 2.0
         sse[()] = 3.5
@@ -1074,7 +1004,7 @@ class MuesliFunction:
 
     def __call__(self, *a):
         self.run.note(*a)
-        a[1][:] = a[1] + self.c @ a[12]
+        a[1][:] = a[1] + matmul(self.c, a[12])
         a[3][:] = self.c
         return (a[2] + 1.0, 0.5, 0.25, 0.125, 0.75)
 
@@ -1087,9 +1017,9 @@ def umat_law(run, law):
         return UmatFunction(run), PROPS, 4
     if law == "umat_resin":
         resin_model(run.zk, 1)
-        return run.zk.toplevel.umat_resin._cpointer, ISO, 22
+        return run.zk.toplevel.umat_resin._cpointer, resin.ISO, 22
     if law == "umat_shokrieh":
-        return run.zk.toplevel.umat_shokrieh._cpointer, shokrieh_props(30.0), 312
+        return run.zk.toplevel.umat_shokrieh._cpointer, shokrieh.props(30.0), 312
     if law == "umat_hail":
         return run.zk.toplevel.umat_hail._cpointer, LINEAR, 13
     if law == "umat_fiber":
@@ -1103,7 +1033,7 @@ def umat_law(run, law):
 def _abq_umat_to_ansys_usermat(run, law, ncomp):
     dfunc, props, nstatev = umat_law(run, law)
     usermat_history(run, "abq_umat_to_ansys_usermat", props, nstatev, path(ncomp, 2e-3), module="wrapper",
-                    before=(dfunc,), ustatev=resin_state() if law == "umat_resin" else None)
+                    before=(dfunc,), ustatev=resin.state() if law == "umat_resin" else None)
 
 
 @cases("abq_umat_to_peridigm_upermat", [("%s ndir %d nshr %d" % (law, *s), dict(law=law, split=s))
@@ -1121,7 +1051,7 @@ def _abq_umat_to_peridigm_upermat(run, law, split):
 def _ansys_usermat_to_abq_umat(run, law, ntens, materl="PLY"):
     zk = run.zk
     dfunc = UsermatFunction(run) if law == "python" else getattr(zk.toplevel, law)._cpointer
-    props = shokrieh_props(20.0) if law == "usermat_shokrieh" else PROPS
+    props = shokrieh.props(20.0) if law == "usermat_shokrieh" else PROPS
     umat_history(run, "ansys_usermat_to_abq_umat", props, np.zeros(312 if law == "usermat_shokrieh" else 8),
                  path(ntens, 1e-3), module="wrapper", before=(dfunc,), scalar_arrays=True, materl=materl)
 

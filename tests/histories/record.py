@@ -7,12 +7,14 @@ installed module at every run and compares.
 Record again only for a change of a result on purpose, on a fresh build of
 the branch:
 
-    bash tools/run-tests -x -q histories   # builds and installs
-    .venv/bin/python tests/histories/record.py [routine ...]
+    bash tools/install                     # builds and installs the extension
+    .venv/bin/python tests/histories/record.py [routine ...] [-j N]
 
 and commit the data with the change that made it (to see the old values of
 a changed case, run histories.py <routine> on the build before the change).
-Every other difference the test shows is a fault.
+Every other difference the test shows is a fault.  The script lists the
+cases whose data changed and the platform it recorded on, which the data
+keep with every routine.
 Options: -j N worker processes (default: one per core).
 """
 import argparse
@@ -20,7 +22,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import histories  # noqa: E402
+import platform_info  # noqa: E402
 
 
 def main(argv=None):
@@ -32,16 +36,39 @@ def main(argv=None):
     if unknown:
         ap.error("no histories of %s" % ", ".join(unknown))
     data = histories.derive_all(opts.routines or None, opts.j)
-    digests, examples = {}, {}
-    if opts.routines:  # the other routines keep their recorded data
-        digests, examples = histories.load("digests.json.gz"), histories.load("examples.json.gz")
+    try:
+        old = histories.load("digests.json.gz"), histories.load("examples.json.gz")
+    except FileNotFoundError:
+        old = {}, {}
+    digests, examples = (dict(o) for o in old) if opts.routines else ({}, {})  # the others keep theirs
     digests.update(histories.digest_all(data))
     examples.update(histories.examples(data))
     os.makedirs(histories.DATA, exist_ok=True)
     histories.save("digests.json.gz", digests)
     histories.save("examples.json.gz", examples)
-    print("recorded %d cases of %d routines" % (sum(len(d) for d in data.values()), len(data)))
+    print("recorded %d cases of %d routines on" % (sum(len(d) for d in data.values()), len(data)))
+    for key, value in platform_info.running().items():
+        print("  %s: %s" % (key, value))
+    changes = changed_cases(old, (digests, examples))
+    print("cases whose data changed: %s" % ("none" if not changes else ""))
+    for line in changes:
+        print("  " + line)
     return 0
+
+
+def changed_cases(old, new):
+    """Lines naming, per routine, the cases whose recorded data differ
+    between old and new ((digests, examples) each)."""
+    lines = []
+    for routine in sorted(set(old[0]) | set(new[0])):
+        was, now = (d.get(routine, {}).get("cases", {}) for d in (old[0], new[0]))
+        shown = (old[1].get(routine, {}).get("cases", {}), new[1].get(routine, {}).get("cases", {}))
+        changed = [c for c in sorted(set(was) | set(now)) if was.get(c) != now.get(c)
+                   or shown[0].get(c) != shown[1].get(c)]
+        if changed:
+            lines.append("%s: %s" % (routine, "; ".join(
+                c + ("" if c in was and c in now else " (new)" if c in now else " (gone)") for c in changed)))
+    return lines
 
 
 if __name__ == "__main__":

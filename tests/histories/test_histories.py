@@ -8,6 +8,7 @@ import json
 import pytest
 
 import histories
+import platform_info
 
 DIGESTS = histories.load("digests.json.gz")
 EXAMPLES = histories.load("examples.json.gz")
@@ -38,16 +39,17 @@ def differences(recorded, steps):
 
 @pytest.mark.parametrize("routine", sorted(DIGESTS))
 def test_history_unchanged(derived, routine):
-    recorded, now = DIGESTS[routine], derived[routine]
+    recorded, now = DIGESTS[routine]["cases"], derived[routine]
     lines = ["case %r is %s" % (c, "new" if c in now else "gone") for c in sorted(set(recorded) ^ set(now))]
     for case in sorted(set(recorded) & set(now)):
         diff = differences(recorded[case], now[case])
         if diff:
             lines += ["case %r:" % case] + diff
-    for case, steps in EXAMPLES[routine].items():
+    for case, steps in EXAMPLES[routine]["cases"].items():
         if json.dumps(now.get(case), sort_keys=True) != json.dumps(steps, sort_keys=True):
             lines.append("the full values of case %r differ" % case)
     if lines:
         pytest.fail("the histories of %s differ from the recorded ones (record again with "
-                    "tests/histories/record.py only for a change on purpose):\n%s"
-                    % (routine, "\n".join(lines[:40])), pytrace=False)
+                    "tests/histories/record.py only for a change on purpose):\n%s\n%s"
+                    % (routine, "\n".join(lines[:40]), platform_info.mismatch(DIGESTS[routine].get("platform"))),
+                    pytrace=False)

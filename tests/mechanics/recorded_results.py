@@ -4,16 +4,24 @@ record they leave), the shape-function matrices of elementhandling and the
 transverse stresses of layered shells over flat and curved, quadrilateral and
 triangular elements, stacks of one to four plies, both normal-stress modes
 and every integration point.  A rewrite of their code must give the same
-numbers; test_recorded_results.py compares.
+numbers; test_recorded_results.py compares.  The inputs are literals and
+uniform draws (see draw), so that no processor or BLAS kernel changes
+them; the data keep the platform they were recorded on, which a
+difference prints beside the running one.
 
 After a change of one of these results on purpose, record them anew:
 .venv/bin/python tests/mechanics/recorded_results.py"""
 import json
 import pathlib
+import sys
 
 import numpy as np
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))  # tests/, when run as a script
+from fixtures.plies import CFRP_SHELL, GFRP  # noqa: E402
+
 DATA = pathlib.Path(__file__).resolve().parent / "data" / "recorded_results.json"
+PLATFORM = "_platform"  # the key of the platform the data were recorded on (tests/platform_info.py)
 
 # Points inside, on the edge of and outside the reference elements.
 POINTS = [(-1.0, 0.0, 1.0), (0.0, 0.0, 0.0), (0.25, -0.6, 0.7), (0.1, 0.2, -0.3), (1.0, 1.0, 1.0),
@@ -71,9 +79,17 @@ def shape_functions(zk):
     return out
 
 
-PLIES = [[140e3, 10e3, 10e3, 0.3, 0.3, 0.4, 5e3, 5e3, 3.5e3], [40e3, 9e3, 9e3, 0.25, 0.25, 0.4, 4e3, 3.5e3, 3.2e3]]
+PLIES = [CFRP_SHELL, GFRP]
 QUAD = np.array([[-1, -1], [1, -1], [1, 1], [-1, 1], [0, -1], [1, 0], [0, 1], [-1, 0]], float)
 TRIA = np.array([[0, 0], [1, 0], [0, 1], [0.5, 0], [0.5, 0.5], [0, 0.5]], float)
+
+
+def draw(rng, scale, size):
+    """Random values in [-2 scale, 2 scale): uniform draws, an integer
+    times 2**-53 put on the interval by one product and one sum (normal
+    draws may take the C library's exp or log1p, whose bits the processor
+    may change)."""
+    return rng.uniform(-2.0 * scale, 2.0 * scale, size)
 
 
 def _transverse_tables(rng, kind, nplies, curvatures, spt=3, nelem=2):
@@ -83,9 +99,9 @@ def _transverse_tables(rng, kind, nplies, curvatures, spt=3, nelem=2):
     nn, ns = 8, 1
     coords = np.zeros((3, nn, nelem), order="F")
     motion = np.zeros((6, nn, nelem), order="F")
-    coords[:2, :len(nodes), 0] = (nodes * [2.0, 1.5] + [1.0, -0.5] + rng.normal(scale=0.05, size=nodes.shape)).T
-    coords[2, :len(nodes), 0] = rng.normal(scale=0.02, size=len(nodes))
-    motion[:5, :len(nodes), 0] = rng.normal(scale=1e-3, size=(5, len(nodes)))
+    coords[:2, :len(nodes), 0] = (nodes * [2.0, 1.5] + [1.0, -0.5] + draw(rng, 0.05, nodes.shape)).T
+    coords[2, :len(nodes), 0] = draw(rng, 0.02, len(nodes))
+    motion[:5, :len(nodes), 0] = draw(rng, 1e-3, (5, len(nodes)))
     t = rng.uniform(0.05, 0.2, nplies)
     zf = np.concatenate([[0.0], np.cumsum(t)]) - t.sum() / 2
     z = np.sort(np.concatenate([zf, (zf[1:] + zf[:-1]) / 2]))
@@ -98,9 +114,9 @@ def _transverse_tables(rng, kind, nplies, curvatures, spt=3, nelem=2):
     mats = [PLIES[k % 2] for k in range(nplies)]
     return dict(tnormalstress=np.zeros((nz, nelem), order="F"), tshearstress=np.zeros((ni, 2, 4, nelem), order="F"),
                 nodalcoords=coords, nodesmotion=motion,
-                sestress=np.asfortranarray(rng.normal(scale=30.0, size=(6, ni, 4, nelem))),
+                sestress=np.asfortranarray(draw(rng, 30.0, (6, ni, 4, nelem))),
                 sehmatrix=np.asfortranarray((h + h.T)[:, :, None]),
-                sefmatrix=np.asfortranarray(rng.normal(size=(nz, 4, ns))),
+                sefmatrix=np.asfortranarray(draw(rng, 1.0, (nz, 4, ns))),
                 plyorientation=rng.choice([0.0, 90.0, 45.0, -30.0], size=(nplies, 1)),
                 plythickness=t[:, None].copy(), plyzcoord=z[:, None].copy(),
                 plyelastic=np.asfortranarray(np.array(mats, float).T[:, :, None]),
@@ -129,6 +145,8 @@ def transverse_stresses(zk):
 
 def _dump(value, indent=""):
     """JSON of the results with one table row a line."""
+    if isinstance(value, str):
+        return json.dumps(value)
     if isinstance(value, dict):
         items = ["%s %s: %s" % (indent, json.dumps(k), _dump(v, indent + " ")) for k, v in value.items()]
         return "{\n" + ",\n".join(items) + "\n" + indent + "}"
@@ -141,6 +159,7 @@ def results(zk):
 
 if __name__ == "__main__":
     import _zelkor
+    import platform_info
     DATA.parent.mkdir(exist_ok=True)
-    DATA.write_text(_dump(results(_zelkor)) + "\n")
+    DATA.write_text(_dump({PLATFORM: platform_info.running(), **results(_zelkor)}) + "\n")
     print("recorded", DATA)

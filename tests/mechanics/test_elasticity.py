@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 from conftest import run_python
+from fixtures.plies import CFRP_ROUND as PLY
 
 
 @pytest.fixture
@@ -102,9 +103,6 @@ def test_twins_refuse_short_props(el, zerror, routine):
 
 
 # ---- orthotropic law, tension/compression choice ----------------------------------------------------------------
-
-PLY = np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3])
-
 
 @pytest.mark.parametrize("props, ntens", [(PLY, 6), (PLY, 4), (PLY, 3), (PLY[:2], 6), (np.r_[PLY, 0.02, 0.02, 0.4], 6)])
 def test_orthotropic_law_is_the_on_axis_stiffness(zk, el, props, ntens):

@@ -5,12 +5,12 @@ the checks."""
 import numpy as np
 import pytest
 
+from fixtures.plies import CFRP_SHELL as PLY, GFRP as GLASS
+
 T = 0.2            # ply thickness
 H = (3.0, 5.0)     # diagonal shear stiffness (H11, H22)
 B = 0.01           # w = B x^2 / 2
 G = 1 / np.sqrt(3)
-# one 0-degree ply, E1 E2 E3 nu12 nu13 nu23 G12 G13 G23
-PLY = [140e3, 10e3, 10e3, 0.3, 0.3, 0.4, 5e3, 5e3, 3.5e3]
 
 # 8-node square of side 2 over x in [1, 3], y in [-1, 1]; 6-node triangle
 # with its right angle at (1, 0)
@@ -149,9 +149,6 @@ def test_curved_path_approaches_the_flat_one(recover):
     # k1 = 0.01 takes the curved path: the result differs from the flat one
     curved = recover(element(curv=(0.01, 0.0)))
     assert np.abs(curved[0] - flat[0]).max() > 1e-9
-
-
-GLASS = [40e3, 9e3, 9e3, 0.25, 0.25, 0.4, 4e3, 3.5e3, 3.2e3]
 
 
 def layered(angles, t, mats, curv):

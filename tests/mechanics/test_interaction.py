@@ -10,6 +10,7 @@ from scipy.interpolate import PchipInterpolator
 from scipy.optimize import brentq
 
 from conftest import run_python
+from fixtures.contact import LAWS  # k, q, wiun, wpn, wpun, pwr, a0
 
 HUGE = 1.7976931348623157e308
 
@@ -23,15 +24,6 @@ def law_ref(xold, args):
     if delta < 0 and pwr != int(pwr):
         return -xold, -1.0
     return k * delta ** pwr - xold, -(pwr * c * k * delta ** (pwr - 1)) - 1
-
-
-LAWS = [  # k, q, wiun, wpn, wpun, pwr, a0
-    [2.0e5, 0.01, 1e-7, 0.002, 3e-7, 1.5, 0.0],
-    [2.0e5, 0.01, 1e-7, 0.002, 3e-7, 1.5, 0.001],
-    [5.0e4, 0.02, -4e-7, 0.0, 1e-7, 1.0, 0.0],
-    [5.0e4, 0.02, 2e-7, 0.005, 1e-7, 1.0, 0.002],
-    [1.0e3, 1.0, 0.01, 0.2, 0.02, 2.5, 0.1],
-]
 
 
 @pytest.mark.parametrize("args", LAWS)
@@ -93,7 +85,7 @@ def test_contact_law_bad_table_ends_the_process(table):
     code = textwrap.dedent("""
         import _zelkor
         print(_zelkor.interaction.contactlaw(0.5, %r, 1))
-    """) % (LAWS[4] + table)
+    """) % ([*LAWS[4], *table],)
     res = run_python(code)
     assert res.returncode == 1
     assert "IN LIBRARY SLATEC" in res.stdout and "STOP 1" in res.stderr

@@ -3,12 +3,13 @@ strain energy of module lamina, against closed forms and NumPy."""
 import numpy as np
 import pytest
 
+from fixtures.plies import ORTHOTROPIC
 from oracles.clt import clt_q, compliance6 as compliance, qbar
 
 CONSTANTS = {
     "isotropic": [70000.0, 70000.0, 70000.0, 0.33, 0.33, 0.33, 70000 / 2.66, 70000 / 2.66, 70000 / 2.66],
     "transversely isotropic": [140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4500.0, 4500.0, 9000 / 2.9],
-    "orthotropic": [50000.0, 20000.0, 12000.0, 0.25, 0.2, 0.35, 6000.0, 4000.0, 3000.0],
+    "orthotropic": ORTHOTROPIC,
 }
 PROPS = [np.array(v) for v in CONSTANTS.values()]
 IDS = list(CONSTANTS)

@@ -2,7 +2,8 @@
 import numpy as np
 import pytest
 
-P = np.array([50000.0, 20000.0, 12000.0, 0.25, 0.2, 0.35, 6000.0, 4000.0, 3000.0])
+from fixtures.plies import ORTHOTROPIC as P
+
 NYE_PAIRS = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]
 VOIGT = [0, 1, 2, 5, 4, 3]   # Nye slot of each Voigt slot
 CYCLIC = [0, 1, 2, 3, 5, 4]  # Nye slot of each cyclic slot

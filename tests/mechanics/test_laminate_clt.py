@@ -5,9 +5,9 @@ import ctypes
 import numpy as np
 import pytest
 
+from fixtures.plies import CFRP_ROUND as CFRP, QUASI_ISOTROPIC
 from oracles.clt import clt, qbar_full
 
-CFRP = [140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3]
 GFRP = [40e3, 9e3, 9e3, 0.25, 0.25, 0.4, 4e3, 4e3, 3e3]
 
 
@@ -31,7 +31,7 @@ STACKS = {
     "unsymmetric 0/90": stack([0, 90]),
     "random": stack(list(rng.uniform(-90, 90, 7)), t=rng.uniform(0.05, 0.3, 7),
                     mats=[CFRP, GFRP, CFRP, GFRP, GFRP, CFRP, CFRP]),
-    "sixteen plies": stack([0, 45, -45, 90] * 4, t=rng.uniform(0.1, 0.2, 16)),
+    "sixteen plies": stack(np.tile(QUASI_ISOTROPIC, 4), t=rng.uniform(0.1, 0.2, 16)),
 }
 
 

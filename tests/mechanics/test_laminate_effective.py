@@ -4,10 +4,11 @@ the mixed-form average."""
 import numpy as np
 import pytest
 
+from fixtures.plies import CFRP_ROUND as PLY
+
 NAMES = {"voigt": "getvoigteffectivestiffness", "reuss": "getreusseffectivestiffness",
          "sun": "getsuneffectivestiffness", "chou": "getchoueffectivestiffness",
          "henry": "gethenryeffectivestiffness"}
-PLY = [140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3]
 
 
 def voigt_stiffness(zk, props, angle_d):

@@ -4,11 +4,10 @@ transverse normal stress and the membrane contribution of a curved shell."""
 import numpy as np
 import pytest
 
+from fixtures.plies import CFRP_SHEAR as PLY, GFRP as GLASS
 from oracles.clt import clt, qbar_full
 
 MARK = 2147483647
-PLY = np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 4e3, 3e3])
-GLASS = np.array([40e3, 9e3, 9e3, 0.25, 0.25, 0.4, 4e3, 3.5e3, 3.2e3])
 
 
 def one_section(angles, t, mats=None):

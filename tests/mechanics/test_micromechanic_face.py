@@ -8,6 +8,8 @@ import re
 import numpy as np
 import pytest
 
+from fixtures.micromechanics import GLASS_FIBRE, GLASS_MATRIX
+
 M66 = (np.eye(6), np.ones((6, 5)))
 FLOAT = (0.5, object())
 INT = (0, object())
@@ -87,8 +89,7 @@ def test_documented_parameters_are_the_converted_ones(zk):
 
 def test_lth_reaches_the_library_with_mdim_before_the_flags(zk, capsule_address):
     entry = ctypes.CFUNCTYPE(None, *[ctypes.c_void_p] * 7)(capsule_address(zk.micromechanic.lth._cpointer))
-    fibre = np.array([73.0, 73.0, 30.0, 30.0, 0.22])
-    matrix = np.array([3.0, 0.38])
+    fibre, matrix = np.array(GLASS_FIBRE), np.array(GLASS_MATRIX)
     lh, vf = np.zeros(5), np.array([0.8])
     mdim, fmflag, tcflag = (np.array([x], dtype=np.int32) for x in (2, 0, 0))
     entry(*(a.ctypes.data for a in (lh, fibre, matrix, vf, mdim, fmflag, tcflag)))

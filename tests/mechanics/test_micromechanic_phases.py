@@ -3,8 +3,8 @@ strengths of a unidirectional ply from a bridging matrix."""
 import numpy as np
 import pytest
 
-FIBRE = [230.0, 15.0, 24.0, 5.5, 0.2]
-MATRIX = [3.5, 0.35]
+from fixtures.micromechanics import CARBON_FIBRE as FIBRE, CARBON_MATRIX as MATRIX
+
 I6 = np.eye(6)
 
 

@@ -6,12 +6,8 @@ import math
 import numpy as np
 import pytest
 
-# (E1f, E2f, G12f, G23f, nu12f), (Em, num)
-FIBRES = {
-    "carbon": ([230.0, 15.0, 24.0, 5.5, 0.2], [3.5, 0.35]),
-    "glass": ([73.0, 73.0, 30.0, 30.0, 0.22], [3.0, 0.38]),
-    "aramid": ([124.0, 4.1, 2.9, 1.5, 0.36], [4.2, 0.3]),
-}
+from fixtures.micromechanics import FIBRES  # (E1f, E2f, G12f, G23f, nu12f), (Em, num)
+
 FRACTIONS = [0.05, 0.35, 0.6, 0.75]
 
 
@@ -170,8 +166,8 @@ def test_four_value_rules_follow_their_formulas(zk, rule, material, vf):
 def test_chamis_five_and_six_values(zk, material, vf):
     f5, m = FIBRES[material]
     np.testing.assert_allclose(zk.micromechanic.chamis(f5, m, vf), np_chamis(f5, m, vf), rtol=1e-13)
-    six = zk.micromechanic.chamis(f5 + [99.0], m, vf)  # the sixth value is not read
-    np.testing.assert_allclose(six, np_chamis(f5 + [0.0], m, vf), rtol=1e-13)
+    six = zk.micromechanic.chamis([*f5, 99.0], m, vf)  # the sixth value is not read
+    np.testing.assert_allclose(six, np_chamis([*f5, 0.0], m, vf), rtol=1e-13)
     assert six[5] == pytest.approx(six[1] / (2 * six[3]) - 1, rel=1e-14)
 
 
@@ -281,10 +277,10 @@ def test_chamis_sizes(zk, zerror):
     f5, m = FIBRES["glass"]
     ch = zk.micromechanic.chamis
     assert ch(f5[:3], m, 0.5).tolist() == [0.0] * 3
-    assert ch(f5 + [1.0, 2.0], m, 0.5).tolist() == [0.0] * 7
+    assert ch([*f5, 1.0, 2.0], m, 0.5).tolist() == [0.0] * 7
     with pytest.raises(zerror, match=r"\(shape\(fiberprops, 0\) == csdim\) failed for 1st keyword csdim: "
                                      r"chamis:csdim=5"):
-        ch(f5 + [1.0], m, 0.5, csdim=5)
+        ch([*f5, 1.0], m, 0.5, csdim=5)
 
 
 @pytest.mark.parametrize("matrix,tcflag,kw,text", [

@@ -5,11 +5,10 @@ the bridging models and the generalised Mori-Tanaka scheme."""
 import numpy as np
 import pytest
 
+from fixtures.micromechanics import ARAMID_FIBRE, CARBON_FIBRE as FIBRE, CARBON_MATRIX as MATRIX
 from oracles.clt import iso_stiffness
 from oracles.micromechanics import I6, dilute
 
-FIBRE = [230.0, 15.0, 24.0, 5.5, 0.2]
-MATRIX = [3.5, 0.35]
 NINE = ["dilute", "voigt", "reuss", "lielens", "moritanaka", "chow", "mura", "cscs", "hashinshtrikman"]
 TWELVE = ["huang", "cumulative"]
 SCHEMES = NINE + TWELVE
@@ -162,7 +161,7 @@ def test_upper_hashin_shtrikman_axial_shear_for_any_poisson_ratios(zk):
 
 
 @pytest.mark.parametrize("vf", [0.1, 0.4, 0.7, 0.95])
-@pytest.mark.parametrize("fibre", [FIBRE, isotropic_fibre(70.0, 0.2), [124.0, 4.1, 2.9, 1.5, 0.36]])
+@pytest.mark.parametrize("fibre", [FIBRE, isotropic_fibre(70.0, 0.2), ARAMID_FIBRE])
 def test_mori_tanaka_lies_between_the_voigt_and_reuss_bounds(zk, vf, fibre):
     cv, cmt, cr = (stiffness(getattr(zk.micromechanic, n)(fibre, MATRIX, vf)) for n in ("voigt", "moritanaka", "reuss"))
     scale = np.abs(cv).max()
@@ -297,7 +296,7 @@ def numpy_cumulative(zk, vf, yzratio, rvetype, strengths):
     t[1, 0] = t[2, 0] = (e1mt / e2mt) * t0[0, 1] * t0[1, 0] / ((e1l / e2l) * vv)
     tb = np.linalg.inv(b2) @ t @ b1
     s = (v * sf + w * sm @ tb) @ np.linalg.inv(v * I6 + w * tb)
-    ud = mm.getudstrengthfrombridgingmatrix(t, FIBRE[:3] + [strengths[0]], [em, 0.0] + strengths[1:], v)
+    ud = mm.getudstrengthfrombridgingmatrix(t, [*FIBRE[:3], strengths[0]], [em, 0.0] + strengths[1:], v)
     return np.concatenate([mm.getengconstsfromcompliancematrix(s), ud])
 
 

@@ -4,6 +4,7 @@ dual-equation average and the compliance / engineering-constant round trip."""
 import numpy as np
 import pytest
 
+from fixtures.micromechanics import CARBON_FIBRE, CARBON_MATRIX, GLASS_FIBRE
 from oracles.clt import iso_stiffness
 from oracles.micromechanics import I6, dilute, mori_tanaka
 NUS = [0.0, 0.2, 0.3, 0.35, 0.45]
@@ -99,8 +100,8 @@ def test_eshelby_failures_record_and_give_zeros(zk, record, args, text):
 @pytest.fixture(scope="module")
 def phases():
     """Eshelby tensor of a circular fibre, a stiff fibre and a soft matrix."""
-    cf = tr_iso_stiffness(230.0, 15.0, 24.0, 5.5, 0.2)
-    cm = iso_stiffness(3.5, 0.35)
+    cf = tr_iso_stiffness(*CARBON_FIBRE)
+    cm = iso_stiffness(*CARBON_MATRIX)
     import _zelkor
     return _zelkor.micromechanic.geteshelbytensor(1, 1.0, 0.35), cf, cm
 
@@ -175,8 +176,7 @@ def test_dual_equation(zk, phases, c, used):
 
 # ---- compliances and engineering constants ---------------------------------------------
 
-@pytest.mark.parametrize("props", [[230.0, 15.0, 24.0, 5.5, 0.2], [73.0, 73.0, 30.0, 30.0, 0.22],
-                                   [1.0, 2.0, 3.0, 0.5, -0.4]])
+@pytest.mark.parametrize("props", [CARBON_FIBRE, GLASS_FIBRE, [1.0, 2.0, 3.0, 0.5, -0.4]])
 def test_compliance_round_trip(zk, props):
     e1, e2, g12, g23, nu12 = props
     s = zk.micromechanic.getvoigtcompliancematrix(props)

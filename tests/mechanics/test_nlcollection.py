@@ -6,6 +6,8 @@ import math
 import numpy as np
 import pytest
 
+from fixtures.nonlinear import HAHN_TSAI  # (tg, beta, eps)
+
 
 def hahn_tsai_root(tg, beta, eps):
     """The real stress solving eps = sig/tg + beta sig^3."""
@@ -18,15 +20,6 @@ def hahn_tsai_root(tg, beta, eps):
 def hahn_tsai_ref(tg, beta, sig, eps):
     q = 3 * beta * tg * sig ** 2
     return 0.0 if eps == 0 else (q - 2 * beta * sig ** 3 / eps) / (q + 1)
-
-
-HAHN_TSAI = [  # (tg, beta, eps): shear modulus in MPa, coefficient in MPa^-3
-    (5000.0, 1e-8, 0.02),
-    (5000.0, 1e-8, -0.02),
-    (4200.0, 3e-9, 0.035),
-    (1000.0, 1e-4, 0.01),
-    (3000.0, 0.0, 0.01),      # linear: no reduction
-]
 
 
 @pytest.mark.parametrize("tg, beta, eps", HAHN_TSAI)

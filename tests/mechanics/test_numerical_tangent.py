@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 from conftest import failing_calls_growth, run_in_threads
+from fixtures.plies import CFRP_ROUND
 
 TRAMPOLINE = "cb_getstressfromelasticity_in_getnumericaltangent__user__routines"
 
@@ -237,7 +238,7 @@ def test_real_laws_as_capsules_match_their_python_calls(zk, nt, law):
     if law.startswith("real_"):
         props = PROPS
     if law == "getstressfromorthotropicelasticity":
-        props = np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3])
+        props = CFRP_ROUND
     if law == "getstressfromisotropicviscoelasticity":
         props = np.array([1000.0, 0.3, 1.0, 0.0, 0.0])
     if law == "getstressfromnonlinearisotropic":

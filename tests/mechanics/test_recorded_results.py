@@ -4,9 +4,11 @@ import json
 
 import pytest
 
-from recorded_results import DATA, results
+import platform_info
+from recorded_results import DATA, PLATFORM, results
 
 RECORDED = json.loads(DATA.read_text())
+PARTS = sorted(k for k in RECORDED if k != PLATFORM)
 
 
 @pytest.fixture(scope="module")
@@ -15,14 +17,24 @@ def now():
     return results(_zelkor)
 
 
-@pytest.mark.parametrize("part", sorted(RECORDED))
+def test_every_part_is_recorded(now):
+    assert sorted(now) == PARTS
+
+
+@pytest.mark.parametrize("part", PARTS)
 def test_results_are_the_recorded_ones(now, part):
     got, want = now[part], RECORDED[part]
-    if isinstance(want, dict):
-        assert sorted(got) == sorted(want)
-        for name in want:
-            changed = [(g, w) for g, w in zip(got[name], want[name]) if g != w]
-            assert not changed and len(got[name]) == len(want[name]), (name, changed[:3])
-    else:
-        changed = [(g, w) for g, w in zip(got, want) if g != w]
-        assert not changed and len(got) == len(want), changed[:3]
+    tables = want if isinstance(want, dict) else {part: want}
+    found = got if isinstance(want, dict) else {part: got}
+    lines = ["tables %s instead of %s" % (sorted(found), sorted(tables))] if sorted(found) != sorted(tables) else []
+    for name in tables:
+        rows, recorded = found.get(name, []), tables[name]
+        changed = [(g, w) for g, w in zip(rows, recorded) if g != w]
+        if len(rows) != len(recorded):
+            lines.append("%s: %d rows instead of %d" % (name, len(rows), len(recorded)))
+        if changed:
+            lines.append("%s: %d rows differ, the first:" % (name, len(changed)))
+            lines += ["  now %s\n  was %s" % (json.dumps(g)[:600], json.dumps(w)[:600]) for g, w in changed[:3]]
+    if lines:
+        pytest.fail("the results of %s differ from the recorded ones:\n%s\n%s"
+                    % (part, "\n".join(lines), platform_info.mismatch(RECORDED.get(PLATFORM))), pytrace=False)

@@ -16,11 +16,8 @@ import pytest
 from conftest import failing_calls_growth, run_in_threads
 
 
-@pytest.fixture(autouse=True)
-def clean_record(zk):
-    zk.errorhandling.rsxerr(1)
-    yield
-    zk.errorhandling.rsxerr(1)
+# every test starts and ends with a clear first-error record
+pytestmark = pytest.mark.usefixtures("record")
 
 
 def test_fpsafe_function_sees_the_iterate(zk):

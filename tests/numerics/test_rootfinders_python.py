@@ -19,11 +19,8 @@ FUNCTIONS = [
 ]
 
 
-@pytest.fixture(autouse=True)
-def clean_record(zk):
-    zk.errorhandling.rsxerr(1)
-    yield
-    zk.errorhandling.rsxerr(1)
+# every test starts and ends with a clear first-error record
+pytestmark = pytest.mark.usefixtures("record")
 
 
 def as_callback(f, df, returns):

@@ -22,6 +22,17 @@ def compliance6(p):
     return s
 
 
+def ply_stiffness(p, ntens=6):
+    """The stiffness (Nye order, engineering shears) of the nine ply
+    constants p at a material point of ntens components: the 3-D stiffness
+    (6), its first four rows and columns (4: plane strain, axisymmetric) or
+    the plane-stress stiffness of 11, 22, 12 (3)."""
+    s = compliance6(p)
+    if ntens == 3:
+        return np.linalg.inv(s[np.ix_([0, 1, 3], [0, 1, 3])])
+    return np.linalg.inv(s)[:ntens, :ntens]
+
+
 def iso_stiffness(e, nu):
     """Isotropic stiffness (Voigt order, engineering shears) of Young's modulus
     e and Poisson's ratio nu."""

@@ -6,7 +6,10 @@ usage: fuzz_worker.py routine <module> <routine> <scratch prefix>
        fuzz_worker.py attributes <module> <scratch prefix>
 
 "memory" makes the routine's grown calls under a small address-space limit
-(scratch_growth_cases).
+(scratch_growth_cases).  A routine batch also gives its texts a job
+directory with every card (job_directory_cases) and checks the values its
+in/out scalars store (InoutStoreCheck); an attribute batch also plants names
+and takes views out of the object's dictionary (attribute_cases).
 
 The environment variable ZK_FUZZ_ALLOWED holds the pattern of the process
 endings the routine makes by design (status 1 and a text matching it).
@@ -17,9 +20,15 @@ it.  After an allowed ending the next child resumes with the case after it
 (a fork, not a new interpreter).  Python exceptions are the expected outcome
 of a malformed call and are ignored, except SystemError (a result returned
 with an exception set, or a failure without one) and a normal return after
-one of the call's conversions raised (a lost exception).  Exit status 0:
-every case survived; otherwise standard output describes the failure.
+one of the call's conversions raised (a lost exception).  Every routine
+case must also leave the reference counts of NumPy's element descriptions
+and of its own arrays as they were, the leak cases must not grow the heap
+with every repetition, and no argument may be freed while the call runs
+(references_changed, heap_grows, EmptyingCall).  Exit status 0: every case
+survived; otherwise standard output describes the failure.
 """
+import ctypes
+import gc
 import itertools
 import math
 import os
@@ -27,6 +36,7 @@ import re
 import signal
 import sys
 import warnings
+import weakref
 
 import numpy as np
 
@@ -165,7 +175,7 @@ def array_variants(rank, dtype):
             for shape in shapes]
 
 
-def routine_cases(fn):
+def routine_cases(fn, prefix=None):
     params = parse_doc(fn.__doc__ or "")
     required = [(n, d) for n, d, opt in params if not opt]
     optional = [(n, d) for n, d, opt in params if opt]
@@ -218,8 +228,11 @@ def routine_cases(fn):
     yield empty, {}
     yield from empty_array_cases(params, base)
     yield from inout_scalar_cases(params, base)
+    yield from inout_store_checks(params, base)
     yield from truth_value_cases(params, base)
     yield from callback_cases(fn, params)
+    if prefix is not None:
+        yield from job_directory_cases(params, prefix)
 
 
 # ---------------------------------------------------------------- empty arrays
@@ -275,6 +288,77 @@ def inout_scalar_cases(params, base):
             args = list(base)
             args[i] = value
             yield args, {}
+
+
+# ---------------------------------------------------------------- in/out stores
+#
+# The new value of an in/out scalar reaches the first element of an array of
+# any element type and byte order as NumPy's cast converts it: the oracle is
+# the value the same call leaves in an array of the library's type, cast by
+# astype.  A routine whose calls do not repeat their values (state of its
+# own) is not judged.
+
+def _store_dtypes():
+    found = []
+    for code in "?bBhHiIlLqQefdFD":
+        native = np.dtype(code)
+        found.append(native)
+        if native.itemsize > 1:
+            found.append(native.newbyteorder("S"))
+    return found + [np.dtype(object)]
+
+
+STORE_DTYPES = _store_dtypes()
+
+
+class InoutStoreCheck:
+    """Runs the routine with its in/out scalar `index` given as arrays of
+    every element type; prints a fault when one holds another value than the
+    cast of what an array of the library's type holds."""
+
+    def __init__(self, args, index, name, native):
+        self.args, self.index, self.name, self.native = args, index, name, native
+
+    def _store(self, target, dtype, shape):
+        a = np.full(shape, 1, dtype=dtype)
+        args = list(self.args)
+        args[self.index] = a
+        target(*args)
+        return a.reshape(-1)[:1]
+
+    def _reference(self, target):
+        try:
+            first, second = (self._store(target, self.native, ()) for _ in range(2))
+        except Exception:
+            return None
+        return first if first.tobytes() == second.tobytes() else None
+
+    def run(self, target):
+        reference = self._reference(target)
+        if reference is None:
+            return
+        for dtype in STORE_DTYPES:
+            expected = reference.astype(dtype)
+            for shape in ((1,),) if dtype.kind == "c" else ((), (1,)):
+                try:
+                    got = self._store(target, dtype, shape)
+                except Exception:
+                    continue  # refused on entry: judged by the other cases
+                same = (got[0] == expected[0] or (got[0] != got[0] and expected[0] != expected[0])) \
+                    if dtype.kind == "O" else got.tobytes() == expected.tobytes()
+                again = self._reference(target)
+                if not same and again is not None and again.tobytes() == reference.tobytes():
+                    print("Wrong in/out store: %s given %s%s holds %r, NumPy's cast of %r gives %r"
+                          % (self.name, dtype.str, shape, got[0], reference[0], expected[0]), flush=True)
+                    return
+
+
+def inout_store_checks(params, base):
+    required = [(n, d) for n, d, opt in params if not opt]
+    for i, (name, desc) in enumerate(required):
+        m = re.match(r"in/output rank-0 array\(\w+,'(\w)'\)", desc)
+        if m:
+            yield InoutStoreCheck(base, i, name, np.dtype(DTYPES.get(m.group(1), np.float64)))
 
 
 # ---------------------------------------------------------------- truth values
@@ -394,7 +478,7 @@ def _reaches_callback(fn, args, slots):
         trial = list(args)
         for i in slots:
             trial[i] = recorder
-        run_case("routine", fn, (trial, {}))
+        call_routine(fn, trial, {})
         os._exit(0)
     os.close(write)
     with os.fdopen(read, "rb") as f:
@@ -421,7 +505,221 @@ def callback_cases(fn, params):
         for f in returning_functions() + caps:
             args = list(base)
             args[i] = f
-            yield args, {}
+            yield args, {}, REPEAT
+
+
+# ---------------------------------------------------------------- references and the heap
+#
+# A call releases everything it made and does not return (copies of its
+# arrays, the results of a call that fails, text buffers) and nothing that
+# it does not own.  After every routine case the reference counts of NumPy's
+# element descriptions (every array holds one of its type) and of the case's
+# own arrays are as before the call; a change is taken for a cache filled at
+# the first call unless the same call changes them again twice more.  The
+# leak cases (fitted arguments: the call that succeeds, and each argument in
+# turn refused, so that the call fails after those converted before it, the
+# checks of the counts included) are repeated, and the bytes of the C heap in
+# use (array data, text buffers, the library's own) must not grow at every
+# repetition.  (Python's count of allocated blocks would tell leaked Python
+# objects, but its free lists fill one object per call for thousands of
+# calls; an array leaked holds its element type.)
+
+ELEMENT_TYPES = [np.dtype(c) for c in "?bhilqpBHILQPefdgFDGSUVO"]
+REPEAT = "repeat"  # the third item of a leak case
+REPETITIONS = 4
+
+
+def case_arrays(args, kwargs):
+    return [v for v in itertools.chain(args, kwargs.values()) if isinstance(v, np.ndarray)]
+
+
+def references(arrays):
+    return [sys.getrefcount(t) for t in ELEMENT_TYPES] + [sys.getrefcount(a) for a in arrays]
+
+
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks",
+                                                       "fsmblks", "uordblks", "fordblks", "keepcost")]
+
+
+_mallinfo2 = getattr(ctypes.CDLL(None), "mallinfo2", None)
+if _mallinfo2 is not None:
+    _mallinfo2.restype = _MallInfo2
+    _mallinfo2.argtypes = ()
+
+
+def heap_in_use():
+    """Bytes of the C heap in use; 0 where the C library cannot tell them
+    (AddressSanitizer keeps a heap of its own)."""
+    if _mallinfo2 is None:
+        return 0
+    info = _mallinfo2()
+    return info.uordblks + info.hblkhd
+
+
+def references_changed(target, args, kwargs):
+    """The reference counts that the call changes, or None; a change at the
+    first call only (a cache filled) is none."""
+    arrays = case_arrays(args, kwargs)
+    before = references(arrays)
+    call_routine(target, args, kwargs)
+    after = references(arrays)
+    if after == before:
+        return None
+    for _ in range(2):
+        again = references(arrays)
+        call_routine(target, args, kwargs)
+        if references(arrays) == again:
+            return None
+    labels = [t.char for t in ELEMENT_TYPES] + ["argument %d" % k for k in range(len(arrays))]
+    return ", ".join("%s %+d" % (label, a - b) for label, a, b in zip(labels, after, before) if a != b)
+
+
+def heap_grows(target, args, kwargs):
+    """Whether the heap in use grows at every one of REPETITIONS calls."""
+    previous = heap_in_use()
+    for _ in range(REPETITIONS):
+        call_routine(target, args, kwargs)
+        current = heap_in_use()
+        if current <= previous:
+            return False
+        previous = current
+    return True
+
+
+REFUSED_ARGUMENTS = (Weird(), None, np.ones(7), "x")
+REFUSED_OPTIONS = (Weird(), -1, 2 ** 31 - 1)
+
+
+def leak_cases(fn):
+    """The call of fitted arguments (every count 3), then each argument in
+    turn refused (by its conversion, its extents or a check), each repeated."""
+    params = parse_doc(fn.__doc__ or "")
+    required = [(n, d) for n, d, opt in params if not opt]
+    optional = [n for n, d, opt in params if opt]
+    base = [counted_value(d, 3) for _, d in required]
+    yield base, {}, REPEAT
+    for i in range(len(required)):
+        for bad in REFUSED_ARGUMENTS:
+            args = list(base)
+            args[i] = bad
+            yield args, {}, REPEAT
+    for name in optional:
+        for bad in REFUSED_OPTIONS:
+            yield base, {name: bad}, REPEAT
+
+
+# ---------------------------------------------------------------- arguments freed during a call
+#
+# The wrapper parses its arguments from the call's keyword dictionary, which
+# Python code run by a conversion (an argument's __float__, __index__,
+# __bool__, __str__ or __array__, a copy flag's __index__ in the standard
+# parser) may empty: every argument must stay alive until the call returns.
+# The arguments, fitted, are all given by keyword and made afresh for the
+# call, so that only the dictionaries hold them; the first conversion that
+# runs code empties every dictionary holding it, and every such conversion
+# looks whether every argument is still alive.  Called through the type's
+# call (which hands on the keyword dictionary) and as a vector call (a
+# routine of more than 30 parameters takes the type's call there too).
+
+class _Emptying:
+    """The arguments of one call, watched, and whether its dictionaries were emptied."""
+
+    def __init__(self):
+        self.watched = []
+        self.done = False
+
+    def converting(self, holder, name):
+        if not self.done:
+            self.done = True
+            for r in gc.get_referrers(holder):
+                if type(r) is dict and r.get(name) is holder:
+                    r.clear()
+        freed = [n for n, ref in self.watched if ref() is None]
+        if freed:
+            print("Argument freed during the call: %s" % ", ".join(freed), flush=True)
+
+
+class EmptyingNumber:
+    """A number whose conversions (and text) run the emptying first."""
+
+    def __init__(self, state, name, value):
+        self.state, self.name, self.value = state, name, value
+
+    def _value(self):
+        self.state.converting(self, self.name)
+        return self.value
+
+    def __index__(self):
+        return int(self._value())
+
+    def __int__(self):
+        return int(self._value())
+
+    def __float__(self):
+        return float(self._value())
+
+    def __bool__(self):
+        return bool(self._value())
+
+    def __str__(self):
+        return str(self._value())
+
+
+class EmptyingArray:
+    """An array-like whose conversion runs the emptying first."""
+
+    def __init__(self, state, name, value):
+        self.state, self.name, self.value = state, name, value
+
+    def __array__(self, dtype=None):
+        self.state.converting(self, self.name)
+        return self.value if dtype is None else self.value.astype(dtype)
+
+
+class EmptyingCall:
+    """A call of fitted arguments by keyword (path "type": through the type's
+    call, "vector": a vector call), with the copy flag `flag` given as an
+    object that the parser converts."""
+
+    def __init__(self, required, values, path, flag=None):
+        self.required, self.values, self.path, self.flag = required, values, path, flag
+
+    def run(self, target):
+        state = _Emptying()
+        kwargs = {}
+        for (name, desc), value in zip(self.required, self.values):
+            rank, _ = _array_rank(desc)
+            if "call-back" in desc:
+                arg = (lambda *a: 0.5)
+            elif rank and not desc.startswith("in/output"):
+                arg = EmptyingArray(state, name, value.copy(order="F"))
+            elif rank:
+                arg = value.copy(order="F")
+            else:
+                arg = EmptyingNumber(state, name, value)
+            state.watched.append((name, weakref.ref(arg)))
+            kwargs[name] = arg
+            del arg
+        if self.flag is not None:
+            kwargs[self.flag] = EmptyingNumber(state, self.flag, 0)
+        if self.path == "type":
+            call_routine(type(target).__call__, (target,), kwargs)
+        else:
+            call_routine(target, (), kwargs)
+
+
+def emptying_cases(fn):
+    params = parse_doc(fn.__doc__ or "")
+    required = [(n, d) for n, d, opt in params if not opt]
+    if not required:
+        return
+    values = [counted_value(d, 3) for _, d in required]
+    yield EmptyingCall(required, values, "type")
+    yield EmptyingCall(required, values, "vector")
+    flags = [n for n, _, opt in params if opt and n.startswith("overwrite_")]
+    if flags:
+        yield EmptyingCall(required, values, "type", flags[0])
 
 
 # ---------------------------------------------------------------- arguments that fit
@@ -484,6 +782,80 @@ def counted_value(desc, n):
 
 def _is_count(desc):
     return desc.startswith("input int") or re.search(r"rank-0 array\(int,'i'\)", desc) is not None
+
+
+# ---------------------------------------------------------------- a job directory
+#
+# The card readers and job events reach their tables only through files: the
+# texts of a routine name a job directory that holds every card (and a deck
+# of the same contents), with the counts small and at their overflow
+# corners, so that a table sized by a count is created and an ending that
+# its creation can reach (exhausted memory) shows unless the block declares
+# it.
+
+JOB_CARDS = {
+    "StepCard": "++Begin Step, StepID=1\n+Debug, TYPE=ELEMENT\n1\n+Verbose\n1 6\n+Update\n1\n"
+                "+Cycle, TYPE=DIRECT\n1 2 3 4 5 6\n++End Step\n"
+                "++Begin Step, StepID=2\n+Cycle, TYPE=GENERAL\n1 2 3 4 5 6 7 8 9 10\n++End Step\n",
+    "SectionCard": "++Begin Section, SecID=1\n+Material\n1\n+Orientation\n0 90 0\n+Thickness\n0.125\n"
+                   "+Extension\n1 1\n+Strength\n1200\n++End Section\n",
+    "MaterialCard": "++Begin Material, MatID=1\n+Elastic\n140000 9000 9000 0.3 0.3 0.45 4500 4500 3100\n"
+                    "+Strength\n1500 1200 50 200 80 80 80 80 80 80\n+Temperature\n293 353\n"
+                    "+Calibration, TYPE=Secant\n0 3000 0.01 2500\n++End Material\n",
+    "DamageCard": "++Begin Damage, DmgID=1\n+Position\n100.0 50.0 0.0 30.0\n"
+                  "+Abstraction, TYPE=Delamination\n1 4.0 2.0 0\n2 5.0 3.0 0\n"
+                  "+Table, TYPE=Matrix, LayID=2\n0 0 0\n1 0 0\n1 1 0\n++End Damage\n",
+}
+
+
+def job_directory(prefix):
+    """The job directory of the batch (made once): every card, and the deck
+    job.inp holding all of them."""
+    path = os.path.abspath(prefix + ".job")
+    if not os.path.isdir(path):
+        os.makedirs(path)
+        for name, text in JOB_CARDS.items():
+            with open(os.path.join(path, name + ".zlk"), "w") as f:
+                f.write(text)
+        with open(os.path.join(path, "job.inp"), "w") as f:
+            f.write("".join(JOB_CARDS.values()))
+    return path
+
+
+class FreshJobCall:
+    """A call made after the job's tables are released (datahandling's
+    deallocall), so that the readers create them anew with its counts."""
+
+    def __init__(self, args, kwargs):
+        self.args, self.kwargs = args, kwargs
+
+    def run(self, target):
+        import _zelkor
+        _zelkor.datahandling.deallocall()
+        target(*self.args, **self.kwargs)
+
+
+def job_directory_cases(params, prefix):
+    required = [(n, d) for n, d, opt in params if not opt]
+    texts = [i for i, (_, d) in enumerate(required) if d.startswith("input string")]
+    if not texts:
+        return
+    path = job_directory(prefix).encode()
+    for small in SMALL_COUNTS:
+        base = [counted_value(d, small) for _, d in required]
+        for i in texts:
+            base[i] = path
+        deck = list(base)
+        deck[texts[0]] = path + b"/job.inp"  # the deck where a routine reads one
+        singles = []  # each count alone at a limit (the pairs below need two counts)
+        for i, (_, d) in enumerate(required):
+            if _is_count(d):
+                for v in COUNT_LIMITS:
+                    args = list(base)
+                    args[i] = v if d.startswith("input int") else np.array(v, dtype=np.int32)
+                    singles.append((args, {}))
+        for args, kwargs in [(base, {}), (deck, {})] + singles + list(_corner_cases(params, required, base)):
+            yield FreshJobCall(args, kwargs)
 
 
 # ---------------------------------------------------------------- counts at the overflow corners
@@ -587,7 +959,8 @@ def attribute_cases(obj):
             obj_name = entry[1]
     if name is None:
         return
-    variables = [v for v in obj_name.rstrip(".").split(",") if v and not v.endswith("()")]
+    entries = [v for v in obj_name.rstrip(".").split(",") if v]
+    variables = [v for v in entries if not v.endswith("()")]
     for var in variables:
         for bad in bad_values() + [np.ones(100000), np.ones((4, 5, 6)), np.ones((2, 2, 2, 2, 2))]:
             yield ("set", var, bad)
@@ -595,6 +968,68 @@ def attribute_cases(obj):
         yield ("del", var, None)
         yield ("get", var, None)
         yield ("set", var, None)
+    # names of every entry with a NUL character: planted in the dictionary,
+    # read, assigned and deleted; and views taken out of the dictionary
+    for name in [e[:-2] if e.endswith("()") else e for e in entries]:
+        for suffix in ("\0", "\0" + "x" * 40, "\0\0"):
+            yield ("names", name, suffix)
+    for var in variables:
+        yield ("undict", var, None)
+
+
+def check_names(target, name, suffix):
+    """A name with a NUL character is found, assigned and deleted whole, and
+    touches no entry."""
+    before = _entry_state(target, name)
+    planted = object()
+    vars(target)[name + suffix] = planted
+    if getattr(target, name + suffix) is not planted:
+        print("Wrong look-up: %r does not give the object planted under it" % (name + suffix), flush=True)
+    for missing in (name + suffix + "y", name + "\0" + "y" * 200):
+        try:
+            getattr(target, missing)
+            print("Wrong look-up: %r found, no such attribute" % missing, flush=True)
+        except AttributeError:
+            pass
+    setattr(target, name + suffix, 5)
+    delattr(target, name + suffix)
+    try:
+        delattr(target, name + suffix)
+        print("Wrong look-up: %r deleted twice" % (name + suffix), flush=True)
+    except AttributeError:
+        pass
+    if _entry_state(target, name) != before:
+        print("Wrong look-up: entry %r changed through a name with a NUL character" % name, flush=True)
+
+
+def _entry_state(target, name):
+    v = getattr(target, name)
+    if isinstance(v, np.ndarray):
+        return (v.dtype.str, v.shape, v.tobytes())
+    return id(v)
+
+
+def check_view_out_of_dictionary(target, var):
+    """A variable whose view left the dictionary reads as missing and is
+    still assigned through its storage."""
+    view = vars(target).pop(var, None)
+    if view is None:
+        return  # an allocatable table: read live, never in the dictionary
+    try:
+        try:
+            getattr(target, var)
+            print("Wrong attribute: %r read after its view left the dictionary" % var, flush=True)
+        except AttributeError:
+            pass
+        if view.flags.writeable:
+            old = view.copy()
+            new = b"a" if view.dtype.kind == "S" else 1
+            setattr(target, var, new)
+            if view[()] != (new.ljust(view.dtype.itemsize) if view.dtype.kind == "S" else new):
+                print("Wrong attribute: %r not written after its view left the dictionary" % var, flush=True)
+            view[()] = old[()]
+    finally:
+        vars(target)[var] = view
 
 
 def sanitized():
@@ -622,10 +1057,34 @@ def limit_memory():
         resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
 
 
+def call_routine(target, args, kwargs):
+    run_case("call", target, (args, kwargs))
+
+
+def run_routine_case(target, case):
+    if isinstance(case, EmptyingCall):
+        case.run(target)
+        return
+    if isinstance(case, (InoutStoreCheck, FreshJobCall)):
+        run_case("call", target, case)
+        return
+    args, kwargs = case[:2]
+    changed = references_changed(target, args, kwargs)
+    if changed:
+        print("Reference counts changed by the call: %s" % changed, flush=True)
+    if case[2:] == (REPEAT,) and heap_grows(target, args, kwargs):
+        print("Heap grows with every call", flush=True)
+
+
 def run_case(kind, target, case):
+    if kind == "routine":
+        run_routine_case(target, case)
+        return
     Weird.raised = 0
     try:
-        if kind == "routine":
+        if kind == "call" and isinstance(case, (InoutStoreCheck, FreshJobCall)):
+            case.run(target)
+        elif kind == "call":
             args, kwargs = case
             target(*args, **kwargs)
         elif kind == "memory":
@@ -638,6 +1097,10 @@ def run_case(kind, target, case):
                 v = getattr(target, var)
                 if isinstance(v, np.ndarray):
                     v.sum() if v.dtype.kind in "ifc" else v.tobytes()
+            elif op == "names":
+                check_names(target, var, value)
+            elif op == "undict":
+                check_view_out_of_dictionary(target, var)
             else:
                 delattr(target, var)
         if Weird.raised:
@@ -652,7 +1115,9 @@ def run_case(kind, target, case):
 # Texts that mark a fault even when the process goes on or ends as allowed.
 FAULT_TEXTS = re.compile(r"Reference count error|ERROR: AddressSanitizer|ERROR: LeakSanitizer"
                          r"|runtime error: |SUMMARY: UndefinedBehaviorSanitizer"
-                         r"|Exception lost: |SystemError from the call: ")
+                         r"|Exception lost: |SystemError from the call: |Reference counts changed by the call: "
+                         r"|Heap grows with every call|Argument freed during the call: "
+                         r"|Wrong in/out store: |Wrong look-up: |Wrong attribute: ")
 
 
 # AddressSanitizer's refusal of an oversized request, and the ending the
@@ -732,7 +1197,8 @@ def main(argv):
     mod = getattr(_zelkor, modname)
     if kind == "routine":
         target = getattr(mod, argv[3])
-        cases = list(routine_cases(target)) + list(count_overflow_cases(target))
+        cases = list(routine_cases(target, argv[-1])) + list(count_overflow_cases(target)) \
+            + list(leak_cases(target)) + list(emptying_cases(target))
     elif kind == "memory":
         target = getattr(mod, argv[3])
         cases = list(scratch_growth_cases(target))

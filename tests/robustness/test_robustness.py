@@ -1,6 +1,10 @@
 """Every routine of every module object, and every data attribute, survives
 malformed input: no signal, no hang, no process ending other than the ones the
-routine's signature block declares ("!zk endings:")."""
+routine's signature block declares ("!zk endings:"), also when its texts name
+a job directory whose cards make it create tables with its counts; in/out
+scalars store NumPy's cast of their value in every element type and byte
+order; names with a NUL character and views taken out of an object's
+dictionary keep to the look-up rules (fuzz_worker.py)."""
 import os
 import re
 import signal

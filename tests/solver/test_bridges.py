@@ -9,49 +9,17 @@ import numpy as np
 import pytest
 
 from conftest import failing_calls_growth, run_in_threads
-from oracles.clt import compliance6
+from fixtures.conventions import CYCLIC as CYC, PERIDIGM_NAMES, SPLIT, UMAT_NAMES, peridigm_args, usermat_args
+from fixtures.plies import CFRP_ORTHOTROPIC as PROPS, CFRP_TRANSVERSELY_ISOTROPIC as TI_PROPS
+from oracles.clt import ply_stiffness
 
-PROPS = np.array([140000.0, 9000.0, 8500.0, 0.3, 0.28, 0.45, 4700.0, 4500.0, 3100.0])
 E1, E2, E3, NU12, NU13, NU23, G12, G13, G23 = PROPS
-# a ply transversely isotropic about axis 1
-TI_PROPS = np.array([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4700.0, 4700.0, 3100.0])
-CYC = [0, 1, 2, 3, 5, 4]  # cyclic slot k holds Nye slot CYC[k] (and back)
 EYE = np.eye(3)
 BIG_INT = 2147483647
 WRAPPER_NAME = "ABQ_WRAPPER" + " " * 69
 
 
-def stiffness_nye(p=PROPS):
-    return np.linalg.inv(compliance6(p))
-
-
-def plane_stress_q(p=PROPS):
-    return np.linalg.inv(compliance6(p)[np.ix_([0, 1, 3], [0, 1, 3])])
-
-
 # ---------------------------------------------------------------- argument lists
-
-USERMAT_NAMES = ("matid elemid kdomintpt klayer ksectpt ldstep isubst ndirect nshear time dtime temp dtemp stress "
-                 "ustatev sedel sedpl epseq strain dstrain epspl prop coords var0 defgrad_t defgrad tsstif var1 var2 "
-                 "var3 var4 var5 var6 var7 var8").split()
-
-
-def usermat_args(ncomp=6, ndirect=None, strain=None, dstrain=None, nstatev=8, ldstep=1, props=PROPS):
-    ndirect = {3: 2, 4: 3, 6: 3}.get(ncomp, 3) if ndirect is None else ndirect
-    rng = np.random.default_rng(ncomp)
-    strain = rng.normal(scale=1e-3, size=ncomp) if strain is None else np.asarray(strain, float)
-    dstrain = rng.normal(scale=1e-4, size=ncomp) if dstrain is None else np.asarray(dstrain, float)
-    values = [3, 11, 2, 1, 4, ldstep, 1, ndirect, ncomp - ndirect, 0.5, 0.1, 293.0, 1.0, np.full(ncomp, 99.0),
-              np.zeros(nstatev), np.zeros(1), np.full(1, 7.0), np.full(1, 7.0), strain, dstrain,
-              np.zeros(ncomp), props, np.array([1.0, 2.0, 3.0]), np.full(1, 7.0), EYE, EYE,
-              np.zeros(2)] + [np.full(1, 7.0) for _ in range(8)]
-    return dict(zip(USERMAT_NAMES, values))
-
-
-UMAT_NAMES = ("stress statev sse spd scd rpl ddsddt drplde drpldt stran dstran time dtime temp dtemp predef dpred "
-              "materl ndi nshr props coords drot pnewdt celent dfgrd0 dfgrd1 noel npt kslay kspt jstep kinc").split()
-SPLIT = {3: (2, 1), 4: (3, 1), 6: (3, 3)}
-
 
 def umat_args(ntens=6, props=PROPS, materl="PLY", nstatv=8, seed=None):
     ndi, nshr = SPLIT.get(ntens, (3, ntens - 3))
@@ -61,18 +29,6 @@ def umat_args(ntens=6, props=PROPS, materl="PLY", nstatv=8, seed=None):
               293.0, 1.0, [0.0], [0.0], materl, ndi, nshr, props, [1.0, 2.0, 3.0], EYE, 0.5, 1.0, EYE, EYE, 11, 2,
               1, 4, [1, 0, 0, 0], 1]
     return dict(zip(UMAT_NAMES, values))
-
-
-PERIDIGM_NAMES = "stressold stateold straininc props steptime totaltime dt matid ndir nshr".split()
-
-
-def peridigm_args(npoint=3, ndir=3, nshr=3, nstatev=8, straininc=None, seed=0):
-    rng = np.random.default_rng(seed)
-    nc = ndir + nshr
-    straininc = rng.normal(scale=1e-4, size=(npoint, nc)) if straininc is None else straininc
-    values = [rng.normal(size=(npoint, nc)), rng.normal(size=(npoint, nstatev)), straininc, PROPS, 0.5, 1.5, 0.1,
-              7, ndir, nshr]
-    return dict(zip(PERIDIGM_NAMES, values))
 
 
 def scalars(args):
@@ -106,7 +62,7 @@ def test_usermat_shear_23_in_cyclic_slot_5(zk, record):
     expect = np.zeros(6)
     expect[4] = G23 * 1e-3
     np.testing.assert_allclose(args["stress"], expect, rtol=1e-13, atol=1e-12)
-    c = stiffness_nye()
+    c = ply_stiffness(PROPS)
     np.testing.assert_allclose(dsdepl, c[np.ix_(CYC, CYC)], rtol=1e-12, atol=1e-9)
     assert dsdepl[4, 4] == pytest.approx(G23)
     s = np.linalg.inv(dsdepl)  # cyclic compliance: slot 5 is 23, slot 6 is 13
@@ -126,7 +82,7 @@ def test_usermat_energy_and_state(zk, ncomp):
     eps = args["strain"] + args["dstrain"]
     if ncomp == 3:  # the energy of the 3-D point the law saw: no thickness strain, so a thickness stress
         eps3 = np.array([eps[0], eps[1], 0.0, eps[2], 0.0, 0.0])
-        energy = 0.5 * (stiffness_nye() @ eps3) @ eps3
+        energy = 0.5 * (ply_stiffness(PROPS) @ eps3) @ eps3
     else:
         energy = 0.5 * args["stress"] @ eps
     assert args["sedel"][0] == pytest.approx(energy, rel=1e-12)
@@ -140,7 +96,7 @@ def test_usermat_energy_and_state(zk, ncomp):
 def test_usermat_plane_stress_thickness_strain(zk):
     args = usermat_args(3, ndirect=2)
     keycut, dsdepl, epszz = zk.toplevel.usermat_lamina(**args)
-    q = plane_stress_q()
+    q = ply_stiffness(PROPS, 3)
     s = args["stress"]
     np.testing.assert_allclose(dsdepl, q, rtol=1e-12, atol=1e-9)
     np.testing.assert_allclose(s, q @ (args["strain"] + args["dstrain"]), rtol=1e-12, atol=1e-12)
@@ -166,7 +122,7 @@ def test_usermat_axisymmetric_components(zk):
     args = usermat_args(4)
     _, dsdepl, _ = zk.toplevel.usermat_lamina(**args)
     idx = [0, 2, 1, 4]
-    c = stiffness_nye()[np.ix_(idx, idx)]
+    c = ply_stiffness(PROPS)[np.ix_(idx, idx)]
     np.testing.assert_allclose(dsdepl, c, rtol=1e-12, atol=1e-9)
     np.testing.assert_allclose(args["stress"], c @ (args["strain"] + args["dstrain"]), rtol=1e-12)
 
@@ -178,8 +134,8 @@ def test_usermat_dic_load_step_degrades(zk, record, tables):
     sv[7], sv[9], sv[11], sv[17] = 1.0, 1.0, 1.0, 0.8
     dds = np.array([sv[7], 0, sv[8], 0, sv[9], 0, sv[10], sv[11], 0, 0])
     factors = zk.degradation.falcomdegradation(dds, sv[17], 5, 1)
-    degraded = stiffness_nye() * zk.degradation.getnyedegradationmatrix(factors, 6)
-    for ldstep, expect in ((2, degraded), (1, stiffness_nye())):
+    degraded = ply_stiffness(PROPS) * zk.degradation.getnyedegradationmatrix(factors, 6)
+    for ldstep, expect in ((2, degraded), (1, ply_stiffness(PROPS))):
         args = usermat_args(6, nstatev=22, ldstep=ldstep)
         args["ustatev"][:] = sv
         _, dsdepl, _ = zk.toplevel.usermat_lamina(**args)
@@ -259,7 +215,7 @@ def test_usermat_extents_default_to_the_shapes(zk):
 def test_upermat_block(zk, record):
     args = peridigm_args(npoint=4)
     stressnew, statenew = zk.toplevel.upermat_lamina(**args)
-    inc = args["straininc"] @ stiffness_nye().T
+    inc = args["straininc"] @ ply_stiffness(PROPS).T
     np.testing.assert_allclose(stressnew, args["stressold"] + inc, rtol=1e-12, atol=1e-12)
     # umat_lamina keeps the stress it computed (the increment's) in 1 to 6
     np.testing.assert_allclose(statenew[:, :6], inc, rtol=1e-12, atol=1e-12)
@@ -282,7 +238,7 @@ def test_upermat_zero_increment(zk, ndir, nshr, nstatev):
 def test_upermat_plane_stress_and_unsupported_width(zk):
     args = peridigm_args(npoint=2, ndir=2, nshr=1)
     stressnew, _ = zk.toplevel.upermat_lamina(**args)
-    np.testing.assert_allclose(stressnew, args["stressold"] + args["straininc"] @ plane_stress_q().T, rtol=1e-12)
+    np.testing.assert_allclose(stressnew, args["stressold"] + args["straininc"] @ ply_stiffness(PROPS, 3).T, rtol=1e-12)
     args = peridigm_args(npoint=2, ndir=3, nshr=2)  # five components: nothing is added
     stressnew, _ = zk.toplevel.upermat_lamina(**args)
     np.testing.assert_array_equal(stressnew, args["stressold"])

@@ -5,16 +5,8 @@ import random
 import numpy as np
 import pytest
 
-from cards import reset_tables, tables, ws  # noqa: F401 (fixtures)
-from test_damage_card import EXAMPLE as DAMAGE
-from test_section_card import EXAMPLE as SECTION
-
-STEP = ("++Begin Step, StepID=1\n+Debug, TYPE=ELEMENT\n1234\n+Verbose\n2 6\n"
-        "+Cycle, TYPE=GENERAL\n1 2 3 4 5 6 7 8 9 10\n11 12 13 14 15 16 17 18 19 20\n++End Step\n")
-
-MATERIAL = ("++Begin Material, MatID=3\n+Temperature\n293 353\n"
-            "+Elastic\n140000 9000 9000 0.3 0.3 0.45 4500 4500 3100\n+Strength\n1500 50\n+Table, TYPE=TEMPERATURE\n1 1 1 1 1 1 1 1 1 1 1\n0.9 1 1 1 1 1 1 1 1 0.8 0.7\n"
-            "+Calibration, TYPE=Secant, T=293\n0 3000 0.01 2800\n+ModelID\n4\n++End Material\n")
+from fixtures.cards import (DAMAGE_CARD as DAMAGE, MATERIAL_CARD as MATERIAL, SECTION_CARD as SECTION,
+                            STEP_CARD as STEP, reset_tables, tables, ws)  # noqa: F401 (fixtures)
 
 
 def read_material(zk, deck, ws):

@@ -4,17 +4,13 @@ hetval_prony and the expansion hook uexpan_prony."""
 import numpy as np
 import pytest
 
+from fixtures.conventions import CYCLIC
+from fixtures.curing import C, CURE, HEAT_HISTORY, KINETICS, TERMS, cure_table, prony_props
+
 R_GAS = 8.314462618
 MARK = np.finfo(float).max
 EYE = np.eye(3)
-C = np.array([4000.0, 2000.0, 4200.0, 2100.0, 1100.0])  # C11, C12, C22, C23, C44
-# (weight, relaxation time) pairs of each term
-TERMS = [[(0.2, 1.0), (0.1, 10.0)], [(0.3, 2.0)], [(0.25, 0.5), (0.15, 5.0)], [(0.1, 3.0)], [(0.4, 1.5)]]
 NSTATV = 510
-
-
-def prony_props(terms=TERMS, c=C):
-    return np.array([len(t) for t in terms] + list(c) + [v for t in terms for pair in t for v in pair])
 
 
 def stiffness(d):
@@ -39,15 +35,6 @@ def umat(zk, props, svar, stran, dstran, dtime, temp, cmname="RESIN", stress=Non
     return zk.toplevel.umat_prony(stress, svar, 1.0, 2.0, 3.0, 0.0, z, z, 0.0, stran, dstran, [0.0, 0.0], dtime,
                                   temp, 0.0, 0.0, 0.0, cmname, 3, 3, props, [0.0, 0.0, 0.0], EYE, 0.5, 1.0, EYE,
                                   EYE, 1, 1, 1, 1, [1, 1, 1, 0], 1, **kw)
-
-
-def cure_table(zk, groups, nply=1, nsec=1, ncure=16):
-    """cuprops with the given groups ({group: values}) at every ply and section,
-    the marker after each group's values."""
-    cu = np.full((ncure, 8, nply, nsec), MARK, order="F")
-    for g, v in groups.items():
-        cu[:len(v), g - 1] = np.asarray(v, float)[:, None, None]
-    zk.materialdata.cuprops = cu
 
 
 @pytest.fixture
@@ -267,15 +254,12 @@ def test_umat_face(zk):
     assert svar is sv and stress is s0 and sv.any()
 
 
-NYE_TO_CYCLIC = [0, 1, 2, 3, 5, 4]
-
-
 def test_usermat_prony_is_umat_prony_in_cyclic_order(zk, record):
     e, de = rng_strain(19), rng_strain(20)
     props = prony_props()
     ref_stress, ref_svar, ref_d, *_ = umat(zk, props, np.zeros(NSTATV), e, de, 0.5, 400.0, stress=np.ones(6))
     stress, ustatev = np.ones(6), np.zeros(NSTATV)
-    c = NYE_TO_CYCLIC
+    c = CYCLIC
     args = [3, 11, 2, 1, 4, 1, 1, 3, 3, 0.5, 0.5, 400.0, 0.0, stress, ustatev, np.zeros(1), np.zeros(1),
             np.zeros(1), e[c], de[c], np.zeros(6), props, np.zeros(3), np.zeros(1), EYE, EYE, np.zeros(2)]
     args += [np.zeros(1) for _ in range(8)]
@@ -293,11 +277,6 @@ def test_usermat_prony_is_umat_prony_in_cyclic_order(zk, record):
 
 
 # ------------------------------------------------------------------ cure state: hetval_prony, uexpan_prony
-
-KINETICS = [2.0e5, 6.0e4, 5.0e4, 5.5e4, 1.5, 0.6, 1.4, 450.0, 1.0e5, 6.0e4, 5.0e4, 5.5e4, 1.2, 0.5, 1.2, 800.0]
-CURE = {1: [0.3], 2: [450.0], 3: [5e-5, 6e-5, 7e-5, 2e-4, 2.5e-4, 3e-4], 4: [-1e-2, -2e-2, -3e-2, -4e-2, -5e-2, -6e-2],
-        5: [0.05, 7.0], 6: [100.0, 250.0, 0.45], 7: KINETICS}
-
 
 def rate_oracle(t, a, degmax):
     k = KINETICS[:8] if t < KINETICS[7] else KINETICS[8:]
@@ -327,7 +306,7 @@ def test_heat_flux_follows_the_cure(zk, tables, record):
     cure_table(zk, CURE)
     sv = np.zeros(4)
     degmax_seen = []
-    for temp in (400.0, 430.0, 380.0, 350.0, 460.0):
+    for temp in HEAT_HISTORY:
         old = sv.copy()
         sv, flux = hetval(zk, sv, temp, 5.0)
         degmax = max(old[3], attainable(temp))

@@ -1,13 +1,7 @@
 import numpy as np
 import pytest
 
-from cards import MAX, tables, ws  # noqa: F401 (fixtures)
-
-EXAMPLE = ("++Begin Damage, DmgID=1\n"
-           "+Position\n100.0 50.0 0.0 30.0\n"
-           "+Abstraction, TYPE=Delamination\n1 4.0 2.0 0\n2 5.0 3.0 0\n"
-           "+Table, TYPE=Matrix, LayID=2\n0 0 0\n1 0 0\n1 1 0\n"
-           "++End Damage\n")
+from fixtures.cards import DAMAGE_CARD as EXAMPLE, MAX, tables, ws  # noqa: F401 (fixtures)
 
 
 def read(zk, ws, nplies=3, nsec=2):
@@ -51,9 +45,10 @@ def test_abstraction_mode_words(tables, ws, options, table):
         np.testing.assert_array_equal(getattr(d, table)[:, :, 0], [[2, 0, 0], [3, 0, 0], [0, 0, 0]])
 
 
-def test_delamination_needs_two_plies(tables, ws):
+@pytest.mark.parametrize("nplies", [1, 0, -2 ** 31])  # the smallest count has no interface count below it
+def test_delamination_needs_two_plies(tables, ws, nplies):
     ws.card("DamageCard", "++Begin Damage, DmgID=1\n+Abstraction, Delamination\n1 2 3 4\n++End Damage\n")
-    read(tables, ws, nplies=1)
+    read(tables, ws, nplies=nplies)
     assert tables.damagedata.delamdds is None and tables.bukdata.bukintdatalist is None
 
 

@@ -10,10 +10,11 @@ import math
 import numpy as np
 import pytest
 
+from fixtures.conventions import CYCLIC
+from fixtures.damage import ELASTIC as E9, STRENGTHS as X10
+
 NOEL = 11
 MAXD = np.finfo(float).max
-E9 = np.array([140000.0, 9000.0, 9100.0, 0.3, 0.31, 0.45, 4600.0, 4500.0, 3100.0])
-X10 = np.array([1500.0, 50.0, 55.0, 1200.0, 200.0, 210.0, 80.0, 75.0, 60.0, 90.0])
 EYE = np.eye(3)
 POINT = (3.0, 2.0, 0.0)
 
@@ -646,7 +647,7 @@ def test_vusdfld_converts_and_stores_the_point_stress(zk, record, job):
     field = np.zeros((2, 5))
     # the second point's element is not in the element table
     statenew, f = vusdfld(zk, stateold, field, cyclic, strain, kintpt=3, jelem=[NOEL, NOEL + 1])
-    nye = cyclic[:, [0, 1, 2, 3, 5, 4]]
+    nye = cyclic[:, CYCLIC]
     np.testing.assert_array_equal(statenew[:, 2:8], nye)
     np.testing.assert_array_equal(statenew[:, 0], [7.0, 8.0])
     assert statenew[0, 2 + 12] == pytest.approx(1600.0 / 1500.0)  # slot 13 of the first point
@@ -665,7 +666,7 @@ def test_vusdfld_completes_short_stresses_with_zeros(zk, record, job, ndir, nshr
     stress = np.arange(1.0, n + 1).reshape(1, n)
     statenew, _ = vusdfld(zk, np.zeros((1, 40)), np.zeros((1, 5)), stress, ndir=ndir, nshr=nshr)
     cyclic = np.r_[stress[0], np.zeros(6 - n)]
-    np.testing.assert_array_equal(statenew[0, :6], cyclic[[0, 1, 2, 3, 5, 4]])
+    np.testing.assert_array_equal(statenew[0, :6], cyclic[CYCLIC])
     assert record()[0] == 0
 
 

@@ -4,22 +4,8 @@ fracture-plane damage)."""
 import numpy as np
 import pytest
 
-CYC = [0, 1, 2, 3, 5, 4]  # Nye (11, 22, 33, 12, 13, 23) rows of the cyclic order
-# E11t E22t E33 G12 G13 G23 v12 v13 v23 | x11t x22t x33t x11c x22c x33c x12 x13 x23 | E11c E22c
-BASE = [140000.0, 9000.0, 8500.0, 4600.0, 4400.0, 3100.0, 0.3, 0.28, 0.45,
-        2000.0, 60.0, 55.0, 1200.0, 200.0, 190.0, 90.0, 85.0, 70.0, 120000.0, 9500.0]
-# alpha g_ini nls - | gc1..gc4 gc5/6 | damp1..3 | es criterion perm comp dmgacc stiff_deg strength_deg
-TAIL = [0.0, 4600.0, 0.0, 0.0, 90.0, 80.0, 0.3, 1.0, 0.3, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0.0]
-SLOT = {name: i for i, name in enumerate(
-    "alpha g_ini nls unused gc1 gc2 gc3 gc4 gc5 damp1 damp2 damp3 es criterion perm comp dmgacc stiff_deg "
-    "strength_deg".split(), start=20)}
-
-
-def cprops(**kw):
-    p = np.array(BASE + TAIL)
-    for k, v in kw.items():
-        p[SLOT[k]] = v
-    return p
+from fixtures.conventions import CYCLIC as CYC, VUMAT_NAMES as NAMES
+from fixtures.laminae import BOGENFELD as BPROPS, CARTESIAN_BASE as BASE, cartesian_props as cprops, state
 
 
 def stiffness_cyclic(e1, e2, e3, g12, g13, g23, v12, v13, v23, shear=2.0):
@@ -43,11 +29,6 @@ def moduli(p, st):
     return stiffness_cyclic(e1, e2, p[2], p[3], p[4], p[5], p[6], p[7], p[8])
 
 
-NAMES = ("ndir nshr lanneal steptime totaltime dt cmname coordmp charlength props density straininc relspininc "
-         "tempold stretchold defgradold fieldold stressold stateold enerinternold enerinelasold tempnew stretchnew "
-         "defgradnew fieldnew").split()
-
-
 def vumat(zk, routine, props, straininc, stateold=None, stressold=None, totaltime=1.0, dt=1e-6, nstatev=82,
           ndir=3, nshr=3, length=1.0, enerinternold=2.0, **kw):
     straininc = np.asfortranarray(np.atleast_2d(np.asarray(straininc, float)))
@@ -62,15 +43,6 @@ def vumat(zk, routine, props, straininc, stateold=None, stressold=None, totaltim
     args = dict(zip(NAMES, values))
     args.update(kw)
     return getattr(zk.toplevel, routine)(**args)
-
-
-def state(nb=1, n=82, **slots):
-    """A state block with slot 19 = 1 and the given 1-based slots (s10=..)."""
-    sv = np.zeros((nb, n))
-    sv[:, 18] = 1.0
-    for k, v in slots.items():
-        sv[:, int(k[1:]) - 1] = v
-    return sv
 
 
 # ---------------------------------------------------------------- vumat_cartesian
@@ -319,12 +291,6 @@ def tables(zk):
 
 
 # ---------------------------------------------------------------- vumat_bogenfeld
-
-# E11 E22 E33 G12 G13 G23 nu12 nu13 nu23 | x11t x22t - x11c x22c - x12 x13 | 18-24 unused | gft gfc | g plane
-BPROPS = np.array([140000.0, 9000.0, 8500.0, 4600.0, 4400.0, 3100.0, 0.3, 0.28, 0.45,
-                   2000.0, 200.0, 0.0, 1200.0, 300.0, 0.0, 150.0, 140.0, 0, 0, 0, 0, 0, 0, 0,
-                   90.0, 80.0, 0.3, 1.0, 0.8])
-
 
 def bogenfeld_stiffness(p=BPROPS, shear=1.0):
     return stiffness_cyclic(*p[:3], p[3], p[4], p[5], *p[6:9], shear=shear)

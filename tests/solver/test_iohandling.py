@@ -1,6 +1,6 @@
 """The card-file primitives from Python.  Python connects no unit, so the
 unit-based routines are seen here on units nobody connected; what they do on
-connected units is tested in tests/cpp/solver/test_iohandling.cpp and through
+connected units is tested in tests/cpp/solver/cards/test_iohandling.cpp and through
 the card readers."""
 import numpy as np
 import pytest

@@ -3,7 +3,7 @@ import random
 import numpy as np
 import pytest
 
-from cards import NO_MATERIAL, tables, ws  # noqa: F401 (fixtures)
+from fixtures.cards import NO_MATERIAL, tables, ws  # noqa: F401 (fixtures)
 
 G = 9.80665
 NO_DECK = "Cannot process any input file. Execution stops. Please check paths and your inpu"

@@ -3,19 +3,9 @@ vumat_lamina and hypela_lamina of module toplevel."""
 import numpy as np
 import pytest
 
-from oracles.clt import compliance6
-
-PROPS = np.array([140000.0, 9000.0, 8500.0, 0.3, 0.28, 0.45, 4700.0, 4500.0, 3100.0])
-
-
-def stiffness(ntens, p=PROPS):
-    s = compliance6(p)
-    if ntens == 3:
-        return np.linalg.inv(s[np.ix_([0, 1, 3], [0, 1, 3])])
-    return np.linalg.inv(s)[:ntens, :ntens]
-
-
-SPLIT = {3: (2, 1), 4: (3, 1), 6: (3, 3)}
+from fixtures.conventions import CYCLIC, SPLIT, UMAT_NAMES, VUMAT_NAMES
+from fixtures.plies import CFRP_ORTHOTROPIC as PROPS
+from oracles.clt import compliance6, ply_stiffness
 
 
 def umat(zk, ntens, statev=None, props=PROPS, stress=None, jstep=(1, 0, 0, 0), **kw):
@@ -43,7 +33,7 @@ def tables(zk):
 @pytest.mark.parametrize("ntens", [3, 4, 6])
 def test_umat_elastic_point(zk, record, ntens):
     (stress, statev, ddsdde, sse, spd, scd, pnewdt), eps = umat(zk, ntens)
-    c = stiffness(ntens)
+    c = ply_stiffness(PROPS, ntens)
     np.testing.assert_allclose(ddsdde, c, rtol=1e-12, atol=1e-9)
     np.testing.assert_allclose(stress, c @ eps, rtol=1e-12, atol=1e-9)
     assert sse == pytest.approx(0.5 * stress @ eps, rel=1e-12)
@@ -74,7 +64,7 @@ def test_umat_from_elastic_table(zk, record, tables):
     sv = np.zeros(22)
     sv[20], sv[21] = 2.9, 1.0
     (stress, _, ddsdde, *_), eps = umat(zk, 6, statev=sv, props=np.array([12345.0]))
-    np.testing.assert_allclose(ddsdde, stiffness(6), rtol=1e-12, atol=1e-9)
+    np.testing.assert_allclose(ddsdde, ply_stiffness(PROPS, 6), rtol=1e-12, atol=1e-9)
     assert record()[0] == 0
 
 
@@ -127,17 +117,17 @@ def test_umat_dic_step(zk, record, tables):
     sv = np.zeros(22)
     sv[17] = 0.8
     (_, _, ddsdde, *_), _ = umat(zk, 6, statev=sv, jstep=(2, 0, 0, 0))
-    np.testing.assert_allclose(ddsdde, stiffness(6), rtol=1e-12, atol=1e-9)
+    np.testing.assert_allclose(ddsdde, ply_stiffness(PROPS, 6), rtol=1e-12, atol=1e-9)
     sv[7], sv[9], sv[11] = 1.0, 1.0, 1.0  # fibre failure, delamination, residual factor
     (stress, _, ddsdde, *_), eps = umat(zk, 6, statev=sv, jstep=(2, 0, 0, 0))
     dds = np.array([sv[7], 0, sv[8], 0, sv[9], 0, sv[10], sv[11], 0, 0])
     f = zk.degradation.falcomdegradation(dds, sv[17], 5, 1)
     e = zk.degradation.getnyedegradationmatrix(f, 6)
-    np.testing.assert_allclose(ddsdde, stiffness(6) * e, rtol=1e-12, atol=1e-30)
+    np.testing.assert_allclose(ddsdde, ply_stiffness(PROPS, 6) * e, rtol=1e-12, atol=1e-30)
     np.testing.assert_allclose(stress, ddsdde @ eps, rtol=1e-12, atol=1e-20)
     # another step type never degrades
     (_, _, ddsdde, *_), _ = umat(zk, 6, statev=sv, jstep=(1, 0, 0, 0))
-    np.testing.assert_allclose(ddsdde, stiffness(6), rtol=1e-12, atol=1e-9)
+    np.testing.assert_allclose(ddsdde, ply_stiffness(PROPS, 6), rtol=1e-12, atol=1e-9)
     assert record()[0] == 0
 
 
@@ -152,7 +142,7 @@ def test_umat_dic_guards(zk, record, tables, stepid, nstatv, jstep1, text):
     sv = np.zeros(nstatv)
     sv[min(7, nstatv - 1)] = 1.0
     (_, _, ddsdde, *_), _ = umat(zk, 6, statev=sv, jstep=(jstep1, 0, 0, 0))
-    np.testing.assert_allclose(ddsdde, stiffness(6), rtol=1e-12, atol=1e-9)
+    np.testing.assert_allclose(ddsdde, ply_stiffness(PROPS, 6), rtol=1e-12, atol=1e-9)
     status, message = record()
     assert status == -3 and message.startswith(text)
 
@@ -212,8 +202,7 @@ def test_vumat_three_dimensional_block(zk):
     before = None
     (snew, statenew, enew, einel), strain, sold = vumat(zk, 3, 3)
     # cyclic order 11, 22, 33, 12, 23, 13 with tensor shear strains
-    cyc = [0, 1, 2, 3, 5, 4]
-    c = np.linalg.inv(compliance6(PROPS))[np.ix_(cyc, cyc)]
+    c = np.linalg.inv(compliance6(PROPS))[np.ix_(CYCLIC, CYCLIC)]
     eng = strain * [1, 1, 1, 2, 2, 2]
     np.testing.assert_allclose(snew, sold + eng @ c.T, rtol=1e-10, atol=1e-12)
     work = np.sum((snew + sold) * eng, axis=1) / 2
@@ -239,14 +228,11 @@ def test_vumat_shell_point(zk):
 def vumat_args(nblock=2, ndir=3, nshr=3):
     nt = ndir + nshr
     z = lambda *s: np.zeros(s)
-    names = ("ndir nshr lanneal steptime totaltime dt cmname coordmp charlength props density straininc "
-             "relspininc tempold stretchold defgradold fieldold stressold stateold enerinternold enerinelasold "
-             "tempnew stretchnew defgradnew fieldnew").split()
     values = [ndir, nshr, 0, 0.0, 0.0, 1e-6, "PLY", z(nblock, 3), z(nblock, 1), PROPS, np.ones(nblock),
               np.zeros((nblock, nt), order="F"), z(nblock, nshr), z(nblock), z(nblock, nt), z(nblock, ndir + 2 * nshr), z(nblock, 1),
               z(nblock, nt), z(nblock, 2), z(nblock), z(nblock), z(nblock), z(nblock, nt),
               z(nblock, ndir + 2 * nshr), z(nblock, 1)]
-    return dict(zip(names, values))
+    return dict(zip(VUMAT_NAMES, values))
 
 
 @pytest.mark.parametrize("changes, exc, text", [
@@ -308,10 +294,6 @@ def test_hypela_size_checks_in_order(zk, zerror):
 
 
 # ---------------------------------------------------------------- the UMAT wrapper
-
-UMAT_NAMES = ("stress statev sse spd scd rpl ddsddt drplde drpldt stran dstran time dtime temp dtemp predef dpred "
-              "materl ndi nshr props coords drot pnewdt celent dfgrd0 dfgrd1 noel npt kslay kspt jstep kinc").split()
-
 
 def umat_args():
     z6, eye = np.zeros(6), np.eye(3)

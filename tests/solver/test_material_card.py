@@ -1,9 +1,10 @@
 import numpy as np
 import pytest
 
-from cards import MAX, NO_MATERIAL, tables, ws  # noqa: F401 (fixtures)
+from fixtures.cards import MAX, NO_MATERIAL, tables, ws  # noqa: F401 (fixtures)
+from fixtures.plies import CFRP
 
-ELASTIC9 = [140000, 9000, 9000, 0.3, 0.3, 0.45, 4500, 4500, 3100]
+ELASTIC9 = CFRP.tolist()
 
 
 def block(matid, body, opening="MatID="):

@@ -8,11 +8,13 @@ import numpy as np
 import pytest
 
 from conftest import run_python
-from test_bridges import CYC, peridigm_args, usermat_args
-from test_lamina_material import PROPS, compliance6, stiffness
+from fixtures.conventions import CYCLIC as CYC, SPLIT, peridigm_args, usermat_args
+from fixtures.plasticity import E, H, LINEAR, NU, SY
+from fixtures.plies import CFRP_FIBRE as P11, CFRP_ORTHOTROPIC as PROPS, FIBRE_STRENGTHS, FIVE
+from fixtures.resin import KRAUSE
+from oracles.clt import ply_stiffness
 
 Result = collections.namedtuple("Result", "stress statev ddsdde sse spd scd pnewdt")
-SPLIT = {3: (2, 1), 4: (3, 1), 6: (3, 3)}
 BIG = sys.float_info.max
 
 
@@ -41,12 +43,11 @@ def mises(s):
 
 # ---------------------------------------------------------------- umat_hail
 
-E, NU, SY = 200000.0, 0.3, 250.0
 G, KB = E / (2 * (1 + NU)), E / (3 * (1 - 2 * NU))
 
 
 def isotropic(e=E, nu=NU, ntens=6):
-    return stiffness(ntens, [e, e, e, nu, nu, nu] + [e / (2 * (1 + nu))] * 3)
+    return ply_stiffness([e, e, e, nu, nu, nu] + [e / (2 * (1 + nu))] * 3, ntens)
 
 
 # The hydrostatic cut-off, once on, acts for the rest of the process: the
@@ -74,10 +75,6 @@ def test_hail_pure_shear_against_the_closed_form(zk, record, ntens):
     assert r.spd == pytest.approx(deqpl * SY, rel=1e-10)
     assert (r.sse, r.scd, r.pnewdt) == (7.0, 9.0, 0.5)
     assert record()[0] == 0
-
-
-H = 2000.0  # linear hardening slope
-LINEAR = [E, NU, 1.0, SY, 0.0, SY + 0.5 * H, 0.5]
 
 
 def radial_return(stress0, statev, dstran):
@@ -277,8 +274,7 @@ def test_hail_value_that_is_not_finite_changes_nothing(zk, bad):
 
 # ---------------------------------------------------------------- umat_fiber
 
-XT, XC = 1500.0, 1000.0
-P11 = np.r_[PROPS, XT, XC]
+XT, XC = FIBRE_STRENGTHS
 
 
 def fiber(zk, props, statev=None, stran=None, **kw):
@@ -288,7 +284,7 @@ def fiber(zk, props, statev=None, stran=None, **kw):
 
 
 def test_fiber_compressive_failure_caps_the_index_and_is_not_degraded_without_factor(zk, record):
-    c = stiffness(6)
+    c = ply_stiffness(PROPS, 6)
     r = fiber(zk, P11, stran=[-2 * XC / c[0, 0], 0, 0, 0, 0, 0])
     assert r.stress[0] == pytest.approx(-2 * XC)
     np.testing.assert_array_equal(r.statev, [0, 0, 1.0] + [0] * 8 + [BIG])
@@ -305,7 +301,7 @@ def test_fiber_compressive_failure_caps_the_index_and_is_not_degraded_without_fa
     (9, -500.0, 0.25), (10, -500.0, 0.0), (10, 600.0, 0.4), (11, -500.0, 0.5), (11, 600.0, 0.4),
 ])
 def test_fiber_index(zk, nprops, s11, index):
-    c = stiffness(6)
+    c = ply_stiffness(PROPS, 6)
     sv = np.zeros(12)
     sv[2] = 0.25
     r = fiber(zk, P11[:nprops], statev=sv, stran=[s11 / c[0, 0], 0, 0, 0, 0, 0])
@@ -324,7 +320,7 @@ def test_fiber_knock_down_after_fibre_failure(zk, nprops, scaled):
     sv = np.zeros(12)
     sv[2] = 1.0
     r = fiber(zk, props, statev=sv)
-    np.testing.assert_allclose(r.ddsdde, stiffness(6, PROPS * f if scaled else PROPS), rtol=1e-12, atol=1e-12)
+    np.testing.assert_allclose(r.ddsdde, ply_stiffness(PROPS * f if scaled else PROPS, 6), rtol=1e-12, atol=1e-12)
 
 
 @pytest.mark.parametrize("t_a, t_b, temp, weight_b", [
@@ -334,7 +330,7 @@ def test_fiber_knock_down_after_fibre_failure(zk, nprops, scaled):
 def test_fiber_two_temperature_sets(zk, t_a, t_b, temp, weight_b):
     a, b = P11, P11 * [2, 2, 2, 1, 1, 1, 2, 2, 2, 2, 2]
     expect = (1 - weight_b) * a + weight_b * b
-    c = stiffness(6, expect[:9])
+    c = ply_stiffness(expect[:9], 6)
     s11 = 300.0
     r = fiber(zk, two_sets(a, b, t_a, t_b), stran=[s11 / c[0, 0], 0, 0, 0, 0, 0], temp=temp - 10.0, dtemp=10.0)
     np.testing.assert_allclose(r.ddsdde, c, rtol=1e-12, atol=1e-9)
@@ -351,7 +347,7 @@ def test_fiber_value_that_is_not_finite_changes_nothing(zk, record, bad):
     """An increment whose index is not finite stores nothing (zero stress,
     tangent and energy, the state as it came, the fresh-state marker
     included); the index after it is the largest of the finite increments."""
-    c = stiffness(6)
+    c = ply_stiffness(PROPS, 6)
     loads = [600.0, None, 900.0]
 
     def history(with_bad):
@@ -424,17 +420,17 @@ def test_hyper_from_the_elastic_table(zk, record, peprops):
     sv = np.zeros(22)
     sv[20], sv[21] = 1.0, 2.0
     r = umat(zk, "umat_hyper", [99.0], sv, stran=np.full(6, 1e-3))
-    np.testing.assert_allclose(r.ddsdde, stiffness(6), rtol=1e-12, atol=1e-9)
-    np.testing.assert_allclose(r.stress, stiffness(6) @ np.full(6, 1e-3), rtol=1e-12)
+    np.testing.assert_allclose(r.ddsdde, ply_stiffness(PROPS, 6), rtol=1e-12, atol=1e-9)
+    np.testing.assert_allclose(r.stress, ply_stiffness(PROPS, 6) @ np.full(6, 1e-3), rtol=1e-12)
     assert record()[0] == 0
 
 
-@pytest.mark.parametrize("props", [PROPS, PROPS[[0, 1, 3, 5, 6]]])
+@pytest.mark.parametrize("props", [PROPS, PROPS[FIVE]])
 def test_hyper_from_constants(zk, props):
     r = umat(zk, "umat_hyper", props, np.zeros(6), ntens=4, stran=np.full(4, 1e-3))
-    np.testing.assert_allclose(r.ddsdde, stiffness(4, PROPS if len(props) == 9 else
-                                                   [PROPS[0], PROPS[1], PROPS[1], PROPS[3], PROPS[3], PROPS[5],
-                                                    PROPS[6], PROPS[6], PROPS[1] / (2 * (1 + PROPS[5]))]),
+    np.testing.assert_allclose(r.ddsdde, ply_stiffness(PROPS if len(props) == 9 else
+                                                       [PROPS[0], PROPS[1], PROPS[1], PROPS[3], PROPS[3], PROPS[5],
+                                                        PROPS[6], PROPS[6], PROPS[1] / (2 * (1 + PROPS[5]))], 4),
                                rtol=1e-12, atol=1e-9)
 
 
@@ -454,7 +450,7 @@ def test_porosity(zk, marker, factor):
     stress0 = np.arange(1.0, 7.0)
     dstran = np.array([1e-3, -2e-4, 3e-4, 1e-4, 2e-4, -1e-4])
     r = umat(zk, "umat_porosity", PROPS, [marker, 5.0], stress=stress0, dstran=dstran)
-    c = stiffness(6)
+    c = ply_stiffness(PROPS, 6)
     np.testing.assert_allclose(r.ddsdde, c * factor, rtol=1e-12, atol=1e-9 * factor)
     assert (r.ddsdde == 0).sum() == (np.abs(c) < 1e-6).sum() == 24
     np.testing.assert_allclose(r.stress, stress0 + r.ddsdde @ dstran, rtol=1e-12)
@@ -471,9 +467,6 @@ def test_porosity_has_no_jstep(zk):
 
 
 # ---------------------------------------------------------------- umat_krause
-
-KRAUSE = np.array([2000.0, 1.0, 0.35, 500.0, 50.0, 100.0, 80.0, 60.0, 40.0, 20.0, 10.0])
-
 
 def test_krause_single_update_and_central_difference_tangent(zk, record):
     rng = np.random.default_rng(5)
@@ -540,7 +533,7 @@ def test_usermat_fiber_incremental_point(zk, record, ncomp, ndirect):
     args = usermat_args(ncomp, ndirect=ndirect)
     stress0 = args["stress"].copy()
     keycut, dsdepl, epszz = zk.toplevel.usermat_fiber(**args)
-    d = stiffness(6)[np.ix_(CYC, CYC)] if ncomp == 6 else stiffness(ncomp)
+    d = ply_stiffness(PROPS, 6)[np.ix_(CYC, CYC)] if ncomp == 6 else ply_stiffness(PROPS, ncomp)
     np.testing.assert_allclose(dsdepl, d, rtol=1e-12, atol=1e-9)
     de = args["dstrain"]
     np.testing.assert_allclose(args["stress"], stress0 + d @ de, rtol=1e-12)
@@ -580,7 +573,7 @@ def test_usermat_fiber_zero_increment(zk):
 def test_usermat_fiber_against_umat_fiber_through_the_ansys_bridge(zk):
     # the bridge turns umat_fiber's secant law into the USERMAT convention
     a, b = usermat_args(6, nstatev=12), usermat_args(6, nstatev=12)
-    d = stiffness(6)[np.ix_(CYC, CYC)]
+    d = ply_stiffness(PROPS, 6)[np.ix_(CYC, CYC)]
     a["stress"][:] = b["stress"][:] = d @ a["strain"]
     ra = zk.toplevel.usermat_fiber(**a)
     rb = zk.wrapper.abq_umat_to_ansys_usermat(zk.toplevel.umat_fiber._cpointer, **b)

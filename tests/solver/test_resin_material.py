@@ -5,22 +5,16 @@ import numpy as np
 import pytest
 
 from conftest import trace_items
+from fixtures.arrays import with_entry
+from fixtures.conventions import CYCLIC as CYC, USERMAT_NAMES
+from fixtures.resin import ISO, PL_BLOCK, PLASTIC, TEMP, name as named, state
 from oracles.clt import FROM_MODULI_FIRST, compliance6, iso_stiffness
 from oracles.fatigue import life_oracle
 
 HUGE = np.finfo(float).max
 T1, T2 = 273.15, 373.15
-TEMP = 293.15
-# The isotropic vector: the same block at two temperatures (E, nu, num, Xt, np,
-# gamma, Xc/Xt, a_woehler, exp_woehler, T), then degr.
-ISO_BLOCK = [3000.0, 0.35, 1e-4, 80.0, 2.5, 20.0, 1.5, 0.9, -0.1]
-ISO = np.array(ISO_BLOCK + [TEMP] + ISO_BLOCK + [TEMP + 100] + [0.2])
 E, NU, NUM, XT, NP, GAMMA = 3000.0, 0.35, 1e-4, 80.0, 2.5, 20.0
 XC, AW, EW, DEGR = 120.0, 0.9, -0.1, 0.2
-# The plasticity vector: Et, Ec, G, nut, nuc, alpha, Xt, Xc, np, a_woehler,
-# exp_woehler, T; the same block again; degr.
-PL_BLOCK = [3000.0, 3300.0, 1100.0, 0.36, 0.4, 1.2, 80.0, 120.0, 2.5, 0.9, -0.1]
-PLASTIC = np.array(PL_BLOCK + [TEMP] + PL_BLOCK + [TEMP + 100] + [0.2])
 STRAN = np.array([2e-3, -1e-3, 5e-4, 1e-3, -4e-4, 6e-4])
 DSTRAN = np.array([1e-4, 2e-5, -3e-5, 5e-5, 1e-5, -2e-5])
 EYE = np.eye(3)
@@ -64,12 +58,6 @@ def job(fatigue_tables):
     reset()
 
 
-def named(tag="", at=10, fatigue=False):
-    """A material name with tag at character `at` (and "_FATIGUE" at 29)."""
-    name = ("RESIN".ljust(at - 1) + tag).ljust(28)
-    return name + "_FATIGUE" if fatigue else name
-
-
 def umat(zk, props=ISO, statev=None, strain=STRAN, dstrain=DSTRAN, spannung=None, name="RESIN", time=(0.5, 0.5),
          kinc=1, noel=1, jstep1=1, dtime=0.1, dfgrd1=EYE, temp=TEMP, **kw):
     """One call; returns (spannung, statev, tangente)."""
@@ -80,16 +68,6 @@ def umat(zk, props=ISO, statev=None, strain=STRAN, dstrain=DSTRAN, spannung=None
                                  dstrain, list(time), dtime, temp, 0.0, 0.0, 0.0, name, 3, n - 3, props, [0.0] * 3,
                                  EYE, 1.0, 1.0, EYE, dfgrd1, noel, 1, 1, 1, [jstep1, 0, 0, 0], kinc, **kw)
     return spannung, out[0], out[1]
-
-
-def state(**slots):
-    """22 state variables of a point that is not fresh: slot 1 = 1, slot 20 =
-    1, the extremes reset, and the given slots (s<k>=value)."""
-    sv = np.zeros(22)
-    sv[0], sv[19], sv[7], sv[18] = 1.0, 1.0, -HUGE, HUGE
-    for key, value in slots.items():
-        sv[int(key[1:]) - 1] = value
-    return sv
 
 
 def iso_law(zk, strain, props):
@@ -286,7 +264,7 @@ def plasticity(zk, props, eqpl):
 def test_model_4_plasticity_from_the_start_of_the_increment(zk, plastic, capfd, failed):
     slots = dict(s11=0.01, s18=1.0, s3=1.0) if failed else dict(s11=0.01)
     s, sv, t = umat(zk, PLASTIC, statev=state(**slots), strain=np.zeros(6), dstrain=STRAN + DSTRAN)
-    props = np.array(PL_BLOCK[:5] + [4.0, 0.5, 1.2])
+    props = np.array([*PL_BLOCK[:5], 4.0, 0.5, 1.2])
     if failed:  # Et times degr, Ec times (1 - 1); the increment is applied once, from the start
         props[0] *= DEGR
         props[1] = 0.0
@@ -607,12 +585,6 @@ def fatigue_life(eq_min, eq_max, dn, life):
 
 # ---------------------------------------------------------------- values that are not finite
 
-def with_entry(v, k, value):
-    v = np.array(v, float)
-    v[k] = value
-    return v
-
-
 NAN, INF = np.nan, np.inf
 # one increment's arguments that are not finite: strains, constants, the temperature
 NOT_FINITE = {
@@ -906,12 +878,6 @@ def test_refused_counts(zk, zerror, job, n, nstatv, text):
 
 
 # ---------------------------------------------------------------- usermat_resin (ANSYS bridge)
-
-CYC = [0, 1, 2, 3, 5, 4]  # cyclic slot k holds Nye slot CYC[k] (and back)
-USERMAT_NAMES = ("matid elemid kdomintpt klayer ksectpt ldstep isubst ndirect nshear time dtime temp dtemp stress "
-                 "ustatev sedel sedpl epseq strain dstrain epspl prop coords var0 defgrad_t defgrad tsstif var1 var2 "
-                 "var3 var4 var5 var6 var7 var8").split()
-
 
 def usermat_args(nstatev=22, time=0.5, ldstep=1, isubst=1, sedel=None):
     values = [3, 11, 2, 1, 4, ldstep, isubst, 3, 3, time, 0.1, TEMP, 0.0, np.zeros(6), np.zeros(nstatev),

@@ -1,15 +1,7 @@
 import numpy as np
 import pytest
 
-from cards import NO_MATERIAL, tables, ws  # noqa: F401 (fixtures)
-
-EXAMPLE = ("++Begin Section, SecID=12\n"
-           "+Material\n3\n"
-           "+Orientation\n0 90 0\n"
-           "+Thickness\n0.125\n"
-           "+Extension\n1 1\n"
-           "+Strength\n1200\n"
-           "++End Section\n")
+from fixtures.cards import NO_MATERIAL, SECTION_CARD as EXAMPLE, tables, ws  # noqa: F401 (fixtures)
 
 
 def read(zk, ws):

@@ -3,10 +3,11 @@ vumat_sensor (explicit solver, a block of points)."""
 import numpy as np
 import pytest
 
+from fixtures.conventions import SPLIT, UMAT_NAMES as UMAT_LIST, VUMAT_NAMES as VUMAT_LIST
+
 E, NU = 1e-20, 0.49
 LAME = E * NU / ((1 + NU) * (1 - 2 * NU))
 G = E / (2 * (1 + NU))
-SPLIT = {3: (2, 1), 4: (3, 1), 6: (3, 3)}
 CPROPS = np.arange(1.0, 21.0)
 
 
@@ -17,9 +18,8 @@ def vanishing(ndi, ntens):
     return c
 
 
-UMAT_NAMES = ("stress statev sse spd scd rpl ddsddt drplde drpldt stran dstran time dtime temp dtemp predef dpred "
-              "materl ndi nshr props coords drot pnewdt celent dfgrd0 dfgrd1 noel npt kslay kspt kinc stepid cprops "
-              "dprops").split()
+# the UMAT list without jstep, then the sensor's own
+UMAT_NAMES = [n for n in UMAT_LIST if n != "jstep"] + ["stepid", "cprops", "dprops"]
 
 
 def umat_args(ntens=6, nstatv=8, props=(3.0, 4.0, 5.0), stepid=1, stran=None, dstran=None, dprops=None):
@@ -83,9 +83,7 @@ def test_state_variables(zk, stepid, nstatv, expected):
 
 # ---------------------------------------------------------------- vumat_sensor
 
-VUMAT_NAMES = ("ndir nshr lanneal steptime totaltime dt cmname coordmp charlength props density straininc "
-               "relspininc tempold stretchold defgradold fieldold stressold stateold enerinternold enerinelasold "
-               "tempnew stretchnew defgradnew fieldnew stepid cprops dprops").split()
+VUMAT_NAMES = [*VUMAT_LIST, "stepid", "cprops", "dprops"]
 
 
 def vumat_args(nblock=2, ndir=3, nshr=3, nstatev=8, props=(3.0, 4.0, 5.0), stepid=1, straininc=None,

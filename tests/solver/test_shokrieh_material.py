@@ -5,27 +5,12 @@ import numpy as np
 import pytest
 
 from conftest import trace_items
+from fixtures.arrays import with_entry
+from fixtures.conventions import CYCLIC as CYC, NDIRECT, USERMAT_NAMES
+from fixtures.shokrieh import props as shokrieh_props
 
 HUGE = np.finfo(float).max
 NALL = 312
-
-
-def data_set(scale, temp):
-    s = np.zeros(74)
-    s[0:18] = [140000, 9000, 9100, 4600, 4700, 3100, 0.3, 0.31, 0.45, 2000, 50, 52, 1200, 200, 210, 80, 81, 60]
-    s[18:36] = 1.2
-    s[36:48] = 1.5
-    s[48:60] = np.tile([1.0, -0.1], 6)
-    s[60] = 40.0
-    s[61:73] = 1.0
-    s[:73] *= scale
-    s[73] = temp
-    return s
-
-
-def make_props(angle=0.0, laws=False):
-    p = np.concatenate([data_set(1.0, 293.0), data_set(0.8, 353.0), [angle, 0.01]])
-    return np.concatenate([p, [0.0, 0.0, 1.0, 200.0, 293.0, 0.9, 2.0, 0.95, 2.0]]) if laws else p
 
 
 # element slot i -> 3-D slot (plane stress, axisymmetric, solid)
@@ -54,7 +39,7 @@ def umat(zk, ntens=6, statev=None, props=None, stress=None, stran=None, dstran=N
          noel=1, sse=5.0, time=(0.2, 0.2), dtime=0.1, temp=293.0, **kw):
     stress = np.zeros(ntens) if stress is None else np.asarray(stress, float)
     statev = np.zeros(NALL) if statev is None else statev
-    props = make_props() if props is None else props
+    props = shokrieh_props() if props is None else props
     stran = np.zeros(ntens) if stran is None else np.asarray(stran, float)
     dstran = np.zeros(ntens) if dstran is None else np.asarray(dstran, float)
     eye = np.eye(3)
@@ -98,7 +83,7 @@ def test_single_ply_is_the_ply_law(tables, record, ntens):
     stran = rng.normal(scale=1e-3, size=ntens)
     dstran = rng.normal(scale=1e-4, size=ntens)
     old = rng.normal(scale=10.0, size=ntens)
-    props = make_props()
+    props = shokrieh_props()
     stress, statev, ddsdde, sse, spd, scd, pnewdt = umat(zk, ntens, stress=old, stran=stran, dstran=dstran,
                                                          props=props)
     assert record()[0] == 0
@@ -122,7 +107,7 @@ def test_single_ply_is_the_ply_law(tables, record, ntens):
 @pytest.mark.parametrize("angle", [45.0, 30.0])
 def test_woven_ply(tables, record, angle):
     zk = tables
-    props = make_props(angle)
+    props = shokrieh_props(angle)
     stran = np.array([1e-3, 0, 0, 0, 0, 0]) if angle == 45.0 else np.array([8e-4, -3e-4, 1e-4, 6e-4, 2e-4, -1e-4])
     dstran = 0.1 * stran
     old = np.array([5.0, 1.0, 0.5, 2.0, -1.0, 0.3])
@@ -158,7 +143,7 @@ def test_woven_ply(tables, record, angle):
 def test_fresh_point_start(tables, jstep2, start):
     # increment 0: the ply law does not synchronise cycles, so the start values stay visible
     _, statev, *_ = umat(tables, 6, stran=[1e-4, 0, 0, 0, 0, 0], jstep=(1, jstep2, 1, 0), kinc=0,
-                         props=make_props(30.0))
+                         props=shokrieh_props(30.0))
     init = initialised(cyclic=start == 0.0)
     for first in (1, 78):
         assert statev[first] == statev[first + 43] == start     # cycle number, last jump
@@ -201,12 +186,12 @@ def test_traces(tables, capfd, debug_element, ntens, jstep2, kinc, angle):
     zk = tables
     debug_element(7)
     capfd.readouterr()
-    umat(zk, ntens, noel=8, props=make_props(angle))
+    umat(zk, ntens, noel=8, props=shokrieh_props(angle))
     assert capfd.readouterr().out == ""
     old = np.arange(1.0, ntens + 1.0)
     stran = np.full(ntens, 1e-4)
     stress, statev, ddsdde, *_ = umat(zk, ntens, noel=7, stress=old, stran=stran, dstran=0.5 * stran,
-                                      jstep=(1, jstep2, 1, 0), kinc=kinc, props=make_props(angle),
+                                      jstep=(1, jstep2, 1, 0), kinc=kinc, props=shokrieh_props(angle),
                                       statev=None if kinc <= 1 else initialised())
     items = trace_items(capfd.readouterr().out)
     labels = [label for label, _ in items]
@@ -245,9 +230,9 @@ def test_traces(tables, capfd, debug_element, ntens, jstep2, kinc, angle):
     (dict(nallstatv=400), "(shape(statev, 0) == nallstatv) failed for 2nd keyword nallstatv: "
                           "umat_shokrieh:nallstatv=400"),
     (dict(ntens=5), "(ntens == 3 || ntens == 4 || ntens == 6) failed for 1st keyword ntens: umat_shokrieh:ntens=5"),
-    (dict(props=make_props()[:149]), "(nprops >= 150 && (nprops <= 150 || nprops >= 159)) failed for 3rd keyword "
+    (dict(props=shokrieh_props()[:149]), "(nprops >= 150 && (nprops <= 150 || nprops >= 159)) failed for 3rd keyword "
                                      "nprops: umat_shokrieh:nprops=149"),
-    (dict(props=np.r_[make_props(), np.zeros(5)]), "(nprops >= 150 && (nprops <= 150 || nprops >= 159)) failed "
+    (dict(props=np.r_[shokrieh_props(), np.zeros(5)]), "(nprops >= 150 && (nprops <= 150 || nprops >= 159)) failed "
                                                    "for 3rd keyword nprops: umat_shokrieh:nprops=155"),
 ])
 def test_refused_counts(tables, zerror, kw, text):
@@ -261,24 +246,18 @@ def test_refused_counts(tables, zerror, kw, text):
 
 
 def test_temperature_laws_accepted(tables, record):
-    stress, *_ = umat(tables, 6, props=make_props(laws=True), stran=[1e-4, 0, 0, 0, 0, 0])
+    stress, *_ = umat(tables, 6, props=shokrieh_props(laws=True), stran=[1e-4, 0, 0, 0, 0, 0])
     assert record()[0] == 0 and stress[0] > 0
 
 
 # ---------------------------------------------------------------- values that are not finite
 
-def nan_at(v, k, value=np.nan):
-    v = np.array(v, float)
-    v[k] = value
-    return v
-
-
 WOVEN_BAD = {
-    "NaN strain": dict(stran=nan_at(np.zeros(6), 2)),
-    "infinite strain increment": dict(dstran=nan_at(np.zeros(6), 3, np.inf)),
-    "NaN stress": dict(stress=nan_at(np.zeros(6), 0)),
+    "NaN strain": dict(stran=with_entry(np.zeros(6), 2, np.nan)),
+    "infinite strain increment": dict(dstran=with_entry(np.zeros(6), 3, np.inf)),
+    "NaN stress": dict(stress=with_entry(np.zeros(6), 0, np.nan)),
     "NaN temperature": dict(temp=np.nan),
-    "NaN matrix strength": dict(props=nan_at(nan_at(make_props(30.0), 10), 84)),
+    "NaN matrix strength": dict(props=with_entry(with_entry(shokrieh_props(30.0), 10, np.nan), 84, np.nan)),
 }
 
 
@@ -289,7 +268,7 @@ def test_a_value_that_is_not_finite_changes_nothing(tables, record, bad, angle):
     stress and energy as they came, a zero tangent); the history after it is
     the history without it."""
     zk = tables
-    props = make_props(angle)
+    props = shokrieh_props(angle)
     strains = [np.array([1e-3, -2e-4, 1e-4, 5e-4, 0, 2e-4]) * f for f in (1.0, 2.0, 3.0)]
 
     def history(with_bad):
@@ -319,18 +298,12 @@ def test_a_value_that_is_not_finite_changes_nothing(tables, record, bad, angle):
 
 # ---------------------------------------------------------------- the ANSYS USERMAT entry
 
-CYC = [0, 1, 2, 3, 5, 4]   # cyclic slot k holds Nye slot CYC[k] (and back)
-USERMAT_NAMES = ("matid elemid kdomintpt klayer ksectpt ldstep isubst ndirect nshear time dtime temp dtemp stress "
-                 "ustatev sedel sedpl epseq strain dstrain epspl prop coords var0 defgrad_t defgrad tsstif var1 var2 "
-                 "var3 var4 var5 var6 var7 var8").split()
-
-
 def usermat_args(ncomp=6, angle=30.0, nstatev=NALL, props=None):
     rng = np.random.default_rng(ncomp)
-    values = [3, 11, 2, 1, 4, 1, 1, {3: 2, 4: 3, 6: 3}[ncomp], ncomp - {3: 2, 4: 3, 6: 3}[ncomp], 0.2, 0.1, 293.0,
+    values = [3, 11, 2, 1, 4, 1, 1, NDIRECT[ncomp], ncomp - NDIRECT[ncomp], 0.2, 0.1, 293.0,
               0.0, rng.normal(size=ncomp), np.zeros(nstatev), np.full(1, 0.25), np.full(1, 7.0), np.full(1, 7.0),
               rng.normal(scale=1e-3, size=ncomp), rng.normal(scale=1e-4, size=ncomp), np.zeros(ncomp),
-              make_props(angle) if props is None else props, np.array([1.0, 2.0, 3.0]), np.full(1, 7.0), np.eye(3),
+              shokrieh_props(angle) if props is None else props, np.array([1.0, 2.0, 3.0]), np.full(1, 7.0), np.eye(3),
               np.eye(3), np.zeros(2)] + [np.full(1, 7.0) for _ in range(8)]
     return dict(zip(USERMAT_NAMES, values))
 
@@ -373,7 +346,7 @@ def test_usermat_is_umat_through_the_bridge(tables, record):
 
 @pytest.mark.parametrize("kw, text", [
     (dict(nstatev=311), "(nstatev >= 312) failed for 2nd keyword nstatev: usermat_shokrieh:nstatev=311"),
-    (dict(props=make_props()[:149]), "(nprop >= 150 && (nprop <= 150 || nprop >= 159)) failed for 3rd keyword "
+    (dict(props=shokrieh_props()[:149]), "(nprop >= 150 && (nprop <= 150 || nprop >= 159)) failed for 3rd keyword "
                                      "nprop: usermat_shokrieh:nprop=149"),
 ])
 def test_usermat_refused_counts(tables, zerror, kw, text):

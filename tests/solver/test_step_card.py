@@ -1,7 +1,7 @@
 import numpy as np
 import pytest
 
-from cards import tables, ws  # noqa: F401 (fixtures)
+from fixtures.cards import tables, ws  # noqa: F401 (fixtures)
 
 
 def read(zk, ws, nsteps):

@@ -4,6 +4,8 @@ solver, a block of bars, VUEL list)."""
 import numpy as np
 import pytest
 
+from fixtures.elements import BAR as ALUMINIUM  # E, density, area
+
 BAR = np.array([[0.0, 2.0], [0.0, 0.0], [0.0, 0.0]])  # nodes in the columns
 
 
@@ -146,7 +148,7 @@ REQUESTS = [  # (lflags, nrhs, loads)
 def test_uel_requests_against_transcript(zk, lflags, nrhs, loads):
     rng = np.random.default_rng(sum(lflags) + nrhs)
     coords = rng.normal(size=(3, 2))
-    k = uel_args(coords=coords, u=rng.normal(scale=1e-2, size=6), props=(7e4, 2.7e-9, 3.5), lflags=lflags,
+    k = uel_args(coords=coords, u=rng.normal(scale=1e-2, size=6), props=ALUMINIUM, lflags=lflags,
                  nrhs=nrhs, du=rng.normal(scale=1e-3, size=(6, nrhs)), v=rng.normal(size=6),
                  a=rng.normal(size=6), svars=rng.normal(size=14), energy=rng.normal(size=8),
                  params=(-0.05, 0.275625, 0.55), loads=loads)

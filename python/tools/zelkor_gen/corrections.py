@@ -10,7 +10,8 @@ other NumPy is refused, since a changed rule could silently drop one.
     square matrix marked "!zk square:" needs a second extent of at least
     the order (the routine uses the leading block);
   * integer divisions in extents refuse a zero divisor before the call;
-  * a result array of a call that fails after it was made (a failing
+  * a result array (an input-and-result copy included) of a call that
+    fails after it was made (a later conversion or check, a failing
     callback) is released (f2py would keep it);
   * the default fill of an omitted optional array with a zero extent
     writes nothing (f2py's index walk would run past the empty array);
@@ -25,7 +26,8 @@ other NumPy is refused, since a changed rule could silently drop one.
     its work and return (f2py would longjmp across the library's frames),
     and a capsule given as callback must hold a routine of the system with
     the callback's argument list; the hidden lengths of text arguments of a
-    callback are std::size_t, as everywhere in the library;
+    callback are std::size_t, as everywhere in the library; reading the
+    argument count of a callable releases what it read on every path;
   * documented default expressions keep one blank around every binary
     operator (f2py drops them);
   * a text whose length is an expression of other arguments is processed
@@ -73,7 +75,9 @@ other NumPy is refused, since a changed rule could silently drop one.
     exception pending and calls the library with the flag byte 0xFF);
   * the wrappers parse their arguments with the frame's zelkor_parse_call:
     well-formed calls directly, every other call by the standard parser
-    (PyArg_ParseTupleAndKeywords), which raises its own errors.
+    (PyArg_ParseTupleAndKeywords), which raises its own errors; the wrapper
+    holds a reference to every parsed object until it returns (parsing
+    borrows them from a keyword dictionary that a conversion may empty).
 """
 
 import contextlib
@@ -415,6 +419,50 @@ def _patch_callbacks():
         "        }\n"
         "        return 1;\n"
         "    }\n",
+        "create_cb_arglist")
+    # the code object read for the argument count is released whether it
+    # has one or not; an attribute that cannot be read after all, and a list
+    # that cannot be made, fail the call
+    cfuncs.cfuncs["create_cb_arglist"] = _patch(
+        cfuncs.cfuncs["create_cb_arglist"],
+        "        if (PyObject_HasAttrString(tmp = PyObject_GetAttrString(tmp_fun,\"__code__\"),\"co_argcount\")) {\n"
+        "            PyObject *tmp_argcount = PyObject_GetAttrString(tmp,\"co_argcount\");\n"
+        "            Py_DECREF(tmp);\n"
+        "            if (tmp_argcount == NULL) {\n"
+        "                goto capi_fail;\n"
+        "            }\n"
+        "            tot = PyLong_AsSsize_t(tmp_argcount) - di;\n"
+        "            Py_DECREF(tmp_argcount);\n"
+        "        }\n",
+        "        if ((tmp = PyObject_GetAttrString(tmp_fun,\"__code__\")) == NULL)\n"
+        "            goto capi_fail;\n"
+        "        if (PyObject_HasAttrString(tmp,\"co_argcount\")) {\n"
+        "            PyObject *tmp_argcount = PyObject_GetAttrString(tmp,\"co_argcount\");\n"
+        "            Py_DECREF(tmp);\n"
+        "            if (tmp_argcount == NULL) {\n"
+        "                goto capi_fail;\n"
+        "            }\n"
+        "            tot = PyLong_AsSsize_t(tmp_argcount) - di;\n"
+        "            Py_DECREF(tmp_argcount);\n"
+        "            if (PyErr_Occurred())\n"
+        "                goto capi_fail;\n"
+        "        } else {\n"
+        "            Py_DECREF(tmp);\n"
+        "        }\n",
+        "create_cb_arglist")
+    cfuncs.cfuncs["create_cb_arglist"] = _patch(
+        cfuncs.cfuncs["create_cb_arglist"],
+        "        if (PyTuple_Check(tmp = PyObject_GetAttrString(tmp_fun,\"__defaults__\")))\n",
+        "        if ((tmp = PyObject_GetAttrString(tmp_fun,\"__defaults__\")) == NULL)\n"
+        "            goto capi_fail;\n"
+        "        if (PyTuple_Check(tmp))\n",
+        "create_cb_arglist")
+    cfuncs.cfuncs["create_cb_arglist"] = _patch(
+        cfuncs.cfuncs["create_cb_arglist"],
+        "    *args = (PyTupleObject *)PyTuple_New(siz);\n    for (i=0;i<*nofargs;i++) {\n",
+        "    *args = (PyTupleObject *)PyTuple_New(siz);\n"
+        "    if (*args == NULL) goto capi_fail;\n"
+        "    for (i=0;i<*nofargs;i++) {\n",
         "create_cb_arglist")
 
     # hidden text lengths of callback arguments: std::size_t, not int
@@ -798,16 +846,26 @@ def _patch_owned_arrays():
 
 # ---------------------------------------------------------------- results
 #
-# A result array (intent(out)) is handed to the return value only on
-# success; when the call fails after it was made (a failing callback) f2py
-# keeps its reference, and every failed call would leave the array behind.
+# A result array (intent(out), an input-and-result copy included) belongs to
+# the wrapper until Py_BuildValue takes it into the return value.  f2py
+# releases it nowhere else, and a call that fails after it was made (a later
+# conversion, a check, a failing callback) would leave the array behind:
+# every result not handed over is released when the wrapper cleans up.
 
 def _patch_failed_results():
+    body = rules.routine_rules["body"]
+    body = _patch(body, "    volatile int f2py_success = 1;\n",
+                  "    volatile int f2py_success = 1;\n"
+                  "    int capi_results_taken = 0;  /* Py_BuildValue took the results */\n", "routine rules")
+    body = _patch(body, "        capi_buildvalue = Py_BuildValue(",
+                  "        capi_results_taken = 1;\n"
+                  "        capi_buildvalue = Py_BuildValue(", "routine rules")
+    rules.routine_rules["body"] = body
     for rule in rules.arg_rules:
         clean = rule.get("cleanupfrompyobj")
         if isinstance(clean, list) and clean and isinstance(clean[0], str) \
                 and "/* if (capi_#varname#_as_array == NULL) ... else of #varname# */" in clean[0]:
-            clean.insert(1, {auxfuncs.isintent_out: "    if (!f2py_success) {\n"
+            clean.insert(1, {auxfuncs.isintent_out: "    if (!capi_results_taken) {\n"
                                                     "        Py_XDECREF(capi_#varname#_as_array); }"})
             return
     raise SystemExit("f2py's array rules changed: result arrays of failed calls left unreleased")
@@ -899,10 +957,23 @@ def _patch_callback_returns():
 # into the first element of the object when that is a NumPy array.  An array
 # without an element has no place for it: it is refused on entry with the
 # conversion's error (the numeric conversions refuse it already: the empty
-# array has no first item; a logical would take its truth value), and the
-# store writes only into an array that has a first element and may be
-# written at its address (writeable and aligned).  A value stored into an
-# object array is released once it is placed there.
+# array has no first item; a logical would take its truth value).  The store
+# is the frame's zk_inout_store: NumPy's conversion of the library's value to
+# the array's element type, in the array's byte order, wherever the element
+# lies (f2py's stores write the native bytes of the library's type for the
+# element types they know, leave the imaginary part of a complex element and
+# nothing for the others).  A read-only array receives nothing.
+
+# NumPy type of the library value behind each store f2py may call (its
+# logical and integer*1 are C `char`, documented as 'b').
+_INOUT_STORE_TYPES = {
+    "char": "NPY_BYTE", "signed_char": "NPY_BYTE", "unsigned_char": "NPY_UBYTE", "short": "NPY_SHORT",
+    "int": "NPY_INT", "long": "NPY_LONG", "long_long": "NPY_LONGLONG", "float": "NPY_FLOAT",
+    "double": "NPY_DOUBLE", "complex_float": "NPY_CFLOAT", "complex_double": "NPY_CDOUBLE",
+}
+# The stores of texts, which write characters of their own kind.
+_INOUT_TEXT_STORES = ("try_pyarr_from_character", "try_pyarr_from_string")
+
 
 def _patch_inout_scalars():
     found = False
@@ -927,21 +998,24 @@ def _patch_inout_scalars():
         "   exception (the frame). */\n"
         "extern int zk_inout_logical_from_pyobj(char *v, PyObject *obj, const char *errmess);\n")
     cfuncs.cfuncs["zk_inout_store"] = (
-        "/* 1 when an in/out scalar's value may be stored into the first element\n"
-        "   of obj; stores the new object value of an object array (steals it). */\n"
-        "extern int zk_inout_store_target(PyObject *obj);\n"
-        "extern void zk_inout_store_object(PyArrayObject *arr, PyObject *value);\n")
-    for name in ("TRYPYARRAYTEMPLATE", "TRYCOMPLEXPYARRAYTEMPLATE"):
-        text = cfuncs.cppmacros[name]
-        text = _patch(text, "        if (!PyArray_Check(obj)) return -1;\\\n",
-                      "        if (!PyArray_Check(obj)) return -1;\\\n"
-                      "        if (!zk_inout_store_target(obj)) return -1;\\\n", name)
-        text, n = re.subn(r"PyArray_SETITEM\(arr, ?PyArray_DATA\(arr\), ?(pyobj_from_[^;]*)\); break;",
-                          r"zk_inout_store_object(arr, \1); break;", text)
-        if n != 2 or "PyArray_SETITEM" in text:
-            raise SystemExit("f2py's %s changed: the stores into object arrays not found" % name)
-        cfuncs.cppmacros[name] = text
-        cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zk_inout_store"]
+        "/* Stores an in/out scalar's new value into the first element of obj when\n"
+        "   that is an array, converted by NumPy to its element type (the frame). */\n"
+        "extern int zk_inout_store(PyObject *obj, int type_num, const void *value);\n")
+    stores = [name for name in cfuncs.cfuncs
+              if name.startswith("try_pyarr_from_") and name not in _INOUT_TEXT_STORES]
+    unknown = sorted(set(stores) - {"try_pyarr_from_" + t for t in _INOUT_STORE_TYPES})
+    if unknown:
+        raise SystemExit("f2py's in/out stores changed: no element type known for %s" % ", ".join(unknown))
+    for ctype, type_num in _INOUT_STORE_TYPES.items():
+        name = "try_pyarr_from_" + ctype
+        if name not in cfuncs.cfuncs:
+            raise SystemExit("f2py's in/out stores changed: %s not found" % name)
+        cfuncs.cfuncs[name] = ("static int %s(PyObject* obj,%s* v) {\n"
+                               "    return zk_inout_store(obj, %s, v);\n}\n" % (name, ctype, type_num))
+        needs = [n for n in cfuncs.needs.get(name) or [] if not n.startswith("TRY")]
+        if ctype in cfuncs.typedefs and ctype not in needs:
+            needs.append(ctype)
+        cfuncs.needs[name] = needs + ["zk_inout_store"]
 
 
 # ---------------------------------------------------------------- truth values
@@ -977,20 +1051,32 @@ def _patch_truth_values():
 # (python/frame/zelkor_fastpaths.cpp), which takes the format and keyword list
 # of PyArg_ParseTupleAndKeywords and a form that it prepares at the first
 # call: a well-formed call is taken apart there, any other goes to the
-# standard parser with its errors.
+# standard parser with its errors.  The parsed objects are borrowed from the
+# call's tuple and keyword dictionary, which a conversion running Python code
+# may empty; so the parser also holds a reference to each of them (in
+# capi_held, room for one per parameter and an end mark), which the wrapper
+# releases when it returns, whatever the outcome.
 
 def _patch_call_parsing():
     cfuncs.cfuncs["zelkor_parse_call"] = (
-        "/* PyArg_ParseTupleAndKeywords with a fast path for well-formed calls (the frame). */\n"
+        "/* PyArg_ParseTupleAndKeywords with a fast path for well-formed calls, holding\n"
+        "   the parsed objects until zelkor_release_call (the frame). */\n"
         "struct zelkor_call_form;\n"
         "extern int zelkor_parse_call(PyObject *args, PyObject *kwds, struct zelkor_call_form **form,\n"
-        "                             const char *format, char **kwlist, ...);\n")
+        "                             PyObject **held, const char *format, char **kwlist, ...);\n"
+        "extern void zelkor_release_call(PyObject **held);\n")
     body = rules.routine_rules["body"]
     body = _patch(body, "    static char *capi_kwlist[] = {#kwlist##kwlistopt##kwlistxa#NULL};\n",
                   "    static char *capi_kwlist[] = {#kwlist##kwlistopt##kwlistxa#NULL};\n"
-                  "    static struct zelkor_call_form *capi_call_form = NULL;\n", "routine rules")
+                  "    static struct zelkor_call_form *capi_call_form = NULL;\n"
+                  "    PyObject *capi_held[sizeof(capi_kwlist) / sizeof(capi_kwlist[0])];\n", "routine rules")
     body = _patch(body, "    if (!PyArg_ParseTupleAndKeywords(capi_args,capi_keywds,\\\n",
-                  "    if (!zelkor_parse_call(capi_args,capi_keywds,&capi_call_form,\\\n", "routine rules")
+                  "    if (!zelkor_parse_call(capi_args,capi_keywds,&capi_call_form,capi_held,\\\n", "routine rules")
+    body = _patch(body, "    return capi_buildvalue;\n}",
+                  "    zelkor_release_call(capi_held);\n"
+                  "    return capi_buildvalue;\n}", "routine rules")
+    if re.findall(r"\breturn [a-z_A-Z]+;", body) != ["return NULL;", "return capi_buildvalue;"]:
+        raise SystemExit("f2py's routine rules changed: a wrapper returns other than after parsing or at its end")
     rules.routine_rules["body"] = body
     rules.routine_rules["need"] = list(rules.routine_rules["need"]) + ["zelkor_parse_call"]
 

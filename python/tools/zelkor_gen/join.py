@@ -103,6 +103,11 @@ used.  "!zk variants begin: ..." up to "!zk variants end" writes out all
 lines between them the same way (the blocks of the first value, then those
 of the second, ...), after the variants lines inside the span.  Templates
 are written out before families and the other directives are read.
+
+The joiner keeps the place of every block (Places: the file and line of its
+routine line, a family member's at its family line, each written-out copy of
+a templated block at its template) and of every binding line and data
+attribute declaration, for the #line directives of the generated code.
 """
 
 import os
@@ -167,33 +172,42 @@ def expand_families(path, text, copies=None):
     """text with every family directive replaced by its member's block;
     copies[routine] lists the members declared with the block of routine
     whose checks are the routine's (no "with" line)."""
-    lines = text.splitlines(keepends=True)
+    return _text(expand_family_lines(path, numbered(text), copies))
+
+
+def expand_family_lines(path, numbered_lines, copies=None):
+    """expand_families on numbered lines [(line, number in the file)]: a
+    member's routine line has the number of its family line, the lines it
+    has of its own (with, endings, binding) theirs, the lines copied from
+    its routine the routine's."""
     blocks, declared = {}, set()
     routine = None
-    for line in lines:
+    for line, at in numbered_lines:
         if routine is None and _ROUTINE_START.match(line) and not line.lstrip().startswith("!"):
             routine = _ROUTINE_START.match(line).group(1).lower()
             if routine in blocks:
                 raise SystemExit("%s: routine %s is declared twice" % (path, routine))
             blocks[routine] = []
         if routine is not None:
-            blocks[routine].append(line)
+            blocks[routine].append((line, at))
             if _ROUTINE_END.match(line):
                 routine = None
     declared.update(blocks)
     out = []
     inside = False
-    family = None  # [model, member, [(argument, check clauses)], {directive: line}] up to its last line
-    for line in lines + [""]:
+    # [model, member, [(argument, check clauses, number)], {directive: (line, number)}, number of the
+    # family line] up to its last line
+    family = None
+    for line, at in list(numbered_lines) + [("", None)]:
         own = [p for p in _OWN_LINES if p.match(line)]
         if family is not None and own:
             if own[0] in family[3]:
                 raise SystemExit("%s: family member %s: more than one %s line" % (path, family[1], _OWN_LINES[own[0]]))
-            family[3][own[0]] = line
+            family[3][own[0]] = (line, at)
             continue
         if family is not None and not _WITH.match(line):
-            model, member, overrides, lines_of = family
-            out.extend(_family_member(path, model, member, blocks.get(model), overrides, lines_of))
+            model, member, overrides, lines_of, where = family
+            out.extend(_family_member(path, model, member, blocks.get(model), overrides, lines_of, where))
             if copies is not None and not overrides:
                 copies.setdefault(model, []).append(member)
             family = None
@@ -201,17 +215,18 @@ def expand_families(path, text, copies=None):
             inside = True
         elif inside and _ROUTINE_END.match(line):
             inside = False
-            out.append(line)
+            out.append((line, at))
             continue
         w = _WITH.match(line)
         if w:
             if family is None:
                 raise SystemExit("%s: a with line must follow a family line (or its other lines)" % path)
-            family[2].append((w.group(1).lower(), _check_clauses(path, family[1], w.group(2))))
+            family[2].append((w.group(1).lower(), _check_clauses(path, family[1], w.group(2)), at))
             continue
         m = _FAMILY.match(line)
         if not m:
-            out.append(line)
+            if line:
+                out.append((line, at))
             continue
         if inside:
             raise SystemExit("%s: a family directive must stand between routine blocks" % path)
@@ -223,8 +238,8 @@ def expand_families(path, text, copies=None):
         if member in declared:
             raise SystemExit("%s: family member %s is already declared" % (path, member))
         declared.add(member)
-        family = [model, member, [], {}]
-    return "".join(out)
+        family = [model, member, [], {}, at]
+    return out
 
 
 def _check_clauses(path, member, text):
@@ -254,10 +269,11 @@ def _check_clauses(path, member, text):
     return clauses
 
 
-def _split_attributes(decl):
-    """The comma-separated parts of a declaration's type and attributes."""
+def split_top_level(text):
+    """The comma-separated parts of text outside parentheses, stripped (a
+    declaration's type and attributes, a binding's arguments)."""
     parts, depth, cur = [], 0, ""
-    for ch in decl:
+    for ch in text:
         depth += {"(": 1, ")": -1}.get(ch, 0)
         if ch == "," and depth == 0:
             parts.append(cur)
@@ -271,7 +287,7 @@ def _with_checks(line, clauses):
     """The declaration line with its check clauses replaced by clauses."""
     decl, _, name = line.rstrip("\n").partition("::")
     indent = decl[:len(decl) - len(decl.lstrip())]
-    parts = _split_attributes(decl)
+    parts = split_top_level(decl)
     at = [k for k, p in enumerate(parts) if re.match(r"check\s*\(", p, re.I)]
     place = at[0] if at else next((k for k, p in enumerate(parts) if re.match(r"depend\s*\(", p, re.I)),
                                   len(parts))
@@ -285,24 +301,26 @@ def _with_checks(line, clauses):
 _OWN_LINES = {_ENDINGS: "endings", _BINDING: "binding"}
 
 
-def _family_member(path, model, member, block, overrides=(), own=None):
-    """The lines of member's block, cloned from model's block; overrides:
-    [(argument, check clauses)] that replace the checks of an argument;
-    own: {directive: line} of the member's endings and binding lines, in
-    place of the routine's (a routine's binding line is never copied)."""
+def _family_member(path, model, member, block, overrides=(), own=None, where=None):
+    """The numbered lines of member's block, cloned from model's numbered
+    block; overrides: [(argument, check clauses, number of the with line)]
+    that replace the checks of an argument; own: {directive: (line,
+    number)} of the member's endings and binding lines, in place of the
+    routine's (a routine's binding line is never copied); where: the number
+    of the family line, the member's routine line."""
     own = own or {}
     if block is None:
         raise SystemExit("%s: family member %s: %s is no routine block of this module"
                          % (path, member, model))
-    if not _SUBROUTINE_LINE.match(block[0]):
+    if not _SUBROUTINE_LINE.match(block[0][0]):
         raise SystemExit("%s: family member %s: %s is no subroutine" % (path, member, model))
     checks = {}
-    for argument, clauses in overrides:
+    for argument, clauses, at in overrides:
         if argument in checks:
             raise SystemExit("%s: family member %s: two with lines for %s" % (path, member, argument))
-        checks[argument] = clauses
+        checks[argument] = (clauses, at)
     lines = []
-    for line in block:
+    for line, at in block:
         for pattern in (_SUBROUTINE_LINE, _END_SUBROUTINE_LINE, _FORTRANNAME_LINE):
             m = pattern.match(line)
             if m:
@@ -310,16 +328,19 @@ def _family_member(path, model, member, block, overrides=(), own=None):
                     raise SystemExit("%s: family member %s: %s calls the library routine %s"
                                      % (path, member, model, m.group(2)))
                 line = m.group(1) + member + line[m.end():]
+                if pattern is _SUBROUTINE_LINE:
+                    at = where
                 break
         if _USE_LINE.match(line):
             raise SystemExit("%s: family member %s: %s takes a callback; write the member out"
                              % (path, member, model))
         d = _DECLARES.search(line)
         if d and not line.lstrip().startswith("!") and d.group(1).lower() in checks:
-            line = _with_checks(line, checks.pop(d.group(1).lower()))
+            clauses, at = checks.pop(d.group(1).lower())
+            line = _with_checks(line, clauses)
         if _BINDING.match(line) or (_ENDINGS in own and _ENDINGS.match(line)):
             continue
-        lines.append(line)
+        lines.append((line, at))
         if len(lines) == 1:
             lines.extend(own.values())
     if checks:
@@ -336,24 +357,38 @@ def expand_variants(path, text):
     every rule in place of its mark <a>, <b>; "!zk variants begin: ..." up to
     "!zk variants end" does so with every line between them (blocks with
     their own variants inside are written out first)."""
-    lines = text.splitlines(keepends=True)
-    out, at = _expand_lines(path, lines, 0, False)
-    return "".join(out)
+    return _text(expand_variant_lines(path, numbered(text)))
+
+
+def expand_variant_lines(path, numbered_lines):
+    """expand_variants on numbered lines [(line, number in the file)]: every
+    copy of a line has the line's number."""
+    out, at = _expand_lines(path, list(numbered_lines), 0, False)
+    return out
+
+
+def numbered(text):
+    """The lines of text with their numbers (from 1): [(line, number)]."""
+    return [(line, k) for k, line in enumerate(text.splitlines(keepends=True), 1)]
+
+
+def _text(numbered_lines):
+    return "".join(line for line, _ in numbered_lines)
 
 
 def _expand_lines(path, lines, at, span):
-    """(expanded lines, position after them) from lines[at:] up to the end,
-    or up to the closing "variants end" of a span."""
+    """(expanded lines, position after them) from the numbered lines[at:] up
+    to the end, or up to the closing "variants end" of a span."""
     out = []
     while at < len(lines):
-        line = lines[at]
+        line = lines[at][0]
         if _VARIANTS_END.match(line):
             if not span:
                 raise SystemExit("%s: 'variants end' without 'variants begin'" % path)
             return out, at + 1
         m = _VARIANTS.match(line)
         if not m:
-            out.append(line)
+            out.append(lines[at])
             at += 1
             continue
         rules = _variant_rules(path, m.group(2))
@@ -361,11 +396,11 @@ def _expand_lines(path, lines, at, span):
             body, at = _expand_lines(path, lines, at + 1, True)
         else:
             start = at + 1
-            if start >= len(lines) or not _TEMPLATE_START.match(lines[start]):
+            if start >= len(lines) or not _TEMPLATE_START.match(lines[start][0]):
                 raise SystemExit("%s: a variants line must stand right before a routine block"
                                  " (or open a span with 'variants begin')" % path)
             end = start
-            while end < len(lines) and not _ROUTINE_END.match(lines[end]):
+            while end < len(lines) and not _ROUTINE_END.match(lines[end][0]):
                 end += 1
             if end == len(lines):
                 raise SystemExit("%s: routine block without its end after a variants line" % path)
@@ -396,17 +431,18 @@ def _variant_rules(path, text):
 
 
 def _written_out(path, rules, body):
-    text = "".join(body)
+    """The numbered lines of body once per value of the rules."""
+    text = _text(body)
     unused = [r for r, _ in rules if r not in text]
     if unused:
         raise SystemExit("%s: variants rule %s: its mark is not used" % (path, ", ".join(unused)))
     copies = []
     for k in range(len(rules[0][1])):
-        copy = text
-        for mark, values in rules:
-            copy = copy.replace(mark, values[k])
-        copies.append(copy)
-    return "".join(copies).splitlines(keepends=True)
+        for line, at in body:
+            for mark, values in rules:
+                line = line.replace(mark, values[k])
+            copies.append((line, at))
+    return copies
 
 
 def routine_directives(path, text, pattern, what):
@@ -547,17 +583,30 @@ def capsule_directives(path, umname, block, notes=None, twins=None, owned=None):
 
 
 def split_user_routines(path, text, notes=None, twins=None, owned=None):
+    """(text without its user-routines blocks, [block, ...], capsules)."""
+    rest, blocks, capsules = split_user_routine_lines(path, numbered(text), notes, twins, owned)
+    return _text(rest), blocks, capsules
+
+
+def split_user_routine_lines(path, numbered_lines, notes=None, twins=None, owned=None):
+    """split_user_routines on numbered lines: (the numbered lines outside the
+    user-routines blocks, [block text, ...], capsules)."""
+    text = _text(numbered_lines)
     blocks = []
     capsules = {}
+    left_out = set()
     for m in _USER_ROUTINES.finditer(text):
+        # a block is whole lines: from its first line to the end of its last
+        left_out.update(range(text.count("\n", 0, m.start()), text.count("\n", 0, m.end() - 1) + 1))
         if not m.group(1).lower().endswith("__user__routines"):
             raise SystemExit("%s: python module %s: only <routine>__user__routines blocks may stand"
                              " beside the module block" % (path, m.group(1)))
         blocks.append(m.group(0))
         for cb, routines in capsule_directives(path, m.group(1), m.group(0), notes, twins, owned).items():
             capsules.setdefault(cb, []).extend(routines)
-    rest = _USER_ROUTINES.sub("", text)
-    for line in rest.splitlines():
+    rest = [numbered_lines[k] for k in range(len(numbered_lines)) if k not in left_out]
+    assert _text(rest) == _USER_ROUTINES.sub("", text)
+    for line, _ in rest:
         if _CAPSULE.match(line) or _NOTE.match(line) or _TWIN.match(line) or _COPY_BACK.match(line):
             raise SystemExit("%s: a capsule or note directive must stand inside a __user__routines block" % path)
     return rest, blocks, capsules
@@ -585,6 +634,44 @@ class Joined:
         self.orders = {}     # (module, routine): [argument, ...] in conversion order
         self.endings = {}    # (module, routine): [process ending, ...] it may reach
         self.bindings = {}   # (module, routine): binding of its generated entry
+        self.places = Places()  # where the blocks, binding lines and data attributes stand
+
+
+class Places:
+    """Where each piece of the joined signature file stands in its
+    python/<module>.pyf: (path, line) of every module line, routine block
+    (its routine line; a family member's is its family line, a written-out
+    copy's the template's), binding line and data attribute declaration."""
+
+    def __init__(self):
+        self.modules = {}    # module: (path, line)
+        self.routines = {}   # (module, routine): (path, line)
+        self.bindings = {}   # (module, routine): (path, line)
+        self.variables = {}  # (module, variable): (path, line)
+
+    def collect(self, path, modname, numbered_lines):
+        routine = None
+        for line, at in numbered_lines:
+            if line.lstrip().startswith("!"):
+                if routine is not None and _BINDING.match(line):
+                    self.bindings[(modname, routine)] = (path, at)
+                continue
+            if _ROUTINE_END.match(line):
+                routine = None
+            elif routine is None and _ROUTINE_START.match(line):
+                routine = _ROUTINE_START.match(line).group(1).lower()
+                self.routines[(modname, routine)] = (path, at)
+            elif routine is None and re.match(r"^\s*module\s+%s\b" % modname, line, re.I):
+                self.modules[modname] = (path, at)
+            elif routine is None and "::" in line:
+                for name in _declared_names(line):
+                    self.variables[(modname, name)] = (path, at)
+
+
+def _declared_names(line):
+    """The names a declaration line declares (defaults left out)."""
+    names = split_top_level(line.split("::", 1)[1])
+    return [m.group(0).lower() for m in (re.match(r"\w+", n) for n in names) if m]
 
 
 def join_signatures(pydir):
@@ -598,11 +685,12 @@ def join_signatures(pydir):
         if not os.path.exists(path):
             continue
         with open(path) as f:
-            text = f.read()
-        text, blocks, caps = split_user_routines(path, text, joined.notes, joined.twins, joined.owned)
-        text = expand_variants(path, text)
+            lines = numbered(f.read())
+        lines, blocks, caps = split_user_routine_lines(path, lines, joined.notes, joined.twins, joined.owned)
+        lines = expand_variant_lines(path, lines)
         copies = {}
-        text = expand_families(path, text, copies)
+        lines = expand_family_lines(path, lines, copies)
+        text = _text(lines)
         for model, names in copies.items():
             likes.setdefault("%s.%s" % (name, model), []).extend("%s.%s" % (name, n) for n in names)
         if not re.search(r"^\s*module\s+%s\b" % name, text, re.M | re.I):
@@ -613,6 +701,7 @@ def join_signatures(pydir):
         joined.orders.update(order_directives(path, name, text))
         joined.endings.update(endings_directives(path, name, text))
         joined.bindings.update(binding_directives(path, name, text))
+        joined.places.collect(path, name, lines)
         parts.append(text)
         callbacks += blocks
         for cb, routines in caps.items():

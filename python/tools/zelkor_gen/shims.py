@@ -3,20 +3,23 @@
 Writes what f2py would otherwise take from its generated Fortran file: the
 per-module ``f2pyinit<module>`` routines that hand over storage addresses,
 shape handlers and routine entries in table order, and the result adapters.
-It also states the whole contract between the signature files and the
-library's C++ declarations as compile-time checks, each naming the routine
-or variable it is about:
+The entries are declared from their blocks (entries.py: the generated
+zelkor_entries.hpp, which the initialiser includes), with the types this
+module derives from the blocks (Generator.entry_params):
 
-  * every entry has exactly the function type its signature block declares:
-    ``const T*`` for intent(in) arguments (arrays and scalars), ``T*`` for
+  * ``const T*`` for intent(in) arguments (arrays and scalars), ``T*`` for
     every other one, zk::lgl for logicals, the callback's pointer type for a
     callback, the hidden text lengths as trailing std::size_t, noexcept;
-  * every array argument with a fixed extent (an integer constant) is taken
-    as zk::Fixed<T, E...> with the declared extents (zk::adjustable where a
+  * zk::Fixed<T, E...> for every array argument with a fixed extent (an
+    integer constant), with the declared extents (zk::adjustable where a
     count argument gives one; const T for intent(in)), in the entries and in
-    the argument lists of the callbacks, so that an entry declared with other
-    extents than its block fails the build; each array argument, and each
-    array a callback receives, has a check of its own that names it;
+    the argument lists of the callbacks.
+
+The initialiser states the rest of the contract between the signature files
+and the library's C++ declarations as compile-time checks, each naming the
+routine or variable it is about and standing at its line in
+python/<module>.pyf (#line):
+
   * every data attribute has the C++ type its declaration gives: the element
     type and kind of a variable, the width of a text, the element type and
     rank of an allocatable table (zk::Table<T, R>);
@@ -154,35 +157,39 @@ def locate_header(srcdir, modname):
 
 
 class Shim:
+    """The lines of a generated file; restore() marks the place of a #line
+    directive that gives the following lines their own numbers again."""
+
+    _RESTORE = "\0restore"
+
     def __init__(self):
         self.out = io.StringIO()
+        self.path = None
 
     def w(self, s=""):
         self.out.write(s + "\n")
 
+    def restore(self):
+        self.w(self._RESTORE)
 
-def exact_check(shim, lib, ret, params, what):
-    """static_assert that entry `lib` has exactly the type ret(params) noexcept."""
-    ftype = "%s(%s) noexcept" % (ret, ", ".join(params))
-    shim.w("static_assert(std::is_same_v<decltype(&%s), %s (*)(%s) noexcept>,\n"
-           "              \"%s: the entry %s must have the type %s\");"
-           % (lib, ret, ", ".join(params), what, lib, ftype.replace('"', '\\"')))
-
-
-def dimension_of(var):
-    return "dimension(%s)" % ",".join(d.strip() for d in var["dimension"])
+    def text(self):
+        lines = self.out.getvalue().split("\n")
+        return "\n".join(line_directive((self.path, k + 2)) if line == self._RESTORE else line
+                         for k, line in enumerate(lines))
 
 
-def argument_check(shim, param_of, param, message):
-    """static_assert that the parameter type param_of is exactly param: the
-    element type, intent and fixed extents of an array argument."""
-    shim.w("static_assert(std::is_same_v<%s, %s>,\n              \"%s\");" % (param_of, param, message))
+def line_directive(place):
+    """The #line directive that gives the next line the place (path, line)
+    of a signature file: compiler messages and debuggers name it."""
+    path, line = place
+    return '#line %d "%s"' % (line, os.path.abspath(path).replace("\\", "\\\\").replace('"', '\\"'))
 
 
 class Generator:
-    def __init__(self, blocks, capsules):
+    def __init__(self, blocks, capsules, places=None):
         self.user_routines = {}
         self.capsules = capsules
+        self.places = places or _no_places()
         self._collect_user_routines(blocks)
 
     # ------------------------------------------------------------ callbacks
@@ -228,10 +235,10 @@ class Generator:
         return ([array_or_pointer(v, ctype_of(v), cb) for v in sig]
                 + ["std::size_t"] * sum(1 for v in sig if is_text(v)))
 
-    def callback_typedefs(self, shim, cbnames):
-        for cb in cbnames:
-            shim.w("using %s_typedef = void (*)(%s);" % (cb, ", ".join(self.callback_params(cb))))
-        shim.w()
+    def callback_typedef(self, cb):
+        """The declaration of the pointer type of the functions a trampoline
+        calls back (the parameter type of the entries that take it)."""
+        return "using %s_typedef = void (*)(%s);" % (cb, ", ".join(self.callback_params(cb)))
 
     def callback_routines(self, shim, cbnames, byname):
         """zk_callback_routine_known: the entries a capsule may hold, per trampoline."""
@@ -306,32 +313,16 @@ class Generator:
         return ctype_of(rvar)
 
     def routine_entry(self, shim, modname, rout):
-        """Returns the expression handed to the setup routine for this routine."""
+        """Returns the expression handed to the setup routine for this routine
+        (its entry, declared in the generated zelkor_entries/<module>.hpp
+        with the exact type its block declares, or the result adapter written
+        here at the line of the block)."""
         vars_ = rout["vars"]
         args = list(rout.get("args", []))
         callbacks = {a: self.callback_of(modname, rout, a) for a in args
                      if auxfuncs.isexternal(vars_.get(a, {}))}
         lib = libname(rout)
         what = "%s.%s" % (modname, rout["name"])
-        params = self.entry_params(modname, rout, callbacks)
-        lead = len(params) - len(args) - sum(1 for a in args if is_text(vars_[a]))  # a result handed over first
-        for k, a in enumerate(args):
-            param_of = "zk_entry_param_t<decltype(&%s), %d>" % (lib, lead + k)
-            if a in callbacks:
-                # the arrays the library hands to the callback
-                cb = self.callback_routine(callbacks[a])
-                cb_params = self.callback_params(callbacks[a])
-                for j, x in enumerate(cb["args"]):
-                    if auxfuncs.isarray(cb["vars"][x]):
-                        argument_check(shim, "zk_entry_param_t<%s, %d>" % (param_of, j), cb_params[j],
-                                       "%s: callback %s, argument %s, %s, must be taken as %s by its type in the "
-                                       "entry %s" % (what, a, x, dimension_of(cb["vars"][x]), cb_params[j], lib))
-            elif auxfuncs.isarray(vars_[a]):
-                argument_check(shim, param_of, params[lead + k],
-                               "%s: argument %s, %s, intent(%s), must be taken as %s by the entry %s"
-                               % (what, a, dimension_of(vars_[a]), ",".join(vars_[a].get("intent", []) or ["in"]),
-                                  params[lead + k], lib))
-        exact_check(shim, lib, self.entry_return(rout), params, what)
         # f2py passes a length for every text and array of texts (not for the
         # single characters of a character array), after all other arguments
         strings = [a for a in args if is_text(vars_[a])]
@@ -378,6 +369,9 @@ class Generator:
         if text_result:
             callargs.append("zk_len_result")
         callargs += ["zk_len_%s" % a for a in strings]
+        place = self.places.routines.get((modname, rout["name"]))
+        if place:
+            shim.w(line_directive(place))
         shim.w('extern "C" void %s(%s) noexcept {' % (adapter, ", ".join(params)))
         if result_extents is not None:
             # array-valued function: the library entry fills the wrapper's result
@@ -392,6 +386,8 @@ class Generator:
         else:
             shim.w("    %s(%s);" % (lib, ", ".join(callargs)))
         shim.w("}")
+        if place:
+            shim.restore()
         return "&%s" % adapter
 
     # ------------------------------------------------------------ data attributes
@@ -417,9 +413,14 @@ class Generator:
         else:
             want = t
             decl = FORTRAN[t]
+        place = self.places.variables.get((modname, v))
+        if place:
+            shim.w(line_directive(place))
         shim.w("static_assert(std::is_same_v<std::remove_cv_t<decltype(%s)>, %s>,\n"
                "              \"%s: declared %s, so %s must be a %s\");"
                % (cpp, want, what, decl, cpp, want))
+        if place:
+            shim.restore()
 
     def module_shim(self, shim, mod):
         """f2pyinit<mod>: every entry of the module's table, in f2py's table order."""
@@ -438,11 +439,16 @@ class Generator:
         for rout in routines:
             entries.append(self.routine_entry(shim, name, rout))
         fn = "f2pyinit%s" % name + ("__" if "_" in name else "_")
+        place = self.places.modules.get(name)
+        if place:
+            shim.w(line_directive(place))
         shim.w('extern "C" void %s(void* setup) noexcept {' % fn)
         shim.w("    using setup_t = void (*)(%s);" % ", ".join(["void*"] * len(entries)))
         shim.w("    reinterpret_cast<setup_t>(setup)(")
         shim.w("        " + ",\n        ".join("zk::entry_address(%s)" % e for e in entries) + ");")
         shim.w("}")
+        if place:
+            shim.restore()
         shim.w()
 
     def write(self, path, modules, headers):
@@ -454,30 +460,21 @@ class Generator:
         shim.w("#include <type_traits>")
         shim.w('#include "core/fortran.hpp"')
         shim.w('#include "frame_shims.hpp"')
+        # the entries (and the types of the callbacks they take), declared from the blocks
         shim.w('#include "zelkor_entries.hpp"')
+        # the data attributes
         for mod in modules:
             shim.w('#include "%s"' % headers[mod["name"]])
         shim.w()
         cbnames = sorted({self.callback_of(mod["name"], r, a)
                           for mod in modules for r in mod.get("body", []) if auxfuncs.isroutine(r)
                           for a in r.get("args", []) if auxfuncs.isexternal(r["vars"].get(a, {}))})
-        shim.w("// The type of parameter K of an entry (void past its last one).")
-        shim.w("template <std::size_t K, class... P> struct zk_nth { using type = void; };")
-        shim.w("template <std::size_t K, class P0, class... P> struct zk_nth<K, P0, P...> : zk_nth<K - 1, P...> {};")
-        shim.w("template <class P0, class... P> struct zk_nth<0, P0, P...> { using type = P0; };")
-        shim.w("template <class F, std::size_t K> struct zk_entry_param { using type = void; };")
-        shim.w("template <class R, class... P, std::size_t K>")
-        shim.w("struct zk_entry_param<R (*)(P...) noexcept, K> : zk_nth<K, P...> {};")
-        shim.w("template <class R, class... P, std::size_t K>")
-        shim.w("struct zk_entry_param<R (*)(P...), K> : zk_nth<K, P...> {};")
-        shim.w("template <class F, std::size_t K> using zk_entry_param_t = typename zk_entry_param<F, K>::type;")
-        shim.w()
-        self.callback_typedefs(shim, cbnames)
         for mod in modules:
             self.module_shim(shim, mod)
         self.callback_routines(shim, cbnames, {m["name"]: m for m in modules})
+        shim.path = os.path.abspath(path)
         with open(path, "w") as f:
-            f.write(shim.out.getvalue())
+            f.write(shim.text())
 
 
 def extent_expr(modname, rout, expr, shaped):
@@ -532,11 +529,16 @@ def find_modules(block):
     return found
 
 
-def write_init(path, blocks, present, capsules, srcdir):
+def _no_places():
+    from . import join
+    return join.Places()
+
+
+def write_init(path, blocks, present, capsules, srcdir, places=None):
     modules = []
     for block in blocks:
         modules += find_modules(block)
     byname = {m["name"]: m for m in modules}
     mods = [byname[n] for n in present if n in byname]
     headers = {m["name"]: locate_header(srcdir, m["name"]) for m in mods}
-    Generator(blocks, capsules).write(path, mods, headers)
+    Generator(blocks, capsules, places).write(path, mods, headers)

@@ -30,8 +30,6 @@ int abq_element_kind(std::string_view elemtype) noexcept;
 inline constexpr int max_nodes = 8;
 inline constexpr int shell_dofs = 5 * max_nodes;
 
-using Mat2 = SMat<2>;
-using Vec2 = SVec<2>;
 using ShellBMatrix = SMat<8, shell_dofs>;
 using ShellDerivBMatrix = SMat<2, shell_dofs>;
 
@@ -284,8 +282,6 @@ void data_from_patch(Mat patchdata, const double* refdata, CMat patchcoords, con
 // (11, 22, 33, 12), solid = Nye order; axisymmetric elements (axes 1 radial,
 // 2 axial, 3 hoop) map to the 3-D base with axes 2 and 3 swapped.
 
-using Vec4 = SVec<4>;
-
 struct Input3D {
     Vec6 stress{}, strain{}, dstrain{};
 };
@@ -331,95 +327,8 @@ constexpr double plane_stress_eps_zz(double e33, double nu31, double nu32, doubl
 }
 }  // namespace zk::elementhandling
 
-extern "C" {
-void getabqelementconnectivity_(int* iele, const int* connectivity, const int* elemid, const char* elemtype,
-                                const int* nconnect, std::size_t elemtype_len) noexcept;
-double getabqelementorientation_(zk::Fixed<const double, 3> rm, zk::Fixed<const double, 3, 3> tdirect) noexcept;
-void getquad4elemlength_(zk::Fixed<double, 3> elemlength, zk::Fixed<const double, 3, 3> tdirect,
-                         zk::Fixed<const double, 3, 4> nodalcoord) noexcept;
-void gettruss3elemlength_(double* elemlength, zk::Fixed<const double, 3, 2> nodalcoord) noexcept;
-void gettruss3transformationmatrix_(zk::Fixed<double, 2, 6> te, zk::Fixed<const double, 3, 2> nodalcoord) noexcept;
-void gethex8elemlength_(zk::Fixed<double, 3> elemlength, zk::Fixed<const double, 3, 3> matcos,
-                        zk::Fixed<const double, 3, 8> nodalcoord) noexcept;
-
-
-void getcurvatures_(double* delta, zk::Fixed<double, 2> kappa, zk::Fixed<const double, zk::adjustable, 6> nshape,
-                    zk::Fixed<const double, zk::adjustable, 3> lncoords, const int* inodes) noexcept;
-
-void shelltractiontransformation_(zk::Fixed<double, 3> ntrac, double* nrot, zk::Fixed<const double, 3, 3> ti,
-                                  zk::Fixed<const double, 3, 3> tcurv, const int* ndim) noexcept;
-void shellxderivshearforces_(zk::Fixed<double, 2> xderivr, zk::Fixed<const double, 40> u,
-                             zk::Fixed<const double, 2, 2> hmat, zk::Fixed<const double, 3, zk::adjustable> ncoords,
-                             const int* inodes, const double* xi, const double* eta) noexcept;
-void shellyderivshearforces_(zk::Fixed<double, 2> yderivr, zk::Fixed<const double, 40> u,
-                             zk::Fixed<const double, 2, 2> hmat, zk::Fixed<const double, 3, zk::adjustable> ncoords,
-                             const int* inodes, const double* xi, const double* eta) noexcept;
-void getshelltransversestresses_(double* tnormalstress,
-                                 zk::Fixed<double, zk::adjustable, 2, 4, zk::adjustable> tshearstress,
-                                 zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> nodalcoords,
-                                 const double* nodesmotion,
-                                 zk::Fixed<const double, 6, zk::adjustable, 4, zk::adjustable> sestress,
-                                 zk::Fixed<const double, 2, 2, zk::adjustable> sehmatrix,
-                                 zk::Fixed<const double, zk::adjustable, 4, zk::adjustable> sefmatrix,
-                                 const double* plyorientation, const double* plythickness, const double* plyzcoord,
-                                 zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic,
-                                 const int* elemsectionpoints,
-                                 zk::Fixed<const double, 2, zk::adjustable> elemcurvatures, const int* elemkind,
-                                 const int* sectionlist, const int* elemid, const int* gpid, const int* secid,
-                                 const int* itnsflag, const int* itshrflag, const int* nplies, const int* nsec,
-                                 const int* nzcoord, const int* nintpoint, const int* ndof, const int* nnodes,
-                                 const int* nelem) noexcept;
-void getnodaltransformation_(zk::Fixed<double, 3, 3, 8> ti, zk::Fixed<const double, 8, 3> on,
-                             const int* inodes) noexcept;
-void getelementtransformation_(zk::Fixed<double, 3, 3> tcurv, zk::Fixed<double, 3> origin, zk::Fixed<double, 2> kappa,
-                               zk::Fixed<const double, 8, 3> on, zk::Fixed<const double, 7> refdir,
-                               const int* inodes) noexcept;
-void getsectionreforientation_(double* theta, zk::Fixed<const double, 3> so, zk::Fixed<const double, 3> nvector,
-                               zk::Fixed<const double, 3> r12) noexcept;
-// tflag may be null (absent): coordinates moved to element axes
-void getnodereferencedata_(int* lop, const int* tflag) noexcept;
-void getelementreforientation_(int* istatus, const int* ind, zk::Fixed<const double, 3, 3> t,
-                               zk::Fixed<const double, 3, 3> tdirect, const double* plyorientation, const int* noel,
-                               const int* kspt, const int* layid, const int* secid, const int* nplies, const int* nsec,
-                               const int* nextid) noexcept;
-void getelementreferencedata_(int* nshell, int* ierror, const int* ind) noexcept;
-void get3dstressfromplanestress_(zk::Fixed<const double, 3> stress, zk::Fixed<const double, 3> stran,
-                                 zk::Fixed<const double, 3> dstran, zk::Fixed<const double, 6> transverse,
-                                 zk::Fixed<double, 6> stress3d, zk::Fixed<double, 6> stran3d,
-                                 zk::Fixed<double, 6> dstran3d, const int* itnsflag, const int* itshrflag) noexcept;
-void get3dstressfromplanestrain_(zk::Fixed<const double, 4> stress, zk::Fixed<const double, 4> stran,
-                                 zk::Fixed<const double, 4> dstran, zk::Fixed<double, 6> stress3d,
-                                 zk::Fixed<double, 6> stran3d, zk::Fixed<double, 6> dstran3d,
-                                 const zk::lgl* isaxial) noexcept;
-void get3dstressfromhex_(zk::Fixed<const double, 6> stress, zk::Fixed<const double, 6> stran,
-                         zk::Fixed<const double, 6> dstran, zk::Fixed<double, 6> stress3d, zk::Fixed<double, 6> stran3d,
-                         zk::Fixed<double, 6> dstran3d) noexcept;
-void getplanestressoutputfrom3d_(zk::Fixed<double, 3> stressps, zk::Fixed<double, 3, 3> tangentps,
-                                 zk::Fixed<const double, 6> stress3d, zk::Fixed<const double, 6, 6> tangent3d) noexcept;
-// isaxial may be null (absent): false
-void getplanestrainoutputfrom3d_(zk::Fixed<double, 4> stresspl, zk::Fixed<double, 4, 4> tangentpl,
-                                 zk::Fixed<const double, 6> stress3d, zk::Fixed<const double, 6, 6> tangent3d,
-                                 const zk::lgl* isaxial) noexcept;
-void gethexoutputfrom3d_(zk::Fixed<double, 6> stresshex, zk::Fixed<double, 6, 6> tangenthex,
-                         zk::Fixed<const double, 6> stress3d, zk::Fixed<const double, 6, 6> tangent3d) noexcept;
-// transverse, itnsflag, itshrflag and isaxial may be null (absent): zeros, false
-void get3dinputfromelem_(zk::Fixed<double, 6> stress3d, zk::Fixed<double, 6> strain3d, zk::Fixed<double, 6> dstrain3d,
-                         const double* stress_nye, const double* strain_nye, const double* dstrain_nye,
-                         const int* ncomp, zk::Fixed<const double, 6> transverse, const int* itnsflag,
-                         const int* itshrflag, const zk::lgl* isaxial) noexcept;
-void getelemoutputfrom3d_(double* stresselem, double* tangentelem, zk::Fixed<const double, 6> stress3d,
-                          zk::Fixed<const double, 6, 6> tangent3d, const int* n, const zk::lgl* isaxial) noexcept;
-void getnodalcoordinates_(const double* coordnp, const int* nodeid, const int* ncoord, const int* nblock) noexcept;
-// defreal may be null (absent): the largest double
-void getnodesmotion_(zk::Fixed<const double, 3, zk::adjustable> ntraction, const double* nrotation, const int* nodeid,
-                     const int* ndim, const int* nblock, const double* defreal) noexcept;
-// tolerance, exflag, ntree and recursion may be null (absent): 1e-10, 0, 1, 0
-void getnodalpatch_(zk::Fixed<double, 3, zk::adjustable> nodalpatch,
-                    zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> nodalcoords, const int* elemnodes,
-                    const int* elemid, const int* npt, const int* nnodes, const int* nelem, const double* tolerance,
-                    const int* exflag, const int* ntree, const int* recursion) noexcept;
-// tolerance may be null (absent): 1e-10
-void getdatafrompatch_(double* patchdata, const double* refdata, const double* patchcoords, const double* refcoords,
-                       const int* ndata, const int* npt, const int* ndim, const int* nnodes, const int* nelem,
-                       const double* tolerance) noexcept;
-}
+// The entries (extern "C") are declared from python/elementhandling.pyf in the
+// generated header "zelkor_entries/elementhandling.hpp". Optional arguments may
+// be null (absent): tflag (coordinates moved to element axes), isaxial (false),
+// transverse, itnsflag, itshrflag (zeros, false), defreal (the largest double),
+// tolerance, exflag, ntree and recursion (1e-10, 0, 1, 0).

@@ -10,6 +10,7 @@
 #include "mechanics/elements/elementhandling.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "numerics/small_lu.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace zk::elementhandling {
 namespace {

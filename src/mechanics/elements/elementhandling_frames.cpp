@@ -12,6 +12,7 @@
 #include "mechanics/elements/quad8.hpp"
 #include "mechanics/elements/tria6.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace zk::elementhandling {
 namespace {

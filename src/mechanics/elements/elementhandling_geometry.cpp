@@ -7,6 +7,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "mechanics/elements/elementhandling.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace zk::elementhandling {
 namespace {

@@ -11,6 +11,7 @@
 #include "core/errorhandling.hpp"
 #include "core/nodaldata.hpp"
 #include "mechanics/elements/elementhandling.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace zk::elementhandling {
 namespace {

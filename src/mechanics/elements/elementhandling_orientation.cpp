@@ -5,6 +5,7 @@
 #include "core/entry.hpp"
 #include "mechanics/elements/elementhandling.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace zk::elementhandling {
 namespace {

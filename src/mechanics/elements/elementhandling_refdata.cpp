@@ -14,6 +14,7 @@
 #include "core/sectiondata.hpp"
 #include "mechanics/elements/elementhandling.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace zk::elementhandling {
 namespace {
@@ -30,7 +31,7 @@ Vec3 column(CMat m, int j) noexcept { return {m(0, j), m(1, j), m(2, j)}; }
 // The reference record of an element: the angle of the first ply's fibre
 // direction and the projected global X axis and its in-plane normal, both
 // turned back by that angle.
-std::array<double, record_length> reference_record(CMat tdirect, double ply_angle_d) noexcept {
+SVec<record_length> reference_record(CMat tdirect, double ply_angle_d) noexcept {
     static constexpr Vec3 x_axis{1.0, 0.0, 0.0}, y_axis{0.0, 1.0, 0.0}, z_axis{0.0, 0.0, 1.0};
     const Vec3 eul = math::euler_rotation(load<Mat3>(&tdirect(0, 0)));
     Vec3 v{1.0, 0.0, 0.0};

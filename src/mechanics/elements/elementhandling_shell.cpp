@@ -11,6 +11,7 @@
 #include "core/errorhandling.hpp"
 #include "mechanics/elements/elementhandling.hpp"
 #include "mechanics/elements/quad8.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace zk::elementhandling {
 namespace {
@@ -54,7 +55,7 @@ bool invert(const Mat2& jac, Mat2& inv) noexcept {
 
 // Local first derivatives (N,x, N,y) of node k.
 template <class M>
-std::array<double, 2> local_first(const M& nshape, int k, const Mat2& jacinv) noexcept {
+Vec2 local_first(const M& nshape, int k, const Mat2& jacinv) noexcept {
     return {jacinv(0, 0) * nshape(k, 1) + jacinv(0, 1) * nshape(k, 2),
             jacinv(1, 0) * nshape(k, 1) + jacinv(1, 1) * nshape(k, 2)};
 }
@@ -366,8 +367,8 @@ void shell_traction_transformation(Vec ntrac, Vec nrot, CMat ti, CMat tcurv) noe
 namespace eh = zk::elementhandling;
 
 namespace {
-eh::Mat2 load2(const double* p) noexcept {
-    eh::Mat2 m;
+zk::Mat2 load2(const double* p) noexcept {
+    zk::Mat2 m;
     std::copy(p, p + 4, m.begin());
     return m;
 }

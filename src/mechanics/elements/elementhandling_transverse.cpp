@@ -9,6 +9,7 @@
 #include "mechanics/elements/elementhandling.hpp"
 #include "mechanics/laminates/laminate.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace zk::elementhandling {
 namespace {

@@ -4,22 +4,24 @@
 
 #include <array>
 
+#include "core/views.hpp"
+
 namespace zk::hex8 {
 
 inline constexpr int nodes = 8;
-inline constexpr std::array<std::array<double, 3>, nodes> node_coords{{{-1, -1, -1},
-                                                                       {1, -1, -1},
-                                                                       {1, 1, -1},
-                                                                       {-1, 1, -1},
-                                                                       {-1, -1, 1},
-                                                                       {1, -1, 1},
-                                                                       {1, 1, 1},
-                                                                       {-1, 1, 1}}};
+inline constexpr std::array<Vec3, nodes> node_coords{{{-1, -1, -1},
+                                                       {1, -1, -1},
+                                                       {1, 1, -1},
+                                                       {-1, 1, -1},
+                                                       {-1, -1, 1},
+                                                       {1, -1, 1},
+                                                       {1, 1, 1},
+                                                       {-1, 1, 1}}};
 
 // Node a (0-based, a < nodes), coordinates d, dd (0 xi, 1 eta, 2 zeta),
 // unchecked.  The pure second derivatives are 0.
 // The three factors (1 + xa xi), (1 + ya eta), (1 + za zeta) of node a.
-inline std::array<double, 3> node_factors(double xi, double eta, double zeta, int a) noexcept {
+inline Vec3 node_factors(double xi, double eta, double zeta, int a) noexcept {
     const auto& c = node_coords[a];
     return {1.0 + c[0] * xi, 1.0 + c[1] * eta, 1.0 + c[2] * zeta};
 }

@@ -4,10 +4,12 @@
 
 #include <array>
 
+#include "core/views.hpp"
+
 namespace zk::quad4 {
 
 inline constexpr int nodes = 4;
-inline constexpr std::array<std::array<double, 2>, nodes> node_coords{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
+inline constexpr std::array<Vec2, nodes> node_coords{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
 
 // Node a (0-based, a < nodes), coordinate d (0 xi, 1 eta), unchecked.
 inline double value(double xi, double eta, int a) noexcept {

@@ -5,15 +5,17 @@
 
 #include <array>
 
+#include "core/views.hpp"
+
 namespace zk::quad8 {
 
 inline constexpr int nodes = 8;
-inline constexpr std::array<std::array<double, 2>, nodes> node_coords{
+inline constexpr std::array<Vec2, nodes> node_coords{
     {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
 
 // Node a (0-based, a < nodes), unchecked: N, N,xi, N,eta, N,xixi, N,etaeta,
 // N,xieta at (xi, eta).
-inline std::array<double, 6> derivatives(double xi, double eta, int a) noexcept {
+inline Vec6 derivatives(double xi, double eta, int a) noexcept {
     const auto [xa, ya] = node_coords[a];
     if (a < 4) {
         const double fx = 1.0 + xa * xi, fy = 1.0 + ya * eta, s = xa * xi + ya * eta;

@@ -5,10 +5,12 @@
 
 #include <array>
 
+#include "core/views.hpp"
+
 namespace zk::tria6 {
 
 inline constexpr int nodes = 6;
-inline constexpr std::array<std::array<double, 2>, nodes> node_coords{
+inline constexpr std::array<Vec2, nodes> node_coords{
     {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {0.5, 0.0}, {0.5, 0.5}, {0.0, 0.5}}};
 
 // Node a (0-based, a < nodes), coordinates d, dd (0 xi, 1 eta), unchecked.

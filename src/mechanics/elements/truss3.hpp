@@ -2,12 +2,12 @@
 // xi = -1, 0, +1.
 #pragma once
 
-#include <array>
+#include "core/views.hpp"
 
 namespace zk::truss3 {
 
 inline constexpr int nodes = 3;
-inline constexpr std::array<double, nodes> node_coords{-1.0, 0.0, 1.0};
+inline constexpr SVec<nodes> node_coords{-1.0, 0.0, 1.0};
 
 // Node a (0-based, a < nodes), unchecked.
 inline double value(double xi, int a) noexcept {

@@ -35,14 +35,7 @@ SVec<2> chang_lessard(double xt22, double ilss, double tratio, double dtmin_d,
 
 }  // namespace zk::isscollection
 
-extern "C" {
-// tlim may be absent (null): larc04_thin_limit.
-void insitularc04_(zk::Fixed<double, 2> ys, zk::Fixed<const double, 4> elastic, zk::Fixed<const double, 2> gxc,
-                   const double* xt22, const double* x12, const double* t, const double* tlim) noexcept;
-// gp may be absent (null): puck_inclinations.
-void insitupuckps_(double* xc, const double* xc11, const double* xc22, const double* x12, const double* theta,
-                   zk::Fixed<const double, 4> gp) noexcept;
-// atod may be absent (null): chang_lessard_coefficients.
-void insituchanglessard_(zk::Fixed<double, 2> ys, const double* xt22, const double* ilss, const double* tratio,
-                         const double* dtmin_d, zk::Fixed<const double, 4> atod) noexcept;
-}
+// The entries (extern "C") are declared from python/isscollection.pyf in the
+// generated header "zelkor_entries/isscollection.hpp". tlim, gp and atod may be
+// absent (null): larc04_thin_limit, puck_inclinations,
+// chang_lessard_coefficients.

@@ -1,5 +1,6 @@
 // In-situ strengths of module isscollection.
 #include "mechanics/laminates/isscollection.hpp"
+#include "zelkor_entries/isscollection.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 // any other length is six components (slots a shorter view lacks read as 0).
 // Shear components are taken as they come: no conversion applies a factor.
 //
-// The extern "C" entries at the end are the library routines as the Python
-// face and the solver routines reach them.
+// The extern "C" entries, declared from the signature file, are the library
+// routines as the Python face and the solver routines reach them.
 #pragma once
 
 #include <algorithm>
@@ -111,8 +111,6 @@ private:
 };
 
 // ---- ply stiffness, compliance, stress update and energy --------------------
-
-using Props9 = SVec<9>;  // E1, E2, E3, nu12, nu13, nu23, G12, G13, G23
 
 // Orthotropic stiffness (acting on engineering shear strains) or compliance
 // into the ntens x ntens view m: ntens 3 the plane-stress form (11, 22, 12);
@@ -296,53 +294,7 @@ double mat_param_by_curve_fitting(double l, double eta, double stress0, double s
 
 }  // namespace zk::lamina
 
-extern "C" {
-// notations
-void gettensorcomponents_(double* t11, double* t22, double* t33, double* t12, double* t13, double* t23,
-                          const double* tvoigt, const int* nvoigt, const double* shearfactor) noexcept;
-void flipvoigtnyenotation_(zk::Fixed<double, 6, zk::adjustable> fn, zk::Fixed<const double, 6, zk::adjustable> q,
-                           const int* sdim) noexcept;
-void flipvoigtcyclicnotation_(zk::Fixed<double, 6, zk::adjustable> fn, zk::Fixed<const double, 6, zk::adjustable> q,
-                              const int* sdim, const int* dir) noexcept;
-void voigtnotation_(zk::Fixed<double, 6> vn, zk::Fixed<const double, 3, 3> q) noexcept;
-void nyenotation_(zk::Fixed<double, 6> nn, zk::Fixed<const double, 3, 3> q) noexcept;
-void cyclicnotation_(zk::Fixed<double, 6> cn, zk::Fixed<const double, 3, 3> q) noexcept;
-void gettensorfromvoigtstiffness_(zk::Fixed<double, 3, 3, 3, 3> c_4th, zk::Fixed<const double, 6, 6> csix) noexcept;
-void getvoigtstiffnessfromtensor_(zk::Fixed<double, 6, 6> csix, zk::Fixed<const double, 3, 3, 3, 3> c_4th) noexcept;
-
-// stress and strain measures
-double gettrace_(const double* stress, const int* nstress) noexcept;
-void getprincipals_(zk::Fixed<double, 3> ps, const double* svoigt, const int* nvoigt) noexcept;
-double getmisesstress_(const double* stress, const int* nstress) noexcept;
-double gethydrostaticpressure_(const double* stress, const int* nstress) noexcept;
-void getmisesflow_(double* flow, const double* stress, const int* nstress) noexcept;
-void getmeanstress_(zk::Fixed<double, 3, 3> cm, const double* stress, const int* nstress) noexcept;
-// ntable < 1: (-1.7976931348623157e308, 0); one row: (its stress, 0).
-void gethardeningfromtable_(double* yield, double* gradient, const double* strain,
-                            zk::Fixed<const double, zk::adjustable, 2> table, const int* ntable) noexcept;
-
-// ply elastic constants
-void getnyeproperties_(zk::Fixed<double, 9> nyeprops, const double* elastic, const int* nelastic) noexcept;
-void getnyestiffnessmatrix_(double* c, zk::Fixed<const double, 9> props, const int* ntens, const int* psflag) noexcept;
-void getnyecompliancematrix_(double* s, zk::Fixed<const double, 9> props, const int* ntens, const int* psflag) noexcept;
-void getgeneralizednyeonaxissc_(double* sc, const double* props, const int* ntens, const int* nprops,
-                                const int* scflag, const int* psflag, const zk::lgl* ldflag,
-                                const zk::lgl* unsymm) noexcept;
-void getstressvector_(double* stress, const double* ddsdde, const double* strain0, const double* dstrain,
-                      const int* ndi, const int* ntens, const zk::lgl* issekant, const zk::lgl* istensor) noexcept;
-void getspecificstrainenergy_(double* sse, const double* stress, const double* stress0, const double* strain0,
-                              const double* dstrain, const int* ndi, const int* ntens, const zk::lgl* issekant,
-                              const zk::lgl* istensor) noexcept;
-
-// ply transformations (optional arguments may be null: absent)
-void getrotatedstresses_(zk::Fixed<double, 6> sv, const double* theta_r, zk::Fixed<const double, 3> nrot,
-                         const double* s11, const double* s22, const double* s33, const double* s12, const double* s13,
-                         const double* s23, const int* soutflag) noexcept;
-void gettvectorfromarbitraryrotation_(zk::Fixed<double, 3> tv, const double* theta_r, zk::Fixed<const double, 3> nrot,
-                                      const double* s11, const double* s22, const double* s33, const double* s12,
-                                      const double* s13, const double* s23, const int* tflag) noexcept;
-void getnyeoffaxissc_(double* scoff, const double* dangle, zk::Fixed<const double, 9> props, const int* ntens,
-                      const int* scflag) noexcept;
-void getarbitrarybasesc_(zk::Fixed<double, 6, 6> scbase, zk::Fixed<const double, 6, 6> sc,
-                         zk::Fixed<const double, 3, 3> base, const int* scflag, const int* ntflag) noexcept;
-}
+// The entries (extern "C") are declared from python/lamina.pyf in the generated
+// header "zelkor_entries/lamina.hpp". gethardeningfromtable_ with ntable < 1
+// gives (-1.7976931348623157e308, 0), with one row (its stress, 0); optional
+// arguments of the ply transformations may be null (absent).

@@ -1,5 +1,6 @@
 // Ply elastic constants.
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/lamina.hpp"
 
 #include <algorithm>
 

@@ -10,6 +10,7 @@
 #include "mechanics/laminates/lamina.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/lamina.hpp"
 
 namespace zk::lamina {
 

@@ -6,6 +6,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "mechanics/laminates/lamina.hpp"
+#include "zelkor_entries/lamina.hpp"
 
 namespace zk::lamina {
 

@@ -7,6 +7,7 @@
 #include "core/errorhandling.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/lamina.hpp"
 
 namespace zk::lamina {
 
@@ -155,11 +156,15 @@ bool generalized_on_axis(Mat sc, CVec props, int ntens, int scflag, int psflag, 
         return false;
     }
     if (scflag == 0) {
-        Mat6 stiffness{};
-        const Mat work = Mat(stiffness.data(), ntens, ntens);
+        // inverted in ntens x ntens storage of its own, then put into sc
+        // entry by entry (sc may be larger than ntens x ntens)
+        Mat6 stiffness{}, compliance{};
+        const Mat work = Mat(stiffness.data(), ntens, ntens), inverse = Mat(compliance.data(), ntens, ntens);
         for (int j = 0; j < ntens; ++j)
             for (int i = 0; i < ntens; ++i) work(i, j) = sc(i, j);
-        math::matrix_inverse(work, sc.block(ntens, ntens));
+        math::matrix_inverse(work, inverse);
+        for (int j = 0; j < ntens; ++j)
+            for (int i = 0; i < ntens; ++i) sc(i, j) = inverse(i, j);
     }
     return true;
 }
@@ -241,14 +246,14 @@ extern "C" {
 
 void getnyestiffnessmatrix_(double* c, zk::Fixed<const double, 9> props, const int* ntens, const int* psflag) noexcept {
     guarded_entry([&] {
-        lamina::nye_stiffness(square(c, *ntens), lamina::load<lamina::Props9>(props), *ntens, psflag ? *psflag : 1);
+        lamina::nye_stiffness(square(c, *ntens), lamina::load<Props9>(props), *ntens, psflag ? *psflag : 1);
     });
 }
 
 void getnyecompliancematrix_(double* s, zk::Fixed<const double, 9> props, const int* ntens,
                              const int* psflag) noexcept {
     guarded_entry([&] {
-        lamina::nye_compliance(square(s, *ntens), lamina::load<lamina::Props9>(props), *ntens, psflag ? *psflag : 1);
+        lamina::nye_compliance(square(s, *ntens), lamina::load<Props9>(props), *ntens, psflag ? *psflag : 1);
     });
 }
 

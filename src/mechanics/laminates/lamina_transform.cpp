@@ -7,6 +7,7 @@
 #include "core/errorhandling.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/lamina.hpp"
 
 namespace zk::lamina {
 
@@ -224,7 +225,7 @@ void gettvectorfromarbitraryrotation_(zk::Fixed<double, 3> tv, const double* the
 void getnyeoffaxissc_(double* scoff, const double* dangle, zk::Fixed<const double, 9> props, const int* ntens,
                       const int* scflag) noexcept {
     guarded_entry([&] {
-        lamina::nye_off_axis(Mat(scoff, *ntens, *ntens), *dangle, lamina::load<lamina::Props9>(props), *ntens,
+        lamina::nye_off_axis(Mat(scoff, *ntens, *ntens), *dangle, lamina::load<Props9>(props), *ntens,
                              *scflag);
     });
 }

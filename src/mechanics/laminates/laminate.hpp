@@ -13,8 +13,8 @@
 // An index or count that does not fit the stack records -3 with a message
 // naming the routine and the value, and the routine returns zeros.
 //
-// The extern "C" entries at the end are the library routines as the Python
-// face and the solver routines reach them.
+// The extern "C" entries, declared from the signature file, are the library
+// routines as the Python face and the solver routines reach them.
 #pragma once
 
 #include <array>
@@ -23,8 +23,6 @@
 #include "core/views.hpp"
 
 namespace zk::laminate {
-
-using Props9 = SVec<9>;
 
 // The unused ply slots of a section carry this marker in the section list.
 inline constexpr int default_marker = not_supplied_int;
@@ -257,125 +255,6 @@ Mat6 henry_effective_stiffness(CVec v, CMat layers) noexcept;
 
 }  // namespace zk::laminate
 
-extern "C" {
-// classical laminate stiffness (refoffset and tcflag may be null: absent)
-double getdecoupangle_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                       const double* plythickness, const int* nplies) noexcept;
-double geteffectiveplatestiffness_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                                   const double* plythickness, const int* nplies) noexcept;
-void getamatrix_(zk::Fixed<double, 3, 3> a, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
-void getbmatrix_(zk::Fixed<double, 3, 3> b, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
-void getdmatrix_(zk::Fixed<double, 3, 3> d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
-void getengconstsfromabdmatrix_(zk::Fixed<double, 8> eng, zk::Fixed<const double, 6, 6> abd, const double* h,
-                                const zk::lgl* tcflag) noexcept;
-void getpartialamatrix_(zk::Fixed<double, 3, 3> aprt, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                        const double* plyorientation, const double* plythickness, const double* zcrd, const int* iply,
-                        const int* nplies) noexcept;
-void getpartialbmatrix_(zk::Fixed<double, 3, 3> bprt, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                        const double* plyorientation, const double* plythickness, const double* zcrd, const int* iply,
-                        const int* nplies) noexcept;
-void getsublaminatestack_(zk::Fixed<int, 2> sublamstack, const double* plythickness, const int* intface,
-                          const int* nplies) noexcept;
-void getsublaminatexmatrix_(zk::Fixed<double, 3, 3> xsub, const char* slflag,
-                            zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                            const double* plythickness, zk::Fixed<const int, 2> sublamstack, const int* nplies,
-                            std::size_t slflag_len) noexcept;
-void getabdtilde_(zk::Fixed<const double, 3, 3> a, zk::Fixed<const double, 3, 3> b, zk::Fixed<const double, 3, 3> d,
-                  zk::Fixed<double, 3, 3> atstar, zk::Fixed<double, 3, 3> btstar,
-                  zk::Fixed<double, 3, 3> dtstar) noexcept;
-void getreducedbendingstiffness_(zk::Fixed<double, 3, 3> dred, zk::Fixed<const double, 3, 3> a,
-                                 zk::Fixed<const double, 3, 3> b, zk::Fixed<const double, 3, 3> d) noexcept;
-
-// section geometry and ply strains (reference and defint may be null: absent)
-void getplystrain_(zk::Fixed<double, 3, zk::adjustable> plystrain, zk::Fixed<const double, 6> se,
-                   const double* plyzcoord, const int* nzcrd) noexcept;
-void getplybottomtopstress_(zk::Fixed<double, 6, zk::adjustable> sbt,
-                            zk::Fixed<const double, 6, zk::adjustable> sestress, const int* plysectionpoint,
-                            const int* nzcrd, const int* nplies) noexcept;
-void getsectionstrain_(zk::Fixed<double, 3, zk::adjustable> plystrain, zk::Fixed<const double, 6> se,
-                       const double* plyorientation, const double* plythickness, const int* nplies,
-                       const double* reference) noexcept;
-void getsectionzcoord_(double* plyzcoord, const int* sectionlist, const double* plythickness, const int* nplies,
-                       const int* nsec, const int* defint) noexcept;
-// transverse shear stiffness, stress recovery, effective stiffness (thflag,
-// defint, method and xycurv may be null: absent)
-void getchaidelamfactors_(zk::Fixed<double, 3> chaidfactors, zk::Fixed<const double, 3, 3> qonl,
-                          zk::Fixed<const double, 3, 3> qonu, const double* dangl_d, const double* plythickl,
-                          const double* plythicku, const double* g23l, const double* g23u, const double* g13l,
-                          const double* g13u) noexcept;
-void getarbitrarylaminateintegral_(zk::Fixed<double, 3, 3, zk::adjustable> xint, const double* expo,
-                                   const double* plyprops, const double* plyorientation, const double* plyzcoord,
-                                   const int* plysectionpoint, const int* nzcrd, const int* nplies, const int* nprops,
-                                   const int* thflag) noexcept;
-void getpartialabwithcurvature_(zk::Fixed<double, 3, zk::adjustable, zk::adjustable> pij,
-                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p0,
-                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p1,
-                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> p2, const double* ki,
-                                const double* kj, const int* pdim, const int* nzcrd) noexcept;
-void getpartialcdwithcurvature_(zk::Fixed<double, 3, zk::adjustable, zk::adjustable> xij,
-                                zk::Fixed<const double, 3, zk::adjustable, zk::adjustable> pij, const double* plyprops,
-                                const double* plyorientation, const double* plyzcoord, const int* plysectionpoint,
-                                const double* ki, const double* kj, const int* ndim, const int* nzcrd,
-                                const int* nplies, const int* nprops, const int* cdflag) noexcept;
-void getpartialfg_(zk::Fixed<double, 3, 3, zk::adjustable> fg, zk::Fixed<const double, 3, 3, zk::adjustable> p1,
-                   zk::Fixed<const double, 3, 3, zk::adjustable> p2, zk::Fixed<const double, 3, 3> tstar1,
-                   zk::Fixed<const double, 3, 3> tstar2, const int* nzcrd, const int* fgflag) noexcept;
-void getsmallfmatrix_(zk::Fixed<double, 2, 2> smallf, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                      const double* plyorientation, const double* plythickness, const double* zcrd,
-                      zk::Fixed<const double, 3, 3> fa, zk::Fixed<const double, 3, 3> fb, const int* iply,
-                      const int* nplies) noexcept;
-void getshearcorrectfactors_(zk::Fixed<double, 2> sk, zk::Fixed<const double, 2, 2> hlam,
-                             zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                             const double* plythickness, const int* nplies) noexcept;
-void gethmatrixshearcorrect_(zk::Fixed<double, 2, 2> hshear, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                             const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
-void gethmatriximprovedshear_(zk::Fixed<double, 2, 2> hext2d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                              const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
-void gethmatrixquadrature_(zk::Fixed<double, 2, 2> hquad, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                           const double* plyorientation, const double* plythickness, const int* nplies) noexcept;
-void getarbitrarysmallf_(zk::Fixed<double, 2, 2> afmat, const int* iply, const double* zpos, const double* zcoord,
-                         zk::Fixed<const double, zk::adjustable, 4> smallfmatrix, const int* nplies) noexcept;
-void getext2dshearstress_(zk::Fixed<double, zk::adjustable, 2> xytss, zk::Fixed<const double, 2> r,
-                          const double* plyorientation, zk::Fixed<const double, zk::adjustable, 4> smallfmatrix,
-                          const int* nspt, const int* nplies) noexcept;
-void getnormalstressfrombottom_(double* s33, zk::Fixed<const double, 2> rdx, zk::Fixed<const double, 2> rdy,
-                                const double* zcoord, zk::Fixed<const double, zk::adjustable, 4> smallfmatrix,
-                                const int* nplies) noexcept;
-void getnormalstressfromtop_(double* s33, zk::Fixed<const double, 2> rdx, zk::Fixed<const double, 2> rdy,
-                             const double* s33bc, const double* zcoord,
-                             zk::Fixed<const double, zk::adjustable, 4> smallfmatrix, const int* nplies) noexcept;
-void getintegralofmembranenormalstress_(double* sint, const double* sbt, const double* plyzcoord,
-                                        const int* plysectionpoint, const double* ki, const double* kj,
-                                        const int* nzcrd, const int* nplies) noexcept;
-void getsectionfmatrix_(zk::Fixed<double, zk::adjustable, 4, zk::adjustable> plysmallf, const int* sectionlist,
-                        const double* plyorientation, const double* plythickness, const double* plyzcoord,
-                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
-                        const int* nsec, const int* defint) noexcept;
-void getsectionhmatrix_(zk::Fixed<double, 2, 2, zk::adjustable> sehmatrix, const int* sectionlist,
-                        const double* plyorientation, const double* plythickness,
-                        zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
-                        const int* nsec, const int* method, const int* defint) noexcept;
-void getarbitrarysectionfg_(zk::Fixed<double, zk::adjustable, 4, zk::adjustable> fg, const int* sectionlist,
-                            const double* plyorientation, const double* plythickness, const double* plyzcoord,
-                            zk::Fixed<const double, 9, zk::adjustable, zk::adjustable> plyelastic, const int* nplies,
-                            const int* nsec, const int* csflag, const int* fgflag, zk::Fixed<const double, 2> xycurv,
-                            const int* defint) noexcept;
-void getvoigteffectivestiffness_(zk::Fixed<double, 6, 6> cvoigt, const double* volratios,
-                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
-                                 const int* nvols) noexcept;
-void getreusseffectivestiffness_(zk::Fixed<double, 6, 6> creuss, const double* volratios,
-                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
-                                 const int* nvols) noexcept;
-void getsuneffectivestiffness_(zk::Fixed<double, 6, 6> csun, const double* volratios,
-                               zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
-                               const int* nvols) noexcept;
-void getchoueffectivestiffness_(zk::Fixed<double, 6, 6> chou, const double* volratios,
-                                zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
-                                const int* nvols) noexcept;
-void gethenryeffectivestiffness_(zk::Fixed<double, 6, 6> chenry, const double* volratios,
-                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
-                                 const int* nvols) noexcept;
-}
+// The entries (extern "C") are declared from python/laminate.pyf in the
+// generated header "zelkor_entries/laminate.hpp". refoffset, tcflag, reference,
+// defint, thflag, method and xycurv may be null (absent).

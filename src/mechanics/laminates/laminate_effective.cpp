@@ -3,7 +3,6 @@
 // average of the out-of-plane block.
 #include <utility>
 
-#include "core/entry.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laminates/laminate.hpp"
 #include "numerics/math.hpp"
@@ -156,46 +155,3 @@ Mat6 henry_effective_stiffness(CVec v, CMat layers) noexcept {
 }
 
 }  // namespace zk::laminate
-
-using namespace zk;
-
-namespace {
-
-template <Mat6 (*Scheme)(CVec, CMat) noexcept>
-void effective(double* out, const double* volratios, const double* layers, const int* nvols) noexcept {
-    guarded_entry([&] {
-        lamina::store(out, Scheme(CVec(volratios, *nvols), CMat(layers, 6, 6 * extent(*nvols))));
-    });
-}
-
-}  // namespace
-
-extern "C" {
-
-void getvoigteffectivestiffness_(zk::Fixed<double, 6, 6> cvoigt, const double* volratios,
-                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
-                                 const int* nvols) noexcept {
-    effective<laminate::voigt_effective_stiffness>(cvoigt, volratios, rotatedstiffnessmatrices, nvols);
-}
-void getreusseffectivestiffness_(zk::Fixed<double, 6, 6> creuss, const double* volratios,
-                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
-                                 const int* nvols) noexcept {
-    effective<laminate::reuss_effective_stiffness>(creuss, volratios, rotatedstiffnessmatrices, nvols);
-}
-void getsuneffectivestiffness_(zk::Fixed<double, 6, 6> csun, const double* volratios,
-                               zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
-                               const int* nvols) noexcept {
-    effective<laminate::sun_effective_stiffness>(csun, volratios, rotatedstiffnessmatrices, nvols);
-}
-void getchoueffectivestiffness_(zk::Fixed<double, 6, 6> chou, const double* volratios,
-                                zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
-                                const int* nvols) noexcept {
-    effective<laminate::chou_effective_stiffness>(chou, volratios, rotatedstiffnessmatrices, nvols);
-}
-void gethenryeffectivestiffness_(zk::Fixed<double, 6, 6> chenry, const double* volratios,
-                                 zk::Fixed<const double, 6, 6, zk::adjustable> rotatedstiffnessmatrices,
-                                 const int* nvols) noexcept {
-    effective<laminate::henry_effective_stiffness>(chenry, volratios, rotatedstiffnessmatrices, nvols);
-}
-
-}  // extern "C"

@@ -10,6 +10,7 @@
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laminates/laminate.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/laminate.hpp"
 
 namespace zk::laminate {
 

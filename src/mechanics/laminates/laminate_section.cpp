@@ -7,6 +7,7 @@
 #include "core/errorhandling.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laminates/laminate.hpp"
+#include "zelkor_entries/laminate.hpp"
 
 namespace zk::laminate {
 

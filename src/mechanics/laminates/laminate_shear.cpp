@@ -10,6 +10,7 @@
 #include "mechanics/laminates/laminate.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/laminate.hpp"
 
 namespace zk::laminate {
 
@@ -364,47 +365,6 @@ void getpartialfg_(zk::Fixed<double, 3, 3, zk::adjustable> fg, zk::Fixed<const d
         const std::ptrdiff_t n = 3 * extent(*nzcrd);
         laminate::partial_fg(Mat(fg, 3, n), CMat(p1, 3, n), CMat(p2, 3, n), lamina::load<Mat3>(tstar1),
                              lamina::load<Mat3>(tstar2), *fgflag);
-    });
-}
-
-void getsmallfmatrix_(zk::Fixed<double, 2, 2> smallf, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                      const double* plyorientation, const double* plythickness, const double* zcrd,
-                      zk::Fixed<const double, 3, 3> fa, zk::Fixed<const double, 3, 3> fb, const int* iply,
-                      const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(smallf, laminate::small_f_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies), *zcrd,
-                                                       lamina::load<Mat3>(fa), lamina::load<Mat3>(fb), *iply));
-    });
-}
-
-void getshearcorrectfactors_(zk::Fixed<double, 2> sk, zk::Fixed<const double, 2, 2> hlam,
-                             zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                             const double* plythickness, const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(sk, laminate::shear_correct_factors(lamina::load<SMat<2>>(hlam),
-                                                          Stack(plyelastic, plyorientation, plythickness, *nplies)));
-    });
-}
-
-void gethmatrixshearcorrect_(zk::Fixed<double, 2, 2> hshear, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                             const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(hshear, laminate::h_matrix_shear_correct(Stack(plyelastic, plyorientation, plythickness, *nplies)));
-    });
-}
-
-void gethmatriximprovedshear_(zk::Fixed<double, 2, 2> hext2d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                              const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(hext2d,
-                      laminate::h_matrix_improved_shear(Stack(plyelastic, plyorientation, plythickness, *nplies)));
-    });
-}
-
-void gethmatrixquadrature_(zk::Fixed<double, 2, 2> hquad, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                           const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(hquad, laminate::h_matrix_quadrature(Stack(plyelastic, plyorientation, plythickness, *nplies)));
     });
 }
 

@@ -13,6 +13,7 @@
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
 #include "numerics/small_lu.hpp"
+#include "zelkor_entries/laminate.hpp"
 
 namespace zk::laminate {
 
@@ -267,63 +268,10 @@ using laminate::Stack;
 
 extern "C" {
 
-double getdecoupangle_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                       const double* plythickness, const int* nplies) noexcept {
-    return guarded_value(0.0, [&] {
-        return laminate::decoup_angle(Stack(plyelastic, plyorientation, plythickness, *nplies));
-    });
-}
-
-double geteffectiveplatestiffness_(zk::Fixed<const double, 9, zk::adjustable> plyelastic, const double* plyorientation,
-                                   const double* plythickness, const int* nplies) noexcept {
-    return guarded_value(0.0, [&] {
-        return laminate::effective_plate_stiffness(Stack(plyelastic, plyorientation, plythickness, *nplies));
-    });
-}
-
-void getamatrix_(zk::Fixed<double, 3, 3> a, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(a, laminate::a_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies)));
-    });
-}
-
-void getbmatrix_(zk::Fixed<double, 3, 3> b, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(b, laminate::b_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies)));
-    });
-}
-
-void getdmatrix_(zk::Fixed<double, 3, 3> d, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                 const double* plyorientation, const double* plythickness, const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(d, laminate::d_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies)));
-    });
-}
-
 void getengconstsfromabdmatrix_(zk::Fixed<double, 8> eng, zk::Fixed<const double, 6, 6> abd, const double* h,
                                 const zk::lgl* tcflag) noexcept {
     guarded_entry([&] {
         lamina::store(eng, laminate::eng_consts_from_abd(lamina::load<Mat6>(abd), *h, tcflag && *tcflag));
-    });
-}
-
-void getpartialamatrix_(zk::Fixed<double, 3, 3> aprt, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                        const double* plyorientation, const double* plythickness, const double* zcrd, const int* iply,
-                        const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(aprt, laminate::partial_a_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies),
-                                                       *zcrd, *iply));
-    });
-}
-
-void getpartialbmatrix_(zk::Fixed<double, 3, 3> bprt, zk::Fixed<const double, 9, zk::adjustable> plyelastic,
-                        const double* plyorientation, const double* plythickness, const double* zcrd, const int* iply,
-                        const int* nplies) noexcept {
-    guarded_entry([&] {
-        lamina::store(bprt, laminate::partial_b_matrix(Stack(plyelastic, plyorientation, plythickness, *nplies),
-                                                       *zcrd, *iply));
     });
 }
 

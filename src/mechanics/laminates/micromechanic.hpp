@@ -17,8 +17,9 @@
 // bridges) use the value-type functions of namespace zk::micromechanic: they
 // work on fixed-size vectors and 6 x 6 matrices and never allocate.  Singular
 // matrices reach the toolkit's inverse, which records "Matrix inverse becomes
-// numerically singular!" in the first-error record.  The extern "C" entries
-// at the end are the library routines as the Python face reaches them.
+// numerically singular!" in the first-error record.  The extern "C" entries,
+// declared from the signature file, are the library routines as the Python
+// face reaches them.
 #pragma once
 
 #include <algorithm>
@@ -30,9 +31,6 @@
 
 namespace zk::micromechanic {
 
-using Vec2 = SVec<2>;
-using Vec4 = SVec<4>;
-using Vec5 = SVec<5>;
 using Eng9 = SVec<9>;
 
 // Fixed-size arguments of the entries are copied with zk::load / zk::store.
@@ -202,68 +200,7 @@ Mat6 generalized_mori_tanaka(CVec cinc, CVec eshinc, CVec vinc, const Mat6& c0);
 
 }  // namespace zk::micromechanic
 
-// ---- library entries ----------------------------------------------------------
-extern "C" {
-// c_m may be null (absent).
-void geteshelbytensor_(zk::Fixed<double, 6, 6> et, const int* incltype, const double* inclratio, const double* nu_m,
-                       zk::Fixed<const double, 6, 6> c_m) noexcept;
-// atype may be null (absent: 0).
-void getstrainconcentrationtensor_(zk::Fixed<double, 6, 6> a, zk::Fixed<const double, 6, 6> et,
-                                   zk::Fixed<const double, 6, 6> cinc, zk::Fixed<const double, 6, 6> cm,
-                                   const double* vinc, const int* atype) noexcept;
-// Each optional argument may be null (absent).
-void getphasereduction_(zk::Fixed<double, 6, 6> sf, zk::Fixed<double, 6, 6> sm, zk::Fixed<const double, 5> fiberprops,
-                        zk::Fixed<const double, 2> matrixprops, const double* vf, const double* vvoid,
-                        const double* vint, zk::Fixed<const double, 2> interprops, const int* voidtype) noexcept;
-void getudstrengthfrombridgingmatrix_(zk::Fixed<double, 3> ud, zk::Fixed<const double, 6, 6> bridging,
-                                      zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 5> matrixprops,
-                                      const double* vf) noexcept;
-void chamis_(double* cs, const double* fiberprops, zk::Fixed<const double, 2> matrixprops, const double* vf,
-             const int* csdim) noexcept;
-// zeta may be null (absent).
-void halpintsai_(zk::Fixed<double, 4> ht, zk::Fixed<const double, 4> fiberprops, zk::Fixed<const double, 2> matrixprops,
-                 const double* vf, zk::Fixed<const double, 2> zeta) noexcept;
-void lth_(zk::Fixed<double, 5> lh, zk::Fixed<const double, 5> fiberprops, const double* matrixprops, const double* vf,
-          const int* mdim, const int* fmflag, const int* tcflag) noexcept;
-
-// The schemes: result first, then the arguments in the order of the Python
-// call; every optional argument may be null (absent: its default).
-void dilute_(zk::Fixed<double, 9> es, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
-             const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
-             const double* yzratio, const int* voidtype) noexcept;
-void voigt_(zk::Fixed<double, 9> vt, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
-            const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
-            const int* voidtype) noexcept;
-void reuss_(zk::Fixed<double, 9> rs, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
-            const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
-            const int* voidtype) noexcept;
-void hashinshtrikman_(zk::Fixed<double, 9> hs, zk::Fixed<const double, 5> fiberprops,
-                      zk::Fixed<const double, 2> matrixprops, const double* vf, const int* luflag, const double* vvoid,
-                      const double* vint, zk::Fixed<const double, 2> interprops, const double* yzratio,
-                      const int* voidtype) noexcept;
-void lielens_(zk::Fixed<double, 9> li, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
-              const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
-              const double* yzratio, const int* voidtype) noexcept;
-void moritanaka_(zk::Fixed<double, 9> mt, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
-                 const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
-                 const double* yzratio, const int* voidtype) noexcept;
-void generalizedmoritanaka_(zk::Fixed<double, 6, 6> cmt, zk::Fixed<const double, 6, 6, zk::adjustable> cinc,
-                            zk::Fixed<const double, 6, 6, zk::adjustable> eshinc, const double* vinc,
-                            zk::Fixed<const double, 6, 6> c0, const int* ninc) noexcept;
-void cscs_(zk::Fixed<double, 9> sc, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
-           const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
-           const double* yzratio, const int* voidtype, const int* maxit, const double* threshold) noexcept;
-void chow_(zk::Fixed<double, 9> cw, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
-           const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
-           const double* yzratio, const int* voidtype) noexcept;
-void mura_(zk::Fixed<double, 9> ma, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
-           const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
-           const double* yzratio, const int* voidtype) noexcept;
-void huang_(zk::Fixed<double, 12> hg, zk::Fixed<const double, 5> fiberprops, zk::Fixed<const double, 2> matrixprops,
-            const double* vf, const double* vvoid, const double* vint, zk::Fixed<const double, 2> interprops,
-            zk::Fixed<const double, 4> strengthprops, zk::Fixed<const double, 2> cp, const int* voidtype) noexcept;
-void cumulative_(zk::Fixed<double, 12> ch, zk::Fixed<const double, 5> fiberprops,
-                 zk::Fixed<const double, 2> matrixprops, const double* vf, const double* vvoid, const double* vint,
-                 zk::Fixed<const double, 2> interprops, zk::Fixed<const double, 4> strengthprops, const double* yzratio,
-                 const int* voidtype, const int* rvetype) noexcept;
-}
+// The entries (extern "C") are declared from python/micromechanic.pyf in the
+// generated header "zelkor_entries/micromechanic.hpp". Every optional argument
+// may be null (absent: its default; atype 0).  The schemes take the result
+// first, then the arguments in the order of the Python call.

@@ -5,6 +5,7 @@
 
 #include "core/entry.hpp"
 #include "mechanics/laminates/micromechanic.hpp"
+#include "zelkor_entries/micromechanic.hpp"
 
 namespace zk::micromechanic {
 
@@ -15,8 +16,8 @@ namespace {
 // along the fibres, prolate voids along the fibres, flat voids in the ply
 // plane.
 constexpr std::array<int, 8> voidshapetypes{1, 1, 2, 2, 2, 3, 3, 3};
-constexpr std::array<double, 8> voidshapeaspects{1.5, 2.5, 3.73, 3.69, 4.05, 0.245, 0.13, 0.07};
-constexpr std::array<double, 8> voidshapeweights{0.07, 0.12, 0.15, 0.27, 0.15, 0.10, 0.09, 0.05};
+constexpr Vec8 voidshapeaspects{1.5, 2.5, 3.73, 3.69, 4.05, 0.245, 0.13, 0.07};
+constexpr Vec8 voidshapeweights{0.07, 0.12, 0.15, 0.27, 0.15, 0.10, 0.09, 0.05};
 
 }  // namespace
 

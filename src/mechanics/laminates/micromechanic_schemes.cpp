@@ -6,6 +6,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "mechanics/laminates/micromechanic.hpp"
+#include "zelkor_entries/micromechanic.hpp"
 
 namespace zk::micromechanic {
 

@@ -188,50 +188,13 @@ void numerical_tangent(Mat ddsdde, StressLaw<T> routine, const double* props, in
 
 }  // namespace zk::elasticity
 
+// The entries (extern "C") are declared from python/elasticity.pyf in the
+// generated header "zelkor_entries/elasticity.hpp".  Array-valued functions
+// receive the result (nstress entries) first.  getnumericaltangent_ takes the
+// stress routine as its callback block declares it (complex vectors:
+// StressRoutine) and calls it as a StressLaw<std::complex<double>> for nmflag 1
+// and as a StressLaw<double> otherwise; tgref, h and nmflag may be null
+// (absent).
 extern "C" {
-void getcomponentstensioncompression_(zk::Fixed<const double, 9> full_set, zk::Fixed<double, 6> reduced_set,
-                                      zk::Fixed<const double, 6> criterion) noexcept;
-void getstressfromcubicelasticity_(double* stress, const double* endstran, const double* props, const int* ntens,
-                                   const int* ndi, const int* nprops, const double* c, const int* noel) noexcept;
-void getstressfromorthotropicelasticity_(double* stress, const double* strain, const double* props, const int* ntens,
-                                         const int* ndi, const int* nprops) noexcept;
-void getlamestress_(const double* spureps, const double* endstrandev, const double* g, const double* komp,
-                    zk::Fixed<double, 3, 3> stresstens, const int* ndi) noexcept;
-void getkaestnerstress_(const double* normdev, const double* normvol, const double* spureps,
-                        const double* endstrandev, const double* g, const double* gammag, const double* gammak,
-                        const double* komp, zk::Fixed<double, 3, 3> stresstens, const int* ndi) noexcept;
-void getkrausestress_(const double* normdev, const double* normvol, const double* spureps, const double* endstrandev,
-                      const double* g, const double* gammag, const double* gammak, const double* komp,
-                      zk::Fixed<double, 3, 3> stresstens, const int* ndi) noexcept;
-void getstressfromnonconstpoisson_(const double* normdev, const double* normvol, const double* spureps,
-                                   const double* endstrandev, const double* e, const double* g, const double* nu,
-                                   const double* num, const double* gamma, zk::Fixed<double, 3, 3> stresstens,
-                                   const int* ndi) noexcept;
-void getstressfromnonlinearisotropic_(double* stress, const double* strain, const double* props, const int* ntens,
-                                      const int* ndi, const int* nprops) noexcept;
-void getstressfromisotropicviscoelasticity_(double* stress, const double* strain, const double* props,
-                                            const int* ntens, const int* ndi, const int* nprops) noexcept;
-void getstressfromdevvoldecomposition_(double* stress, const double* strain, const double* props, const int* ntens,
-                                       const int* ndi, const int* nprops, double* ddsdde) noexcept;
-// Array-valued functions: the result (nstress entries) comes first.
-void getderivatef_(zk::FArray<double, 1> result, const double* stressvector, const int* nstress, const double* a0,
-                   const double* a1) noexcept;
-void getderivateg_(zk::FArray<double, 1> result, const double* stressvector, const int* nstress,
-                   const double* alpha) noexcept;
-void getstressfromplastitcity_(double* stress, double* neweqplasticstrain, double* ddsdde, const double* stran,
-                               const double* dstran, zk::FArray<const double, 1> props, const int* ntens,
-                               const int* ndi, const int* nprops, const double* temp) noexcept;
-void fgetstressfromanisotropichyperelasticity_(double* stress, const double* strain, const double* props,
-                                               const int* ntens, const int* ndi, const int* nprops) noexcept;
-void cgetstressfromanisotropichyperelasticity_(std::complex<double>* stress, const std::complex<double>* strain,
-                                               const double* props, const int* ntens, const int* ndi,
-                                               const int* nprops) noexcept;
-// The stress routine as the binding declares it (complex vectors); the entry
-// calls it as a StressLaw<std::complex<double>> for nmflag 1 and as a
-// StressLaw<double> otherwise.  tgref, h and nmflag may be null (absent).
 using StressRoutine = void (*)(std::complex<double>*, std::complex<double>*, double*, int*, int*, int*);
-void getnumericaltangent_(double* ddsdde, StressRoutine getstressfromelasticity, const double* props,
-                          const double* stress1, const double* stress0, const double* dstrain, const int* ntens,
-                          const int* ndi, const int* nprops, const zk::lgl* istensor, const double* tgref,
-                          const double* h, const int* nmflag) noexcept;
 }

@@ -11,6 +11,7 @@
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laws/elasticity.hpp"
 #include "mechanics/laws/resin.hpp"
+#include "zelkor_entries/elasticity.hpp"
 
 namespace zk::elasticity {
 

@@ -8,6 +8,7 @@
 #include "core/error_report.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laws/elasticity.hpp"
+#include "zelkor_entries/elasticity.hpp"
 
 namespace zk::elasticity {
 

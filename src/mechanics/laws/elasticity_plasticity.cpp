@@ -12,6 +12,7 @@
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laws/elasticity.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/elasticity.hpp"
 
 namespace zk::elasticity {
 

@@ -11,8 +11,6 @@
 // without a message.
 #pragma once
 
-#include <array>
-
 #include "core/fortran.hpp"
 #include "core/views.hpp"
 
@@ -54,7 +52,7 @@ double fp_hahn_tsai(CVec args, int ns) noexcept;
 // e = ((log10 n - log10 lg1)/(log10 nf - log10 lg2))^beta,
 // dnl = 1 - ((l - x)(1 - e)^(1/alpha) + x)/l.
 double adam(double l, double x, double n, double nf, double alpha, double beta,
-            const std::array<double, 2>& lg = {0.25, 0.25}) noexcept;
+            const Vec2& lg = {0.25, 0.25}) noexcept;
 
 // Temperature laws on props = (P1, T1, ..., Pn, Tn, Pn+1), one shape value per
 // transition (m: Mahieux, xi: Gibson), ntrans = shape.size().  A props shorter
@@ -66,12 +64,7 @@ double gibson(double t, CVec props, CVec xi) noexcept;
 
 }  // namespace zk::nlcollection
 
-extern "C" {
-// ns may be absent (null): the closed form.
-void fphahntsai_(double* dout, const double* args, const int* na, const int* ns) noexcept;
-// lg may be absent (null): (0.25, 0.25).
-void nladam_(double* dnl, const double* l, const double* x, const double* n, const double* nf, const double* alpha,
-             const double* beta, zk::Fixed<const double, 2> lg) noexcept;
-double nlmahieux_(const double* t, const double* props, const double* m, const int* ntrans) noexcept;
-double nlgibson_(const double* t, const double* props, const double* xi, const int* ntrans) noexcept;
-}
+// The entries (extern "C") are declared from python/nlcollection.pyf in the
+// generated header "zelkor_entries/nlcollection.hpp". ns of fphahntsai_ may be
+// absent (null): the closed form; lg of nladam_, nlmahieux_, nlgibson_ may be
+// absent (null): (0.25, 0.25).

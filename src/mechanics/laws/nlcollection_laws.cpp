@@ -1,5 +1,6 @@
 // Stiffness-reduction, cycle and temperature laws of module nlcollection.
 #include "mechanics/laws/nlcollection.hpp"
+#include "zelkor_entries/nlcollection.hpp"
 
 #include <cmath>
 #include <string_view>
@@ -26,7 +27,7 @@ double hahn_tsai_secant_stress(double sig, double eps, double tg, double beta) n
 }
 
 double hahn_tsai_stress(double sig0, double eps, double tg, double beta) noexcept {
-    const std::array<double, hahn_tsai_nargs> args{sig0, eps, tg, beta};
+    const SVec<hahn_tsai_nargs> args{sig0, eps, tg, beta};
     const auto map = [](CVec a) { return hahn_tsai_secant_stress(a[0], a[1], a[2], a[3]); };
     return math::fixed_point(map, sig0, args, hahn_tsai_tolerance, hahn_tsai_maxit).root;
 }
@@ -49,7 +50,7 @@ double fp_hahn_tsai(CVec args, int ns) noexcept {
 }
 
 double adam(double l, double x, double n, double nf, double alpha, double beta,
-            const std::array<double, 2>& lg) noexcept {
+            const Vec2& lg) noexcept {
     const double e = std::pow((std::log10(n) - std::log10(lg[0])) / (std::log10(nf) - std::log10(lg[1])), beta);
     const double r = ((l - x) * std::pow(1.0 - e, 1.0 / alpha) + x) / l;
     return 1.0 - r;
@@ -111,8 +112,7 @@ extern "C" void fphahntsai_(double* dout, const double* args, const int* na, con
 extern "C" void nladam_(double* dnl, const double* l, const double* x, const double* n, const double* nf,
                         const double* alpha, const double* beta, zk::Fixed<const double, 2> lg) noexcept {
     zk::guarded_entry([&] {
-        const std::array<double, 2> g = lg != nullptr ? std::array<double, 2>{lg[0], lg[1]}
-                                                       : std::array<double, 2>{0.25, 0.25};
+        const zk::Vec2 g = lg != nullptr ? zk::Vec2{lg[0], lg[1]} : zk::Vec2{0.25, 0.25};
         *dnl = zk::nlcollection::adam(*l, *x, *n, *nf, *alpha, *beta, g);
     });
 }

@@ -43,9 +43,5 @@ double relaxation(double dold, double tau, double shift, double timestep, double
 
 }  // namespace zk::prony
 
-extern "C" {
-double curerate_(const double* curvefit, const double* t, const double* degree, const double* degmax,
-                 const int* nc) noexcept;
-double funcdegree_(const double* curvefit, const double* t1, const double* degree0, const double* timestep,
-                   const double* degmax, const int* nc) noexcept;
-}
+// The entries (extern "C") are declared from python/prony.pyf in the generated
+// header "zelkor_entries/prony.hpp".

@@ -5,6 +5,7 @@
 #include "core/entry.hpp"
 #include "core/error_report.hpp"
 #include "mechanics/laws/prony.hpp"
+#include "zelkor_entries/prony.hpp"
 
 namespace zk::prony {
 namespace {

@@ -58,6 +58,9 @@ struct CurveTableView {
     static CurveTableView of(const Table<double, 3>& t) noexcept;
     static CurveTableView of(const FArray<const double, 3>& a) noexcept;
     double operator()(extent_t row, extent_t point, extent_t column) const noexcept {
+        zk::detail::check_index("CurveTableView", 1, row, extent[0], 1);
+        zk::detail::check_index("CurveTableView", 2, point, extent[1], 1);
+        zk::detail::check_index("CurveTableView", 3, column, extent[2], 1);
         return data[(row - 1) * stride[0] + (point - 1) * stride[1] + (column - 1) * stride[2]];
     }
 };
@@ -137,25 +140,5 @@ double two_temperature_value(const CurveTableView& table, int n, int column, dou
 
 }  // namespace zk::resin
 
-extern "C" {
-void getexternaldata_(zk::FArray<const double, 3> datafield, const int* ndata, const double* x0, const double* temp,
-                      double* rvalue, const char* stype, std::size_t stype_len) noexcept;
-void getflowparameters_(const double* eqplaststrain, double* a0, double* a1, const double* temp) noexcept;
-void getresinproperties_(const double* props, const int* nprops, const double* temp, double* e, double* nu,
-                         double* num, double* gamma, double* degr, double* xt, double* xc, double* np,
-                         double* a_woehler, double* exp_woehler, const int* noel) noexcept;
-void getresinplasticproperties_(const double* props, const int* nprops, const double* temp,
-                                const double* eqplaststrain, double* et, double* ec, double* g, double* nut,
-                                double* nuc, double* a0, double* a1, double* alpha, double* degr, double* xt,
-                                double* xc, double* np, double* a_woehler, double* exp_woehler) noexcept;
-void getresinorthotropicproperties_(const double* props, const int* nprops, const double* temp, const double* dt,
-                                    zk::Fixed<const double, 6> stran, zk::Fixed<const double, 6> endstran, double* e1,
-                                    double* e2, double* e3, double* nu12, double* nu13, double* nu23, double* nu21,
-                                    double* nu31, double* nu32, double* g12, double* g13, double* g23, double* xt,
-                                    double* xc, double* np, double* a_woehler, double* exp_woehler, double* degr,
-                                    const int* noel, const double* d) noexcept;
-void endochroneviscoplasticity_(zk::Fixed<const double, 6> stran, zk::Fixed<const double, 6> dstrain,
-                                const double* props, zk::Fixed<double, 6> stress, double* statev, const double* dtime,
-                                const int* nprops, const int* nstatev, const zk::lgl* writesdv,
-                                const zk::lgl* matstate) noexcept;
-}
+// The entries (extern "C") are declared from python/resin.pyf in the generated
+// header "zelkor_entries/resin.hpp".

@@ -6,6 +6,7 @@
 #include "core/entry.hpp"
 #include "core/error_report.hpp"
 #include "mechanics/laws/resin.hpp"
+#include "zelkor_entries/resin.hpp"
 
 namespace zk::resin {
 

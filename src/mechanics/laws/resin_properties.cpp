@@ -1,7 +1,6 @@
 // Resin constants: equivalent strain, two-block interpolation in
 // temperature, the temperature law of the modulus and the strain-dependent
 // orthotropic form.
-#include <array>
 #include <cmath>
 
 #include "core/debugdata.hpp"
@@ -10,6 +9,7 @@
 #include "core/materialdata.hpp"
 #include "core/trace.hpp"
 #include "mechanics/laws/resin.hpp"
+#include "zelkor_entries/resin.hpp"
 
 namespace zk::resin {
 
@@ -35,7 +35,7 @@ constexpr int plastic_law_first = 26;
 // values interpolated at temp.
 template <int N>
 struct Blocks {
-    std::array<double, N> value{};
+    SVec<N> value{};
     double t1 = 0.0, t2 = 0.0;
     int side = 0;                         // -1 below t1, +1 above t2, 0 between
     const double* room = nullptr;         // the block at room temperature, if any

@@ -8,6 +8,7 @@
 #include "mechanics/laws/resin.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/resin.hpp"
 
 namespace zk::resin {
 

@@ -74,8 +74,6 @@ double hugoniot_elastic_limit(double yc, double nu) noexcept;
 
 }  // namespace zk::interaction
 
-extern "C" {
-// elemlength may be absent (null).
-void contactarea_(zk::Fixed<double, 12, zk::adjustable> dprops, zk::Fixed<const double, 3> coord, const int* noel,
-                  const int* nimp, zk::Fixed<const double, 3> elemlength) noexcept;
-}
+// The entries (extern "C") are declared from python/interaction.pyf in the
+// generated header "zelkor_entries/interaction.hpp". elemlength of contactarea_
+// may be absent (null).

@@ -1,5 +1,6 @@
 // Contact laws of module interaction.
 #include "mechanics/loads/interaction.hpp"
+#include "zelkor_entries/interaction.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -27,7 +27,5 @@ SureshDepth suresh(double amax, double acr, double kcce, bool lbnds, bool llessc
 
 }  // namespace zk::permcollection
 
-extern "C" {
-void pisuresh_(double* a0, double* a1, const double* amax, const double* acr, const double* kcce, const zk::lgl* lbnds,
-               const zk::lgl* llesscrit) noexcept;
-}
+// The entries (extern "C") are declared from python/permcollection.pyf in the
+// generated header "zelkor_entries/permcollection.hpp".

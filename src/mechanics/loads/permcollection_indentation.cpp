@@ -1,5 +1,6 @@
 // Permanent-indentation laws of module permcollection.
 #include "mechanics/loads/permcollection.hpp"
+#include "zelkor_entries/permcollection.hpp"
 
 #include <cmath>
 

@@ -100,19 +100,6 @@ double chysteresis(double& passed, CVec xydata, double xvalue, bool skip);
 
 }  // namespace zk::sldcollection
 
-extern "C" {
-// skip may be null (absent): false
-void camplitude_(double* amp, const double* xydata, const double* xvalue, const int* ndata,
-                 const zk::lgl* skip) noexcept;
-void chysteresis_(double* amp, double* passed, const double* xydata, const double* xvalue, const int* ndata,
-                  const zk::lgl* skip) noexcept;
-void deload_(double* alpha, zk::Fixed<double, 3> t_user, const int* kstep, const int* kinc,
-             zk::Fixed<const double, 2> time, const int* noel, const int* npt, zk::Fixed<const double, 3> coords,
-             zk::Fixed<const double, 3, 3> dircos, const int* jltyp, const char* sname,
-             zk::Fixed<const double, 20, zk::adjustable> cprops, zk::Fixed<double, 12, zk::adjustable> dprops,
-             const int* nimp, std::size_t sname_len) noexcept;
-// elemid may be null (absent): 0
-void dsload_(double* alpha, zk::Fixed<double, 3> t_user, const int* kstep, zk::Fixed<const double, 3> coords,
-             zk::Fixed<const double, 3, 3> dircos, zk::Fixed<const double, 20, zk::adjustable> cprops,
-             zk::Fixed<double, 12, zk::adjustable> dprops, const int* nimp, const int* elemid) noexcept;
-}
+// The entries (extern "C") are declared from python/sldcollection.pyf in the
+// generated header "zelkor_entries/sldcollection.hpp". skip may be null
+// (absent): false; elemid of dsload_ may be null (absent): 0.

@@ -8,6 +8,7 @@
 #include "mechanics/loads/sldcollection.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
+#include "zelkor_entries/sldcollection.hpp"
 
 namespace zk::sldcollection {
 

@@ -1,7 +1,6 @@
 // Load hooks: surface traction under the impactors, edge traction and the
 // concentrated load.
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "core/jobdata.hpp"
 #include "mechanics/loads/sldcollection.hpp"
 #include "numerics/math.hpp"
+#include "zelkor_entries/sldcollection.hpp"
 
 namespace zk::sldcollection {
 
@@ -63,7 +63,7 @@ public:
         : d1_(d1), d2_(d2), m_{d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]},
           mm_(m_[0] * m_[0] + m_[1] * m_[1] + m_[2] * m_[2]) {}
 
-    std::array<double, 2> coordinates(const double* p, const double* o) const noexcept {
+    Vec2 coordinates(const double* p, const double* o) const noexcept {
         const double pm = (p[0] - o[0]) * m_[0] + (p[1] - o[1]) * m_[1] + (p[2] - o[2]) * m_[2];
         const double t = -pm / mm_;
         double r[3];

@@ -12,6 +12,7 @@
 #include "boxbeam/boxbeamio.hpp"
 #include "core/errorhandling.hpp"
 #include "support/error_record.hpp"
+#include "zelkor_entries/boxbeamio.hpp"
 
 namespace boxtest {
 

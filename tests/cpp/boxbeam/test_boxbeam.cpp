@@ -5,6 +5,7 @@
 #include <random>
 
 #include "boxbeam_support.hpp"
+#include "zelkor_entries/boxbeamio.hpp"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "boxbeam/boxbeam_report.hpp"
 #include "boxbeam_support.hpp"
+#include "zelkor_entries/boxbeamio.hpp"
 
 namespace {
 

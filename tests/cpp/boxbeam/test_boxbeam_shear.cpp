@@ -8,6 +8,7 @@
 
 #include "boxbeam/boxbeam_analysis.hpp"
 #include "boxbeam_support.hpp"
+#include "zelkor_entries/boxbeamio.hpp"
 
 namespace {
 

@@ -27,9 +27,11 @@ static_assert(!loads<zk::Vec3, Fixed<const double, 6>> && !loads<zk::Vec6, Fixed
 static_assert(loads<zk::Mat6, Fixed<const double, 6, 6>> && loads<zk::Mat6, Fixed<const double, 36>>);
 static_assert(!loads<zk::SMat<3, 2>, Fixed<const double, 2, 3>> && !loads<zk::Mat3, Fixed<const double, 3, 3, 1>>);
 static_assert(!loads<zk::Vec3, Fixed<const int, 3>>);
-static_assert(stores<zk::Mat3, Fixed<double, 3, 3>> && stores<std::array<double, 12>, Fixed<double, 2, 6>>);
+static_assert(stores<zk::Mat3, Fixed<double, 3, 3>> && stores<zk::SMat<2, 6>, Fixed<double, 12>>);
 static_assert(!stores<zk::Mat3, Fixed<const double, 3, 3>> && !stores<zk::Vec3, Fixed<double, 2>>);
-static_assert(!stores<zk::Vec6, Fixed<double, 6, adjustable>> && !stores<std::array<double, 8>, Fixed<double, 9>>);
+static_assert(!stores<zk::Vec6, Fixed<double, 6, adjustable>> && !stores<zk::SVec<8>, Fixed<double, 9>>);
+// Only the library's fixed-size values: a plain array is no typed value.
+static_assert(!stores<std::array<double, 12>, Fixed<double, 2, 6>> && !loads<std::array<double, 6>, Fixed<const double, 6>>);
 static_assert(copies<Fixed<const double, 3, 3>, Fixed<double, 3, 3>> && copies<Fixed<double, 4>, Fixed<double, 4>>);
 static_assert(!copies<Fixed<const double, 3, 3>, Fixed<double, 9>> && !copies<Fixed<double, 4>, Fixed<const double, 4>>);
 static_assert(!copies<Fixed<const double, 6, adjustable>, Fixed<double, 6, adjustable>>);

@@ -12,6 +12,7 @@
 
 #include "core/listhandling.hpp"
 #include "core/stringhandling.hpp"
+#include "zelkor_entries/listhandling.hpp"
 
 using namespace std::string_view_literals;
 

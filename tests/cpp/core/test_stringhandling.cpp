@@ -5,7 +5,7 @@
 
 #include "core/listhandling.hpp"
 #include "core/stringhandling.hpp"
-#include "zelkor_entries.hpp"
+#include "zelkor_entries/stringhandling.hpp"
 
 using namespace std::string_view_literals;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/utility.hpp"
-#include "zelkor_entries.hpp"
+#include "zelkor_entries/utility.hpp"
 
 namespace {
 

@@ -1,11 +1,20 @@
 // The array vocabulary: extents, views over caller storage, fixed-size types
-// and the six-component notations.
+// and the six-component notations; the checked views of the sanitizer builds.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
+#include <functional>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
+#include "core/fortran.hpp"
+#include "core/table.hpp"
 #include "core/views.hpp"
+#include "mechanics/laws/resin.hpp"
+#include "numerics/small_buffer.hpp"
+#include "solver/conventions.hpp"
 
 namespace {
 
@@ -85,6 +94,25 @@ TEST(Views, FixedSizeTypesIndexLikeTheViews) {
     static_assert(zk::Mat6::nrows == 6 && zk::SMat<3, 2>::ncols == 2);
 }
 
+// The named sizes are the one vocabulary; a vector unpacks in slot order,
+// by value or by reference, and keeps the layout of N doubles.
+TEST(Views, NamedFixedSizesUnpackInSlotOrder) {
+    static_assert(std::is_same_v<zk::Vec4, zk::SVec<4>> && std::is_same_v<zk::Mat8, zk::SMat<8, 8>> &&
+                  std::is_same_v<zk::Props9, zk::SVec<9>>);
+    static_assert(sizeof(zk::Vec9) == 9 * sizeof(double) && std::is_trivially_copyable_v<zk::Vec5>);
+    static_assert(std::tuple_size_v<zk::Vec3> == 3 && std::is_same_v<std::tuple_element_t<2, zk::Vec3>, double>);
+    const zk::Vec3 v{1.5, -2.0, 4.0};
+    const auto [a, b, c] = v;
+    EXPECT_EQ(a, 1.5);
+    EXPECT_EQ(b, -2.0);
+    EXPECT_EQ(c, 4.0);
+    zk::Vec2 w{};
+    auto& [x, y] = w;
+    y = 3.0;
+    EXPECT_EQ(w[1], 3.0);
+    EXPECT_EQ(x, 0.0);
+}
+
 // Tensor component (11, 22, 33, 12, 13, 23) of slot k of each notation.
 int component(Notation n, int k) {
     constexpr std::array<int, 6> nye{0, 1, 2, 3, 4, 5};     // 11 22 33 12 13 23
@@ -136,4 +164,123 @@ TEST(Views, FlipsOfTheLibrary) {
     EXPECT_EQ(out, (zk::Vec6{{1, 2, 3, 6, 5, 4}}));
 }
 
+// ---- checked views ------------------------------------------------------------
+
+// The checked build adds checks, no members: every view and fixed-size type
+// has the layout of the plain build (these hold in both builds), and the
+// sanitizer builds are checked builds.
+template <class T, std::size_t Bytes>
+constexpr bool plain_layout = sizeof(T) == Bytes && std::is_standard_layout_v<T> && std::is_trivially_copyable_v<T>;
+static_assert(plain_layout<zk::Vec, sizeof(double*) + sizeof(std::ptrdiff_t)>);
+static_assert(plain_layout<zk::CVec, sizeof(double*) + sizeof(std::ptrdiff_t)>);
+static_assert(offsetof(zk::Vec, data) == 0 && offsetof(zk::Vec, n) == sizeof(double*));
+static_assert(plain_layout<zk::Mat, sizeof(double*) + 3 * sizeof(std::ptrdiff_t)>);
+static_assert(offsetof(zk::Mat, rows) == sizeof(double*) && offsetof(zk::Mat, ld) == sizeof(double*) + 2 * sizeof(std::ptrdiff_t));
+static_assert(plain_layout<zk::SVecView<double, 6>, sizeof(double*)>);
+static_assert(plain_layout<zk::Vec6, 6 * sizeof(double)> && plain_layout<zk::SMat<3, 2>, 6 * sizeof(double)>);
+static_assert(plain_layout<zk::Mat6, 36 * sizeof(double)> && plain_layout<zk::Tensor4, 81 * sizeof(double)>);
+static_assert(plain_layout<zk::Fixed<const double, 6, 6>, sizeof(double*)>);
+static_assert(plain_layout<zk::convention::NyeVec, sizeof(zk::Vec)> &&
+              plain_layout<zk::convention::CyclicTangent, sizeof(zk::Mat)>);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+static_assert(zk::checked_views, "the sanitizer builds check every index of a view");
+#endif
+
+TEST(CheckedViews, EveryIndexInsideTheExtentsIsTaken) {
+    // The first and last index of every dimension.
+    std::array<double, 12> s{};
+    for (std::size_t k = 0; k < s.size(); ++k) s[k] = static_cast<double>(k);
+    const zk::CVec v{s.data(), 12};
+    EXPECT_EQ(v[0] + v[11], 11.0);
+    EXPECT_EQ(v.sub(12, 0).size(), 0);
+    EXPECT_EQ(v.sub(0, 12)[11], 11.0);
+    const zk::CMat m{s.data(), 3, 4};
+    EXPECT_EQ(m(2, 3), 11.0);
+    EXPECT_EQ(m.col(3)[2], 11.0);
+    EXPECT_EQ(zk::CMat(s.data(), 2, 1, 3).flat().size(), 2);  // one column: contiguous whatever ld
+    const zk::SVecView<const double, 12> sv{s.data()};
+    EXPECT_EQ(sv[11], 11.0);
+    zk::Tensor4 t{};
+    t(2, 2, 2, 2) = 1.0;
+    EXPECT_EQ(t[80], 1.0);
+    const zk::Fixed<const double, 3, 4> f{s.data()};
+    EXPECT_EQ(f[11], 11.0);
+    zk::Table<double, 2> table;
+    table.allocate(3, 4);
+    table(3, 4) = 2.0;
+    EXPECT_EQ(table.data()[11], 2.0);
+    const zk::resin::CurveTableView curve{s.data(), {2, 3, 2}, {1, 2, 6}};
+    EXPECT_EQ(curve(2, 3, 2), 11.0);
+}
+
+#if defined(ZK_CHECKED_VIEWS) && ZK_CHECKED_VIEWS
+// Each access lies outside its extent by one (or is negative); the report
+// names the type, the dimension, the index and the extent.
+TEST(CheckedViewsDeathTest, AnIndexOutsideItsExtentEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::array<double, 12> s{};
+    zk::Table<double, 2> table;
+    table.allocate(3, 4);
+    zk::Table<double, 1> unallocated;
+    struct Case {
+        std::function<void()> access;
+        const char* report;
+    };
+    const Case cases[] = {
+        {[&] { (void)zk::Vec(s.data(), 5)[5]; }, "VecView index 5 of dimension 1 outside extent 5 \\(indices from 0\\)"},
+        {[&] { (void)zk::Vec(s.data(), 5)[-1]; }, "VecView index -1 of dimension 1 outside extent 5"},
+        {[&] { (void)zk::Vec(s.data(), 5).sub(3, 3); }, "VecView::sub end index 6 of dimension 1 outside extent 6"},
+        {[&] { (void)zk::Vec(s.data(), 5).sub(-1, 1); }, "VecView::sub first index -1"},
+        {[&] { (void)zk::Mat(s.data(), 3, 4)(3, 0); }, "MatView index 3 of dimension 1 outside extent 3"},
+        {[&] { (void)zk::Mat(s.data(), 3, 4)(0, 4); }, "MatView index 4 of dimension 2 outside extent 4"},
+        {[&] { (void)zk::Mat(s.data(), 3, 4).col(4); }, "MatView::col index 4 of dimension 2 outside extent 4"},
+        {[&] { (void)zk::Mat(s.data(), 2, 3, 4).flat(); }, "MatView::flat \\(not contiguous\\) leading dimension index 4"},
+        {[&] { (void)zk::convention::NyeVec(s.data(), 4)[4]; }, "VecView index 4 of dimension 1 outside extent 4"},
+        {[&] { (void)zk::convention::CyclicTangent(s.data(), 3)(0, 3); }, "MatView index 3 of dimension 2 outside extent 3"},
+        {[&] { (void)zk::SVecView<double, 6>(s.data())[6]; }, "SVecView index 6 of dimension 1 outside extent 6"},
+        {[&] {
+             zk::Vec6 v{};
+             (void)v[6];
+         },
+         "SVec index 6 of dimension 1 outside extent 6"},
+        {[&] {
+             const zk::SMat<3, 2> m{};
+             (void)m(0, 2);
+         },
+         "SMat index 2 of dimension 2 outside extent 2"},
+        {[&] {
+             zk::SMat<3, 2> m{};
+             (void)m(3, 0);
+         },
+         "SMat index 3 of dimension 1 outside extent 3"},
+        {[&] {
+             zk::SMat<3, 2> m{};
+             (void)m[6];
+         },
+         "SMat \\(flat\\) index 6 of dimension 1 outside extent 6"},
+        {[&] {
+             zk::Tensor4 t{};
+             (void)t(0, 0, 3, 0);
+         },
+         "Tensor4 index 3 of dimension 3 outside extent 3"},
+        {[&] { (void)zk::Fixed<double, 3, 4>(s.data())[12]; }, "Fixed index 12 of dimension 1 outside extent 12"},
+        {[&] {
+             zk::SmallBuffer<double, 4> b(3);
+             (void)b[3];
+         },
+         "SmallBuffer index 3 of dimension 1 outside extent 3"},
+        {[&] { (void)table(4, 1); }, "Table index 4 of dimension 1 outside extent 3 \\(indices from 1\\)"},
+        {[&] { (void)table(1, 0); }, "Table index 0 of dimension 2 outside extent 4 \\(indices from 1\\)"},
+        {[&] { (void)unallocated(1); }, "Table index 1 of dimension 1 outside extent 0"},
+        {[&] { (void)zk::resin::CurveTableView{s.data(), {2, 3, 2}, {1, 2, 6}}(1, 4, 1); },
+         "CurveTableView index 4 of dimension 2 outside extent 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        EXPECT_DEATH(c.access(), std::string("zelkor: checked view: ") + c.report);
+    }
+}
+#endif
+
 }  // namespace
+

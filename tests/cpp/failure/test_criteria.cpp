@@ -12,6 +12,9 @@
 #include "failure/fbcollection.hpp"
 #include "failure/gpcollection.hpp"
 #include "failure/mccollection.hpp"
+#include "zelkor_entries/delcollection.hpp"
+#include "zelkor_entries/fbcollection.hpp"
+#include "zelkor_entries/gpcollection.hpp"
 // counts the allocations of the whole test binary; the criteria tests read it
 #include "support/allocation_count.hpp"
 #include "support/error_record.hpp"

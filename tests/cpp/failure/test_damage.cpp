@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cmath>
+#include <map>
+#include <string_view>
 
 #include "core/damagedata.hpp"
 #include "core/errorhandling.hpp"
@@ -42,6 +44,38 @@ TEST(DamageDispatch, ParameterListTail) {
     const double nan_list[2] = {2.0, std::nan("")};
     EXPECT_EQ(damage::matrix_settings(CVec(nan_list, 2), 9, x).gsflag, 0);
     EXPECT_EQ(damage::matrix_settings(CVec(), 12, x).xcs, (std::array<double, 3>{80, 75, 60}));
+}
+
+// The exported rows are the rows the dispatchers select, mode by mode in
+// code order, and no mode has a row beyond them.
+TEST(DamageDispatch, ExportedRowsAreTheTables) {
+    const damage::ExportedRows& t = damage::zk_criterion_tables;
+    ASSERT_EQ(t.row_size, sizeof(damage::ExportedRow));
+    const auto name_of = [](std::string_view mode, int code) -> const char* {
+        const auto name = [](const auto* row) { return row ? row->name.data() : nullptr; };
+        if (mode == "general") return name(damage::general_row(code));
+        if (mode == "fibre") return name(damage::fibre_row(code));
+        if (mode == "matrix") return name(damage::matrix_row(code));
+        if (mode == "delamination") return name(damage::delamination_row(code));
+        if (mode == "core") return name(damage::core_row(code));
+        return nullptr;
+    };
+    std::map<std::string_view, int> last;
+    for (std::size_t k = 0; k < t.count; ++k) {
+        const damage::ExportedRow& row = t.rows[k];
+        EXPECT_EQ(row.code, last[row.mode] + 1) << row.mode;
+        last[row.mode] = row.code;
+        EXPECT_EQ(row.name, name_of(row.mode, row.code)) << row.mode << " " << row.code;
+        if (std::string_view(row.mode) == "matrix") {
+            EXPECT_NE(std::string_view(row.layout), "");
+        } else {
+            EXPECT_EQ(std::string_view(row.layout), "");
+        }
+    }
+    ASSERT_EQ(last.size(), 5u);
+    for (const auto& [mode, code] : last) {
+        EXPECT_EQ(name_of(mode, code + 1), nullptr) << mode;
+    }
 }
 
 TEST(DamageDataSets, AbsentTablesRecordAndLeaveTheState) {

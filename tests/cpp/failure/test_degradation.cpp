@@ -10,7 +10,9 @@
 #include "failure/evocollection.hpp"
 #include "failure/fracture.hpp"
 #include "support/error_record.hpp"
-#include "zelkor_entries.hpp"
+#include "zelkor_entries/degradation.hpp"
+#include "zelkor_entries/evocollection.hpp"
+#include "zelkor_entries/fracture.hpp"
 
 namespace {
 

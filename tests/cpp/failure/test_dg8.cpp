@@ -28,8 +28,8 @@ TEST(Dg8, NonFiniteCorrectionIsNotApplied) {
     ErrorRecord r;
     Mat6 c = Mat6::identity();
     c(0, 0) = std::numeric_limits<double>::quiet_NaN();
-    dg8::Vec8 sol{0, 0, 0, 0, 0.1, 0, 0, 0};
-    const dg8::Vec8 start = sol;
+    zk::Vec8 sol{0, 0, 0, 0, 0.1, 0, 0, 0};
+    const zk::Vec8 start = sol;
     const double err = dg8::newton_raphson(sol, 2.0, 1.0, 10.0, 1.0, 0.01, 0.001, Vec3{-1, 0, 0}, c, 1e-15, 50, 4, true);
     EXPECT_FALSE(dg8::converged(err, 1e-15));
     EXPECT_EQ(sol, start);

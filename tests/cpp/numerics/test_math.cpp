@@ -10,7 +10,7 @@
 #include "core/errorhandling.hpp"
 #include "numerics/math.hpp"
 #include "support/error_record.hpp"
-#include "zelkor_entries.hpp"
+#include "zelkor_entries/math.hpp"
 
 namespace {
 

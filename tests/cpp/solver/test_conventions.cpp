@@ -83,4 +83,92 @@ TEST(Conventions, VumatViewOfAnOverflowingSplit) {
     EXPECT_EQ(b.nblock, 2);
 }
 
+// The UEL view holds the caller's arrays with the extents of its list
+// (rhs and du mlvarx x nrhs, amatrx ndofel x ndofel, coords mcrd x nnode,
+// the loads ndload long) and the counts as passed; negative counts give
+// empty views.
+TEST(Conventions, UelViewOfTheArguments) {
+    double rhs[8 * 2] = {}, amatrx[36] = {}, svars[3] = {}, energy[8] = {}, pnewdt = 1.0;
+    const double props[4] = {1, 2, 3, 4}, coords[4 * 3] = {}, u[6] = {0, 1, 2, 3, 4, 5}, du[8 * 2] = {};
+    const double time[2] = {0.25, 0.75}, params[3] = {0.1, 0.2, 0.3}, loads[2] = {7, 8}, predef[4] = {}, x = 2.5;
+    const int ndofel = 6, nrhs = 2, nsvars = 3, nprops = 4, mcrd = 4, nnode = 3, jtype = 1, kstep = 2, kinc = 5;
+    const int jelem = 9, ndload = 2, jdltyp[2] = {1001, 1002}, npredf = 1, lflags[5] = {1, 1, 1, 0, 0};
+    const int mlvarx = 8, mdload = 2, jprops[3] = {4, 5, 6}, njprop = 3;
+    const Uel c = uel_view(rhs, amatrx, svars, energy, &ndofel, &nrhs, &nsvars, props, &nprops, coords, &mcrd,
+                           &nnode, u, du, u, u, &jtype, time, &x, &kstep, &kinc, &jelem, params, &ndload, jdltyp,
+                           loads, predef, &npredf, lflags, &mlvarx, loads, &mdload, &pnewdt, jprops, &njprop, &x);
+    EXPECT_EQ(c.rhs.data, rhs);
+    EXPECT_EQ(c.rhs.rows, 8);
+    EXPECT_EQ(c.rhs.cols, 2);
+    EXPECT_EQ(&c.rhs(0, 1), rhs + 8);
+    EXPECT_EQ(c.amatrx.rows, 6);
+    EXPECT_EQ(c.amatrx.cols, 6);
+    EXPECT_EQ(&c.coords(0, 1), coords + 4);
+    EXPECT_EQ(c.coords.cols, 3);
+    EXPECT_EQ(&c.du(0, 1), du + 8);
+    EXPECT_EQ(c.u.size(), 6);
+    EXPECT_EQ(c.u[5], 5.0);
+    EXPECT_EQ(c.energy.size(), 8);
+    EXPECT_EQ(c.svars.size(), 3);
+    EXPECT_EQ(c.props[3], 4.0);
+    EXPECT_EQ(&c.pnewdt, &pnewdt);
+    EXPECT_EQ(c.time[1], 0.75);
+    EXPECT_EQ(c.params[2], 0.3);
+    EXPECT_EQ(c.dtime, 2.5);
+    EXPECT_EQ(c.jdltyp.size(), 2);
+    EXPECT_EQ(c.jdltyp[1], 1002);
+    EXPECT_EQ(c.adlmag[1], 8.0);
+    EXPECT_EQ(c.lflags.size(), 4);
+    EXPECT_EQ(c.jprops[2], 6);
+    EXPECT_EQ(c.ndofel + c.nrhs + c.nsvars + c.nprops + c.mcrd + c.nnode, 22);
+    EXPECT_EQ(c.kstep * 10 + c.kinc, 25);
+    EXPECT_EQ(c.ndload + c.mlvarx + c.mdload + c.njprop, 15);
+
+    const int negative = -3;
+    const Uel e = uel_view(rhs, amatrx, svars, energy, &negative, &negative, &negative, props, &negative, coords,
+                           &negative, &nnode, u, du, u, u, &jtype, time, &x, &kstep, &kinc, &jelem, params,
+                           &negative, jdltyp, loads, predef, &npredf, lflags, &negative, loads, &mdload, &pnewdt,
+                           jprops, &negative, &x);
+    EXPECT_EQ(e.ndofel, -3);
+    EXPECT_EQ(e.ndload, -3);
+    EXPECT_TRUE(e.rhs.empty() && e.amatrx.empty() && e.du.empty() && e.coords.empty());
+    EXPECT_EQ(e.u.size() + e.svars.size() + e.props.size() + e.jdltyp.size() + e.jprops.size(), 0);
+}
+
+// The VUEL view: one row per element; the masses have a column per entry
+// of the ndofel x ndofel matrix, none when no int counts them.
+TEST(Conventions, VuelViewOfTheArguments) {
+    double rhs[2 * 6] = {}, amass[2 * 36] = {}, dts[2] = {}, svars[2 * 2] = {}, energy[2 * 12] = {};
+    const double props[3] = {1, 2, 3}, coords[2 * 2 * 3] = {}, u[2 * 6] = {}, time[2] = {0.0, 1.0};
+    const double adlmag[2] = {5, 6}, predef[8] = {}, x = 0.5;
+    const int nblock = 2, nsvars = 2, nnode = 2, ndofel = 6, nprops = 3, jprops[2] = {1, 2}, njprops = 2;
+    const int ncrd = 3, jtype = 1, jelem[2] = {1, 2}, kstep = 1, kinc = 4, lflags[3] = {17, 0, 2}, npredef = 1;
+    const int jdltyp = 123;
+    const Vuel b = vuel_view(&nblock, rhs, amass, dts, svars, &nsvars, energy, &nnode, &ndofel, props, &nprops,
+                             jprops, &njprops, coords, &ncrd, u, u, u, u, &jtype, jelem, time, &x, &x, &x, &kstep,
+                             &kinc, lflags, &x, predef, &npredef, &jdltyp, adlmag);
+    EXPECT_EQ(b.nblock, 2);
+    EXPECT_EQ(b.rhs.rows, 2);
+    EXPECT_EQ(b.rhs.cols, 6);
+    EXPECT_EQ(b.amass.cols, 36);
+    EXPECT_EQ(&b.amass(1, 7), amass + 2 * 7 + 1);
+    EXPECT_EQ(b.svars.cols, 2);
+    EXPECT_EQ(b.energy.cols, 12);
+    EXPECT_EQ(b.coords, coords);
+    EXPECT_EQ(b.lflags[0], 17);
+    EXPECT_EQ(b.time[1], 1.0);
+    EXPECT_EQ(b.dtimecur, 0.5);
+    EXPECT_EQ(b.jdltyp, 123);
+    EXPECT_EQ(b.adlmag[1], 6.0);
+    EXPECT_EQ(b.nnode + b.ndofel + b.nsvars + b.nprops + b.njprops + b.ncrd, 18);
+
+    const int huge = INT_MAX;
+    const Vuel h = vuel_view(&nblock, rhs, amass, dts, svars, &nsvars, energy, &nnode, &huge, props, &nprops,
+                             jprops, &njprops, coords, &ncrd, u, u, u, u, &jtype, jelem, time, &x, &x, &x, &kstep,
+                             &kinc, lflags, &x, predef, &npredef, &jdltyp, adlmag);
+    EXPECT_EQ(h.ndofel, INT_MAX);
+    EXPECT_EQ(h.amass.cols, 0);
+    EXPECT_EQ(h.amass.size(), 0);
+}
+
 }  // namespace

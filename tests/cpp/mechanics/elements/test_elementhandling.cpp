@@ -10,7 +10,7 @@
 #include "core/errorhandling.hpp"
 #include "mechanics/elements/elementhandling.hpp"
 #include "support/error_record.hpp"
-#include "zelkor_entries.hpp"
+#include "zelkor_entries/elementhandling.hpp"
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST(ShellBMatrix, TypedInterfaceEqualsTheEntry) {
     eh::shell_b_matrix(typed, zk::mat(x.data(), 3, 8), xi, eta);
     for (int i = 0; i < 8 * 40; ++i) EXPECT_EQ(b[i], typed[i]);
     const std::array<double, 40> u{1, 2, 3, 4, 5};
-    const eh::Mat2 h = eh::Mat2::identity();
+    const zk::Mat2 h = zk::Mat2::identity();
     const auto g = eh::shell_x_deriv_shear_forces(zk::CVec{u.data(), 40}, h, zk::mat(x.data(), 3, 8), xi, eta);
     eh::ShellDerivBMatrix d;
     eh::shell_x_deriv_b_matrix(d, zk::mat(x.data(), 3, 8), xi, eta);

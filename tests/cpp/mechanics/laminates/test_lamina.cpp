@@ -10,7 +10,7 @@
 #include "core/errorhandling.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "support/error_record.hpp"
-#include "zelkor_entries.hpp"
+#include "zelkor_entries/lamina.hpp"
 
 namespace {
 
@@ -161,7 +161,7 @@ TEST(LaminaMeasures, HardeningTable) {
 }
 
 TEST(LaminaStiffness, MaterialPointRoadOnFixedSizeTypes) {
-    lamina::Props9 p{};
+    zk::Props9 p{};
     const double elastic[5] = {140000, 9000, 0.3, 0.45, 4500};
     ASSERT_TRUE(lamina::get_nye_properties(p, CVec(elastic, 5)));
     Mat6 c{};
@@ -217,6 +217,29 @@ TEST(LaminaStiffness, UnsupportedSizesStayInsideTheirArrays) {
         check("transformation");
     }
     EXPECT_EQ(record.status(), -2);
+}
+
+TEST(LaminaStiffness, ComplianceIntoALargerMatrixIsTheInverseOfTheStiffness) {
+    // ntens 3 and 4 into a 6 x 6 matrix (leading dimension 6): the compliance
+    // times the stiffness of the same constants is the identity, and the
+    // entries outside the ntens x ntens block stay zero
+    const std::array<double, 9> props{140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3};
+    for (const int ntens : {3, 4, 6}) {
+        SCOPED_TRACE(ntens);
+        zk::Mat6 c{}, s{};
+        ASSERT_TRUE(zk::lamina::generalized_on_axis(c, zk::CVec{props.data(), 9}, ntens, 1));
+        ASSERT_TRUE(zk::lamina::generalized_on_axis(s, zk::CVec{props.data(), 9}, ntens, 0));
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i) {
+                if (i >= ntens || j >= ntens) {
+                    EXPECT_EQ(s(i, j), 0.0) << i << ", " << j;
+                    continue;
+                }
+                double sum = 0.0;
+                for (int k = 0; k < ntens; ++k) sum += s(i, k) * c(k, j);
+                EXPECT_NEAR(sum, i == j ? 1.0 : 0.0, 1e-12) << i << ", " << j;
+            }
+    }
 }
 
 TEST(LaminaStiffness, NegativeNdiCountsEveryComponentAsShear) {

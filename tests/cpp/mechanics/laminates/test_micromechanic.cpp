@@ -29,7 +29,7 @@ TEST(Micromechanic, ProductSkipsZeroEntriesOfTheRightFactor) {
 }
 
 TEST(Micromechanic, LthRefusesMatrixValuesItWouldReadPast) {
-    const mm::Vec5 fibre{73.0, 73.0, 30.0, 30.0, 0.22};
+    const zk::Vec5 fibre{73.0, 73.0, 30.0, 30.0, 0.22};
     const double one[1] = {3.0};
     for (auto [count, tcflag] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
         ErrorRecord record;
@@ -58,8 +58,8 @@ TEST(Micromechanic, HostCylinderNeedsAHost) {
 }
 
 TEST(Micromechanic, PhasesOfFractionsAboveOneAreAbsent) {
-    const mm::Vec5 fibre{230.0, 15.0, 24.0, 5.5, 0.2};
-    const mm::Vec2 matrix{3.5, 0.35};
+    const zk::Vec5 fibre{230.0, 15.0, 24.0, 5.5, 0.2};
+    const zk::Vec2 matrix{3.5, 0.35};
     EXPECT_TRUE(mm::phase_reduction(fibre, matrix, 0.6).present());
     mm::PhaseOptions opt;
     opt.vint = 0.3;
@@ -86,7 +86,7 @@ TEST(Micromechanic, GeneralizedMoriTanakaWithoutFamiliesIsTheReference) {
 
 TEST(Micromechanic, CscsWithoutPassesIsTheMatrixPhase) {
     ErrorRecord record;
-    const mm::Vec5 fibre{230.0, 15.0, 24.0, 5.5, 0.2};
+    const zk::Vec5 fibre{230.0, 15.0, 24.0, 5.5, 0.2};
     const mm::Eng9 eng = mm::cscs_estimate(fibre, {3.5, 0.35}, 0.6, {}, 0);
     EXPECT_NEAR(eng[0], 3.5, 1e-12);
     EXPECT_NEAR(eng[8], 0.35, 1e-12);

@@ -7,6 +7,7 @@
 #include "core/callback.hpp"
 #include "mechanics/laws/elasticity.hpp"
 #include "support/error_record.hpp"
+#include "zelkor_entries/elasticity.hpp"
 
 namespace el = zk::elasticity;
 

@@ -11,6 +11,8 @@
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laws/nlcollection.hpp"
 #include "support/error_record.hpp"
+#include "zelkor_entries/isscollection.hpp"
+#include "zelkor_entries/nlcollection.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "core/errorhandling.hpp"
 #include "mechanics/laws/prony.hpp"
 #include "support/error_record.hpp"
+#include "zelkor_entries/prony.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/trace.hpp"
 #include "mechanics/laws/resin.hpp"
 #include "support/error_record.hpp"
-#include "zelkor_entries.hpp"
+#include "zelkor_entries/resin.hpp"
 
 // What the Python face refuses before the call, the entries refuse from a solver.
 TEST(ResinEntries, ShortInputsFromSolversAreRecorded) {

@@ -8,7 +8,7 @@
 
 #include "mechanics/loads/interaction.hpp"
 #include "support/error_record.hpp"
-#include "zelkor_entries.hpp"
+#include "zelkor_entries/interaction.hpp"
 
 TEST(ContactLaw, ShortArgumentsAreRecordedAndNotRead) {
     ErrorRecord r;

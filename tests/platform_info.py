@@ -1,0 +1,159 @@
+"""The platform that recorded test data were recorded on, and the one the
+tests run on.
+
+Every recorded data file (the histories, the faces, the recorded results,
+the message table) keeps describe() of the process that recorded it; a
+test that finds a difference prints mismatch(recorded) with its message,
+so that a difference a platform causes is seen as such at once.  The
+description names what may change bits of the library's results or of the
+inputs the tests compute: the machine, the processor and the features by
+which the C library picks its mathematical functions (fused multiply-add,
+AVX2, AVX-512), the C library, the compiler of the extension, NumPy and
+the BLAS it brought with it (OpenBLAS, with the kernel it chose for this
+processor) and any shared BLAS or LAPACK of the system in the process.
+
+The recorded inputs themselves are built so that none of this changes them
+(see tests/histories/histories.py); the description is there to explain a
+difference, not to excuse one: recorded bits are compared exactly.
+"""
+import ctypes
+import glob
+import os
+import platform
+import re
+import sys
+
+# Processor features by which the C library selects its variants of the
+# mathematical functions.
+CPU_FEATURES = ("fma", "avx2", "avx512f")
+
+
+def _cpu():
+    model, flags = "unknown", set()
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                key = key.strip()
+                if key == "model name" and model == "unknown":
+                    model = " ".join(value.split())
+                elif key == "flags" and not flags:
+                    flags = set(value.split())
+                if model != "unknown" and flags:
+                    break
+    except OSError:
+        pass
+    return model, " ".join(f for f in CPU_FEATURES if f in flags) or "none of " + ", ".join(CPU_FEATURES)
+
+
+def _c_library():
+    try:
+        return os.confstr("CS_GNU_LIBC_VERSION")
+    except (ValueError, OSError):
+        name, version = platform.libc_ver()
+        return ("%s %s" % (name, version)).strip() or "unknown"
+
+
+def _numpy_blas():
+    """(configuration, kernel) of NumPy's BLAS: what its bundled OpenBLAS
+    reports, else NumPy's build configuration."""
+    import numpy
+    for path in sorted(glob.glob(os.path.join(os.path.dirname(numpy.__file__) + ".libs", "libopenblas*"))):
+        try:
+            lib = ctypes.CDLL(path)
+        except OSError:
+            continue
+        for suffix in ("64_", ""):
+            config = getattr(lib, "openblas_get_config" + suffix, None)
+            core = getattr(lib, "openblas_get_corename" + suffix, None)
+            if config is not None and core is not None:
+                config.restype = core.restype = ctypes.c_char_p
+                return " ".join(config().decode().split()), core().decode()
+    try:
+        info = numpy.__config__.get_info("blas_opt_info") or numpy.__config__.get_info("blas_ilp64_opt_info")
+        return "libraries %s" % ",".join(info.get("libraries", [])) or "unknown", "unknown"
+    except Exception:  # other NumPy versions keep their configuration elsewhere
+        return "unknown", "unknown"
+
+
+def _extension():
+    """The compiler that built _zelkor (from the comment it left in the
+    shared object) and the shared BLAS and LAPACK libraries of the system
+    in this process, outside the Python packages (NumPy's and SciPy's
+    own come with them)."""
+    compiler = "unknown"
+    try:
+        import _zelkor
+        with open(_zelkor.__file__, "rb") as f:
+            found = sorted(set(re.findall(rb"GCC: \([^)]*\) [\d.]+|clang version [\d.]+", f.read())))
+        if found:
+            compiler = "; ".join(x.decode() for x in found)
+    except (ImportError, OSError):
+        pass
+    loaded = set()
+    try:
+        with open("/proc/self/maps") as f:
+            for line in f:
+                fields = line.split(None, 5)
+                name = fields[5].strip() if len(fields) == 6 else ""
+                base = os.path.basename(name)
+                if ("blas" in base or "lapack" in base) and "-packages" not in name:
+                    loaded.add(os.path.realpath(name))
+    except OSError:
+        pass
+    return compiler, " ".join(sorted(loaded)) or "none (linked in or not used)"
+
+
+def describe():
+    """The running platform: {field: text}, in a fixed order."""
+    import numpy
+    model, features = _cpu()
+    blas, core = _numpy_blas()
+    compiler, system_blas = _extension()
+    return {
+        "machine": platform.machine(),
+        "processor": model,
+        "processor features": features,
+        "C library": _c_library(),
+        "extension compiler": compiler,
+        "shared BLAS/LAPACK": system_blas,
+        "Python": platform.python_version(),
+        "NumPy": numpy.__version__,
+        "NumPy BLAS": blas,
+        "NumPy BLAS kernel": core,
+    }
+
+
+_RUNNING = None
+
+
+def running():
+    """describe() of this process, computed once."""
+    global _RUNNING
+    if _RUNNING is None:
+        _RUNNING = describe()
+    return _RUNNING
+
+
+def mismatch(recorded):
+    """Lines that set the platform of a recording beside the running one,
+    the fields that differ marked with '*'."""
+    now = running()
+    if not recorded:
+        return "recorded on: (no platform kept with the data)\nrunning on:  " + "; ".join(
+            "%s %s" % kv for kv in now.items())
+    lines = ["platform (* where the recording's differs from this one):"]
+    width = max(len(k) for k in list(now) + list(recorded))
+    for key in list(now) + [k for k in recorded if k not in now]:
+        was, is_ = recorded.get(key, "(not kept)"), now.get(key, "(not known)")
+        if was == is_:
+            lines.append("    %-*s  %s" % (width, key, is_))
+        else:
+            lines.append("  * %-*s  recorded on: %s" % (width, key, was))
+            lines.append("    %-*s  running on:  %s" % (width, "", is_))
+    return "\n".join(lines)
+
+
+if __name__ == "__main__":
+    for k, v in describe().items():
+        sys.stdout.write("%s: %s\n" % (k, v))

@@ -739,7 +739,9 @@ void matrix_eigenvectors(CMat a, Mat z, Vec eigvals);
 void symmetric_eigenpairs(CMat a, Mat z, Vec w);
 // Eigenvalues of the symmetric matrix (upper triangle of a), ascending.
 void matrix_eigenvalues(CMat a, Vec d);
-// a (m x n) = u s v with u m x m, s m x n, v = V^T n x n.
+// a (m x n) = u s v with u m x m, s m x n, v = V^T n x n.  A matrix with an
+// entry that is not finite is not given to LAPACK (whose iteration need not
+// end on it): u, v and the diagonal of s are NaN.
 void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v);
 // The max(1, min(m, n)) singular values of a (m x n), descending, from the
 // same decomposition.

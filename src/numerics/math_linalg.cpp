@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,17 @@ void singular_value_decomposition(CMat a, Mat u, Mat s, Mat v) {
     check_gesvd(m, n);
     const int lda = std::max(1, m);
     const int nsv = std::max(1, std::min(m, n));
+    if (!std::all_of(copy.data(), copy.data() + mn, [](double x) { return std::isfinite(x); })) {
+        // The bidiagonal QR iteration of dgesvd (dbdsqr) need not end on a
+        // matrix with an infinite or NaN entry (minutes or for good, even
+        // for 3 x 3): such a matrix is not decomposed; u, v and the singular
+        // values are NaN, as LAPACK leaves them where it does end.
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        std::fill_n(u.data, square(m), nan);
+        std::fill_n(v.data, square(n), nan);
+        for (int k = 0; k < nsv && k < m && k < n; ++k) s(k, k) = nan;
+        return;
+    }
     SmallBuffer<double, kSmallOrder> sv(nsv);
     int info = 0;
     double query = 0.0;

@@ -19,7 +19,9 @@ constexpr double eps = std::numeric_limits<double>::epsilon();  // 2^-52
 
 // Bounds of the repair loops.  Finite input ends long before them (the
 // diagonal shift grows with k^2 and the shrinkage reaches the identity);
-// they stop a matrix that can never pass the Cholesky test.
+// they stop a matrix that can never pass the Cholesky test, which is then
+// returned as NaN in every entry with a record.  Only finite matrices reach
+// LAPACK in them: its iterations need not end on others.
 constexpr int max_diagonal_shifts = 100;
 constexpr int max_shrink_steps = 1000;
 
@@ -86,14 +88,20 @@ void projected_spd(Mat ppd, CMat a) {
 void nearest_spd(Mat pd, CMat a) {
     const std::ptrdiff_t n = a.rows;
     if (n <= 0) return;
-    if (!all_finite(a.flat())) {
-        // No shift can make such a matrix pass the Cholesky test.
+    // A matrix whose repair cannot be computed: an entry that is not finite
+    // (no shift can make it pass the Cholesky test), a symmetric part,
+    // polar factor or sum that overflows, or no passing shift within the
+    // bound.  The result is NaN in every entry, recorded.
+    const auto cannot = [&] {
         std::fill_n(pd.data, pd.size(), std::numeric_limits<double>::quiet_NaN());
         zk::errorhandling::report_error(-2, "No convergence in nearest SPD matrix computation");
-        return;
-    }
+    };
+    if (!all_finite(a.flat())) return cannot();
     Matrix b(n, n), u(n, n), s(n, n), v(n, n);
     matrix_symmetrize(a, b);
+    // (a + a^T)/2 overflows where a(i,j) + a(j,i) does; the decomposition of
+    // such a matrix is not attempted.
+    if (!all_finite(std::as_const(b).flat())) return cannot();
     singular_value_decomposition(b, u, s, v);
     // H = V S V^T from the polar factor; v holds V transposed.
     Matrix sv(n, n), vt(n, n), h(n, n);
@@ -106,16 +114,14 @@ void nearest_spd(Mat pd, CMat a) {
         bf[i] += hf[i];
         if (bf[i] != 0.0) bf[i] *= 0.5;
     }
-    matrix_symmetrize(b, pd);
-
     Matrix work(n, n);
-    copy(pd, work);
-    for (int k = 1; !cholesky_succeeds(work); ++k) {
-        if (k > max_diagonal_shifts || !all_finite(std::as_const(work).flat())) {
-            copy(work, pd);
-            zk::errorhandling::report_error(-2, "No convergence in nearest SPD matrix computation");
-            return;
-        }
+    matrix_symmetrize(b, work);
+    for (int k = 1;; ++k) {
+        // The finite test comes first: an infinite diagonal entry passes the
+        // Cholesky test (its pivot is infinite, not negative or NaN).
+        if (!all_finite(std::as_const(work).flat())) return cannot();
+        if (cholesky_succeeds(work)) break;
+        if (k > max_diagonal_shifts) return cannot();
         const double k2 = static_cast<double>(k) * static_cast<double>(k);
         double shift = eps - k2 * smallest_eigenvalue(work);
         // A shift below the resolution of the diagonal would leave the matrix
@@ -134,7 +140,10 @@ void nearest_spd(Mat pd, CMat a) {
 
 double nearest_pd_norm(CMat x) {
     const std::ptrdiff_t n = x.rows;
-    if (cholesky_succeeds(x)) return 0.0;
+    // A matrix with an entry that is not finite is not positive definite,
+    // whatever its Cholesky test says (an infinite diagonal or a NaN below
+    // it passes): its nearest SPD matrix, and the distance, are NaN.
+    if (all_finite(x.flat()) && cholesky_succeeds(x)) return 0.0;
     Matrix pd(n, n);
     nearest_spd(pd, x);
     return euclidean_distance(x.flat(), std::as_const(pd).flat());
@@ -205,10 +214,15 @@ void nearest_correlation_matrix(Mat corr, CMat a, const CorrelationOptions& opt)
     // y = alpha x + (1 - alpha) I, zero entries left unscaled.
     const auto shrink = [&](double alpha) { matrix_shrinkage(x, identity, y, alpha); };
     for (int k = 1;; ++k) {
-        if (cholesky_succeeds(y)) break;
-        if (k > max_shrink_steps || !all_finite(fx(y))) {
+        const bool finite = all_finite(fx(y));  // an infinite diagonal passes the test
+        if (finite && cholesky_succeeds(y)) break;
+        if (k > max_shrink_steps || !finite) {
+            // The repair cannot be computed (a repaired matrix that is not
+            // finite, or no passing shrinkage within the bound): NaN in
+            // every entry, recorded.
+            std::fill_n(corr.data, corr.size(), std::numeric_limits<double>::quiet_NaN());
             zk::errorhandling::report_error(-2, "No positive definite nearest correlation matrix found");
-            break;
+            return;
         }
         copy(y, x);
         const double lambda = std::abs(smallest_eigenvalue(y));

@@ -63,6 +63,25 @@ def test_singular_value_decomposition(zk, shape):
     assert_rel(v @ v.T, np.eye(nn))
 
 
+def test_singular_value_decomposition_of_non_finite_matrices_ends():
+    # one NaN or infinity among finite entries: LAPACK's QR iteration did
+    # not end on these; they give NaN vectors and singular values (and norms)
+    r = run_python("""
+import numpy as np, _zelkor
+m = _zelkor.math
+for shape, at, v in (((3, 3), (0, 1), np.nan), ((3, 3), (0, 0), np.inf), ((2, 4), (1, 1), -np.inf),
+                     ((4, 2), (1, 0), np.nan)):
+    a = np.ones(shape) + np.eye(*shape)
+    a[at] = v
+    u, s, vt = m.singularvaluedecomposition(a)
+    assert np.isnan(u).all() and np.isnan(vt).all() and np.isnan(np.diag(s)).all(), shape
+    assert not s[~np.eye(*shape, dtype=bool)].any(), shape
+    assert np.isnan([m.spectralnorm(a), m.nuclearnorm(a), m.schattennorm(a, 3.0)]).all(), shape
+print("done")
+""", timeout=60)
+    assert r.stdout.strip() == "done", r.stdout + r.stderr
+
+
 def test_inverse_of_singular_matrix_returns_lu_factors(zk):
     eh = error_record(zk)
     eh.rsxerr(1)

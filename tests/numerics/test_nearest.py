@@ -206,3 +206,196 @@ def test_non_finite_inputs_never_hang():
         "        m.getnearestcorrelationmatrix(a, weights=np.full(n, v))\n"
         "print('done')\n", timeout=120)
     assert r.stdout.strip().endswith("done"), r.stdout + r.stderr
+
+
+# ---------------------------------------------------------------- hostile input
+
+BIG = np.finfo(float).max
+# Values that break the arithmetic of a repair: overflow of sums and squares,
+# underflow to subnormals and 0, and the values that are not finite.
+HOSTILE = [0.0, -0.0, 1e308, -1e308, BIG, -BIG, 1e300, -1e300, 1e154, -1e154, 1e-154, 1e-300,
+           2.2250738585072014e-308, 1e-310, 5e-324, -5e-324, np.nan, np.inf, -np.inf]
+FINITE_HOSTILE = [v for v in HOSTILE if np.isfinite(v)]
+# Finite, but (a + a^T)/2 overflows in two entries: LAPACK's SVD of that did
+# not end.
+OVERFLOWING = [[-1e308, 1e308, 0.467], [-0.4627, 1e308, 0.963], [-0.0653, 0.0956, -1.337]]
+# Below this magnitude no step of the repair can overflow.
+SAFE = 1e150
+
+
+def hostile_matrices():
+    """Matrices of orders 3 to 10: entries of mixed magnitude with some
+    replaced by hostile values (also symmetrised), rows and columns scaled
+    between 1e-300 and 1e300, whole matrices scaled to the ends of the range,
+    huge matrices of rank one, and OVERFLOWING."""
+    rng = np.random.default_rng(2104)
+    out = []
+    with np.errstate(all="ignore"):
+        for n in range(3, 11):
+            for _ in range(3):
+                base = rng.uniform(-1.0, 1.0, (n, n)) * 10.0 ** rng.uniform(-3.0, 3.0, (n, n))
+                for palette, share in ((HOSTILE, 0.2), (FINITE_HOSTILE, 0.2), (FINITE_HOSTILE, 0.05)):
+                    a = base.copy()
+                    mask = rng.random((n, n)) < share
+                    a[mask] = rng.choice(palette, mask.sum())
+                    out += [a, a + a.T]
+                d = 10.0 ** rng.uniform(-300.0, 300.0, n)
+                out += [base * np.outer(d, d), base * np.outer(d, 10.0 ** rng.uniform(-300.0, 300.0, n))]
+                out += [base * 10.0 ** e for e in (-320, -300, 150, 300, 308)]
+                c = rng.standard_normal(n) * 1e300
+                out += [np.outer(c, c), np.outer(c, rng.standard_normal(n))]
+    out.append(np.array(OVERFLOWING))
+    return [np.asfortranarray(a) for a in out]
+
+
+SWEEP_CALLS = {
+    "spd": "m.getnearestspd(a)",
+    "pdnorm": "m.getnearestpdnorm(a)",
+    "projected": "m.getprojectedspd(a)",
+    "corr": "m.getnearestcorrelationmatrix(a)",
+    "spearman": "m.getnearestcorrelationmatrix(a, cflag=1)",
+    "kendall": "m.getnearestcorrelationmatrix(a, cflag=2)",
+    "weighted": "m.getnearestcorrelationmatrix(a, weights=np.linspace(0.5, 2.0, len(a)))",
+    "repair": "m.getnearestcorrelationmatrix(a, tol=1.7976931348623157e308)",
+}
+
+# Runs every call of SWEEP_CALLS on every matrix of the case file; the case
+# and call go to standard output before the call, and a watchdog ends the
+# process (with status 1 and a traceback) when one call outlasts the limit.
+SWEEP_WORKER = """
+import faulthandler, time
+import numpy as np, _zelkor
+m, eh = _zelkor.math, _zelkor.errorhandling
+cases = np.load(%(cases)r)
+out = {}
+for key in sorted(cases.files, key=int):
+    a = np.asfortranarray(cases[key])
+    for name, call in %(calls)r.items():
+        print(key, name, flush=True)
+        eh.rsxerr(1)
+        faulthandler.dump_traceback_later(%(limit)r, exit=True)
+        t = time.thread_time()
+        r = eval(call)
+        out["%%s.%%s.seconds" %% (key, name)] = time.thread_time() - t
+        faulthandler.cancel_dump_traceback_later()
+        out["%%s.%%s" %% (key, name)] = r
+        out["%%s.%%s.status" %% (key, name)] = int(eh.errstat[()])
+eh.rsxerr(1)
+np.savez(%(results)r, **out)
+print("done", flush=True)
+"""
+
+
+@pytest.fixture(scope="module")
+def sweep(tmp_path_factory):
+    """(matrices, results) of the four routines over hostile_matrices(), run
+    in a subprocess in which no call may take 20 s."""
+    tmp = tmp_path_factory.mktemp("nearest")
+    matrices = hostile_matrices()
+    np.savez(tmp / "cases.npz", **{str(i): a for i, a in enumerate(matrices)})
+    worker = SWEEP_WORKER % dict(cases=str(tmp / "cases.npz"), results=str(tmp / "results.npz"),
+                                 calls=SWEEP_CALLS, limit=20.0)
+    r = run_python(worker, timeout=1800)
+    last = r.stdout.strip().splitlines()[-1:] or ["(none)"]
+    assert r.stdout.strip().endswith("done"), "call that did not return: %s\n%s" % (last[0], r.stderr[-3000:])
+    return matrices, dict(np.load(tmp / "results.npz"))
+
+
+def test_overflowing_symmetric_part_ends(zk, record):
+    # the reproducer alone, in its own interpreter: it used to run for minutes
+    r = run_python("import numpy as np, _zelkor\n"
+                   "a = np.array(%r)\n"
+                   "print(_zelkor.math.getnearestspd(a).tolist(), _zelkor.math.getnearestpdnorm(a))\n"
+                   % OVERFLOWING, timeout=60)
+    assert r.returncode == 0, r.stderr
+    a = np.array(OVERFLOWING)
+    assert np.isnan(zk.math.getnearestspd(a)).all()
+    assert record() == (-2, "No convergence in nearest SPD matrix computation")
+    assert np.isnan(zk.math.getnearestpdnorm(a))
+    assert record()[0] == -2
+
+
+def test_every_call_on_hostile_input_returns_promptly(sweep):
+    _, results = sweep
+    seconds = {k: v for k, v in results.items() if k.endswith(".seconds")}
+    slowest = max(seconds, key=seconds.get)
+    # each takes well below a millisecond to a few; 0.5 s of processor time
+    # leaves room for the sanitizer build
+    assert seconds[slowest] < 0.5, (slowest, seconds[slowest])
+
+
+def test_nearest_spd_of_hostile_input(sweep):
+    matrices, results = sweep
+    for i, a in enumerate(matrices):
+        pd, status = results["%d.spd" % i], results["%d.spd.status" % i]
+        with np.errstate(all="ignore"):
+            finite_sym = np.isfinite(a).all() and np.isfinite(a + a.T).all()
+        if np.isnan(pd).all():
+            # the repair cannot be computed: not finite, or an overflow
+            assert status == -2, i
+            assert not finite_sym or np.abs(a).max() > SAFE, i
+            continue
+        assert finite_sym and status == 0, i
+        assert np.isfinite(pd).all() and np.array_equal(pd, pd.T), i
+        scale = np.abs(pd).max()
+        if scale > 0.0:
+            w = np.linalg.eigvalsh(pd / scale)
+            assert w.min() >= -1e-12, (i, w.min())
+
+
+def test_nearest_pd_norm_of_hostile_input(sweep):
+    matrices, results = sweep
+    for i, a in enumerate(matrices):
+        d, status = float(results["%d.pdnorm" % i]), results["%d.pdnorm.status" % i]
+        pd = results["%d.spd" % i]
+        if not np.isfinite(a).all():
+            assert np.isnan(d) and status == -2, i
+        elif d != 0.0:
+            # the distance to the repaired matrix, NaN where that is NaN; its
+            # sum of squares may overflow
+            assert np.isnan(d) == np.isnan(pd).all(), i
+            if not np.isnan(d):
+                with np.errstate(all="ignore"):
+                    ref = np.sqrt(np.sum((a - pd) ** 2))
+                assert d == pytest.approx(ref, rel=1e-12) or (np.isinf(d) and np.isinf(ref)), i
+
+
+def test_nearest_correlation_of_hostile_input(sweep):
+    matrices, results = sweep
+    for i, a in enumerate(matrices):
+        for name in ("corr", "spearman", "kendall", "weighted", "repair"):
+            c, status = results["%d.%s" % (i, name)], results["%d.%s.status" % (i, name)]
+            if not np.isfinite(a).all():
+                assert np.isnan(c).all() and status == -2, (i, name)
+            elif np.isnan(c).all():
+                assert status == -2, (i, name)
+            elif not c.any():
+                assert status == -1 and name != "repair", (i, name)  # projections did not converge
+            else:
+                assert status == 0 and np.isfinite(c).all() and np.array_equal(c, c.T), (i, name)
+                scale = np.abs(c).max()
+                assert np.linalg.eigvalsh(c / scale).min() >= -1e-12, (i, name)
+
+
+def test_projected_spd_of_hostile_input(sweep):
+    matrices, results = sweep
+    for i, a in enumerate(matrices):
+        p = results["%d.projected" % i]
+        if np.isfinite(a).all() and np.abs(a).max() <= SAFE:
+            scale = np.abs(a).max()
+            np.testing.assert_allclose(p, projected_spd(a), rtol=0.0, atol=1e-12 * scale, err_msg=str(i))
+
+
+@pytest.mark.parametrize("n", range(3, 11))
+def test_ordinary_input_against_the_reference(zk, record, n):
+    m = zk.math
+    rng = np.random.default_rng(300 + n)
+    for scale in (1.0, 1e-6, 1e6):
+        a = rng.standard_normal((n, n)) * scale
+        # the shifts add 2^-52 k^2 whatever the scale: one more or less of
+        # them where the two Cholesky tests disagree at rounding level
+        np.testing.assert_allclose(m.getnearestspd(a), nearest_spd(a), rtol=0.0, atol=1e-12 * scale + 64 * EPS)
+        assert m.getnearestpdnorm(a) == pytest.approx(np.linalg.norm(a - nearest_spd(a)), rel=1e-9)
+    a = random_symmetric(n, 400 + n)
+    np.testing.assert_allclose(m.getnearestcorrelationmatrix(a), nearest_correlation(a), atol=1e-10)
+    assert record()[0] == 0

@@ -124,6 +124,27 @@ def bad_values():
         _readonly(np.ones(3)), _readonly(np.ones((3, 3), order="F")),
         object(), Weird(), {"a": 1}, 1 + 2j, True,
         lambda *a: 1 / 0, lambda *a: "x", lambda *a: None, lambda *a: [1.0, 2.0], lambda: 0.0,
+    ] + hostile_values()
+
+
+def hostile_values():
+    """Well-formed values that break arithmetic: the ends of the range
+    (largest, subnormal), matrices whose sums and products overflow, mixed
+    scales, one entry that is not finite among finite ones."""
+    big, tiny = 1.7976931348623157e308, 5e-324
+    one_nan = np.eye(3, order="F")
+    one_nan[0, 1] = math.nan
+    one_inf = np.eye(3, order="F")
+    one_inf[1, 1] = -math.inf
+    return [
+        big, -big, tiny, 1e-310,
+        np.array([big, -tiny, 1e-300]), np.array([1e308, 1e308, -1e308]),
+        # finite, but (a + a^T)/2 overflows
+        np.array([[-1e308, 1e308, 0.467], [-0.4627, 1e308, 0.963], [-0.0653, 0.0956, -1.337]], order="F"),
+        np.array([[tiny, 1e308, -1e-300], [-big, 1e-310, 1e154], [2.2250738585072014e-308, -1e308, 1.0]],
+                 order="F"),
+        np.full((3, 3), 1e-310, order="F"), np.full((3, 3), 1e154, order="F"),
+        one_nan, one_inf,
     ]
 
 

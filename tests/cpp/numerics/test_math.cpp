@@ -243,6 +243,54 @@ TEST(MathNearest, NonFiniteInputEnds) {
     EXPECT_TRUE(std::isnan(p[0]) || p[0] == 0.0);
 }
 
+// LAPACK's bidiagonal QR iteration does not end on these (column-major
+// 3 x 3 matrices with one infinite or NaN entry, or the overflowed symmetric
+// part of a finite matrix); they are not decomposed.
+TEST(MathNumerics, SingularValueDecompositionOfNonFiniteMatricesIsNaN) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::array<double, 9>> cases{
+        {inf, 0, 0, 0, 1, 0, 0, 0, 1},
+        {1, 0, 0, nan, 1, 0, 0, 0, 1},
+        {1, -inf, 0, -inf, 1, 0, 0, 0, 1},
+        {-inf, 5e307, 0.20085, 5e307, inf, 0.5293, 0.20085, 0.5293, -1.337}};
+    for (const auto& a : cases) {
+        std::array<double, 9> u{}, s{}, v{};
+        zk::math::singular_value_decomposition(zk::mat(a.data(), 3, 3), zk::mat(u.data(), 3, 3),
+                                               zk::mat(s.data(), 3, 3), zk::mat(v.data(), 3, 3));
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_TRUE(std::isnan(u[i]) && std::isnan(v[i]));
+            EXPECT_TRUE(i % 4 == 0 ? std::isnan(s[i]) : s[i] == 0.0);
+        }
+    }
+}
+
+// A finite matrix whose symmetric part (a + a^T)/2 overflows: its repair
+// cannot be computed and is NaN in every entry, recorded.
+TEST(MathNearest, RepairOfAnOverflowingSymmetricPartIsNaN) {
+    const std::array<double, 9> a{-1e308, -0.4627, -0.0653, 1e308, 1e308, 0.0956, 0.467, 0.963, -1.337};
+    std::array<double, 9> p{};
+    ErrorRecord record;
+    zk::math::nearest_spd(zk::mat(p.data(), 3, 3), zk::mat(a.data(), 3, 3));
+    for (double x : p) EXPECT_TRUE(std::isnan(x));
+    EXPECT_EQ(record.status(), -2);
+    EXPECT_EQ(record.text(), "No convergence in nearest SPD matrix computation");
+    EXPECT_TRUE(std::isnan(zk::math::nearest_pd_norm(zk::mat(a.data(), 3, 3))));
+}
+
+// An infinite diagonal entry, or a NaN below the diagonal, passes LAPACK's
+// Cholesky test; such a matrix is still no positive-definite matrix.
+TEST(MathNearest, NonFiniteMatricesThatPassTheCholeskyTest) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& a : {std::array<double, 4>{inf, 0.0, 0.0, 1.0}, std::array<double, 4>{1.0, nan, 0.0, 1.0}}) {
+        ASSERT_TRUE(zk::math::cholesky_succeeds(zk::mat(a.data(), 2, 2)));
+        ErrorRecord record;
+        EXPECT_TRUE(std::isnan(zk::math::nearest_pd_norm(zk::mat(a.data(), 2, 2))));
+        EXPECT_EQ(record.status(), -2);
+    }
+}
+
 TEST(MathNearest, CorrelationMatrixOfTheTextbookExample) {
     const std::array<double, 9> a{1, 1, 0, 1, 1, 1, 0, 1, 1};
     std::array<double, 9> c{};

@@ -10,8 +10,9 @@ temporary build directory, on fake static archives: an object that defines
 a routine of the reference BLAS, and, for a foreign BLAS, one of its own
 routines as well.  The library directories are laid out under a fake root
 that the search takes through CMAKE_FIND_ROOT_PATH (libraries from that root
-only), so nothing outside the temporary directory is read or written; the
-configure runs in parallel, each within a time limit."""
+only): no library of the machine is searched, and nothing is written outside
+the temporary directories.  The cases configure in parallel, each within a
+time limit."""
 import concurrent.futures
 import os
 import re
@@ -64,9 +65,10 @@ def make_archive(path, *symbols):
     path.parent.mkdir(parents=True, exist_ok=True)
     code = "".join("void %s(void) {}\n" % s for s in ("dgemm_",) + symbols)
     obj = path.with_suffix(".o")
-    subprocess.run([_tool("cc"), "-c", "-x", "c", "-", "-o", str(obj)], input=code, text=True,
-                   check=True, capture_output=True, timeout=60)
-    subprocess.run([_tool("ar"), "rcs", str(path), str(obj)], check=True, capture_output=True, timeout=60)
+    subprocess.run([_tool("cc"), "-c", "-x", "c", "-", "-o", str(obj)], input=code, text=True, check=True,
+                   capture_output=True, env=_environment(), timeout=60)
+    subprocess.run([_tool("ar"), "rcs", str(path), str(obj)], check=True, capture_output=True, env=_environment(),
+                   timeout=60)
     obj.unlink()
     return path
 

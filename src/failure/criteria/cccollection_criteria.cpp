@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/entry.hpp"
-#include "failure/cccollection.hpp"
+#include "failure/criteria/cccollection.hpp"
 #include "zelkor_entries/cccollection.hpp"
 
 namespace zk::cccollection {

@@ -1,5 +1,5 @@
 // Shared helpers of the failure criteria.
-#include "failure/criteria.hpp"
+#include "failure/criteria/criteria.hpp"
 
 #include <algorithm>
 

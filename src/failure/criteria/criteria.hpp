@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "core/views.hpp"
-#include "failure/gpcollection.hpp"
+#include "failure/criteria/gpcollection.hpp"
 #include "numerics/math.hpp"
 
 namespace zk::failure {

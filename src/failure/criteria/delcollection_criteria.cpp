@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/entry.hpp"
-#include "failure/criteria.hpp"
-#include "failure/delcollection.hpp"
+#include "failure/criteria/criteria.hpp"
+#include "failure/criteria/delcollection.hpp"
 #include "zelkor_entries/delcollection.hpp"
 
 namespace zk::delcollection {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "core/views.hpp"
-#include "failure/gpcollection.hpp"
+#include "failure/criteria/gpcollection.hpp"
 
 namespace zk::fbcollection {
 

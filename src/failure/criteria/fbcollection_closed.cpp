@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "core/entry.hpp"
-#include "failure/criteria.hpp"
-#include "failure/fbcollection.hpp"
+#include "failure/criteria/criteria.hpp"
+#include "failure/criteria/fbcollection.hpp"
 #include "zelkor_entries/fbcollection.hpp"
 
 namespace zk::fbcollection {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/entry.hpp"
-#include "failure/criteria.hpp"
-#include "failure/fbcollection.hpp"
-#include "failure/larc.hpp"
+#include "failure/criteria/criteria.hpp"
+#include "failure/criteria/fbcollection.hpp"
+#include "failure/criteria/larc.hpp"
 #include "zelkor_entries/fbcollection.hpp"
 
 namespace zk::fbcollection {

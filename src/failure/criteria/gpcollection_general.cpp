@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "core/entry.hpp"
-#include "failure/criteria.hpp"
-#include "failure/gpcollection.hpp"
+#include "failure/criteria/criteria.hpp"
+#include "failure/criteria/gpcollection.hpp"
 #include "zelkor_entries/gpcollection.hpp"
 
 namespace zk::gpcollection {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/entry.hpp"
-#include "failure/gpcollection.hpp"
+#include "failure/criteria/gpcollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "zelkor_entries/gpcollection.hpp"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/views.hpp"
-#include "failure/gpcollection.hpp"
+#include "failure/criteria/gpcollection.hpp"
 
 namespace zk::failure {
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "core/views.hpp"
-#include "failure/gpcollection.hpp"
+#include "failure/criteria/gpcollection.hpp"
 
 namespace zk::mccollection {
 

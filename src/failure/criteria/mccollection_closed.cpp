@@ -5,8 +5,8 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "failure/criteria.hpp"
-#include "failure/mccollection.hpp"
+#include "failure/criteria/criteria.hpp"
+#include "failure/criteria/mccollection.hpp"
 #include "zelkor_entries/mccollection.hpp"
 
 namespace zk::mccollection {

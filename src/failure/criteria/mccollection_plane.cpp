@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/entry.hpp"
-#include "failure/criteria.hpp"
-#include "failure/larc.hpp"
-#include "failure/mccollection.hpp"
+#include "failure/criteria/criteria.hpp"
+#include "failure/criteria/larc.hpp"
+#include "failure/criteria/mccollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "zelkor_entries/mccollection.hpp"
 

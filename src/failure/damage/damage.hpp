@@ -24,7 +24,7 @@
 
 #include "core/fortran.hpp"
 #include "core/views.hpp"
-#include "failure/mccollection.hpp"
+#include "failure/criteria/mccollection.hpp"
 
 namespace zk::damage {
 

@@ -10,12 +10,12 @@
 #include <iterator>
 #include <type_traits>
 
-#include "failure/criteria.hpp"
-#include "failure/damage.hpp"
-#include "failure/delcollection.hpp"
-#include "failure/fbcollection.hpp"
-#include "failure/gpcollection.hpp"
-#include "failure/mccollection.hpp"
+#include "failure/criteria/criteria.hpp"
+#include "failure/criteria/delcollection.hpp"
+#include "failure/criteria/fbcollection.hpp"
+#include "failure/criteria/gpcollection.hpp"
+#include "failure/criteria/mccollection.hpp"
+#include "failure/damage/damage.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laminates/laminate.hpp"
 

@@ -8,8 +8,8 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "failure/criteria.hpp"
-#include "failure/damage.hpp"
+#include "failure/criteria/criteria.hpp"
+#include "failure/damage/damage.hpp"
 #include "zelkor_entries/damage.hpp"
 
 namespace zk::damage {

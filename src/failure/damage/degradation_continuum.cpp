@@ -5,9 +5,9 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "failure/degradation.hpp"
-#include "failure/evocollection.hpp"
-#include "failure/fracture.hpp"
+#include "failure/damage/degradation.hpp"
+#include "failure/damage/evocollection.hpp"
+#include "failure/damage/fracture.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "mechanics/laws/elasticity.hpp"
 #include "numerics/math.hpp"

@@ -8,7 +8,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "core/trace.hpp"
-#include "failure/degradation.hpp"
+#include "failure/damage/degradation.hpp"
 #include "zelkor_entries/degradation.hpp"
 
 namespace zk::degradation {

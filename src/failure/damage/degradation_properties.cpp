@@ -5,7 +5,7 @@
 
 #include "core/entry.hpp"
 #include "core/trace.hpp"
-#include "failure/degradation.hpp"
+#include "failure/damage/degradation.hpp"
 #include "zelkor_entries/degradation.hpp"
 
 namespace zk::degradation {

@@ -3,7 +3,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "failure/degradation.hpp"
+#include "failure/damage/degradation.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "zelkor_entries/degradation.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "failure/evocollection.hpp"
+#include "failure/damage/evocollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "zelkor_entries/evocollection.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "failure/fracture.hpp"
+#include "failure/damage/fracture.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "zelkor_entries/fracture.hpp"
 

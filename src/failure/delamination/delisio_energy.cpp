@@ -7,7 +7,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "failure/delisio.hpp"
+#include "failure/delamination/delisio.hpp"
 #include "mechanics/laminates/laminate.hpp"
 #include "zelkor_entries/delisio.hpp"
 

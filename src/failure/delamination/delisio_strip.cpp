@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/error_report.hpp"
-#include "failure/delisio.hpp"
+#include "failure/delamination/delisio.hpp"
 #include "mechanics/laminates/laminate.hpp"
 
 namespace zk::delisio {

@@ -7,8 +7,8 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "failure/dg8.hpp"
-#include "failure/sublaminate.hpp"
+#include "failure/delamination/dg8.hpp"
+#include "failure/delamination/sublaminate.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "numerics/math.hpp"
 #include "zelkor_entries/dg8.hpp"

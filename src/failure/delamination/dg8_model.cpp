@@ -7,7 +7,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "failure/dg8.hpp"
+#include "failure/delamination/dg8.hpp"
 #include "zelkor_entries/dg8.hpp"
 
 namespace zk::dg8 {

@@ -7,7 +7,7 @@
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
 #include "core/utility_arrays.hpp"
-#include "failure/dic.hpp"
+#include "failure/delamination/dic.hpp"
 #include "mechanics/laminates/laminate.hpp"
 #include "numerics/math.hpp"
 #include "numerics/signalprocessing.hpp"

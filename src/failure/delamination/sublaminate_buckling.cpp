@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "core/entry.hpp"
-#include "failure/sublaminate.hpp"
+#include "failure/delamination/sublaminate.hpp"
 #include "numerics/math.hpp"
 #include "numerics/small_buffer.hpp"
 #include "zelkor_entries/sublaminate.hpp"

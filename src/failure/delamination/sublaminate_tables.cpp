@@ -7,7 +7,7 @@
 
 #include "core/entry.hpp"
 #include "core/errorhandling.hpp"
-#include "failure/sublaminate.hpp"
+#include "failure/delamination/sublaminate.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "zelkor_entries/sublaminate.hpp"
 

@@ -28,7 +28,7 @@
 #include "core/fortran.hpp"
 #include "core/nonfinite.hpp"
 #include "core/views.hpp"
-#include "failure/degradation.hpp"
+#include "failure/damage/degradation.hpp"
 
 namespace zk::fatigue {
 

@@ -9,7 +9,7 @@
 #include "core/errorhandling.hpp"
 #include "core/shokriehdata.hpp"
 #include "core/trace.hpp"
-#include "failure/fatigue.hpp"
+#include "failure/fatigue/fatigue.hpp"
 #include "zelkor_entries/fatigue.hpp"
 
 namespace zk::fatigue {

@@ -7,8 +7,8 @@
 #include "core/entry.hpp"
 #include "core/materialdata.hpp"
 #include "core/trace.hpp"
-#include "failure/fatigue.hpp"
-#include "failure/gpcollection.hpp"
+#include "failure/criteria/gpcollection.hpp"
+#include "failure/fatigue/fatigue.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "zelkor_entries/fatigue.hpp"
 

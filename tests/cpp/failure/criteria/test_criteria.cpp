@@ -6,12 +6,12 @@
 #include <string>
 
 #include "core/errorhandling.hpp"
-#include "failure/cccollection.hpp"
-#include "failure/criteria.hpp"
-#include "failure/delcollection.hpp"
-#include "failure/fbcollection.hpp"
-#include "failure/gpcollection.hpp"
-#include "failure/mccollection.hpp"
+#include "failure/criteria/cccollection.hpp"
+#include "failure/criteria/criteria.hpp"
+#include "failure/criteria/delcollection.hpp"
+#include "failure/criteria/fbcollection.hpp"
+#include "failure/criteria/gpcollection.hpp"
+#include "failure/criteria/mccollection.hpp"
 #include "zelkor_entries/delcollection.hpp"
 #include "zelkor_entries/fbcollection.hpp"
 #include "zelkor_entries/gpcollection.hpp"

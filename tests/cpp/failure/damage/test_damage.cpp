@@ -9,9 +9,9 @@
 #include "core/damagedata.hpp"
 #include "core/errorhandling.hpp"
 #include "core/sectiondata.hpp"
-#include "failure/damage.hpp"
-#include "failure/gpcollection.hpp"
-#include "failure/mccollection.hpp"
+#include "failure/criteria/gpcollection.hpp"
+#include "failure/criteria/mccollection.hpp"
+#include "failure/damage/damage.hpp"
 
 namespace {
 

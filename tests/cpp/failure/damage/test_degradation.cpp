@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "failure/degradation.hpp"
-#include "failure/evocollection.hpp"
-#include "failure/fracture.hpp"
+#include "failure/damage/degradation.hpp"
+#include "failure/damage/evocollection.hpp"
+#include "failure/damage/fracture.hpp"
 #include "support/error_record.hpp"
 #include "zelkor_entries/degradation.hpp"
 #include "zelkor_entries/evocollection.hpp"

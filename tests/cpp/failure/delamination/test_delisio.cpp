@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "failure/delisio.hpp"
+#include "failure/delamination/delisio.hpp"
 #include "support/error_record.hpp"
 
 namespace {

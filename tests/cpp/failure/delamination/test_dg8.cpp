@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "failure/dg8.hpp"
+#include "failure/delamination/dg8.hpp"
 #include "support/error_record.hpp"
 
 namespace {

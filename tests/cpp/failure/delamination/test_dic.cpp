@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "failure/dic.hpp"
+#include "failure/delamination/dic.hpp"
 #include "support/error_record.hpp"
 
 namespace {

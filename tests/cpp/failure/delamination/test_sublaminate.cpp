@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "failure/sublaminate.hpp"
+#include "failure/delamination/sublaminate.hpp"
 #include "support/error_record.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/shokriehdata.hpp"
-#include "failure/fatigue.hpp"
+#include "failure/fatigue/fatigue.hpp"
 #include "support/error_record.hpp"
 
 namespace {

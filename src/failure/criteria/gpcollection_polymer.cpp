@@ -55,18 +55,10 @@ HaIndex ha(const Vec6& stress, double xt, double xc, double np) noexcept {
 
 }  // namespace zk::gpcollection
 
-namespace {
-zk::Vec6 six(const double* stress) noexcept {
-    zk::Vec6 s;
-    std::copy_n(stress, 6, s.begin());
-    return s;
-}
-}  // namespace
-
 extern "C" void gpha_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, const double* np,
                       double* d, double* di1, double* dmises, double* i1cr, double* misescr, double* life) noexcept {
     zk::guarded_entry([&] {
-        const auto h = zk::gpcollection::ha(six(stress), *xt, *xc, *np);
+        const auto h = zk::gpcollection::ha(zk::load<zk::Vec6>(stress), *xt, *xc, *np);
         *d = h.d;
         *di1 = h.di1;
         *dmises = h.dmises;
@@ -79,7 +71,7 @@ extern "C" void gpha_(zk::Fixed<const double, 6> stress, const double* xt, const
 extern "C" void gpdruckerprager_(zk::Fixed<const double, 6> stress, const double* xt, const double* xc, double* d,
                                  double* di1) noexcept {
     zk::guarded_entry([&] {
-        const auto r = zk::gpcollection::drucker_prager(six(stress), *xt, *xc, *d);
+        const auto r = zk::gpcollection::drucker_prager(zk::load<zk::Vec6>(stress), *xt, *xc, *d);
         *d = r.d;
         *di1 = r.di1;
     });

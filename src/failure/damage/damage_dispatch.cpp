@@ -185,12 +185,6 @@ Column column(std::string_view routine, const int* layer, const int* nlayer, con
     return column(routine, *layer, *nlayer, *isec, *nsec, *nlayer);
 }
 
-zk::Vec6 stress_of(const double* p) noexcept {
-    zk::Vec6 s;
-    std::copy_n(p, 6, s.begin());
-    return s;
-}
-
 void store(double* flag, double* index, const Outcome& r) noexcept {
     *flag = r.flag;
     *index = r.index;
@@ -208,7 +202,7 @@ void generalfailure_(double* fgp, double* rgp, zk::Fixed<const double, 6> plystr
         *fgp = *rgp = 0.0;
         const Column c = column("GeneralFailure", layer, nlayer, isec, nsec);
         if (!c.ok) return;
-        store(fgp, rgp, general_failure(stress_of(plystress), strengths_of(psprops + 10 * c.offset), *gpflag));
+        store(fgp, rgp, general_failure(zk::load<zk::Vec6>(plystress), strengths_of(psprops + 10 * c.offset), *gpflag));
     });
 }
 
@@ -221,7 +215,7 @@ void fiberbreakage_(double* ffb, double* rfb, zk::Fixed<const double, 6> plystre
         const Column c = column("FiberBreakage", layer, nlayer, isec, nsec);
         if (!c.ok) return;
         store(ffb, rfb,
-              fiber_breakage(stress_of(plystress), elastic_of(peprops + 9 * c.offset),
+              fiber_breakage(zk::load<zk::Vec6>(plystress), elastic_of(peprops + 9 * c.offset),
                              strengths_of(psprops + 10 * c.offset), *fbflag));
     });
 }
@@ -236,7 +230,7 @@ void matrixcracking_(double* fmc, double* rmc, zk::Fixed<const double, 6> plystr
         const Column c = column("MatrixCracking", layer, nlayer, isec, nsec);
         if (!c.ok) return;
         const std::ptrdiff_t n = zk::extent(*nprops);
-        const MatrixOutcome r = matrix_cracking(stress_of(plystress), elastic_of(peprops + 9 * c.offset),
+        const MatrixOutcome r = matrix_cracking(zk::load<zk::Vec6>(plystress), elastic_of(peprops + 9 * c.offset),
                                                 strengths_of(psprops + 10 * c.offset),
                                                 zk::CVec(pdprops + n * c.offset, n), *mcflag,
                                                 zk::failure::opt(defreal, zk::largest_double));
@@ -256,8 +250,8 @@ void delamination_(double* fdel, double* rdel, const double* s33i, zk::Fixed<con
         // the upper ply, layer + 1, must exist
         const Column c = column("Delamination", *layer, *nlayer, *isec, *nsec, zk::count_or(*nlayer - 1LL, 0));
         if (!c.ok) return;
-        auto interface_ply = [&](const double* stress, std::ptrdiff_t k) {
-            return InterfacePly{stress_of(stress), elastic_of(peprops + 9 * k), strengths_of(psprops + 10 * k),
+        auto interface_ply = [&](zk::Fixed<const double, 6> stress, std::ptrdiff_t k) {
+            return InterfacePly{zk::load<zk::Vec6>(stress), elastic_of(peprops + 9 * k), strengths_of(psprops + 10 * k),
                                 plyorientation[k], plythickness[k]};
         };
         store(fdel, rdel,

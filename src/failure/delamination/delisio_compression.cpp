@@ -167,8 +167,7 @@ void delacompgrowth_(const double* layup, const double* tply, const double* indo
             return;
         }
         const delisio::Strip strip{CVec(layup, *nplies), *tply, CVec(props, *nprops), *length, *width, *extensdmg};
-        Vec6 dof;
-        std::copy_n(indof, 6, dof.data());
+        const Vec6 dof = load<Vec6>(indof);
         delisio::dela_comp_growth(Mat(results, 13, *totalcycles + 1LL), strip, dof, *dela_interface, *dmgwidth,
                                   *dmglength, *totalcycles,
                                   optional_arg(incyclejump), optional_arg(dmgincrement_in));

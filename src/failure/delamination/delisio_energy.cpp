@@ -189,16 +189,6 @@ using delisio::optional_arg;
 
 namespace {
 
-Mat6 load6(const double* p) noexcept {
-    Mat6 m;
-    std::copy_n(p, 36, m.data());
-    return m;
-}
-Vec6 load_vec6(const double* p) noexcept {
-    Vec6 v;
-    std::copy_n(p, 6, v.data());
-    return v;
-}
 // abdsub(2, 6, 6) as two matrices.
 delisio::SubLaminates load_sub(const double* p) noexcept {
     delisio::SubLaminates s;
@@ -208,11 +198,6 @@ delisio::SubLaminates load_sub(const double* p) noexcept {
             s[1](i, j) = p[1 + 2 * i + 12 * j];
         }
     return s;
-}
-delisio::ForceCases load_cases(const double* p) noexcept {
-    delisio::ForceCases f;
-    std::copy_n(p, 18, f.data());
-    return f;
 }
 
 }  // namespace
@@ -232,7 +217,7 @@ void energysublaminat_(zk::Fixed<const double, 6, 6> abd_in, zk::Fixed<const dou
                        zk::lgl* bstatus, const double* buckfactor_in, const double* r_in) noexcept {
     guarded_entry([&] {
         const delisio::SubEnergy s =
-            delisio::energy_sublaminat(load6(abd_in), load_vec6(dof_in), *a_el, *b_el, load_vec6(forces),
+            delisio::energy_sublaminat(load<Mat6>(abd_in), load<Vec6>(dof_in), *a_el, *b_el, load<Vec6>(forces),
                                        optional_arg(buckfactor_in), optional_arg(r_in));
         *energy = s.energy;
         *nsub = s.nsub;
@@ -257,8 +242,8 @@ void forcetransfer_(zk::Fixed<const double, 6, 6> abd, zk::Fixed<const double, 2
                     const double* r_in) noexcept {
     guarded_entry([&] {
         const delisio::Transfer t =
-            delisio::force_transfer(load6(abd), load_sub(abdsub), load_cases(forces), *nsub1in, *nsub2in, *leftwidth,
-                                    *rightwidth, *damagewidth, *w, *e, optional_arg(r_in));
+            delisio::force_transfer(load<Mat6>(abd), load_sub(abdsub), load<delisio::ForceCases>(forces), *nsub1in,
+                                    *nsub2in, *leftwidth, *rightwidth, *damagewidth, *w, *e, optional_arg(r_in));
         *nleft_m = t.nleft;
         *nright_m = t.nright;
         *nsub1 = t.nsub1;
@@ -273,7 +258,7 @@ void equivdisp_(zk::Fixed<const double, 6, 6> abd, const double* a, const double
                 zk::Fixed<const double, 6> dof, const double* /*deltadof*/, const double* nleft, const double* nright,
                 const double* l, const double* r, double* deltax) noexcept {
     guarded_entry([&] {
-        *deltax = delisio::equiv_disp(load6(abd), *a, *b, *width, load_vec6(dof), *nleft, *nright, *l, *r);
+        *deltax = delisio::equiv_disp(load<Mat6>(abd), *a, *b, *width, load<Vec6>(dof), *nleft, *nright, *l, *r);
     });
 }
 
@@ -285,7 +270,8 @@ void energyreleaserate_(zk::Fixed<const double, 6> dof, zk::Fixed<const double, 
                         const double* r_in) noexcept {
     guarded_entry([&] {
         const delisio::Rates g = delisio::energy_release_rate(
-            load_vec6(dof), load6(abd), load_sub(abdsub), *a, *b, *width, *length, load_cases(forcecases),
+            load<Vec6>(dof), load<Mat6>(abd), load_sub(abdsub), *a, *b, *width, *length,
+            load<delisio::ForceCases>(forcecases),
             {optional_arg(e_in), optional_arg(da_in), optional_arg(db_in), optional_arg(buckfactor_in),
              optional_arg(r_in)});
         *gx = g.gx;

@@ -214,8 +214,7 @@ void delatension_(const double* layup, const double* tply, const double* indof, 
             return;
         }
         const delisio::Strip strip{CVec(layup, *nplies), *tply, CVec(props, *nprops), 0.0, 0.0, 0.0};
-        Vec6 dof;
-        std::copy_n(indof, 6, dof.data());
+        const Vec6 dof = load<Vec6>(indof);
         delisio::dela_tension(Mat(results, 13, 1000), strip, dof, *ncrack, *indmgwidth, *indmglength, *l_crack,
                               *totalcycles, optional_arg(incyclejump),
                               paris_ng ? std::optional<Vec2>({paris_ng[0], paris_ng[1]})

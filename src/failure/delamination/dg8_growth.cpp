@@ -205,16 +205,6 @@ Growth delamination_growth_analysis(const Vec2& limstrain, const Vec3& relstrain
 
 }  // namespace zk::dg8
 
-namespace {
-
-zk::Vec8 load8(const double* p) noexcept {
-    zk::Vec8 v;
-    std::copy_n(p, 8, v.begin());
-    return v;
-}
-
-}  // namespace
-
 extern "C" {
 
 void newtonraphson8_(zk::Fixed<double, 8> sol, double* nrerr, const double* a, const double* b, const double* kmd,
@@ -222,9 +212,9 @@ void newtonraphson8_(zk::Fixed<double, 8> sol, double* nrerr, const double* a, c
                      zk::Fixed<const double, 3> relepsellipse, zk::Fixed<const double, 6, 6> abd,
                      const double* tolerance, const int* maxiter, const int* nk, const zk::lgl* w) noexcept {
     zk::guarded_entry([&] {
-        zk::Vec8 v = load8(sol);
+        zk::Vec8 v = zk::load<zk::Vec8>(sol);
         *nrerr = zk::dg8::newton_raphson(v, *a, *b, *kmd, *g0, *epsnom, *epsbucklin,
-                                         zk::Vec3{relepsellipse[0], relepsellipse[1], relepsellipse[2]},
+                                         zk::load<zk::Vec3>(relepsellipse),
                                          zk::dg8::model_stiffness(zk::mat(abd)), *tolerance, *maxiter, *nk,
                                          *w != 0);
         zk::store(sol, v);
@@ -238,8 +228,8 @@ void getenergyreleaserate8_(double* serr, double* fa, double* fb, zk::Fixed<cons
                             const int* maxiter) noexcept {
     zk::guarded_entry([&] {
         const zk::dg8::ReleaseRate r = zk::dg8::energy_release_rate(
-            load8(vec), *a, *b, *kmd, *g0, *epsnom, *epsbucklin,
-            zk::Vec3{relepsellipse[0], relepsellipse[1], relepsellipse[2]},
+            zk::load<zk::Vec8>(vec), *a, *b, *kmd, *g0, *epsnom, *epsbucklin,
+            zk::load<zk::Vec3>(relepsellipse),
             zk::dg8::model_stiffness(zk::mat(abd)), *nk, *w != 0, tol ? *tol : 1e-15, maxiter ? *maxiter : 100);
         *serr = r.serr;
         *fa = r.fa;

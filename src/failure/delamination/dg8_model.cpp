@@ -183,14 +183,6 @@ double perturbation(double g0, double epsbucklin, double a, double b) noexcept {
     return std::numbers::pi * a * b * epsbucklin * epsbucklin * g0 / 10.0;
 }
 
-Vec8 load8(const double* p) noexcept {
-    Vec8 v;
-    std::copy_n(p, 8, v.begin());
-    return v;
-}
-
-Vec3 load3(const double* p) noexcept { return Vec3{p[0], p[1], p[2]}; }
-
 }  // namespace
 
 Mat6 model_stiffness(CMat abd) noexcept {
@@ -283,7 +275,7 @@ extern "C" {
 double getstrainenergy8_(zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double* a,
                          const double* b, zk::Fixed<const double, 6, 6> abd) noexcept {
     return zk::guarded_value(0.0, [&] {
-        return zk::dg8::strain_energy(zk::dg8::load8(vec), zk::dg8::load3(eps), *a, *b,
+        return zk::dg8::strain_energy(zk::load<zk::Vec8>(vec), zk::load<zk::Vec3>(eps), *a, *b,
                                       zk::dg8::model_stiffness(zk::mat(abd)));
     });
 }
@@ -292,7 +284,7 @@ void getf8_(zk::Fixed<double, 8> f, zk::Fixed<const double, 8> vec, zk::Fixed<co
             const double* epsbucklin, const double* a, const double* b, zk::Fixed<const double, 6, 6> abd,
             const zk::lgl* w) noexcept {
     zk::guarded_entry([&] {
-        const zk::Vec8 r = zk::dg8::gradient(zk::dg8::load8(vec), zk::dg8::load3(eps), *g0, *epsbucklin, *a, *b,
+        const zk::Vec8 r = zk::dg8::gradient(zk::load<zk::Vec8>(vec), zk::load<zk::Vec3>(eps), *g0, *epsbucklin, *a, *b,
                                              zk::dg8::model_stiffness(zk::mat(abd)), *w != 0);
         zk::store(f, r);
     });
@@ -301,28 +293,32 @@ void getf8_(zk::Fixed<double, 8> f, zk::Fixed<const double, 8> vec, zk::Fixed<co
 void getdf8_(zk::Fixed<double, 64> df, zk::Fixed<const double, 8> vec, zk::Fixed<const double, 3> eps, const double*,
              const double* a, const double* b, zk::Fixed<const double, 6, 6> abd, const zk::lgl*) noexcept {
     zk::guarded_entry([&] {
-        const zk::Mat8 h =
-            zk::dg8::hessian(zk::dg8::load8(vec), zk::dg8::load3(eps), *a, *b, zk::dg8::model_stiffness(zk::mat(abd)));
+        const zk::Mat8 h = zk::dg8::hessian(zk::load<zk::Vec8>(vec), zk::load<zk::Vec3>(eps), *a, *b,
+                                            zk::dg8::model_stiffness(zk::mat(abd)));
         zk::store(df, h);
     });
 }
 
 double getcontactenergy8_(zk::Fixed<const double, 8> vec, const double* a, const double* b, const double* kmd,
                           const int* nk) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::dg8::contact(zk::dg8::load8(vec), *a, *b, *kmd, *nk, "GetContactEnergy8").energy; });
+    return zk::guarded_value(0.0, [&] {
+        return zk::dg8::contact(zk::load<zk::Vec8>(vec), *a, *b, *kmd, *nk, "GetContactEnergy8").energy;
+    });
 }
 
 void getkdfkf8_(zk::Fixed<double, 4, 4> km, zk::Fixed<double, 4> kv, zk::Fixed<const double, 8> vec, const double* a,
                 const double* b, const double* kmd, const int* nk) noexcept {
     zk::guarded_entry([&] {
-        const zk::dg8::Contact r = zk::dg8::contact(zk::dg8::load8(vec), *a, *b, *kmd, *nk, "GetKdfKf8");
+        const zk::dg8::Contact r = zk::dg8::contact(zk::load<zk::Vec8>(vec), *a, *b, *kmd, *nk, "GetKdfKf8");
         zk::store(km, r.km);
         zk::store(kv, r.kv);
     });
 }
 
 double getareaofoverlap8_(zk::Fixed<const double, 8> vec, const double* a, const double* b, const int* nk) noexcept {
-    return zk::guarded_value(0.0, [&] { return zk::dg8::contact(zk::dg8::load8(vec), *a, *b, 0.0, *nk, "GetAreaOfOverlap8").area; });
+    return zk::guarded_value(0.0, [&] {
+        return zk::dg8::contact(zk::load<zk::Vec8>(vec), *a, *b, 0.0, *nk, "GetAreaOfOverlap8").area;
+    });
 }
 
 void getfdf8_(zk::Fixed<double, 8> fp, zk::Fixed<double, 64> dfp, zk::Fixed<const double, 8> vec,
@@ -332,8 +328,8 @@ void getfdf8_(zk::Fixed<double, 8> fp, zk::Fixed<double, 64> dfp, zk::Fixed<cons
     zk::guarded_entry([&] {
         zk::Vec8 f;
         zk::Mat8 h;
-        zk::dg8::residual_jacobian(f, h, zk::dg8::load8(vec), zk::dg8::load3(eps), *g0, *epsbucklin, *a, *b, *kmd,
-                                   zk::dg8::model_stiffness(zk::mat(abd)), *nk, *w != 0);
+        zk::dg8::residual_jacobian(f, h, zk::load<zk::Vec8>(vec), zk::load<zk::Vec3>(eps), *g0, *epsbucklin, *a, *b,
+                                   *kmd, zk::dg8::model_stiffness(zk::mat(abd)), *nk, *w != 0);
         zk::store(fp, f);
         zk::store(dfp, h);
     });

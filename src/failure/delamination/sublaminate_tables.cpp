@@ -178,12 +178,6 @@ void table_entry(zk::Fixed<double, 6, 6> out, const int* code, int shape, zk::su
     });
 }
 
-zk::Mat6 load6(const double* p) noexcept {
-    zk::Mat6 m;
-    std::copy_n(p, 36, m.begin());
-    return m;
-}
-
 }  // namespace
 
 extern "C" {
@@ -200,9 +194,7 @@ void getkgrecttang_(Coefficients kg, const int* kgtype) noexcept { table_entry(k
 void getsubkk_(zk::Fixed<double, 6, 6> subkk, zk::Fixed<const double, 3, 3> dred, const double* a, const double* b,
                const int* dshape) noexcept {
     zk::guarded_entry([&] {
-        zk::Mat3 d;
-        std::copy_n(dred.data(), 9, d.begin());
-        const zk::Mat6 m = zk::sublaminate::sub_kk(d, *a, *b, *dshape);
+        const zk::Mat6 m = zk::sublaminate::sub_kk(zk::load<zk::Mat3>(dred), *a, *b, *dshape);
         zk::store(subkk, m);
     });
 }
@@ -211,8 +203,8 @@ void getsubkg_(zk::Fixed<double, 6, 6> subkg, zk::Fixed<const double, 3> nglob, 
                zk::Fixed<const double, 6, 6> abdinv, const double* a, const double* b, const double* dangle,
                const int* dshape) noexcept {
     zk::guarded_entry([&] {
-        const zk::Vec3 n{nglob[0], nglob[1], nglob[2]};
-        const zk::Mat6 m = zk::sublaminate::sub_kg(n, load6(abd), load6(abdinv), *a, *b, *dangle, *dshape);
+        const zk::Mat6 m = zk::sublaminate::sub_kg(zk::load<zk::Vec3>(nglob), zk::load<zk::Mat6>(abd),
+                                                   zk::load<zk::Mat6>(abdinv), *a, *b, *dangle, *dshape);
         zk::store(subkg, m);
     });
 }

@@ -177,7 +177,7 @@ def trace_items(text):
     items = []
     for line in text.splitlines():
         head, values = line.strip(), []
-        while True:
+        while True:  # every pass takes the last field off head, or ends
             rest, _, last = head.rpartition(" ")
             value = parse(last)
             if value is None or not rest.strip():

@@ -361,7 +361,7 @@ def sweep(tmp_path_factory):
     np.savez(tmp / "cases.npz", **{str(i): a for i, a in enumerate(matrices)})
     worker = SWEEP_WORKER % dict(cases=str(tmp / "cases.npz"), results=str(tmp / "results.npz"),
                                  calls=SWEEP_CALLS, limit=20.0)
-    r = run_python(worker, timeout=1800)
+    r = run_python(worker, timeout=300)
     last = r.stdout.strip().splitlines()[-1:] or ["(none)"]
     assert r.stdout.strip().endswith("done"), "call that did not return: %s\n%s" % (last[0], r.stderr[-3000:])
     return matrices, dict(np.load(tmp / "results.npz"))

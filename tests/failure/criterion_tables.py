@@ -1,8 +1,8 @@
 """The criterion tables of the failure modes as the library holds them:
 {mode: {code: Row(name, layout)}} for the modes general, fibre, matrix,
 delamination and core, read from the rows the extension exports
-(zk_criterion_tables, src/failure/damage.hpp), which are built from the very
-tables the dispatchers select from.  The dispatcher tests run every row."""
+(zk_criterion_tables, src/failure/damage/damage.hpp), which are built from the
+very tables the dispatchers select from.  The dispatcher tests run every row."""
 import ctypes
 from typing import NamedTuple
 

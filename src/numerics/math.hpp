@@ -404,7 +404,6 @@ RootResult brent_root(F&& f, double x1, double x2, double xacc, int maxit) {
 // bisection.  f(x, fx, dfx) stores f(x) into fx and f'(x) into dfx.
 template <class F>
 RootResult newton_root(F&& f, double x1, double x2, double xacc, int maxit) {
-    RootResult r;
     double fl = 0.0, fh = 0.0, dfl = 0.0;
     f(x1, fl, dfl);
     f(x2, fh, dfl);

@@ -17,7 +17,6 @@ namespace {
 
 using namespace zk;
 
-const double elastic[9] = {140000, 9000, 9100, 0.3, 0.31, 0.45, 4600, 4500, 3100};
 const double strengths[10] = {1500, 50, 55, 1200, 200, 210, 80, 75, 60, 90};
 
 TEST(DamageDispatch, ColumnsOfTablesWithTemperatureBlocks) {

@@ -62,8 +62,8 @@ TEST(Shokrieh, ShortPropertiesGiveZeroStressAndKeepTheState) {
     ddsdde.fill(7.0);
     std::array<double, 77> sv, backup{};
     sv.fill(0.5);
-    const std::array<double, 6> stran{}, dstran{1e-3, 0, 0, 0, 0, 0};
-    const std::array<double, 2> time{0.0, 0.0};
+    const zk::Vec6 stran{}, dstran{1e-3, 0, 0, 0, 0, 0};
+    const zk::SVec<2> time{0.0, 0.0};
     const std::array<int, 4> kstep{1, 0, 0, 0};
     ft::shokrieh({stress, ddsdde, sv, backup}, zk::CVec(p.data(), 120),
                  {stran, dstran, time, 0.1, 293.0, 0.0, 1, kstep, 1, 1, 0});

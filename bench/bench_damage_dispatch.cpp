@@ -12,7 +12,7 @@
 
 #include "bench_counting.hpp"
 #include "bench_kernels.hpp"
-#include "failure/damage.hpp"
+#include "failure/damage/damage.hpp"
 
 using bench::allocations;
 

@@ -18,7 +18,7 @@
 #include "bench_kernels.hpp"
 
 #include "core/views.hpp"
-#include "failure/degradation.hpp"
+#include "failure/damage/degradation.hpp"
 #include "mechanics/laminates/lamina.hpp"
 
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "bench_kernels.hpp"
-#include "failure/gpcollection.hpp"
+#include "failure/criteria/gpcollection.hpp"
 
 using bench::keep;
 

@@ -20,11 +20,12 @@ M = _zelkor.math
 
 def rate(fn, min_time=0.5):
     number, elapsed = 1, 0.0
-    while True:
+    for _ in range(30):  # at most 2^30 calls a repetition
         elapsed = min(timeit.repeat(fn, number=number, repeat=5))
         if elapsed >= min_time / 5:
-            return number / elapsed
+            break
         number *= 2
+    return number / elapsed
 
 
 def compare(title, ours, ref, need):

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench_kernels.hpp"
-#include "failure/criteria.hpp"
-#include "failure/mccollection.hpp"
+#include "failure/criteria/criteria.hpp"
+#include "failure/criteria/mccollection.hpp"
 #include "mechanics/laminates/lamina.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "bench_kernels.hpp"
 
 #include "core/debugdata.hpp"
-#include "failure/degradation.hpp"
+#include "failure/damage/degradation.hpp"
 
 using namespace zk;
 using bench::keep;

@@ -18,9 +18,9 @@
 #include "core/debugdata.hpp"
 #include "core/jobdata.hpp"
 #include "core/shokriehdata.hpp"
-#include "failure/criteria.hpp"
-#include "failure/fatigue.hpp"
-#include "failure/mccollection.hpp"
+#include "failure/criteria/criteria.hpp"
+#include "failure/criteria/mccollection.hpp"
+#include "failure/fatigue/fatigue.hpp"
 
 using namespace zk;
 using bench::keep;

@@ -27,15 +27,14 @@ double ns_per_call(F&& body) {
     using clock = std::chrono::steady_clock;
     long n = 1000;
     double best = 1e300;
-    for (;;) {
+    for (int grow = 0; grow < 16; ++grow, n *= 4) {  // at most 1000 * 4^15 calls a round
         const auto t0 = clock::now();
         for (long i = 0; i < n; ++i) body();
         const double s = std::chrono::duration<double>(clock::now() - t0).count();
-        if (s > 0.05) {
+        if (s > 0.05 || grow == 15) {
             best = std::min(best, s / n * 1e9);
             break;
         }
-        n *= 4;
     }
     for (int round = 0; round < 6; ++round) {
         const auto t0 = clock::now();

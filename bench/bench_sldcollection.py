@@ -18,11 +18,12 @@ one_blas_thread.show()  # the BLAS libraries loaded since (the library's, SciPy'
 
 def seconds_per_call(fn, min_time=0.5):
     number = 1
-    while True:
+    for _ in range(30):  # at most 2^30 calls a repetition
         elapsed = min(timeit.repeat(fn, number=number, repeat=5))
         if elapsed >= min_time / 5:
-            return elapsed / number
+            break
         number *= 2
+    return elapsed / number
 
 
 def main():

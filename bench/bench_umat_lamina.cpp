@@ -83,7 +83,7 @@ Throughput throughput(int threads, int per_thread) {
             Point p;
             p.stran[1] += 1e-6 * t;
             ready.fetch_add(1);
-            while (!go.load()) {
+            while (!go.load()) {  // go is set once every thread has counted itself ready
             }
             cpu[t] = bench::cpu_seconds_per_call(per_thread, [&](int i) {
                 p.stran[0] = 1e-3 + 1e-12 * i;
@@ -91,7 +91,7 @@ Throughput throughput(int threads, int per_thread) {
                 bench::keep(p.stress[0]);
             });
         });
-    while (ready.load() < threads) {
+    while (ready.load() < threads) {  // each started thread counts itself before it waits
     }
     const auto start = std::chrono::steady_clock::now();
     go.store(true);

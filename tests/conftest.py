@@ -1,4 +1,5 @@
 import ctypes
+import faulthandler
 import json
 import os
 import subprocess
@@ -17,11 +18,48 @@ def _sanitized():
 SANITIZED = _sanitized()
 
 
+# Seconds past a test's time limit (pytest.ini) after which the watchdog ends
+# the process.
+WATCHDOG_GRACE = 10.0
+_WATCHDOG_FILE = pytest.StashKey[object]()
+
+
 def pytest_configure(config):
     config.addinivalue_line("markers", "robustness: the malformed-input harness over every routine "
                                        "(selected by default; -m 'not robustness' leaves it out)")
     config.addinivalue_line("markers", "no_sanitizer: measures memory growth, runs valgrind or limits the "
                                        "address space; skipped on the sanitizer build")
+    # The watchdog writes to the terminal's standard error, not to the
+    # capture of the running test.
+    capman = config.pluginmanager.getplugin("capturemanager")
+    if capman is not None:
+        with capman.global_and_fixture_disabled():
+            config.stash[_WATCHDOG_FILE] = os.fdopen(os.dup(2), "w")
+    else:
+        config.stash[_WATCHDOG_FILE] = sys.stderr
+
+
+# The time limit's timer (pytest-timeout's thread method) is a Python thread:
+# it cannot run while a routine that holds the interpreter lock hangs in
+# compiled code, as the library's routines do while they run.  faulthandler's
+# watchdog is a thread outside the interpreter: WATCHDOG_GRACE seconds after
+# the limit it writes the traceback of every thread and ends the process with
+# status 1.
+@pytest.hookimpl(optionalhook=True)
+def pytest_timeout_set_timer(item, settings):
+    faulthandler.dump_traceback_later(settings.timeout + WATCHDOG_GRACE, exit=True,
+                                      file=item.config.stash[_WATCHDOG_FILE])
+
+
+@pytest.hookimpl(optionalhook=True)
+def pytest_timeout_cancel_timer(item):
+    faulthandler.cancel_dump_traceback_later()
+
+
+def pytest_unconfigure(config):
+    watchdog_file = config.stash.get(_WATCHDOG_FILE, None)
+    if watchdog_file is not None and watchdog_file is not sys.stderr:
+        watchdog_file.close()
 
 
 def pytest_collection_modifyitems(config, items):
@@ -103,7 +141,7 @@ run(100000)
 gc.collect()
 after, r1 = rss(), refs()
 print("growth", after - before, r0 == r1)
-""" % (setup, refs, call), timeout=600)
+""" % (setup, refs, call), timeout=300)
     assert r.returncode == 0, r.stderr[-2000:]
     growth, same = r.stdout.split()[1:]
     return int(growth), same == "True"
@@ -177,7 +215,7 @@ def trace_items(text):
     items = []
     for line in text.splitlines():
         head, values = line.strip(), []
-        while True:
+        while True:  # every pass takes the last field off head, or ends
             rest, _, last = head.rpartition(" ")
             value = parse(last)
             if value is None or not rest.strip():

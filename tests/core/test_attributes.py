@@ -4,7 +4,7 @@ import re
 import numpy as np
 import pytest
 
-from conftest import run_python
+from conftest import module_tables, run_python
 
 KIND_CONSTANTS = {"cb": 1, "i2": 2, "i4": 4, "i8": 8, "sp": 4, "dp": 8, "qp": 16}
 
@@ -40,7 +40,7 @@ def test_import_state():
     for line in r.stdout.splitlines():
         mod, name, kind, value = line.split(" ", 3)
         seen[(mod, name)] = (kind, value)
-    assert len(seen) == 110
+    assert sorted(seen) == sorted((m, v) for m, t in module_tables().items() for v in t["variables"])
     for (mod, name), (kind, value) in seen.items():
         if mod == "types":
             assert value == str(KIND_CONSTANTS[name])

@@ -35,6 +35,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -611,8 +612,10 @@ def call_logged(fn, args, kwargs):
             os._exit(0)
     os.close(wfd)
     chunks, timed_out = [], False
-    while True:
-        ready, _, _ = select.select([rfd], [], [], CALL_TIMEOUT)
+    deadline = time.monotonic() + CALL_TIMEOUT
+    while True:  # every pass reads part of the child's one message, or ends (at its end or the deadline)
+        left = deadline - time.monotonic()
+        ready = select.select([rfd], [], [], left)[0] if left > 0 else []
         if not ready:
             timed_out = True
             break
@@ -658,7 +661,7 @@ def derive_routine(fn, source_checks):
     truth = [p.name for p in r.params if (p.kind == "int" or p.kind == "array" and p.rank == 0)
              and errors[p.name] == "TypeError: " + type(unconvertible(p.name)).__name__]
     order, bad = [], [n for n in names if n not in truth]
-    while True:
+    while True:  # every pass that does not end takes one name out of bad
         a, kw = r.with_unconvertible(args, set(bad), truth)
         result, log = call_logged(fn, a, kw)
         order += [n for n in log if n not in order]
@@ -710,7 +713,7 @@ def gaps(module, routine, data):
 def _c_literals(text, pos):
     """The C string literals that follow pos, separated by commas: (list, end)."""
     out = []
-    while True:
+    while True:  # every pass takes one literal of two or more characters, or ends
         m = re.compile(r'\s*"((?:[^"\\]|\\.)*)"\s*').match(text, pos)
         if not m:
             return out, pos
@@ -742,7 +745,7 @@ def source_routines(source):
         checks = []
         for c in re.finditer(r"(?<!/\*)CHECK(SCALAR|ARRAY|STRING)\(", body):
             pos, depth = c.end(), 0
-            while True:
+            while True:  # one character a pass; the body's end raises IndexError
                 ch = body[pos]
                 if ch == "(":
                     depth += 1

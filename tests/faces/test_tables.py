@@ -12,13 +12,18 @@ from conftest import module_tables
 
 TABLES = module_tables()
 
+# The totals of the module: a routine or variable lost from both its signature
+# file and the table (or added to both) changes them.  Every other test takes
+# its counts from the table.
+MODULES, VARIABLES, ROUTINES = 55, 110, 659
+
 
 def test_recorded_tables():
-    assert len(TABLES) == 55
-    assert sum(len(t["variables"]) for t in TABLES.values()) == 110
-    assert sum(len(t["routines"]) for t in TABLES.values()) == 659
+    assert len(TABLES) == MODULES
+    assert sum(len(t["variables"]) for t in TABLES.values()) == VARIABLES
+    assert sum(len(t["routines"]) for t in TABLES.values()) == ROUTINES
     names = [n for t in TABLES.values() for n in t["variables"] + t["routines"]]
-    assert len(set(n for t in TABLES.values() for n in t["routines"])) == 659, "a routine name twice"
+    assert len(set(n for t in TABLES.values() for n in t["routines"])) == ROUTINES, "a routine name twice"
     assert all(re.fullmatch(r"[a-z][a-z0-9_]*", n) for n in names)
 
 

@@ -250,7 +250,7 @@ def reference_analysis(zk, elastic, angles, thick, delam, dshape, capacity, xc=X
         delam[:, i - 1], [-1.0, 0.0, 0.0], elastic[:, s - 1:e], angles[s - 1:e], thick[s - 1:e], dshape[i - 1])
     rec = []
     epsbuck, s, e = 0.0, 1, n
-    while e > s:
+    while e > s:  # every pass ends the analysis or narrows [s, e) by at least one ply
         best = None
         for i in range(s, e):
             if not (delam[0, i - 1] >= 1e-10 and delam[1, i - 1] >= 1e-10):

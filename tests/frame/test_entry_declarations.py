@@ -12,6 +12,8 @@ import sys
 
 import pytest
 
+from conftest import module_tables
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "python", "tools"))
 from zelkor_gen import join, shims  # noqa: E402
@@ -38,13 +40,17 @@ def entries(tmp_path_factory):
     crackfortran.quiet, crackfortran.verbose = 1, 0
     with contextlib.redirect_stdout(io.StringIO()):
         blocks = crackfortran.crackfortran([str(pyf)])
-    found = {}
+    found, names = {}, []
     for block in blocks:
         for module in shims.find_modules(block):
             for rout in module.get("body", []):
                 if rout.get("block") in ("subroutine", "function"):
                     found[shims.libname(rout)] = module["name"]
-    assert len(found) == 659
+                    names.append(rout["name"])
+    # every routine of the module tables has its entry (the tables' own test
+    # keeps the totals)
+    routines = [r for t in module_tables().values() for r in t["routines"]]
+    assert sorted(names) == sorted(routines) and len(found) == len(names)
     return found
 
 

@@ -30,7 +30,7 @@ _BINARY = {"==", "!=", "<=", ">=", "&&", "||", "<", ">", "+", "-", "*", "/", "?"
 def written_out(text):
     """text with the blanks of an expression that f2py writes out."""
     tokens, pos, text = [], 0, text.strip()
-    while pos < len(text):
+    while pos < len(text):  # every token takes at least one character
         m = _TOKEN.match(text, pos)
         assert m, "unreadable expression %r" % text
         tokens.append(m.group(1))
@@ -66,7 +66,7 @@ def _check_clauses(path):
     for number, line in _lines(path):
         attrs = line.partition("::")[0]
         start = attrs.find("check(")
-        while start >= 0:
+        while start >= 0:  # each clause is searched for after the last one's end
             depth, end = 0, start + 5
             for end in range(start + 5, len(attrs)):
                 depth += {"(": 1, ")": -1}.get(attrs[end], 0)

@@ -80,23 +80,38 @@ def test_marked_square_matrix_may_be_wider(generated):
     assert 'CHECKSCALAR(shape(a, 1) == n,' in c  # unmarked: square() keeps both extents
 
 
-@pytest.mark.parametrize("directive", ["        !zk square: n\n", "    !zk square: a\n"])
-def test_square_directive_needs_a_square_argument_of_its_routine(tmp_path, directive):
+NO_SQUARE = ("        !zk square: a\n", "")
+
+
+# (edits of the fixture, each old text replaced by the new one wherever it
+# stands; what the refusal names)
+@pytest.mark.parametrize("edits, refusal", [
+    # a square directive names a square argument of its routine: not a count ...
+    ([NO_SQUARE, ("        fortranname square\n", "        fortranname square\n        !zk square: n\n")],
+     "square directive"),
+    # ... and it stands in a routine, not in the module
+    ([NO_SQUARE, ("module utility\n", "module utility\n    !zk square: a\n")], "square directive"),
+    # a copy fills a hidden result, not an input, from an input array of the
+    # result's type and extents, not a scalar or a name of no argument
+    ([("!zk copy of: q = p", "!zk copy of: p = q")], "copy directive"),
+    ([("!zk copy of: q = p", "!zk copy of: q = lambda")], "copy directive"),
+    ([("!zk copy of: q = p", "!zk copy of: q = r")], "copy directive"),
+], ids=["square-of-a-count", "square-outside-a-routine", "copy-into-an-input", "copy-of-a-scalar",
+        "copy-of-no-argument"])
+def test_misplaced_directive_is_refused(tmp_path, edits, refusal):
+    text = FIXTURE
+    for old, new in edits:
+        text = text.replace(old, new)
     src = tmp_path / "python"
     src.mkdir()
     (src / "modules.txt").write_text("utility\n")
-    text = FIXTURE.replace("        !zk square: a\n", "")
-    if directive.startswith("        "):
-        text = text.replace("        fortranname square\n", "        fortranname square\n" + directive)
-    else:
-        text = text.replace("module utility\n", "module utility\n" + directive)
     (src / "utility.pyf").write_text(text)
     (tmp_path / "src" / "core").mkdir(parents=True)
     (tmp_path / "src" / "core" / "utility.hpp").write_text("")
     r = subprocess.run([sys.executable, DRIVER, str(src), str(tmp_path / "gen"), str(tmp_path / "src")],
                        capture_output=True, text=True)
     assert r.returncode != 0
-    assert "square directive" in r.stderr + r.stdout
+    assert refusal in r.stderr + r.stdout
 
 
 def test_list_default_is_indexed(generated):
@@ -134,20 +149,6 @@ def test_python_keyword_is_a_parameter_name(generated):
     body = _wrapper_of(c, "copied")
     assert "double lambda = 0;" in body and "(*f2py_func)(q,&lambda,p)" in body.replace(" ", "")
     assert "q = copied(lambda,p)" in c
-
-
-@pytest.mark.parametrize("directive", ["!zk copy of: p = q", "!zk copy of: q = lambda", "!zk copy of: q = r"])
-def test_copy_directive_needs_hidden_result_and_matching_input(tmp_path, directive):
-    src = tmp_path / "python"
-    src.mkdir()
-    (src / "modules.txt").write_text("utility\n")
-    (src / "utility.pyf").write_text(FIXTURE.replace("!zk copy of: q = p", directive))
-    (tmp_path / "src" / "core").mkdir(parents=True)
-    (tmp_path / "src" / "core" / "utility.hpp").write_text("")
-    r = subprocess.run([sys.executable, DRIVER, str(src), str(tmp_path / "gen"), str(tmp_path / "src")],
-                       capture_output=True, text=True)
-    assert r.returncode != 0
-    assert "copy directive" in r.stderr + r.stdout
 
 
 def test_zero_divisor_refused(generated):

@@ -1,6 +1,7 @@
 """The generator finds each module's library header below src with its
-folders (a subsystem, and a family folder within src/mechanics or a room
-within src/solver) and refuses a module with no header or with two."""
+folders (a subsystem, and a family folder within src/mechanics or
+src/failure or a room within src/solver) and refuses a module with no header
+or with two."""
 import os
 import sys
 
@@ -31,13 +32,16 @@ def test_no_header_or_two_are_refused(tmp_path, paths):
         locate_header(tree(tmp_path, paths), "c")
 
 
-def test_every_module_has_one_header_and_mechanics_and_solver_ones_a_folder():
+def test_every_module_has_one_header_and_mechanics_failure_and_solver_ones_a_folder():
     with open(os.path.join(ROOT, "python", "modules.txt")) as f:
         modules = [line.split()[0] for line in f if line.strip() and not line.startswith("#")]
     found = {m: locate_header(os.path.join(ROOT, "src"), m) for m in modules}
-    mechanics = [h for h in found.values() if h.startswith("mechanics/")]
-    assert mechanics and all(h.count("/") == 2 for h in mechanics), mechanics
+    for subsystem, families in (("mechanics", {"elements", "laminates", "laws", "loads"}),
+                                ("failure", {"criteria", "damage", "delamination", "fatigue"})):
+        headers = [h for h in found.values() if h.startswith(subsystem + "/")]
+        assert all(h.count("/") == 2 for h in headers), headers
+        assert {h.split("/")[1] for h in headers} == families, headers
     solver = {m: h for m, h in found.items() if h.startswith("solver/")}
     assert solver == {"toplevel": "solver/points/toplevel.hpp", "iohandling": "solver/cards/iohandling.hpp",
                       "wrapper": "solver/bridges/wrapper.hpp"}
-    assert all(h.count("/") == 1 for h in found.values() if not h.startswith(("mechanics/", "solver/")))
+    assert all(h.count("/") == 1 for h in found.values() if not h.startswith(("mechanics/", "failure/", "solver/")))

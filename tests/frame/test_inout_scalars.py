@@ -1,10 +1,13 @@
 """In/out scalars given as NumPy arrays: the new value goes into the first
 element after the call, so an array without an element is refused on entry
 with the conversion's error (logicals included, which are otherwise taken
-by their truth value), and an array whose first element may not be written
-receives nothing."""
+by their truth value), an array whose first element may not be written
+receives nothing, and a store that NumPy refuses keeps no other in/out
+scalar of the call from its new value."""
 import numpy as np
 import pytest
+
+from fixtures.conventions import umat_lamina_call
 
 SCALARS = {  # in/out scalar of gssafe: (ordinal, type word, a valid rank-0 value)
     "xi": ("1st", "double", np.zeros(())),
@@ -184,3 +187,98 @@ def test_a_conversion_numpy_refuses_raises(zk):
             np.array(np.nan).astype(np.int32)
         with pytest.raises(FloatingPointError):
             zk.fatigue.getequivalentfatiguestress(stress, 100.0, 200.0, 1.0, np.zeros((), np.int32))
+
+
+# ---------------------------------------------------------------- refused stores
+#
+# A store that NumPy refuses (a floating-point error of the cast, raised under
+# numpy.errstate(all="raise")) keeps no other in/out scalar of the call from
+# the library's value: every one is stored, then the first refusal is raised.
+# The oracle of what is stored is what the same call leaves in arrays of the
+# library's type (float64), where nothing is refused.
+
+# gradualdegradation: its in/out scalars in the order of its declarations
+# (the order of the stores), and a state and law under tension
+GRADUAL_INOUT = ("speak_t", "sbottom_t", "speak_c", "sbottom_c", "nm", "de", "df_t", "df_c", "cjump_nf")
+GRADUAL_START = dict(speak_t=0.6, sbottom_t=0.06, speak_c=-0.05, sbottom_c=-0.01, nm=0.0, de=1.0, df_t=0.95,
+                     df_c=0.97, cjump_nf=-7.0)
+GRADUAL_LAW = {"xctratio": 1.5, "a": 1.0, "b": -0.1, "u": 1.0, "v": 1.0, "n": 1000.0, "cjimp": 100.0,
+               "alpha_t": 2.0, "alpha_c": 1.5, "beta_t": 1.2, "beta_c": 0.8, "gamma": 1.7, "lambda": 0.9,
+               "degr_fac": 0.01, "dmgflag": 2, "isshear": 0, "noel": 1, "lim": 0.1}
+
+# the messages of the cast's floating-point errors
+INVALID, OVERFLOW, UNDERFLOW = ("%s encountered in cast" % w for w in ("invalid value", "overflow", "underflow"))
+
+
+def gradual(zk, **law):
+    """A call of gradualdegradation on its in/out scalars (a dict of
+    arrays) with the law changed by `law`."""
+    def call(arrays):
+        zk.degradation.gradualdegradation(**arrays, **dict(GRADUAL_LAW, **law))
+    return call
+
+
+def bridged_usermat(zk):
+    """A call of wrapper.ansys_usermat_to_abq_umat on its in/out scalars
+    (sse, spd, scd, pnewdt) with a Python USERMAT that writes NaN as its
+    elastic energy (sedel, the bridge's sse); the bridge writes 0 into spd
+    and scd and 1 into pnewdt."""
+    names = ", ".join("a%d" % k for k in range(41))
+    scope = {"np": np}
+    exec("def usermat(%s):\n    a15[()] = np.nan\n" % names, scope)
+
+    def call(arrays):
+        zk.wrapper.ansys_usermat_to_abq_umat(scope["usermat"], **dict(umat_lamina_call(), **arrays))
+    return call
+
+
+BRIDGE_START = dict(sse=0.25, spd=0.5, scd=0.75, pnewdt=0.5)
+
+REFUSALS = [
+    # (id, call maker, start, {in/out scalar: its element type} (the refused ones), the in/out scalars after
+    #  the first refusal that the call changes, the message raised)
+    ("first", lambda zk: gradual(zk), dict(GRADUAL_START, speak_t=0.0, sbottom_t=0.6),
+     {"speak_t": np.float16}, ("nm", "de", "df_t", "df_c", "cjump_nf"), UNDERFLOW),  # 1e-8 for a zero peak
+    ("middle", lambda zk: gradual(zk, gamma=np.nan), GRADUAL_START,
+     {"de": np.int32}, ("df_t", "df_c", "cjump_nf"), INVALID),
+    ("last", lambda zk: gradual(zk, alpha_t=np.nan), GRADUAL_START, {"cjump_nf": np.int64}, (), INVALID),
+    ("two, the first an underflow", lambda zk: gradual(zk, a=np.nan), dict(GRADUAL_START, speak_t=0.0, sbottom_t=0.6),
+     {"speak_t": np.float16, "nm": np.int32}, ("de", "cjump_nf"), UNDERFLOW),
+    ("two, the first invalid", lambda zk: gradual(zk, gamma=np.nan, n=1e4, cjimp=1e3), GRADUAL_START,
+     {"de": np.int32, "cjump_nf": np.float16}, ("df_t", "df_c"), INVALID),  # a jump of 111536 cycles
+    ("bridge, first", bridged_usermat, BRIDGE_START, {"sse": np.int32}, ("spd", "scd", "pnewdt"), INVALID),
+]
+
+
+def _arrays(start, dtypes):
+    return {k: np.array(v).astype(dtypes.get(k, np.float64)) for k, v in start.items()}
+
+
+@pytest.mark.parametrize("make_call, start, refused, written, message", [r[1:] for r in REFUSALS],
+                         ids=[r[0] for r in REFUSALS])
+def test_every_inout_scalar_is_stored_before_a_refusal_is_raised(zk, make_call, start, refused, written,
+                                                                    message):
+    call = make_call(zk)
+    want = _arrays(start, {})
+    call(want)
+    for name in written:  # else the case could not tell a store from none
+        assert want[name].tobytes() != np.array(start[name]).tobytes(), name
+    got = _arrays(start, refused)
+    with np.errstate(all="raise"), pytest.raises(FloatingPointError) as info:
+        call(got)
+    assert str(info.value) == message
+    for name in start:
+        if name not in refused:
+            assert _same_element(got[name].reshape(1), want[name].reshape(1)), (name, got[name], want[name])
+
+
+def test_refused_life_fraction_leaves_the_damage_written(zk):
+    """A NaN Woehler constant makes the life fraction nm, the damage de and
+    the degradation factors df_t and df_c NaN: nm, an int32 array, refuses
+    NaN, and the others are written all the same."""
+    arrays = _arrays(GRADUAL_START, {"nm": np.int32})
+    with np.errstate(all="raise"), pytest.raises(FloatingPointError, match="^invalid value encountered in cast$"):
+        gradual(zk, a=np.nan, dmgflag=1)(arrays)
+    assert all(np.isnan(arrays[name][()]) for name in ("de", "df_t", "df_c"))
+    for name in ("speak_t", "sbottom_t", "speak_c", "sbottom_c", "cjump_nf"):  # kept by the library
+        assert arrays[name][()] == GRADUAL_START[name]

@@ -45,7 +45,7 @@ print("total", total, sum(int(k.sum()) for k in kept))
 def _run(prefix):
     env = dict(os.environ, PYTHONMALLOC="malloc")
     return subprocess.run(prefix + [sys.executable, "-c", STRESS], capture_output=True, text=True,
-                          timeout=600, env=env)
+                          timeout=300, env=env)
 
 
 def test_views_across_release_and_reallocation():

@@ -79,7 +79,7 @@ def test_sweep_mode_samples(zk):
     f = lambda x: 1.0 - (x - 1.0) ** 2
     xi, yi, asked, proc = search(zk.math, f, 0.0, math.pi, STEP, 0)
     expected, s = [], 0.0
-    while s <= math.pi:
+    while s <= math.pi:  # 37 samples, STEP apart
         expected.append(s)
         s += STEP
     assert asked == expected and len(asked) == 37

@@ -26,21 +26,69 @@ def cholesky_ok(a):
         return False
 
 
-def nearest_spd(a):
-    """Higham's symmetric polar-factor construction with diagonal shifts."""
+# The library's bounds of the two repair loops; the references keep them.
+MAX_SHIFTS = 100
+MAX_SHRINK_STEPS = 1000
+
+
+def polar_mean(a):
+    """(B + H) / 2 of Higham's construction, B the symmetric part of a and H
+    its symmetric polar factor: the matrix the diagonal shifts start from."""
     b = sym(a)
     _, s, vt = np.linalg.svd(b)
     h = vt.T @ np.diag(s) @ vt
-    pd = sym((b + h) / 2)
-    k = 1
-    while not cholesky_ok(pd):
-        pd += (EPS - k * k * np.linalg.eigvalsh(pd).min()) * np.eye(len(a))
-        k += 1
-    return pd
+    return sym((b + h) / 2)
+
+
+def nearest_spd(a):
+    """Higham's symmetric polar-factor construction with diagonal shifts, as
+    the library does it: at most MAX_SHIFTS shifts, the k-th of 2^-52 - k^2
+    times the smallest eigenvalue, or of k^2 2^-52 times the largest diagonal
+    entry where that shift changes no diagonal entry.  None when no shift
+    within the bound passes the Cholesky test."""
+    pd = polar_mean(a)
+    diag = np.diag_indices(len(a))
+    for k in range(1, MAX_SHIFTS + 2):
+        if cholesky_ok(pd):
+            return pd
+        if k > MAX_SHIFTS:
+            return None
+        shift = EPS - k * k * np.linalg.eigvalsh(pd).min()
+        d = pd[diag]
+        if not (d + shift != d).any():
+            shift = max(shift, k * k * EPS * np.abs(d).max())
+        pd[diag] += shift
+    return None  # not reached: the last pass returns
+
+
+def assert_nearest_spd(pd, a, atol):
+    """pd is the nearest SPD matrix of a within atol: the reference's, or,
+    where the reference meets its bound (its Cholesky test, on NumPy's BLAS,
+    can disagree with the library's at rounding level), what can be told
+    without it: only the diagonal of the polar mean is raised, and the result
+    is positive semi-definite within atol."""
+    ref = nearest_spd(a)
+    if ref is not None:
+        np.testing.assert_allclose(pd, ref, rtol=0.0, atol=atol)
+        return
+    base = polar_mean(a)
+    off = ~np.eye(len(a), dtype=bool)
+    np.testing.assert_allclose(pd[off], base[off], rtol=0.0, atol=atol)
+    assert (np.diag(pd) >= np.diag(base) - atol).all()
+    assert np.linalg.eigvalsh(pd).min() >= -atol
+
+
+def shrink(x, alpha):
+    """alpha x + (1 - alpha) I with alpha clamped to [0, 1] (NaN taken as 1)."""
+    alpha = 1.0 if np.isnan(alpha) else min(max(alpha, 0.0), 1.0)
+    return alpha * x + (1.0 - alpha) * np.eye(len(x))
 
 
 def nearest_correlation(a, w=None, tol=None, maxiter=100):
-    """Higham's alternating projections with Dykstra's correction."""
+    """Higham's alternating projections with Dykstra's correction, then the
+    library's repair: at most MAX_SHRINK_STEPS shrinkages towards the
+    identity, a step that changes no entry replaced by one of k^2 n 2^-52.
+    None where the repair meets a bound (of nearest_spd or its own)."""
     n = len(a)
     w = np.ones(n) if w is None else np.asarray(w, float)
     wh = np.sqrt(np.outer(w, w))
@@ -60,15 +108,34 @@ def nearest_correlation(a, w=None, tol=None, maxiter=100):
         return np.zeros_like(a)
     x = x - n * (x.max() - 1.0) * np.eye(n)
     y = nearest_spd(x)
+    if y is None:
+        return None
     y = y + (1.0 - y.max()) * np.eye(n)
-    k = 0
-    while True:
-        k += 1
+    for k in range(1, MAX_SHRINK_STEPS + 2):
         if cholesky_ok(y):
             return y
+        if k > MAX_SHRINK_STEPS:
+            return None
         lam = abs(np.linalg.eigvalsh(y).min())
-        alpha = min(max(1.0 - (k * k * lam + EPS), 0.0), 1.0)
-        y = alpha * y + (1.0 - alpha) * np.eye(n)
+        x, y = y, shrink(y, 1.0 - (k * k * lam + EPS))
+        if np.array_equal(x, y):
+            y = shrink(x, 1.0 - k * k * n * EPS)
+    return None  # not reached: the last pass returns
+
+
+def assert_nearest_correlation(c, a, atol, w=None, tol=None):
+    """c is the repaired correlation matrix of a within atol: the
+    reference's, or, where the reference's repair meets a bound, what can be
+    told without it: a symmetric matrix with unit diagonal and entries of at
+    most 1 (within atol) that is positive semi-definite within atol."""
+    ref = nearest_correlation(a, w, tol)
+    if ref is not None:
+        np.testing.assert_allclose(c, ref, atol=atol)
+        return
+    assert np.array_equal(c, c.T)
+    np.testing.assert_allclose(np.diag(c), 1.0, rtol=0.0, atol=atol)
+    assert np.abs(c).max() <= 1.0 + atol
+    assert np.linalg.eigvalsh(c).min() >= -atol
 
 
 def random_symmetric(n, seed):
@@ -95,11 +162,12 @@ def test_nearest_spd(zk, record):
     rng = np.random.default_rng(11)
     for n in (2, 4, 7):
         a = rng.standard_normal((n, n))
-        np.testing.assert_allclose(m.getnearestspd(a), nearest_spd(a), atol=1e-12)
+        pd = m.getnearestspd(a)
+        assert_nearest_spd(pd, a, atol=1e-12)
         s = a @ a.T + np.eye(n)
         np.testing.assert_allclose(m.getnearestspd(s), s, rtol=1e-12)
         assert m.getnearestpdnorm(s) == 0.0
-        assert m.getnearestpdnorm(a) == pytest.approx(np.linalg.norm(a - nearest_spd(a)), rel=1e-10)
+        assert m.getnearestpdnorm(a) == pytest.approx(np.linalg.norm(a - pd), rel=1e-10)
     assert record()[0] == 0
 
 
@@ -138,7 +206,7 @@ def test_correlation_textbook_example(zk, record):
     c = m.getnearestcorrelationmatrix(a)
     expected = np.array([[1.0, 0.7607, 0.1573], [0.7607, 1.0, 0.7607], [0.1573, 0.7607, 1.0]])
     np.testing.assert_allclose(c, expected, atol=5e-5)
-    np.testing.assert_allclose(c, nearest_correlation(a), atol=1e-12)
+    assert_nearest_correlation(c, a, atol=1e-12)
     assert np.array_equal(c, m.getnearestcorrelationmatrix(a, cflag=0))
     assert np.array_equal(c, m.getnearestcorrelationmatrix(a, weights=[1.0, 1.0, 1.0]))
     assert record()[0] == 0
@@ -151,13 +219,11 @@ def test_correlation_against_reference(zk, n, seed):
     m = zk.math
     a = random_symmetric(n, seed)
     c = m.getnearestcorrelationmatrix(a)
-    ref = nearest_correlation(a)
-    np.testing.assert_allclose(c, ref, atol=1e-10)
+    assert_nearest_correlation(c, a, atol=1e-10)
     assert np.allclose(np.diag(c), 1.0) and np.array_equal(c, c.T)
     assert np.linalg.eigvalsh(c).min() > 0.0
     w = np.random.default_rng(seed).uniform(0.5, 2.0, n)
-    np.testing.assert_allclose(m.getnearestcorrelationmatrix(a, weights=w, tol=1e-12),
-                               nearest_correlation(a, w, 1e-12), atol=1e-9)
+    assert_nearest_correlation(m.getnearestcorrelationmatrix(a, weights=w, tol=1e-12), a, atol=1e-9, w=w, tol=1e-12)
 
 
 def test_correlation_special_inputs(zk):
@@ -295,7 +361,7 @@ def sweep(tmp_path_factory):
     np.savez(tmp / "cases.npz", **{str(i): a for i, a in enumerate(matrices)})
     worker = SWEEP_WORKER % dict(cases=str(tmp / "cases.npz"), results=str(tmp / "results.npz"),
                                  calls=SWEEP_CALLS, limit=20.0)
-    r = run_python(worker, timeout=1800)
+    r = run_python(worker, timeout=300)
     last = r.stdout.strip().splitlines()[-1:] or ["(none)"]
     assert r.stdout.strip().endswith("done"), "call that did not return: %s\n%s" % (last[0], r.stderr[-3000:])
     return matrices, dict(np.load(tmp / "results.npz"))
@@ -392,10 +458,12 @@ def test_ordinary_input_against_the_reference(zk, record, n):
     rng = np.random.default_rng(300 + n)
     for scale in (1.0, 1e-6, 1e6):
         a = rng.standard_normal((n, n)) * scale
-        # the shifts add 2^-52 k^2 whatever the scale: one more or less of
+        # a shift adds 2^-52 k^2, or k^2 2^-52 times the largest diagonal
+        # entry where that does not move the diagonal: one more or less of
         # them where the two Cholesky tests disagree at rounding level
-        np.testing.assert_allclose(m.getnearestspd(a), nearest_spd(a), rtol=0.0, atol=1e-12 * scale + 64 * EPS)
-        assert m.getnearestpdnorm(a) == pytest.approx(np.linalg.norm(a - nearest_spd(a)), rel=1e-9)
+        pd = m.getnearestspd(a)
+        assert_nearest_spd(pd, a, atol=1e-12 * scale + 64 * EPS)
+        assert m.getnearestpdnorm(a) == pytest.approx(np.linalg.norm(a - pd), rel=1e-9)
     a = random_symmetric(n, 400 + n)
-    np.testing.assert_allclose(m.getnearestcorrelationmatrix(a), nearest_correlation(a), atol=1e-10)
+    assert_nearest_correlation(m.getnearestcorrelationmatrix(a), a, atol=1e-10)
     assert record()[0] == 0

@@ -7,6 +7,8 @@ import math
 import numpy as np
 
 DEG = 0.017453292519943295  # one degree as the library takes it
+# The most steps across the range that the library's sweep takes.
+MAX_SWEEP_SAMPLES = 10 ** 6
 
 
 def friction(xc22, x12, a0=53 * DEG, st=None):
@@ -32,12 +34,20 @@ def initial_misalignment(x12, xc11, g12, eta_l):
 
 
 def sweep_angles(step_deg, lo=0.0, hi=math.pi):
-    """The angles the library's sweep visits: accumulated steps up to the bound."""
-    out, x, dx = [], lo, step_deg * DEG
-    while x <= hi:
+    """The angles the library's sweep visits: accumulated steps up to the
+    bound.  ValueError for a step the library does not take (not positive,
+    or more than MAX_SWEEP_SAMPLES steps across) and, as the library, for
+    one whose additions stop moving before the bound."""
+    dx = step_deg * DEG
+    if not (dx > 0.0 and (hi - lo) / dx <= MAX_SWEEP_SAMPLES):
+        raise ValueError("sweep step %r not usable" % step_deg)
+    out, x = [], lo
+    for _ in range(2 * MAX_SWEEP_SAMPLES + 8):
+        if not x <= hi:
+            return np.array(out)
         out.append(x)
         x += dx
-    return np.array(out)
+    raise ValueError("sweep step %r does not reach the bound" % step_deg)
 
 
 def tractions(s, theta):

@@ -1135,12 +1135,15 @@ def _last_case(progress):
     return int(lines[-1]) if lines and lines[-1].isdigit() else None
 
 
+MAX_ENDINGS = 500  # allowed endings of one batch; more fail it
+
+
 def supervise(kind, target, cases, allowed, prefix):
-    """Runs the cases in forked children, resuming after each allowed ending;
-    returns None or the description of the failure."""
+    """Runs the cases in forked children, resuming after each allowed ending
+    (at most MAX_ENDINGS); returns None or the description of the failure."""
     progress, outpath = prefix + ".progress", prefix + ".out"
-    start, endings = 0, 0
-    while True:
+    start = 0
+    for _ in range(MAX_ENDINGS + 1):  # one child per pass
         sys.stdout.flush()
         sys.stderr.flush()
         with open(outpath, "w+b") as out:
@@ -1182,12 +1185,10 @@ def supervise(kind, target, cases, allowed, prefix):
         if code == 0:
             return None
         if allowed and code == 1 and case is not None and re.search(allowed, output):
-            endings += 1
-            if endings > 500:
-                return "ends the process too often"
             start = case + 1
             continue
         return "process ended with status %d at case %s\n%s" % (code, case, output[-2000:])
+    return "ends the process too often"
 
 
 def main(argv):

@@ -294,14 +294,13 @@ def paraboloid(stress, eqpl, stran, dstran, a0, a1, p=PL_BLOCK):
     f = lambda s: mises2(s) - a0 - a1 * sum(s[:3]) / 3
     if f(elastic) <= 0:
         return elastic, eqpl
-    s, n = elastic, 0
-    while True:
+    s = elastic
+    for _ in range(10):  # the law's at most ten Newton steps
         dev = np.array([2 * s[0] - s[1] - s[2], 2 * s[1] - s[0] - s[2], 2 * s[2] - s[0] - s[1]])
         df = np.r_[dev - a1 / 3, 6 * s[3:]]
         dg = np.r_[dev + 2.0 / 9.0 * alpha * sum(s[:3]), 6 * s[3:]]
         s = s - f(s) / ((df @ c) @ dg) * (c @ dg)
-        n += 1
-        if abs(f(s)) <= 9.999999747378752e-05 or n > 9:
+        if abs(f(s)) <= 9.999999747378752e-05:
             break
     return s, eqpl + np.linalg.norm(np.linalg.solve(c, elastic - s))
 

@@ -963,6 +963,14 @@ def _patch_callback_returns():
 # lies (f2py's stores write the native bytes of the library's type for the
 # element types they know, leave the imaginary part of a complex element and
 # nothing for the others).  A read-only array receives nothing.
+#
+# Every in/out scalar of a call is stored, whatever became of the stores
+# before it: a store that NumPy refuses (a floating-point error raised under
+# numpy.errstate, for one) keeps no later in/out scalar from the value the
+# library computed.  The first refusal is raised when all are stored (a later
+# one is dropped), and the call returns no results.  (f2py nests each store
+# in the success of the one before, so that a refusal left the in/out
+# scalars after it as they were.)
 
 # NumPy type of the library value behind each store f2py may call (its
 # logical and integer*1 are C `char`, documented as 'b').
@@ -975,7 +983,64 @@ _INOUT_STORE_TYPES = {
 _INOUT_TEXT_STORES = ("try_pyarr_from_character", "try_pyarr_from_string")
 
 
+_INOUT_STORE_MACRO = """\
+/* Runs the store of an in/out scalar after the library call with the
+   refusal of an earlier store, if any, held aside: the store runs all the
+   same, a refusal of its own gives way to the earlier one, and f2py_success
+   is 0 after any refusal. */
+#define ZK_INOUT_STORE(store) do { \\
+    PyObject *zk_type, *zk_value, *zk_traceback; \\
+    PyErr_Fetch(&zk_type, &zk_value, &zk_traceback); \\
+    if (!(store)) f2py_success = 0; \\
+    if (zk_type != NULL) { \\
+        f2py_success = 0; \\
+        PyErr_Restore(zk_type, zk_value, zk_traceback); \\
+    } \\
+} while (0)
+"""
+_NESTED_STORE = re.compile(r"^(\s*)f2py_success = (try_pyarr_from_#ctype#\(.*?\));\n\s*if \(f2py_success\) \{$",
+                           re.S)
+_NESTED_STORE_END = "} /*if (f2py_success) of #varname# pyobjfrom*/"
+
+
+def _patch_inout_stores():
+    """Every store of an in/out scalar (numbers, complex numbers, texts) runs
+    through ZK_INOUT_STORE one after the other; the return value is built
+    when none was refused."""
+    patched = 0
+    for rule in rules.arg_rules:
+        close = rule.get("closepyobjfrom")
+        if not (isinstance(close, dict) and list(close) == [auxfuncs.isintent_inout]
+                and close[auxfuncs.isintent_inout].strip() == _NESTED_STORE_END):
+            continue
+        fp = rule["pyobjfrom"]
+        items = fp if isinstance(fp, list) else [fp]
+        stores = [item for item in items if isinstance(item, dict)
+                  and _NESTED_STORE.match(item.get(auxfuncs.isintent_inout, ""))]
+        if len(stores) != 1:
+            raise SystemExit("f2py's in/out stores changed: the nested store of a rule not found")
+        stores[0][auxfuncs.isintent_inout] = _NESTED_STORE.sub(r"\1ZK_INOUT_STORE(\2);",
+                                                               stores[0][auxfuncs.isintent_inout])
+        del rule["closepyobjfrom"]
+        need = rule["need"]
+        need[auxfuncs.isintent_inout] = [need[auxfuncs.isintent_inout], "ZK_INOUT_STORE"]
+        patched += 1
+    if patched != 3:
+        raise SystemExit("f2py's in/out stores changed: %d store rules found, 3 expected" % patched)
+    cfuncs.cppmacros["ZK_INOUT_STORE"] = _INOUT_STORE_MACRO
+    body = rules.routine_rules["body"]
+    body = _patch(body, "/*end of pyobjfrom*/\n        CFUNCSMESS(\"Building return value.\\n\");\n",
+                  "/*end of pyobjfrom*/\n"
+                  "        if (f2py_success) {  /* no in/out scalar refused */\n"
+                  "        CFUNCSMESS(\"Building return value.\\n\");\n", "routine rules")
+    body = _patch(body, "/*closepyobjfrom*/\n",
+                  "        } /*if (f2py_success) after the in/out stores*/\n"
+                  "/*closepyobjfrom*/\n", "routine rules")
+    rules.routine_rules["body"] = body
+
+
 def _patch_inout_scalars():
+    _patch_inout_stores()
     found = False
     for rule, _, _, item in _frompyobj_items(rules.arg_rules):
         if isinstance(item, dict) and auxfuncs.islogical in item \

@@ -7,7 +7,7 @@
 #include "core/errorhandling.hpp"
 #include "core/nonfinite.hpp"
 #include "core/trace.hpp"
-#include "failure/gpcollection.hpp"
+#include "failure/criteria/gpcollection.hpp"
 #include "interp/interp.hpp"
 #include "solver/points/toplevel_fiber.hpp"
 #include "solver/points/toplevel_lamina.hpp"

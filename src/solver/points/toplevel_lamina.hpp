@@ -13,7 +13,7 @@
 #pragma once
 
 #include "core/views.hpp"
-#include "failure/degradation.hpp"
+#include "failure/damage/degradation.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "solver/conventions.hpp"
 

@@ -9,7 +9,7 @@
 #include "core/errorhandling.hpp"
 #include "core/nonfinite.hpp"
 #include "core/trace.hpp"
-#include "failure/fatigue.hpp"
+#include "failure/fatigue/fatigue.hpp"
 #include "mechanics/elements/elementhandling.hpp"
 #include "mechanics/laminates/lamina.hpp"
 #include "solver/points/toplevel_shokrieh.hpp"

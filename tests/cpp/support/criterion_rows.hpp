@@ -1,7 +1,7 @@
 // The rows of the failure-mode criterion tables as data: mode, code, name
 // and, for a matrix row, the name of the layout of its parameter list, in
 // table order.  They are read through the row lookups the dispatchers select
-// with (src/failure/damage.hpp), code by code up to the first code without a
+// with (src/failure/damage/damage.hpp), code by code up to the first code without a
 // row, so they are the tables themselves.  The GoogleTests check them and
 // tests/build_data/write_build_data.cpp writes them for the Python tests
 // that run every row.
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "failure/damage.hpp"
+#include "failure/damage/damage.hpp"
 
 namespace testsupport {
 

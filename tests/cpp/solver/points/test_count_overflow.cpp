@@ -8,8 +8,8 @@
 #include <climits>
 #include <string>
 
-#include "failure/degradation.hpp"
-#include "failure/dic.hpp"
+#include "failure/damage/degradation.hpp"
+#include "failure/delamination/dic.hpp"
 #include "solver/points/toplevel_hyper.hpp"
 #include "solver/points/toplevel_lamina.hpp"
 #include "solver/points/toplevel_sensor.hpp"

@@ -5,12 +5,16 @@ Every recorded data file (the histories, the faces, the recorded results,
 the message table) keeps describe() of the process that recorded it; a
 test that finds a difference prints mismatch(recorded) with its message,
 so that a difference a platform causes is seen as such at once.  The
-description names what may change bits of the library's results or of the
-inputs the tests compute: the machine, the processor and the features by
-which the C library picks its mathematical functions (fused multiply-add,
-AVX2, AVX-512), the C library, the compiler of the extension, NumPy and
-the BLAS it brought with it (OpenBLAS, with the kernel it chose for this
-processor) and any shared BLAS or LAPACK of the system in the process.
+description names what decides the bits of the library's results or of the
+inputs the tests compute: the machine, the processor features by which the
+C library picks its variants of the mathematical functions (fused
+multiply-add, AVX2, AVX-512), the C library, the compiler and the compile
+flags of the library (from the build tree of the extension under test,
+tests/build_tree.py), NumPy and the kernel its OpenBLAS chose for this
+processor.  It also names, without their deciding anything, the processor
+model, the shared BLAS or LAPACK of the system in the process (the library
+links its own), Python and the configuration of NumPy's OpenBLAS; a
+mismatch shows their two values unstarred.
 
 The recorded inputs themselves are built so that none of this changes them
 (see tests/histories/histories.py); the description is there to explain a
@@ -20,8 +24,10 @@ import ctypes
 import glob
 import os
 import platform
-import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import build_tree  # noqa: E402
 
 # Processor features by which the C library selects its variants of the
 # mathematical functions.
@@ -76,20 +82,9 @@ def _numpy_blas():
         return "unknown", "unknown"
 
 
-def _extension():
-    """The compiler that built _zelkor (from the comment it left in the
-    shared object) and the shared BLAS and LAPACK libraries of the system
-    in this process, outside the Python packages (NumPy's and SciPy's
-    own come with them)."""
-    compiler = "unknown"
-    try:
-        import _zelkor
-        with open(_zelkor.__file__, "rb") as f:
-            found = sorted(set(re.findall(rb"GCC: \([^)]*\) [\d.]+|clang version [\d.]+", f.read())))
-        if found:
-            compiler = "; ".join(x.decode() for x in found)
-    except (ImportError, OSError):
-        pass
+def _shared_blas():
+    """The shared BLAS and LAPACK libraries of the system in this process,
+    outside the Python packages (NumPy's and SciPy's own come with them)."""
     loaded = set()
     try:
         with open("/proc/self/maps") as f:
@@ -101,22 +96,29 @@ def _extension():
                     loaded.add(os.path.realpath(name))
     except OSError:
         pass
-    return compiler, " ".join(sorted(loaded)) or "none (linked in or not used)"
+    return " ".join(sorted(loaded)) or "none (linked in or not used)"
+
+
+# The fields that decide bits; a mismatch stars a difference in them alone.
+DECIDING = ("machine", "processor features", "C library", "compiler", "compile flags", "NumPy",
+            "NumPy BLAS kernel")
 
 
 def describe():
-    """The running platform: {field: text}, in a fixed order."""
+    """The running platform: {field: text}, in a fixed order.  Raises
+    build_tree.MissingBuildData without the build data of the extension."""
     import numpy
     model, features = _cpu()
     blas, core = _numpy_blas()
-    compiler, system_blas = _extension()
+    build = build_tree.data("build.json")
     return {
         "machine": platform.machine(),
         "processor": model,
         "processor features": features,
         "C library": _c_library(),
-        "extension compiler": compiler,
-        "shared BLAS/LAPACK": system_blas,
+        "compiler": build["compiler"],
+        "compile flags": build["compile flags"],
+        "shared BLAS/LAPACK": _shared_blas(),
         "Python": platform.python_version(),
         "NumPy": numpy.__version__,
         "NumPy BLAS": blas,
@@ -136,20 +138,25 @@ def running():
 
 
 def mismatch(recorded):
-    """Lines that set the platform of a recording beside the running one,
-    the fields that differ marked with '*'."""
-    now = running()
+    """Lines that set the platform of a recording beside the running one:
+    both values of a field where they differ, marked with '*' where the
+    field decides bits."""
+    try:
+        now = running()
+    except build_tree.MissingBuildData as e:
+        return "recorded on: %s\nrunning on:  not known (%s)" % (
+            "; ".join("%s %s" % kv for kv in (recorded or {}).items()) or "(no platform kept with the data)", e)
     if not recorded:
         return "recorded on: (no platform kept with the data)\nrunning on:  " + "; ".join(
             "%s %s" % kv for kv in now.items())
-    lines = ["platform (* where the recording's differs from this one):"]
+    lines = ["platform (* where the recording's differs from this one in what decides bits):"]
     width = max(len(k) for k in list(now) + list(recorded))
     for key in list(now) + [k for k in recorded if k not in now]:
         was, is_ = recorded.get(key, "(not kept)"), now.get(key, "(not known)")
         if was == is_:
             lines.append("    %-*s  %s" % (width, key, is_))
         else:
-            lines.append("  * %-*s  recorded on: %s" % (width, key, was))
+            lines.append("%s%-*s  recorded on: %s" % ("  * " if key in DECIDING else "    ", width, key, was))
             lines.append("    %-*s  running on:  %s" % (width, "", is_))
     return "\n".join(lines)
 

@@ -1,12 +1,12 @@
 """The criterion tables of the failure modes as the library holds them:
 {mode: {code: Row(name, layout)}} for the modes general, fibre, matrix,
-delamination and core, read from the rows the extension exports
-(zk_criterion_tables, src/failure/damage/damage.hpp), which are built from the
-very tables the dispatchers select from.  The dispatcher tests run every row."""
-import ctypes
+delamination and core, read from the rows the build of the extension under
+test wrote into its tree (test-data/criterion_tables.json, see
+tests/build_tree.py), which are read through the very lookups the
+dispatchers select with.  The dispatcher tests run every row."""
 from typing import NamedTuple
 
-import _zelkor
+import build_tree
 
 MODES = ("general", "fibre", "matrix", "delamination", "core")
 
@@ -16,25 +16,12 @@ class Row(NamedTuple):
     layout: str  # the layout of a matrix row's parameter list; "" for the other modes
 
 
-class _ExportedRow(ctypes.Structure):
-    _fields_ = [("mode", ctypes.c_char_p), ("code", ctypes.c_int), ("name", ctypes.c_char_p),
-                ("layout", ctypes.c_char_p)]
-
-
-class _ExportedRows(ctypes.Structure):
-    _fields_ = [("row_size", ctypes.c_size_t), ("count", ctypes.c_size_t), ("rows", ctypes.POINTER(_ExportedRow))]
-
-
 def _tables():
-    exported = _ExportedRows.in_dll(ctypes.CDLL(_zelkor.__file__), "zk_criterion_tables")
-    assert exported.row_size == ctypes.sizeof(_ExportedRow), \
-        "a row of zk_criterion_tables is %d bytes, read as %d" % (exported.row_size, ctypes.sizeof(_ExportedRow))
     tables = {}
-    for k in range(exported.count):
-        r = exported.rows[k]
-        table = tables.setdefault(r.mode.decode(), {})
-        assert r.code not in table, "code %d of %s twice" % (r.code, r.mode)
-        table[r.code] = Row(r.name.decode(), r.layout.decode())
+    for r in build_tree.data("criterion_tables.json"):
+        table = tables.setdefault(r["mode"], {})
+        assert r["code"] not in table, "code %d of %s twice" % (r["code"], r["mode"])
+        table[r["code"]] = Row(r["name"], r["layout"])
     return tables
 
 
@@ -53,4 +40,4 @@ def last(mode):
 
 
 assert tuple(TABLES) == MODES and all(sorted(t) == list(range(1, len(t) + 1)) for t in TABLES.values()), \
-    "the exported criterion tables are not the five modes with codes 1, 2, ...: %s" % TABLES
+    "the criterion tables of the build are not the five modes with codes 1, 2, ...: %s" % TABLES

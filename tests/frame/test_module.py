@@ -76,8 +76,8 @@ def test_module_object_doc_lists_routines(zk):
 
 
 def test_only_exported_symbols():
-    """The module's init function and the rows of the criterion tables
-    (python/frame/exports.map); nothing of the library besides."""
+    """The module's init function alone (python/frame/exports.map); nothing
+    of the library besides."""
     import _zelkor
     import shutil
     import subprocess
@@ -87,7 +87,7 @@ def test_only_exported_symbols():
     out = subprocess.run([nm, "-D", "--defined-only", _zelkor.__file__],
                          capture_output=True, text=True, check=True).stdout
     names = [l.split()[-1] for l in out.splitlines() if l.strip()]
-    assert sorted(names) == ["PyInit__zelkor", "zk_criterion_tables"]
+    assert names == ["PyInit__zelkor"]
 
 
 def test_import_without_numpy_fails():

@@ -57,17 +57,32 @@ def test_normal_refuses_draws_off_the_table_path():
     exact_inputs.normal(rng, size=4)
 
 
-def test_platform_description_and_mismatch():
+FIELDS = [  # (field, whether it decides bits)
+    ("machine", True), ("processor", False), ("processor features", True), ("C library", True),
+    ("compiler", True), ("compile flags", True), ("shared BLAS/LAPACK", False), ("Python", False),
+    ("NumPy", True), ("NumPy BLAS", False), ("NumPy BLAS kernel", True)]
+
+
+def test_platform_description():
     now = platform_info.running()
-    assert list(now) == ["machine", "processor", "processor features", "C library", "extension compiler",
-                         "shared BLAS/LAPACK", "Python", "NumPy", "NumPy BLAS", "NumPy BLAS kernel"]
+    assert list(now) == [field for field, _ in FIELDS]
     assert all(isinstance(v, str) and v for v in now.values())
     assert now["NumPy"] == np.__version__
+    assert "-ffp-contract=off" in now["compile flags"].split()
     same = platform_info.mismatch(dict(now))
     assert "*" not in same.split("\n", 1)[1]
-    other = dict(now, **{"NumPy BLAS kernel": "another kernel"})
-    lines = platform_info.mismatch(other).split("\n")
-    marked = [k for k, line in enumerate(lines) if line.startswith("  * ")]
-    assert len(marked) == 1 and "NumPy BLAS kernel" in lines[marked[0]] and "another kernel" in lines[marked[0]]
-    assert now["NumPy BLAS kernel"] in lines[marked[0] + 1]
     assert "no platform kept" in platform_info.mismatch(None)
+
+
+@pytest.mark.parametrize("field, decides", FIELDS)
+def test_mismatch_stars_only_what_decides_bits(field, decides):
+    """Both values of a differing field are shown; the star marks a field
+    that decides bits (the processor model, say, is only named)."""
+    now = platform_info.running()
+    lines = platform_info.mismatch(dict(now, **{field: "another value"})).split("\n")
+    shown = [k for k, line in enumerate(lines) if line[4:].startswith(field + " ") and "recorded on:" in line]
+    assert len(shown) == 1, lines
+    line = lines[shown[0]]
+    assert line.startswith("  * " if decides else "    ") and line.endswith("recorded on: another value")
+    assert lines[shown[0] + 1].endswith("running on:  " + now[field])
+    assert sum(line.startswith("  * ") for line in lines) == decides

@@ -19,7 +19,6 @@
 // as they came (false for PointInDamage).
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 #include "core/fortran.hpp"
@@ -150,30 +149,13 @@ struct CoreRow {
 };
 
 // The row of a code in the table of its mode (damage_criteria.cpp); null
-// for a code outside the table (0 included).
+// for a code outside the table (0 included).  A table holds the codes 1, 2,
+// ... without a gap: its rows are those of the codes before the first null.
 const PlyRow* general_row(int code) noexcept;
 const PlyRow* fibre_row(int code) noexcept;
 const MatrixRow* matrix_row(int code) noexcept;
 const InterfaceRow* delamination_row(int code) noexcept;
 const CoreRow* core_row(int code) noexcept;
-
-// The rows of every table as data (mode, code, name and, for a matrix row,
-// the name of its layout; "" otherwise), in table order, built from the
-// tables themselves: what the tests that run every row read.  The extension
-// exports zk_criterion_tables (python/frame/exports.map); a reader checks
-// row_size against its own record of a row.
-struct ExportedRow {
-    const char* mode;  // "general", "fibre", "matrix", "delamination", "core"
-    int code;
-    const char* name;
-    const char* layout;
-};
-struct ExportedRows {
-    std::size_t row_size;
-    std::size_t count;
-    const ExportedRow* rows;
-};
-extern "C" __attribute__((visibility("default"))) const ExportedRows zk_criterion_tables;
 
 // ---- damage data sets -------------------------------------------------------------
 

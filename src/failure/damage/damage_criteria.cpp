@@ -3,12 +3,9 @@
 // of its stress and columns, matrix criteria under the settings of the
 // parameter list, delamination criteria of an interface).
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
-#include <iterator>
-#include <type_traits>
 
 #include "failure/criteria/criteria.hpp"
 #include "failure/criteria/delcollection.hpp"
@@ -304,58 +301,7 @@ const Row* row_of(const Row (&table)[N], int code) noexcept {
     return code >= 1 && static_cast<std::size_t>(code) <= N ? &table[code - 1] : nullptr;
 }
 
-// ---- the rows as data (zk_criterion_tables)
-
-constexpr const char* layout_name(MatrixLayout layout) {
-    switch (layout) {
-        case MatrixLayout::angle: return "angle";
-        case MatrixLayout::inclinations: return "inclinations";
-        case MatrixLayout::spc3d: return "spc3d";
-        case MatrixLayout::vdi2014: return "vdi2014";
-        case MatrixLayout::a0: return "a0";
-        case MatrixLayout::none: return "none";
-    }
-    return "";
-}
-
-constexpr std::size_t exported_count = std::size(general_table) + std::size(fibre_table) + std::size(matrix_table) +
-                                       std::size(delamination_table) + std::size(core_table);
-using ExportedTable = std::array<ExportedRow, exported_count>;
-
-// Appends the rows of one table at out[at...]; returns the next free place.
-template <class Row, std::size_t N>
-constexpr std::size_t export_rows(ExportedTable& out, std::size_t at, const char* mode, const Row (&table)[N]) {
-    for (const Row& row : table) {
-        const char* layout = "";
-        if constexpr (std::is_same_v<Row, MatrixRow>) layout = layout_name(row.layout);
-        out[at++] = {mode, row.code, row.name.data(), layout};
-    }
-    return at;
-}
-
-constexpr ExportedTable exported_rows = [] {
-    ExportedTable out{};
-    std::size_t at = export_rows(out, 0, "general", general_table);
-    at = export_rows(out, at, "fibre", fibre_table);
-    at = export_rows(out, at, "matrix", matrix_table);
-    at = export_rows(out, at, "delamination", delamination_table);
-    export_rows(out, at, "core", core_table);
-    return out;
-}();
-
-// The names are read as C texts: each one ends where its view ends.
-template <class Row, std::size_t N>
-consteval bool names_are_texts(const Row (&table)[N]) {
-    for (const Row& row : table)
-        if (row.name.data()[row.name.size()] != '\0') return false;
-    return true;
-}
-static_assert(names_are_texts(general_table) && names_are_texts(fibre_table) && names_are_texts(matrix_table) &&
-              names_are_texts(delamination_table) && names_are_texts(core_table));
-
 }  // namespace
-
-const ExportedRows zk_criterion_tables{sizeof(ExportedRow), exported_rows.size(), exported_rows.data()};
 
 const PlyRow* general_row(int code) noexcept { return row_of(general_table, code); }
 const PlyRow* fibre_row(int code) noexcept { return row_of(fibre_table, code); }

@@ -7,9 +7,10 @@
 // As a regression on the platform they were recorded on, the digests of the
 // results at the default capacity are also kept (boxbeam_sections.inc, with
 // that platform).  The library's results depend on the C library's sin, cos
-// and atan, whose variants the processor picks, and on the compiler, so on
-// another platform a difference of the digests skips that test with both
-// platforms named; on the recording platform it fails.  With
+// and atan, whose variants the processor picks, and on the compiler and its
+// flags, so on another platform (one of these differs) a difference of the
+// digests skips that test with both platforms named; on the recording
+// platform (only the processor model, say, differs) it fails.  With
 // ZK_BOXBEAM_RECORD set to a file name that test writes the digests of this
 // build and platform there instead of comparing, e.g. from the checkout:
 //

@@ -1,10 +1,11 @@
-// The platform a C++ test runs on, as recorded test data keep it: what may
-// change the bits of the library's results (the machine, the processor
+// The platform a C++ test runs on, as recorded test data keep it: what
+// decides the bits of the library's results (the machine, the processor
 // features by which the C library picks its variants of sin, cos, atan, exp
-// and the like, the C library, the compiler and whether it built for fused
-// multiply-add, the shared BLAS and LAPACK in the process) and the processor
-// itself, which is only named.  A test of recorded bits prints the recording
-// platform beside this one when they differ (see platform_report).
+// and the like, the C library, the compiler and the compile flags of the
+// library in this build tree, "library_build.hpp") and, only named, the
+// processor model and the shared BLAS and LAPACK in the process (the library
+// links its own).  A test of recorded bits prints the recording platform
+// beside this one when they differ (see platform_report).
 #pragma once
 
 #include <gnu/libc-version.h>
@@ -20,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "library_build.hpp"
+
 namespace testsupport {
 
 // One field of a platform: its name and value.
@@ -30,9 +33,12 @@ struct PlatformField {
 
 using Platform = std::vector<std::pair<std::string, std::string>>;
 
-// The fields that name without deciding: a difference in them alone is no
-// other platform.
-inline bool names_only(const std::string& field) { return field == "processor"; }
+// The fields that decide the bits of results; the others only name (a
+// difference in them alone is no other platform).
+inline bool decides_bits(const std::string& field) {
+    return field == "machine" || field == "processor features" || field == "C library" || field == "compiler" ||
+           field == "compile flags";
+}
 
 namespace detail {
 
@@ -85,24 +91,12 @@ inline std::string shared_blas_lapack() {
 inline Platform running_platform() {
     utsname u{};
     const std::string machine = uname(&u) == 0 ? u.machine : "unknown";
-#if defined(__clang__)
-    const std::string compiler = std::string("clang ") + __clang_version__;
-#elif defined(__GNUC__)
-    const std::string compiler = std::string("GCC ") + __VERSION__;
-#else
-    const std::string compiler = "unknown";
-#endif
-#if defined(__FMA__)
-    const std::string fma_build = "yes";
-#else
-    const std::string fma_build = "no";
-#endif
     return {{"machine", machine},
             {"processor", detail::processor_model()},
             {"processor features", detail::processor_features()},
             {"C library", std::string("glibc ") + gnu_get_libc_version()},
-            {"compiler", compiler},
-            {"built for fused multiply-add", fma_build},
+            {"compiler", library_build::compiler},
+            {"compile flags", library_build::flags},
             {"shared BLAS/LAPACK", detail::shared_blas_lapack()}};
 }
 
@@ -126,18 +120,19 @@ inline std::string value_of(const Platform& p, const std::string& name, const ch
 }
 
 // Whether results recorded on `recorded` are expected bit for bit on
-// `running`: every field but those that only name agrees.
+// `running`: every field that decides bits agrees.
 inline bool same_platform(const Platform& recorded, const Platform& running) {
     std::set<std::string> names;
     for (const auto& f : recorded) names.insert(f.first);
     for (const auto& f : running) names.insert(f.first);
     for (const std::string& n : names)
-        if (!names_only(n) && value_of(recorded, n, "(not kept)") != value_of(running, n, "(not known)")) return false;
+        if (decides_bits(n) && value_of(recorded, n, "(not kept)") != value_of(running, n, "(not known)"))
+            return false;
     return true;
 }
 
-// Lines that set the recording platform beside the running one, '*' where
-// they differ.
+// Lines that set the recording platform beside the running one: both values
+// of a field where they differ, '*' where that field decides bits.
 inline std::string platform_report(const Platform& recorded, const Platform& running) {
     std::vector<std::string> names;
     for (const auto& f : running) names.push_back(f.first);
@@ -145,14 +140,14 @@ inline std::string platform_report(const Platform& recorded, const Platform& run
         if (!has_field(running, f.first)) names.push_back(f.first);
     std::size_t width = 0;
     for (const std::string& n : names) width = std::max(width, n.size());
-    std::string s = "platform (* where the recording's differs from this one):\n";
+    std::string s = "platform (* where the recording's differs from this one in what decides bits):\n";
     for (const std::string& n : names) {
         const std::string was = value_of(recorded, n, "(not kept)"), is = value_of(running, n, "(not known)");
         const std::string pad(width - n.size(), ' ');
         if (was == is) {
             s += "    " + n + pad + "  " + is + "\n";
         } else {
-            s += "  * " + n + pad + "  recorded on: " + was + "\n";
+            s += (decides_bits(n) ? "  * " : "    ") + n + pad + "  recorded on: " + was + "\n";
             s += "    " + std::string(width, ' ') + "  running on:  " + is + "\n";
         }
     }

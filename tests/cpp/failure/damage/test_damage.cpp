@@ -1,10 +1,14 @@
-#include <limits>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <map>
+#include <set>
 #include <string_view>
+#include <vector>
 
 #include "core/damagedata.hpp"
 #include "core/errorhandling.hpp"
@@ -12,6 +16,7 @@
 #include "failure/criteria/gpcollection.hpp"
 #include "failure/criteria/mccollection.hpp"
 #include "failure/damage/damage.hpp"
+#include "support/criterion_rows.hpp"
 
 namespace {
 
@@ -45,36 +50,54 @@ TEST(DamageDispatch, ParameterListTail) {
     EXPECT_EQ(damage::matrix_settings(CVec(), 12, x).xcs, (std::array<double, 3>{80, 75, 60}));
 }
 
-// The exported rows are the rows the dispatchers select, mode by mode in
-// code order, and no mode has a row beyond them.
-TEST(DamageDispatch, ExportedRowsAreTheTables) {
-    const damage::ExportedRows& t = damage::zk_criterion_tables;
-    ASSERT_EQ(t.row_size, sizeof(damage::ExportedRow));
-    const auto name_of = [](std::string_view mode, int code) -> const char* {
-        const auto name = [](const auto* row) { return row ? row->name.data() : nullptr; };
-        if (mode == "general") return name(damage::general_row(code));
-        if (mode == "fibre") return name(damage::fibre_row(code));
-        if (mode == "matrix") return name(damage::matrix_row(code));
-        if (mode == "delamination") return name(damage::delamination_row(code));
-        if (mode == "core") return name(damage::core_row(code));
-        return nullptr;
+// The rows written for the Python tests (support/criterion_rows.hpp) are
+// the rows the dispatchers select: the five modes in order, each with the
+// codes 1, 2, ... of its rows (the code of a row is the code that selects
+// it; no row at 0, below or after the last), a layout for every matrix row
+// and none for the rows of the other modes.
+TEST(DamageDispatch, CriterionRowsAreTheTables) {
+    const auto code_of = [](std::string_view mode, int code) -> int {
+        const auto of = [](const auto* row) { return row ? row->code : -1; };
+        if (mode == "general") return of(damage::general_row(code));
+        if (mode == "fibre") return of(damage::fibre_row(code));
+        if (mode == "matrix") return of(damage::matrix_row(code));
+        if (mode == "delamination") return of(damage::delamination_row(code));
+        if (mode == "core") return of(damage::core_row(code));
+        return -2;
     };
+    std::vector<std::string_view> modes;
     std::map<std::string_view, int> last;
-    for (std::size_t k = 0; k < t.count; ++k) {
-        const damage::ExportedRow& row = t.rows[k];
+    for (const testsupport::CriterionRow& row : testsupport::criterion_rows()) {
+        if (modes.empty() || modes.back() != row.mode) modes.push_back(row.mode);
         EXPECT_EQ(row.code, last[row.mode] + 1) << row.mode;
         last[row.mode] = row.code;
-        EXPECT_EQ(row.name, name_of(row.mode, row.code)) << row.mode << " " << row.code;
-        if (std::string_view(row.mode) == "matrix") {
-            EXPECT_NE(std::string_view(row.layout), "");
+        EXPECT_EQ(code_of(row.mode, row.code), row.code) << row.mode << " " << row.code;
+        EXPECT_FALSE(row.name.empty()) << row.mode << " " << row.code;
+        if (row.mode == "matrix") {
+            EXPECT_EQ(row.layout, testsupport::layout_name(damage::matrix_row(row.code)->layout)) << row.code;
+            EXPECT_NE(row.layout, "") << row.code;
         } else {
-            EXPECT_EQ(std::string_view(row.layout), "");
+            EXPECT_EQ(row.layout, "") << row.mode << " " << row.code;
         }
     }
-    ASSERT_EQ(last.size(), 5u);
-    for (const auto& [mode, code] : last) {
-        EXPECT_EQ(name_of(mode, code + 1), nullptr) << mode;
+    EXPECT_TRUE(std::ranges::equal(modes, testsupport::criterion_modes));
+    for (const std::string_view mode : testsupport::criterion_modes) {
+        EXPECT_GE(last[mode], 1) << mode;
+        for (const int code : {last[mode] + 1, 0, -1, std::numeric_limits<int>::min()})
+            EXPECT_EQ(code_of(mode, code), -1) << mode << " " << code;
     }
+}
+
+TEST(DamageDispatch, EveryMatrixLayoutHasANameOfItsOwn) {
+    using damage::MatrixLayout;
+    const MatrixLayout layouts[] = {MatrixLayout::angle, MatrixLayout::inclinations, MatrixLayout::spc3d,
+                                    MatrixLayout::vdi2014, MatrixLayout::a0, MatrixLayout::none};
+    std::set<std::string_view> names;
+    for (const MatrixLayout layout : layouts) {
+        EXPECT_NE(testsupport::layout_name(layout), "");
+        names.insert(testsupport::layout_name(layout));
+    }
+    EXPECT_EQ(names.size(), std::size(layouts));
 }
 
 TEST(DamageDataSets, AbsentTablesRecordAndLeaveTheState) {

@@ -1,0 +1,107 @@
+"""The build tree of the extension under test and the data its build wrote
+for the tests (tests/build_tree.py): the tree is the one whose extension is
+the imported one, its compile flags are those of the commands that compiled
+the library, its compiler the one that built the extension, and a module
+without its tree or data is a clear error."""
+import json
+import os
+import re
+import shlex
+import shutil
+import subprocess
+
+import pytest
+
+import build_tree
+
+
+def _extension():
+    import _zelkor
+    return os.path.realpath(_zelkor.__file__)
+
+
+def _readelf_build_id(path):
+    out = subprocess.run([shutil.which("readelf") or "readelf", "-n", path], capture_output=True, text=True,
+                         check=True).stdout
+    found = re.findall(r"Build ID: ([0-9a-f]+)", out)
+    assert len(found) == 1, out
+    return found[0]
+
+
+def _tree_extension():
+    tree = build_tree.tree()
+    names = [n for n in os.listdir(tree) if n.startswith("_zelkor.") and n.endswith(".so")]
+    assert len(names) == 1, names
+    return os.path.join(tree, names[0])
+
+
+def test_the_tree_is_the_one_of_the_imported_extension():
+    tree, extension = build_tree.tree(), _extension()
+    assert os.path.dirname(tree) == build_tree.BUILD
+    assert build_tree.build_id(extension) == _readelf_build_id(extension)
+    assert build_tree.build_id(_tree_extension()) == _readelf_build_id(extension)
+
+
+def _library_flags(command):
+    """The flags of a compile command that reach the object, besides the
+    source and output, include folders, the language standard, -fPIC and
+    warning options."""
+    args, flags = shlex.split(command)[1:], []
+    skip = False
+    for a in args:
+        if skip:
+            skip = False
+        elif a in ("-o", "-c", "-I", "-isystem", "-MT", "-MF"):
+            skip = True
+        elif a.startswith(("-I", "-std=")) or a in ("-fPIC", "-MD") or re.fullmatch(r"-W[^,]*", a):
+            pass
+        else:
+            flags.append(a)
+    return flags
+
+
+def test_compile_flags_are_those_of_the_library_commands():
+    with open(os.path.join(build_tree.tree(), "compile_commands.json")) as f:
+        commands = [e for e in json.load(f) if "/zelkor_lib.dir/" in e["output"]]
+    assert len(commands) > 100
+    recorded = build_tree.data("build.json")["compile flags"]
+    assert "-ffp-contract=off" in recorded.split()
+    for e in commands:
+        assert sorted(_library_flags(e["command"])) == sorted(recorded.split()), e["file"]
+
+
+def test_compiler_is_the_one_that_built_the_extension():
+    compiler, version = build_tree.data("build.json")["compiler"].split(" ", 1)
+    with open(_tree_extension(), "rb") as f:
+        comments = set(re.findall(rb"GCC: \([^)]*\) ([\d.]+)|clang version ([\d.]+)", f.read()))
+    # (the archives linked in, the C runtime's start files among them, name their own compilers)
+    named = {"GNU": {g.decode() for g, _ in comments if g}, "Clang": {c.decode() for _, c in comments if c}}
+    assert version in named.get(compiler, ()), (compiler, version, comments)
+
+
+@pytest.mark.parametrize("content", [None, b"not an ELF file", "other ELF", "the extension"])
+def test_a_tree_without_the_extension_is_refused_with_the_command(tmp_path, content):
+    """Candidate trees: empty, a file of the extension's name that is no ELF
+    file, another shared object (other build ID), the extension itself."""
+    tree = tmp_path / "wheel"
+    tree.mkdir()
+    target = tree / "_zelkor.cpython-311-x86_64-linux-gnu.so"
+    if content == "other ELF":
+        import numpy.core._multiarray_umath as other
+        shutil.copyfile(other.__file__, target)
+    elif content == "the extension":
+        shutil.copyfile(_extension(), target)
+    elif content is not None:
+        target.write_bytes(content)
+    if content == "the extension":
+        assert build_tree.find_tree(_extension(), [str(tree)]) == str(tree)
+        return
+    with pytest.raises(build_tree.MissingBuildData, match="bash tools/install") as e:
+        build_tree.find_tree(_extension(), [str(tree)])
+    assert _extension() in str(e.value)
+
+
+def test_missing_data_are_refused_with_the_command(monkeypatch, tmp_path):
+    monkeypatch.setattr(build_tree, "tree", lambda: str(tmp_path))
+    with pytest.raises(build_tree.MissingBuildData, match="bash tools/install"):
+        build_tree.data("build.json")

@@ -19,12 +19,11 @@ M = _zelkor.math
 
 
 def rate(fn, min_time=0.5):
-    number, elapsed = 1, 0.0
-    for _ in range(30):  # at most 2^30 calls a repetition
+    for k in range(31):  # 2^k calls a repetition, at most 2^30
+        number = 2 ** k
         elapsed = min(timeit.repeat(fn, number=number, repeat=5))
         if elapsed >= min_time / 5:
             break
-        number *= 2
     return number / elapsed
 
 

@@ -27,7 +27,13 @@ other NumPy is refused, since a changed rule could silently drop one.
     and a capsule given as callback must hold a routine of the system with
     the callback's argument list; the hidden lengths of text arguments of a
     callback are std::size_t, as everywhere in the library; reading the
-    argument count of a callable releases what it read on every path;
+    argument count of a callable releases what it read on every path, and
+    an attribute it cannot read after all fails the call; every object a
+    trampoline makes for the function's argument list is checked before it
+    is stored (one that cannot be made, a text that is not UTF-8, fails the
+    trampoline with the exception of that attempt; f2py would store the
+    NULL and call the function with it), and a list the function kept from
+    an earlier call is left to it (the trampoline fills a fresh one);
   * documented default expressions keep one blank around every binary
     operator (f2py drops them);
   * a text whose length is an expression of other arguments is processed
@@ -370,6 +376,59 @@ def _patch_integer_arithmetic():
 # the entry returns, and the wrapper raises the pending exception.  A capsule
 # reaches the library only when it holds the entry of a routine of the system
 # that has the callback's argument list (zk_callback_from_capsule).
+#
+# Every object a trampoline makes for the function's argument list (a number,
+# a text, a view or an array of its own) is checked before it is stored:
+# CAPI_ARGLIST_SETITEM, through which every store of f2py's argument rules
+# goes, refuses an object that could not be made (PyTuple_SetItem would store
+# the NULL and report success, and the function would be called with a hole
+# in its list).  The trampoline then fails as on any other failure: its line
+# on standard error, the library routine abandoned, the exception of the
+# attempt (a UnicodeDecodeError for a text that is not UTF-8) raised by the
+# wrapper.  The tuple the returned object is normalised to is checked too.
+# A function may keep the list it was called with (an exception class keeps
+# it as the exception's arguments); PyTuple_SetItem refuses to change a tuple
+# referenced elsewhere, so the next call of the same trampoline fills a fresh
+# list and the function's stays as it was (zk_cb_arglist_own).
+
+_ARGLIST_STORES = {
+    "#define CAPI_ARGLIST_SETITEM(idx, value) PyList_SetItem((PyObject *)capi_arglist_list, idx, value)":
+        "#define CAPI_ARGLIST_SETITEM(idx, value) "
+        "zk_cb_arglist_store(PyList_SetItem, (PyObject *)capi_arglist_list, idx, value)",
+    "#define CAPI_ARGLIST_SETITEM(idx, value) PyTuple_SetItem((PyObject *)capi_arglist, idx, value)":
+        "#define CAPI_ARGLIST_SETITEM(idx, value) "
+        "zk_cb_arglist_store(PyTuple_SetItem, (PyObject *)capi_arglist, idx, value)",
+}
+
+
+def _patch_callback_objects():
+    body = cb_rules.cb_routine_rules["body"]
+    for old, new in _ARGLIST_STORES.items():
+        body = _patch(body, old, new)
+    # a list the function kept from the call before is left to it
+    body = _patch(body,
+                  "#define CAPI_ARGLIST_SETITEM(idx, value) "
+                  "zk_cb_arglist_store(PyTuple_SetItem, (PyObject *)capi_arglist, idx, value)\n",
+                  "#define CAPI_ARGLIST_SETITEM(idx, value) "
+                  "zk_cb_arglist_store(PyTuple_SetItem, (PyObject *)capi_arglist, idx, value)\n"
+                  "    if (cb->nofargs > 0) {\n"
+                  "        if (zk_cb_arglist_own(&cb->args_capi) < 0)\n"
+                  "            goto capi_fail;\n"
+                  "        capi_arglist = cb->args_capi;\n"
+                  "    }\n")
+    body = _patch(body,
+                  "        capi_return = Py_BuildValue(\"(N)\",capi_return);\n    }\n"
+                  "    capi_j = PyTuple_Size(capi_return);\n",
+                  "        capi_return = Py_BuildValue(\"(N)\",capi_return);\n    }\n"
+                  "    if (capi_return == NULL)\n        goto capi_fail;\n"
+                  "    capi_j = PyTuple_Size(capi_return);\n")
+    cb_rules.cb_routine_rules["body"] = body
+    # no store into the argument list but through the checked macro
+    for text in (body, repr(cb_rules.cb_arg_rules)):
+        text = re.sub(r"zk_cb_arglist_store\(Py(?:List|Tuple)_SetItem,", "", text)
+        if re.search(r"Py(?:Tuple|List)_(?:SetItem|SET_ITEM)\(", text):
+            raise SystemExit("f2py's callback rules changed: an argument list store outside CAPI_ARGLIST_SETITEM")
+
 
 def _patch_callbacks():
     cb_rules.cb_routine_rules["body"] = _patch(
@@ -379,6 +438,8 @@ def _patch_callbacks():
         "    #name#_cptr = F2PyCapsule_AsVoidPtr(cb->capi);",
         "    #name#_cptr = zk_callback_from_capsule(cb->capi, \"#name#\", \"#argname#\", #modulename#_error);\n"
         "    if (#name#_cptr == NULL) goto capi_fail;")
+
+    _patch_callback_objects()
 
     for rule in rules.arg_rules:
         if rule.get("setjmpbuf") == "(setjmp(#varname#_cb.jmpbuf))":
@@ -449,6 +510,16 @@ def _patch_callbacks():
         "        } else {\n"
         "            Py_DECREF(tmp);\n"
         "        }\n",
+        "create_cb_arglist")
+    # a __call__ that answers the test for it but not the look-up after it
+    # (an attribute hook that fails the second time) fails the call; f2py
+    # would read an attribute of the NULL it got
+    cfuncs.cfuncs["create_cb_arglist"] = _patch(
+        cfuncs.cfuncs["create_cb_arglist"],
+        "            tmp = PyObject_GetAttrString(fun,\"__call__\");\n",
+        "            tmp = PyObject_GetAttrString(fun,\"__call__\");\n"
+        "            if (tmp == NULL)\n"
+        "                goto capi_fail;\n",
         "create_cb_arglist")
     cfuncs.cfuncs["create_cb_arglist"] = _patch(
         cfuncs.cfuncs["create_cb_arglist"],

@@ -896,8 +896,7 @@ class KeepsItsArguments(Exception):
     an exception keeps its arguments)."""
     kept = []
 
-    def __init__(self, *a):
-        super().__init__(*a)
+    def __init__(self, *a):  # self.args stays the list the call was made with
         KeepsItsArguments.kept.append(self)
 
 

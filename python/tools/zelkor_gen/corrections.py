@@ -100,7 +100,7 @@ if numpy.__version__ != NUMPY_VERSION:
     raise SystemExit("the wrapper generator needs NumPy %s exactly (its f2py is corrected here), found %s"
                      % (NUMPY_VERSION, numpy.__version__))
 
-from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, f2py2e, rules, symbolic  # noqa: E402
+from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, f2py2e, f90mod_rules, rules, symbolic  # noqa: E402
 
 from . import checked, order  # noqa: E402
 
@@ -549,6 +549,49 @@ def _patch_callbacks():
         raise SystemExit("f2py's callback rules changed: text lengths left as int")
 
 
+# ---------------------------------------------------------------- module initialisation
+#
+# The initialiser stores what it makes (the version texts, the
+# documentation, the module's error, the module objects) into the module's
+# dictionary without looking whether it could be made: a NULL from exhausted
+# memory would be stored and released.  Every store is checked
+# (zk_init_set, which also takes the reference a module object's store
+# kept for ever), and a failure ends the import with its exception.
+
+_INIT_STORE = re.compile(r"PyDict_SetItemString\(d, (\"[\w#]+\"|f2py_routine_defs\[i\]\.name), ([\w#]+)\);\n"
+                         r"(\s*)Py_DECREF\(\2\);\n")
+_F90_STORE = re.compile(r"^\tPyDict_SetItemString\(d, (\"\w+\"), (PyFortranObject_New\(\w+,\w+\))\);$")
+_orig_f90_buildhooks = f90mod_rules.buildhooks
+
+
+def _f90_buildhooks(m):
+    ret, wrap = _orig_f90_buildhooks(m)
+    hooks = ret.get("initf90modhooks") or []
+    for k, line in enumerate(hooks):
+        if _F90_STORE.match(line) is None:
+            raise SystemExit("f2py's module hooks changed: %r" % line)
+        hooks[k] = _F90_STORE.sub(r"\tif (zk_init_set(d, \1, \2) < 0) goto zk_init_failed;", line)
+    return ret, wrap
+
+
+def _patch_module_init():
+    body = rules.module_rules["modulebody"]
+    body = _patch(body, "    m = #modulename#_module = PyModule_Create(&moduledef);\n",
+                  "    m = #modulename#_module = PyModule_Create(&moduledef);\n"
+                  "    if (m == NULL)\n        return NULL;\n", "module rules")
+    body, n = _INIT_STORE.subn(r"if (zk_init_set(d, \1, \2) < 0)\n\3    goto zk_init_failed;\n", body)
+    if n != 5 or re.search(r"\bPyDict_SetItemString\(", body):
+        raise SystemExit("f2py's module rules changed: %d stores of the initialiser found, 5 expected" % n)
+    body = _patch(body, "    return m;\n}\n",
+                  "    return m;\n"
+                  "zk_init_failed:\n"
+                  "    #modulename#_module = NULL;\n"
+                  "    Py_DECREF(m);\n"
+                  "    return NULL;\n}\n", "module rules")
+    rules.module_rules["modulebody"] = body
+    f90mod_rules.buildhooks = _f90_buildhooks
+
+
 # f2py asks for the C type names of callback arguments as if they were
 # support code; the lookup finds nothing and says so.  Nothing is missing.
 _orig_errmess = cfuncs.errmess
@@ -773,6 +816,7 @@ def install():
     _patch_truth_values()
     _patch_inout_scalars()
     _patch_call_parsing()
+    _patch_module_init()
     cfuncs.errmess = _errmess
     f2py2e.callcrackfortran = _callcrackfortran
     cb_rules.buildcallback = _buildcallback

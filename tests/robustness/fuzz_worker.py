@@ -124,7 +124,14 @@ def bad_values():
         _readonly(np.ones(3)), _readonly(np.ones((3, 3), order="F")),
         object(), Weird(), {"a": 1}, 1 + 2j, True,
         lambda *a: 1 / 0, lambda *a: "x", lambda *a: None, lambda *a: [1.0, 2.0], lambda: 0.0,
-    ] + not_utf8() + hostile_values()
+    ] + [_holding_itself()] + not_utf8() + hostile_values()
+
+
+def _holding_itself():
+    """A list whose only item is the list itself."""
+    x = []
+    x.append(x)
+    return x
 
 
 def not_utf8():

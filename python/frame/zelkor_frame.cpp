@@ -356,9 +356,12 @@ std::string documentation_text(const PyFortranObject* fp) {
             text += kind;
             text += "'-";
             if (def.data == nullptr || def.rank > 0) {
-                text += "array(" + std::to_string(def.dims.d[0]);
-                for (int k = 1; k < def.rank; ++k) text += "," + std::to_string(def.dims.d[k]);
-                text += ")";
+                text += "array(";
+                for (int k = 0; k < (def.rank > 0 ? def.rank : 1); ++k) {
+                    if (k > 0) text += ',';
+                    text += std::to_string(def.dims.d[k]);
+                }
+                text += ')';
                 if (def.data == nullptr) text += ", not allocated";
             } else {
                 text += "scalar";

@@ -37,6 +37,51 @@ static void *zk_callback_from_capsule(PyObject *capsule, const char *trampoline,
     return NULL;
 }
 
+/* Stores the object made for slot idx of a callback's argument list with
+   set (PyTuple_SetItem).  An object that could not be made (NULL: the
+   material name is not valid UTF-8, say) is not stored: the store fails
+   with the exception of that attempt pending, where set would store the
+   NULL, report success and hand the function a list with a hole.  Like
+   set, the store takes the reference to value whether it succeeds or not. */
+static inline int zk_cb_arglist_store(int (*set)(PyObject *, Py_ssize_t, PyObject *), PyObject *list,
+                                      Py_ssize_t idx, PyObject *value)
+{
+    if (value == NULL) {
+        if (!PyErr_Occurred())
+            PyErr_SetString(PyExc_SystemError, "an argument of a call-back could not be made");
+        return -1;
+    }
+    return set(list, idx, value);
+}
+
+/* Makes the argument list of a callback record the trampoline's own to
+   fill again.  A function may keep the list it was called with (an
+   exception class keeps it as the new exception's arguments), and
+   PyTuple_SetItem refuses a tuple referenced elsewhere: the function keeps
+   that list as it was, and the record gets a fresh one with the same items
+   (the record's owner releases whichever the record holds).  0, or -1 with
+   the exception set when no list can be made. */
+static inline int zk_cb_arglist_own(PyTupleObject **list)
+{
+    PyObject *kept = (PyObject *)*list;
+    PyObject *fresh;
+    Py_ssize_t i, n;
+    if (Py_REFCNT(kept) == 1)
+        return 0;
+    n = PyTuple_GET_SIZE(kept);
+    fresh = PyTuple_New(n);
+    if (fresh == NULL)
+        return -1;
+    for (i = 0; i < n; i++) {
+        PyObject *item = PyTuple_GET_ITEM(kept, i);
+        Py_INCREF(item);
+        PyTuple_SET_ITEM(fresh, i, item);
+    }
+    *list = (PyTupleObject *)fresh;
+    Py_DECREF(kept);
+    return 0;
+}
+
 /* Arrays of their own (callbacks with a copy-back directive): the array
    handed to the Python function, its buffer and size as made. */
 typedef struct {

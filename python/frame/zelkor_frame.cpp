@@ -8,7 +8,9 @@
 //     and one given as another object (a buffer, an object with __array__)
 //     is always copied, so that the library never writes into the caller's
 //     storage through a view of it;
-//   * documentation texts never contain a NUL character;
+//   * documentation texts never contain a NUL character, and every object
+//     that reading an attribute makes (the documentation, a routine's
+//     capsule, the name looked up) is checked before it is stored or used;
 //   * a failed import leaves no half-built module behind;
 //   * every extent that the runtime settled for an array must be the extent
 //     declared for it (the runtime lets an empty or lower-rank array pass
@@ -41,6 +43,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -324,46 +327,111 @@ PyObject* read_fixed(PyFortranObject* fp, const char* name) {
     return v;
 }
 
-// Reading an attribute of a module or routine object.  The documentation of
-// an unallocated table carries a stray NUL in the runtime's rendering; the
-// text is composed once, cleaned, and stored as the object's documentation.
-PyObject* frame_getattr(PyObject* self, char* name) {
-    if (std::strcmp(name, "__doc__") == 0) {
-        auto* fp = reinterpret_cast<PyFortranObject*>(self);
-        if (fp->dict != nullptr) {
-            PyObject* stored = PyDict_GetItemString(fp->dict, name);
-            if (stored != nullptr) {
-                Py_INCREF(stored);
-                return stored;
+// The documentation of a module or routine object as the runtime renders
+// it, one entry after the other, each closed by a newline: a routine's own
+// text (or "<name> - no docs available"), a variable's name, element type
+// and extents ("x : 'd'-array(3,4)", "x : 'i'-array(-1), not allocated",
+// "x : 'S'-scalar").  The runtime writes a stray NUL after "not allocated",
+// and goes on with a part it could not make (exhausted memory), which ends
+// the process; here the text has no NUL and a part that cannot be made
+// fails the reading.
+std::string documentation_text(const PyFortranObject* fp) {
+    std::string text;
+    for (int i = 0; i < fp->len; ++i) {
+        const FortranDataDef& def = fp->defs[i];
+        if (def.rank == -1) {
+            if (def.doc != nullptr) {
+                text += def.doc;
+            } else {
+                text += def.name;
+                text += " - no docs available";
+            }
+        } else {
+            PyArray_Descr* descr = PyArray_DescrFromType(def.type);
+            if (descr == nullptr) throw std::bad_alloc();
+            const char kind = descr->type;
+            Py_DECREF(descr);
+            text += def.name;
+            text += " : '";
+            text += kind;
+            text += "'-";
+            if (def.data == nullptr || def.rank > 0) {
+                text += "array(";
+                for (int k = 0; k < (def.rank > 0 ? def.rank : 1); ++k) {
+                    if (k > 0) text += ',';
+                    text += std::to_string(def.dims.d[k]);
+                }
+                text += ')';
+                if (def.data == nullptr) text += ", not allocated";
+            } else {
+                text += "scalar";
             }
         }
-        PyObject* doc = runtime_getattr(self, name);
-        if (doc == nullptr || !PyUnicode_Check(doc)) return doc;
-        Py_ssize_t len = 0;
-        const char* text = PyUnicode_AsUTF8AndSize(doc, &len);
-        if (text == nullptr) {
-            Py_DECREF(doc);
-            return nullptr;
-        }
-        if (std::memchr(text, '\0', static_cast<std::size_t>(len)) == nullptr) return doc;
-        std::string clean;
-        clean.reserve(static_cast<std::size_t>(len));
-        for (Py_ssize_t i = 0; i < len; ++i)
-            if (text[i] != '\0') clean.push_back(text[i]);
-        Py_DECREF(doc);
-        PyObject* fixed = PyUnicode_FromStringAndSize(clean.data(), static_cast<Py_ssize_t>(clean.size()));
-        if (fixed == nullptr) return nullptr;
-        if (fp->dict != nullptr && PyDict_SetItemString(fp->dict, name, fixed) < 0) {
-            Py_DECREF(fixed);
-            return nullptr;
-        }
-        return fixed;
+        text += '\n';
     }
+    return text;
+}
+
+// Reading the documentation: composed at the first reading and stored as the
+// object's documentation (a table allocated later keeps the text as it was).
+PyObject* read_documentation(PyFortranObject* fp, const char* name) {
+    if (fp->dict != nullptr) {
+        PyObject* stored = PyDict_GetItemString(fp->dict, name);
+        if (stored != nullptr) {
+            Py_INCREF(stored);
+            return stored;
+        }
+    }
+    std::string text;
+    try {
+        text = documentation_text(fp);
+    } catch (const std::bad_alloc&) {
+        if (!PyErr_Occurred()) PyErr_NoMemory();
+        return nullptr;
+    }
+    PyObject* doc = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    if (doc == nullptr) return nullptr;
+    if (fp->dict != nullptr && PyDict_SetItemString(fp->dict, name, doc) < 0) {
+        Py_DECREF(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
+// The other names, read as the runtime reads them after its tables, with
+// every object made checked (the runtime would store a capsule it could not
+// make and look a name up by a string it could not make): the object's own
+// dictionary, a routine's capsule `_cpointer` (made at the first reading and
+// kept there), else the generic look-up (AttributeError for a missing name).
+// `__dict__` stays the runtime's.
+PyObject* read_other(PyObject* self, const char* name) {
     auto* fp = reinterpret_cast<PyFortranObject*>(self);
+    if (std::strcmp(name, "__dict__") == 0) return runtime_getattr(self, const_cast<char*>(name));
+    PyObject* key = PyUnicode_FromString(name);
+    if (key == nullptr) return nullptr;
+    PyObject* v = fp->dict != nullptr ? PyDict_GetItemWithError(fp->dict, key) : nullptr;
+    if (v != nullptr) {
+        Py_INCREF(v);
+    } else if (!PyErr_Occurred()) {
+        if (std::strcmp(name, "_cpointer") == 0 && fp->len == 1 && fp->dict != nullptr) {
+            v = PyCapsule_New(fp->defs[0].data, nullptr, nullptr);
+            if (v != nullptr && PyDict_SetItem(fp->dict, key, v) < 0) Py_CLEAR(v);
+        } else {
+            v = PyObject_GenericGetAttr(self, key);
+        }
+    }
+    Py_DECREF(key);
+    return v;
+}
+
+// Reading an attribute of a module or routine object.
+PyObject* frame_getattr(PyObject* self, char* name) {
+    auto* fp = reinterpret_cast<PyFortranObject*>(self);
+    if (std::strcmp(name, "__doc__") == 0) return read_documentation(fp, name);
     FortranDataDef* d = find_entry(fp, name);
     if (d != nullptr && is_table(d)) return read_table(d);
     if (d != nullptr && d->rank >= 0) return read_fixed(fp, name);
-    return runtime_getattr(self, name);
+    return read_other(self, name);
 }
 
 }  // namespace

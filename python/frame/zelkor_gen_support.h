@@ -143,4 +143,21 @@ static inline int zk_element_nodes_fit(const int *jeltype, npy_intp nnode, npy_i
     return need == 0 || (nnode >= need && ndim >= 3);
 }
 
+/* Stores obj (a new reference, taken in every case) under name in the
+   module's dictionary d at import; -1 with an exception set when obj could
+   not be made (NULL) or not be stored, so that the import fails instead of
+   storing a NULL. */
+static inline int zk_init_set(PyObject *d, const char *name, PyObject *obj)
+{
+    int rc;
+    if (obj == NULL) {
+        if (!PyErr_Occurred())
+            PyErr_Format(PyExc_ImportError, "_zelkor: %s could not be made", name);
+        return -1;
+    }
+    rc = PyDict_SetItemString(d, name, obj);
+    Py_DECREF(obj);
+    return rc;
+}
+
 #endif

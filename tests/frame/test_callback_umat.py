@@ -227,3 +227,32 @@ def test_nested_calls_use_their_own_callable(probe):
         print("ok")
     """)
     assert r.returncode == 0 and r.stdout.strip() == "ok", r.stderr
+
+
+def test_material_name_not_utf8_fails_the_callback(probe):
+    # the name reaches the callable as its 80 bytes decoded as UTF-8; bytes
+    # that do not decode abandon the routine with the decoding's error
+    r = run(probe, """
+        names = [b"\\xff", "Mat\\u00e9riau".encode("latin-1"), b"M" * 79 + "\\u00e9".encode(),
+                 np.array([b"\\xffPLY"])]
+        calls = []
+        umat = material(lambda a: calls.append(a.materl))
+        for name in names:
+            raw = (name.tobytes() if isinstance(name, np.ndarray) else name) + b" " * 80
+            try:
+                raw[:80].decode()
+            except UnicodeDecodeError as e:
+                expected = str(e)
+            try:
+                drive(umat, name, np.zeros(6), np.zeros(2), [1.0], 1.0, 3)
+            except UnicodeDecodeError as e:
+                assert str(e) == expected, (str(e), expected)
+            else:
+                raise AssertionError("no error for %r" % (name,))
+        assert calls == []
+        drive(umat, "Mat\\u00e9riau".encode(), np.zeros(6), np.zeros(2), [1.0], 1.0, 2)
+        assert calls == ["Mat\\u00e9riau" + " " * 71] * 2, calls
+        print("ok")
+    """)
+    assert r.returncode == 0 and r.stdout.strip() == "ok", r.stderr[-2000:]
+    assert r.stderr == "Call-back cb_dfunc_in_umatdrive__user__routines failed.\n" * 4

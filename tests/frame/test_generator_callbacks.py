@@ -303,3 +303,39 @@ def test_family_of_a_callback_routine_stops_the_build(tmp_path):
                                                       "end module math\n"), "interaction": CONTACTLAW})
     assert r.returncode != 0
     assert "bdsafe takes a callback; write the member out" in r.stderr + r.stdout
+
+
+def test_trampolines_store_only_objects_they_could_make(generated):
+    c = generated[1]
+    for cb in ("cb_dfunc_in_bdsafe__user__routines", "cb_dfunc_in_fpsafe__user__routines"):
+        body = _function(c, "static void %s (" % cb)
+        # every argument is stored through the checked store, in CPython and PyPy alike
+        assert body.count("CAPI_ARGLIST_SETITEM(capi_i++,") == body.count("if (cb->nofargs>capi_i)") > 0
+        assert ("#define CAPI_ARGLIST_SETITEM(idx, value) zk_cb_arglist_store(PyTuple_SetItem, "
+                "(PyObject *)capi_arglist, idx, value)\n" in body)
+        assert ("#define CAPI_ARGLIST_SETITEM(idx, value) zk_cb_arglist_store(PyList_SetItem, "
+                "(PyObject *)capi_arglist_list, idx, value)\n" in body)
+        assert "PyTuple_SetItem((PyObject *)capi_arglist" not in body
+        # a list the function kept is left to it before anything is stored
+        renew = body.index("if (zk_cb_arglist_own(&cb->args_capi) < 0)")
+        assert renew < body.index("/*pyobjfrom*/")
+        # the returned object's tuple is looked at only when it could be made
+        assert body.index("if (capi_return == NULL)\n        goto capi_fail;\n    capi_j = PyTuple_Size(") > 0
+    # a __call__ that cannot be read after all fails the argument list
+    arglist = c[c.index("create_cb_arglist(PyObject* fun"):]
+    assert ('tmp = PyObject_GetAttrString(fun,"__call__");\n            if (tmp == NULL)\n'
+            '                goto capi_fail;\n' in arglist)
+
+
+def test_import_stores_only_objects_it_could_make(generated):
+    c = generated[1]
+    init = c[c.index("PyMODINIT_FUNC PyInit__zelkor(void) {"):]
+    init = init[:init.index("\n}\n")]
+    assert "m = _zelkor_module = PyModule_Create(&moduledef);\n    if (m == NULL)\n        return NULL;\n" in init
+    assert "PyDict_SetItemString(" not in init and "Py_DECREF(s);" not in init
+    stores = ["__version__", "__doc__", "__f2py_numpy_version__", "__zelkor_error", "math", "interaction"]
+    for name in stores:
+        assert 'if (zk_init_set(d, "%s", ' % name in init
+    assert init.count("zk_init_set(d, ") == len(stores) + 1  # and the loop over top-level routines
+    assert init.count("goto zk_init_failed;") == len(stores) + 1
+    assert init.endswith("zk_init_failed:\n    _zelkor_module = NULL;\n    Py_DECREF(m);\n    return NULL;")

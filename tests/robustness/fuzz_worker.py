@@ -124,7 +124,20 @@ def bad_values():
         _readonly(np.ones(3)), _readonly(np.ones((3, 3), order="F")),
         object(), Weird(), {"a": 1}, 1 + 2j, True,
         lambda *a: 1 / 0, lambda *a: "x", lambda *a: None, lambda *a: [1.0, 2.0], lambda: 0.0,
-    ] + hostile_values()
+    ] + [_holding_itself()] + not_utf8() + hostile_values()
+
+
+def _holding_itself():
+    """A list whose only item is the list itself."""
+    x = []
+    x.append(x)
+    return x
+
+
+def not_utf8():
+    """Texts whose bytes are not UTF-8: a byte that opens no character, a
+    Latin-1 name, a name whose 80th byte opens a character, a bytes array."""
+    return [b"\xff", "Mat\u00e9riau".encode("latin-1"), b"M" * 79 + "\u00e9".encode(), np.array([b"\xffPLY"])]
 
 
 def hostile_values():
@@ -391,7 +404,10 @@ def truth_value_cases(params, base):
 # raise; and capsules: of no known routine, with a name, and the compiled
 # routines of the system.  The other arguments are fitted so that the
 # library reaches its callback: numeric extents as declared, named ones
-# equal, counts small.
+# equal, counts small.  Functions that take every argument the callback
+# hands (as many parameters as its documentation lists) receive them all,
+# the texts of the call given also as bytes that are not UTF-8, and one of
+# them keeps the argument list it is called with.
 
 def fitted_value(desc, n, k):
     """A value of the parameter whose arrays have their numeric extents and
@@ -434,6 +450,45 @@ def returning_functions():
                   lambda a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x, y, z, aa, bb, cc,
                   dd, ee, ff, gg, hh, ii, jj, kk, ll, mm, nn, oo, pp: 0.5]
     return functions
+
+
+def callback_arities(doc):
+    """{callback: number of its parameters} from the call-back section of a
+    routine's documentation ("def f(a,b,[c]): return ...")."""
+    return {m.group(1): len([p for p in re.split(r"[,\[\]]", m.group(2)) if p.strip()])
+            for m in re.finditer(r"^\s*def (\w+)\(([^)]*)\): return", doc, re.M)}
+
+
+def _taking(n, body):
+    """A function of exactly n positional parameters that returns body(arguments)."""
+    names = ["a%d" % k for k in range(n)]
+    scope = {"body": body}
+    exec("def f(%s):\n    return body([%s])" % (", ".join(names), ", ".join(names)), scope)
+    return scope["f"]
+
+
+def _its_arrays(a):
+    return tuple(v for v in a if isinstance(v, np.ndarray))
+
+
+def _counts_and_texts(a):
+    return tuple(len(v) if isinstance(v, str) else v for v in a if isinstance(v, (int, str)))
+
+
+class KeepsItsArguments(Exception):
+    """A callable that keeps the argument list it is called with (as an
+    exception keeps its arguments) until its next call."""
+    kept = []
+
+    def __init__(self, *a):  # self.args stays the list the call was made with
+        KeepsItsArguments.kept[:] = [self]
+
+
+def taking_functions(n):
+    """Functions that receive all n arguments of a callback."""
+    return [_taking(n, lambda a: None), _taking(n, lambda a: _write_then_raise(*a)), _taking(n, _its_arrays),
+            _taking(n, _counts_and_texts), _taking(n, lambda a: (np.ones(_first_length(a)),) + tuple(a)),
+            KeepsItsArguments]
 
 
 _CAPSULE_TARGET = []  # what the capsules of no routine point at, kept alive
@@ -506,6 +561,18 @@ def callback_cases(fn, params):
             args = list(base)
             args[i] = f
             yield args, {}, REPEAT
+    arities = callback_arities(fn.__doc__ or "")
+    texts = [i for i, (_, d) in enumerate(required) if "string" in d]
+    for i in slots:
+        if required[i][0] not in arities:
+            continue
+        for f in taking_functions(arities[required[i][0]]):
+            for text in ([None] + not_utf8()) if texts else [None]:
+                args = list(base)
+                args[i] = f
+                for t in texts if text is not None else ():
+                    args[t] = text
+                yield args, {}, REPEAT
 
 
 # ---------------------------------------------------------------- references and the heap

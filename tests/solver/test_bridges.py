@@ -798,6 +798,144 @@ extra = ("x", np.zeros(3))
     assert growth < 1 << 20, growth
 
 
+# ---------------------------------------------------------------- material names that are not UTF-8
+#
+# The material name reaches a MUESLI function (of 20 parameters or more) as
+# the str of its 80 bytes decoded as UTF-8.  Bytes that do not decode make
+# no str: the function is not called, the bridge is abandoned with the
+# trampoline's failure line, and the decoding's error is raised.
+
+NOT_UTF8 = {
+    "byte 0xff": b"\xff",
+    "Latin-1": "Mat\u00e9riau".encode("latin-1"),  # as a deck written in a Western code page holds it
+    "UTF-8 cut at 80 bytes": b"M" * 79 + "\u00e9".encode(),  # the 80th byte opens a character
+    "bytes array": np.array([b"\xffPLY"]),
+}
+MUESLI_FAILED = "Call-back cb_dfunc_in_muesli_to_abq_umat__user__routines failed.\n"
+
+
+def name_bytes(materl):
+    """The 80 bytes the library hands on: the name cut to 80 and blank-padded."""
+    raw = materl.tobytes() if isinstance(materl, np.ndarray) else materl
+    return (raw + b" " * 80)[:80]
+
+
+def decode_error(materl):
+    with pytest.raises(UnicodeDecodeError) as info:
+        name_bytes(materl).decode("utf-8")
+    return info.value
+
+
+@pytest.mark.parametrize("materl", list(NOT_UTF8.values()), ids=list(NOT_UTF8))
+def test_muesli_name_not_utf8_raises_its_decoding_error(zk, capfd, materl):
+    expected = decode_error(materl)
+    log = []
+    args = dict(muesli_args(), materl=materl)
+    for n in (20, 38):  # the name is the 20th argument of the function
+        with pytest.raises(UnicodeDecodeError) as info:
+            zk.wrapper.muesli_to_abq_umat(recorder(n, log), **args, matid=1)
+        assert (str(info.value), info.value.object, info.value.start) == (str(expected), expected.object,
+                                                                           expected.start)
+        err = capfd.readouterr().err
+        assert err == MUESLI_FAILED  # not called: no "capi_return is NULL"
+    assert log == []
+    # a function that does not take the name is called as ever
+    zk.wrapper.muesli_to_abq_umat(recorder(19, log), **args, matid=1)
+    assert len(log) == 1 and log[0][0] == 1
+    # as is one that takes it, with a name that decodes
+    out = zk.wrapper.muesli_to_abq_umat(recorder(38, log), **dict(args, materl=b"PLY"), matid=1)
+    assert log[1][19] == "PLY" + " " * 77 and len(out) == 7
+
+
+@pytest.mark.parametrize("materl", [b"PLY", "PLY", "Mat\u00e9riau".encode(), "\u00e9".encode() * 40,
+                                    "\u00e9".encode() * 41, b"M" * 78 + "\u00e9".encode(),
+                                    np.array(["Mat\u00e9riau".encode()])],
+                         ids=["ASCII bytes", "ASCII str", "UTF-8", "80 bytes of 2-byte characters",
+                              "82 bytes cut between characters", "80 bytes ending in a 2-byte character",
+                              "UTF-8 bytes array"])
+def test_muesli_function_receives_the_name_decoded(zk, capfd, materl):
+    log = []
+    expected = name_bytes(materl.encode() if isinstance(materl, str) else materl).decode("utf-8")
+    out = zk.wrapper.muesli_to_abq_umat(recorder(38, log, lambda a: (a[2] + 1.0,)),
+                                        **dict(muesli_args(), materl=materl), matid=1)
+    assert log[0][19] == expected and isinstance(log[0][19], str)
+    assert len(expected.encode()) == 80
+    np.testing.assert_array_equal(out[1], muesli_args()["statev"] + 1.0)
+    assert capfd.readouterr().err == ""
+
+
+@pytest.mark.parametrize("materl", list(NOT_UTF8.values()), ids=list(NOT_UTF8))
+def test_usermat_bridge_takes_any_name(zk, materl):
+    # the USERMAT function receives no text: the name only gives the material id
+    log = []
+    out = ansys_usermat(zk, recorder(41, log), umat_args(6, materl=materl))
+    assert log[0][0] == 1 and not any(isinstance(x, str) for x in log[0]) and out[2].shape == (6, 6)
+
+
+@pytest.mark.no_sanitizer
+def test_names_not_utf8_leak_nothing():
+    setup = """
+w = _zelkor.wrapper
+Boom = UnicodeDecodeError
+exec("def f(%s):\\n    raise AssertionError('called')" % ",".join("a%d" % k for k in range(38)))
+eye = np.eye(3)
+stress, statev, props = np.zeros(6), np.arange(4.0), np.ones(9)
+names = [b"\\xff", "Mat\\u00e9riau".encode("latin-1"), b"M" * 79 + "\\u00e9".encode(), np.array([b"\\xffPLY"])]
+margs = [[stress, statev, 0.0, 0.0, 0.0, 0.0, np.zeros(6), np.zeros(6), 0.0, np.zeros(6), np.zeros(6),
+          [0.0, 0.0], 0.1, 0.0, 0.0, [0.0], [0.0], name, 3, 3, props, np.zeros(3), eye, 1.0, 1.0, eye, eye,
+          1, 1, 1, 1, [1, 0, 0, 0], 1, 1] for name in names]
+"""
+    growth, same = failing_calls_growth(setup, "w.muesli_to_abq_umat(f, *margs[i % 4])",
+                                        ["stress", "statev", "props", "names[3]", "margs"])
+    assert same
+    assert growth < 1 << 20, growth
+
+
+class KeepsItsArguments(Exception):
+    """A material routine that keeps the argument list it is called with (as
+    an exception keeps its arguments)."""
+    kept = []
+
+    def __init__(self, *a):  # self.args stays the list the call was made with
+        KeepsItsArguments.kept.append(self)
+
+
+def test_function_keeping_its_argument_list(zk, capfd):
+    KeepsItsArguments.kept.clear()
+    args = peridigm_args(npoint=3)
+    zk.wrapper.abq_umat_to_peridigm_upermat(KeepsItsArguments, **args)
+    kept = [e.args for e in KeepsItsArguments.kept]
+    assert len(kept) == 3 and len({id(a) for a in kept}) == 3  # each call had a list of its own
+    for point, a in enumerate(kept):  # and each list is as the function received it
+        assert len(a) == 37 and a[18] == WRAPPER_NAME
+        np.testing.assert_array_equal(a[0], args["stressold"][point])
+    assert capfd.readouterr().err == ""
+    KeepsItsArguments.kept.clear()
+
+
+class VanishingCall:
+    """A callable whose __call__ answers the test for it, but not the look-up after it."""
+    def __init__(self):
+        self.looked_up = 0
+
+    def __getattribute__(self, name):
+        if name == "__call__":
+            state = object.__getattribute__(self, "__dict__")
+            state["looked_up"] += 1
+            if state["looked_up"] % 2 == 0:
+                raise AttributeError("__call__ gone")
+        return object.__getattribute__(self, name)
+
+    def __call__(self, *a):
+        raise AssertionError("called")
+
+
+def test_callable_whose_call_vanishes(zk):
+    for _ in range(3):
+        with pytest.raises(AttributeError, match="__call__ gone"):
+            zk.wrapper.muesli_to_abq_umat(VanishingCall(), **muesli_args(), matid=1)
+
+
 # ---------------------------------------------------------------- documentation
 
 SIGNATURES = {

@@ -27,7 +27,13 @@ other NumPy is refused, since a changed rule could silently drop one.
     and a capsule given as callback must hold a routine of the system with
     the callback's argument list; the hidden lengths of text arguments of a
     callback are std::size_t, as everywhere in the library; reading the
-    argument count of a callable releases what it read on every path;
+    argument count of a callable releases what it read on every path, and
+    an attribute it cannot read after all fails the call; every object a
+    trampoline makes for the function's argument list is checked before it
+    is stored (one that cannot be made, a text that is not UTF-8, fails the
+    trampoline with the exception of that attempt; f2py would store the
+    NULL and call the function with it), and a list the function kept from
+    an earlier call is left to it (the trampoline fills a fresh one);
   * documented default expressions keep one blank around every binary
     operator (f2py drops them);
   * a text whose length is an expression of other arguments is processed
@@ -70,6 +76,9 @@ other NumPy is refused, since a changed rule could silently drop one.
     logical too, which f2py takes by its truth value), and the new value of
     an in/out scalar is stored only into an array that has a first element
     that may be written there.
+  * a scalar conversion of a sequence that holds itself fails with
+    RecursionError (f2py converts the first item by calling itself, until
+    the C stack overflows);
   * a logical whose truth value cannot be taken (its __bool__ raises) ends
     the conversions there with that exception (f2py goes on with the
     exception pending and calls the library with the flag byte 0xFF);
@@ -94,7 +103,7 @@ if numpy.__version__ != NUMPY_VERSION:
     raise SystemExit("the wrapper generator needs NumPy %s exactly (its f2py is corrected here), found %s"
                      % (NUMPY_VERSION, numpy.__version__))
 
-from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, f2py2e, rules, symbolic  # noqa: E402
+from numpy.f2py import auxfuncs, capi_maps, cb_rules, cfuncs, f2py2e, f90mod_rules, rules, symbolic  # noqa: E402
 
 from . import checked, order  # noqa: E402
 
@@ -370,6 +379,59 @@ def _patch_integer_arithmetic():
 # the entry returns, and the wrapper raises the pending exception.  A capsule
 # reaches the library only when it holds the entry of a routine of the system
 # that has the callback's argument list (zk_callback_from_capsule).
+#
+# Every object a trampoline makes for the function's argument list (a number,
+# a text, a view or an array of its own) is checked before it is stored:
+# CAPI_ARGLIST_SETITEM, through which every store of f2py's argument rules
+# goes, refuses an object that could not be made (PyTuple_SetItem would store
+# the NULL and report success, and the function would be called with a hole
+# in its list).  The trampoline then fails as on any other failure: its line
+# on standard error, the library routine abandoned, the exception of the
+# attempt (a UnicodeDecodeError for a text that is not UTF-8) raised by the
+# wrapper.  The tuple the returned object is normalised to is checked too.
+# A function may keep the list it was called with (an exception class keeps
+# it as the exception's arguments); PyTuple_SetItem refuses to change a tuple
+# referenced elsewhere, so the next call of the same trampoline fills a fresh
+# list and the function's stays as it was (zk_cb_arglist_own).
+
+_ARGLIST_STORES = {
+    "#define CAPI_ARGLIST_SETITEM(idx, value) PyList_SetItem((PyObject *)capi_arglist_list, idx, value)":
+        "#define CAPI_ARGLIST_SETITEM(idx, value) "
+        "zk_cb_arglist_store(PyList_SetItem, (PyObject *)capi_arglist_list, idx, value)",
+    "#define CAPI_ARGLIST_SETITEM(idx, value) PyTuple_SetItem((PyObject *)capi_arglist, idx, value)":
+        "#define CAPI_ARGLIST_SETITEM(idx, value) "
+        "zk_cb_arglist_store(PyTuple_SetItem, (PyObject *)capi_arglist, idx, value)",
+}
+
+
+def _patch_callback_objects():
+    body = cb_rules.cb_routine_rules["body"]
+    for old, new in _ARGLIST_STORES.items():
+        body = _patch(body, old, new)
+    # a list the function kept from the call before is left to it
+    body = _patch(body,
+                  "#define CAPI_ARGLIST_SETITEM(idx, value) "
+                  "zk_cb_arglist_store(PyTuple_SetItem, (PyObject *)capi_arglist, idx, value)\n",
+                  "#define CAPI_ARGLIST_SETITEM(idx, value) "
+                  "zk_cb_arglist_store(PyTuple_SetItem, (PyObject *)capi_arglist, idx, value)\n"
+                  "    if (cb->nofargs > 0) {\n"
+                  "        if (zk_cb_arglist_own(&cb->args_capi) < 0)\n"
+                  "            goto capi_fail;\n"
+                  "        capi_arglist = cb->args_capi;\n"
+                  "    }\n")
+    body = _patch(body,
+                  "        capi_return = Py_BuildValue(\"(N)\",capi_return);\n    }\n"
+                  "    capi_j = PyTuple_Size(capi_return);\n",
+                  "        capi_return = Py_BuildValue(\"(N)\",capi_return);\n    }\n"
+                  "    if (capi_return == NULL)\n        goto capi_fail;\n"
+                  "    capi_j = PyTuple_Size(capi_return);\n")
+    cb_rules.cb_routine_rules["body"] = body
+    # no store into the argument list but through the checked macro
+    for text in (body, repr(cb_rules.cb_arg_rules)):
+        text = re.sub(r"zk_cb_arglist_store\(Py(?:List|Tuple)_SetItem,", "", text)
+        if re.search(r"Py(?:Tuple|List)_(?:SetItem|SET_ITEM)\(", text):
+            raise SystemExit("f2py's callback rules changed: an argument list store outside CAPI_ARGLIST_SETITEM")
+
 
 def _patch_callbacks():
     cb_rules.cb_routine_rules["body"] = _patch(
@@ -379,6 +441,8 @@ def _patch_callbacks():
         "    #name#_cptr = F2PyCapsule_AsVoidPtr(cb->capi);",
         "    #name#_cptr = zk_callback_from_capsule(cb->capi, \"#name#\", \"#argname#\", #modulename#_error);\n"
         "    if (#name#_cptr == NULL) goto capi_fail;")
+
+    _patch_callback_objects()
 
     for rule in rules.arg_rules:
         if rule.get("setjmpbuf") == "(setjmp(#varname#_cb.jmpbuf))":
@@ -450,6 +514,16 @@ def _patch_callbacks():
         "            Py_DECREF(tmp);\n"
         "        }\n",
         "create_cb_arglist")
+    # a __call__ that answers the test for it but not the look-up after it
+    # (an attribute hook that fails the second time) fails the call; f2py
+    # would read an attribute of the NULL it got
+    cfuncs.cfuncs["create_cb_arglist"] = _patch(
+        cfuncs.cfuncs["create_cb_arglist"],
+        "            tmp = PyObject_GetAttrString(fun,\"__call__\");\n",
+        "            tmp = PyObject_GetAttrString(fun,\"__call__\");\n"
+        "            if (tmp == NULL)\n"
+        "                goto capi_fail;\n",
+        "create_cb_arglist")
     cfuncs.cfuncs["create_cb_arglist"] = _patch(
         cfuncs.cfuncs["create_cb_arglist"],
         "        if (PyTuple_Check(tmp = PyObject_GetAttrString(tmp_fun,\"__defaults__\")))\n",
@@ -476,6 +550,49 @@ def _patch_callbacks():
                 rule[key][auxfuncs.isstring] = value
     if ",int #varname_i#_cb_len" in repr(cb_rules.cb_arg_rules):
         raise SystemExit("f2py's callback rules changed: text lengths left as int")
+
+
+# ---------------------------------------------------------------- module initialisation
+#
+# The initialiser stores what it makes (the version texts, the
+# documentation, the module's error, the module objects) into the module's
+# dictionary without looking whether it could be made: a NULL from exhausted
+# memory would be stored and released.  Every store is checked
+# (zk_init_set, which also takes the reference a module object's store
+# kept for ever), and a failure ends the import with its exception.
+
+_INIT_STORE = re.compile(r"PyDict_SetItemString\(d, (\"[\w#]+\"|f2py_routine_defs\[i\]\.name), ([\w#]+)\);\n"
+                         r"(\s*)Py_DECREF\(\2\);\n")
+_F90_STORE = re.compile(r"^\tPyDict_SetItemString\(d, (\"\w+\"), (PyFortranObject_New\(\w+,\w+\))\);$")
+_orig_f90_buildhooks = f90mod_rules.buildhooks
+
+
+def _f90_buildhooks(m):
+    ret, wrap = _orig_f90_buildhooks(m)
+    hooks = ret.get("initf90modhooks") or []
+    for k, line in enumerate(hooks):
+        if _F90_STORE.match(line) is None:
+            raise SystemExit("f2py's module hooks changed: %r" % line)
+        hooks[k] = _F90_STORE.sub(r"\tif (zk_init_set(d, \1, \2) < 0) goto zk_init_failed;", line)
+    return ret, wrap
+
+
+def _patch_module_init():
+    body = rules.module_rules["modulebody"]
+    body = _patch(body, "    m = #modulename#_module = PyModule_Create(&moduledef);\n",
+                  "    m = #modulename#_module = PyModule_Create(&moduledef);\n"
+                  "    if (m == NULL)\n        return NULL;\n", "module rules")
+    body, n = _INIT_STORE.subn(r"if (zk_init_set(d, \1, \2) < 0)\n\3    goto zk_init_failed;\n", body)
+    if n != 5 or re.search(r"\bPyDict_SetItemString\(", body):
+        raise SystemExit("f2py's module rules changed: %d stores of the initialiser found, 5 expected" % n)
+    body = _patch(body, "    return m;\n}\n",
+                  "    return m;\n"
+                  "zk_init_failed:\n"
+                  "    #modulename#_module = NULL;\n"
+                  "    Py_DECREF(m);\n"
+                  "    return NULL;\n}\n", "module rules")
+    rules.module_rules["modulebody"] = body
+    f90mod_rules.buildhooks = _f90_buildhooks
 
 
 # f2py asks for the C type names of callback arguments as if they were
@@ -698,10 +815,12 @@ def install():
     _patch_forcomb()
     _patch_failed_results()
     _patch_conversion_errors()
+    _patch_conversion_depth()
     _patch_callback_returns()
     _patch_truth_values()
     _patch_inout_scalars()
     _patch_call_parsing()
+    _patch_module_init()
     cfuncs.errmess = _errmess
     f2py2e.callcrackfortran = _callcrackfortran
     cb_rules.buildcallback = _buildcallback
@@ -914,6 +1033,37 @@ def _patch_conversion_errors():
             raise SystemExit("f2py's conversion %s changed: its error raise not found" % name)
         cfuncs.cfuncs[name] = text
         cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zelkor_raise_conversion"]
+
+
+# ---------------------------------------------------------------- nested conversions
+#
+# A scalar conversion that fails on a sequence converts its first item in
+# its place, by calling itself: a sequence that holds itself (x = [];
+# x.append(x)) would recurse until the C stack overflows.  Every nested call
+# counts against Python's recursion limit and fails with RecursionError
+# beyond it (then raised with the conversion's message).
+
+_NESTED_CONVERSION_MACRO = """\
+/* A nested call of a conversion, counted against the recursion limit. */
+static inline int zk_nested_conversion_done(int ok) {
+    Py_LeaveRecursiveCall();
+    return ok;
+}
+#define ZK_NESTED_CONVERSION(call) \\
+    (Py_EnterRecursiveCall(" while converting the first item of a sequence") ? 0 : zk_nested_conversion_done(call))
+"""
+_SELF_CALLS = ("int_from_pyobj", "long_from_pyobj", "long_long_from_pyobj", "double_from_pyobj",
+               "complex_double_from_pyobj", "character_from_pyobj")
+
+
+def _patch_conversion_depth():
+    cfuncs.cppmacros["ZK_NESTED_CONVERSION"] = _NESTED_CONVERSION_MACRO
+    for name in _SELF_CALLS:
+        text, n = re.subn(r"\b(%s\(v, ?tmp, ?errmess\))" % name, r"ZK_NESTED_CONVERSION(\1)", cfuncs.cfuncs[name])
+        if n < 1 or re.search(r"(?<!ZK_NESTED_CONVERSION\()\b%s\((?!\w+\* v)" % name, text):
+            raise SystemExit("f2py's conversion %s changed: its nested calls not found" % name)
+        cfuncs.cfuncs[name] = text
+        cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["ZK_NESTED_CONVERSION"]
 
 
 # ---------------------------------------------------------------- callback returns

@@ -41,21 +41,39 @@ FOREIGN = [
 ]
 
 
-def _tool(name):
+def _find_tool(name):
     """The tool of the project's environment (beside the interpreter), else
-    the one on PATH."""
+    the one on PATH; None when there is none."""
     beside = Path(sys.executable).parent / name
-    found = str(beside) if beside.exists() else shutil.which(name)
+    return str(beside) if beside.exists() else shutil.which(name)
+
+
+def _caller_environment():
+    """The caller's environment less the sanitizer runtime preloaded into
+    the test run (and pytest's PYTEST_CURRENT_TEST), with the project's
+    tools first on PATH."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS", "PYTEST_CURRENT_TEST")}
+    env["PATH"] = os.pathsep.join([str(Path(sys.executable).parent), env.get("PATH", "")])
+    return env
+
+
+# The tools and the environment of every configure, found once, at import, in
+# the main thread: the cases run on threads of their own, which read neither
+# os.environ nor PATH (pytest sets and removes PYTEST_CURRENT_TEST in
+# os.environ at every phase of every test).
+_TOOLS = {name: _find_tool(name) for name in ("cc", "ar", "cmake", "ninja")}
+_ENVIRONMENT = _caller_environment()
+
+
+def _tool(name):
+    found = _TOOLS[name]
     assert found, "%s is needed to configure the project" % name
     return found
 
 
 def _environment():
-    """The caller's environment less the sanitizer runtime preloaded into
-    the test run, with the project's tools first on PATH."""
-    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
-    env["PATH"] = os.pathsep.join([str(Path(sys.executable).parent), env.get("PATH", "")])
-    return env
+    return _ENVIRONMENT
 
 
 def make_archive(path, *symbols):

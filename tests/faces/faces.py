@@ -828,12 +828,17 @@ def modules_with_routines():
 
 def derive_all(modules, source, jobs=None):
     """{module: data} of the modules, each derived by its own worker process."""
+    # What the pool's threads need is taken here, in the calling thread, so
+    # that they read no state of the process that pytest changes while they
+    # run (os.environ; tempfile reads TMPDIR and the working directory the
+    # first time it looks for its folder).
     env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+    script, scratch_root = os.path.abspath(__file__), tempfile.gettempdir()
 
     def run(module):
         # the working directory of the calls: files a routine writes stay there
-        with tempfile.TemporaryDirectory(prefix="zk-faces-") as scratch:
-            proc = subprocess.run([sys.executable, os.path.abspath(__file__), source, module], cwd=scratch,
+        with tempfile.TemporaryDirectory(prefix="zk-faces-", dir=scratch_root) as scratch:
+            proc = subprocess.run([sys.executable, script, source, module], cwd=scratch,
                                   capture_output=True, env=env, stdin=subprocess.DEVNULL)
         if proc.returncode != 0:
             raise RuntimeError("face worker of %s failed:\n%s" % (module, proc.stderr.decode()[-4000:]))

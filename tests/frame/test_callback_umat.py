@@ -55,10 +55,16 @@ def probe(tmp_path_factory):
             (cxx_flags, os.path.join(ROOT, "src", "core", "callback.cpp")),
             (cxx_flags, os.path.join(ROOT, "src", "core", "table.cpp"))]
 
+    # The compilers' environment, taken here in the main thread: a process
+    # started without one on the pool's threads would read the process's own
+    # while pytest changes it.
+    env = dict(os.environ)
+
     def compile_one(job):
         flags, source = job
         target = obj / (os.path.basename(source) + ".o")
-        return subprocess.run(flags + inc + ["-c", source, "-o", str(target)], capture_output=True, text=True)
+        return subprocess.run(flags + inc + ["-c", source, "-o", str(target)], capture_output=True, text=True,
+                              env=env)
 
     with ThreadPoolExecutor(max_workers=4) as pool:
         for c in pool.map(compile_one, jobs):

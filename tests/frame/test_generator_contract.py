@@ -19,6 +19,10 @@ import pytest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
 CXX = shutil.which("g++")
+# The environment of the generator and the compiler, taken at import, in the
+# main thread: the builds run on threads of their own, and a process started
+# without an environment reads the process's own while pytest changes it.
+ENV = dict(os.environ)
 
 HEADER = """
 #pragma once
@@ -161,13 +165,14 @@ def generate(tmp_path, pyf):
     (src / "probe" / "probe.hpp").write_text(HEADER)
     (py / "modules.txt").write_text("probe\n")
     (py / "probe.pyf").write_text(pyf)
-    return subprocess.run([sys.executable, DRIVER, str(py), str(gen), str(src)], capture_output=True, text=True)
+    return subprocess.run([sys.executable, DRIVER, str(py), str(gen), str(src)], capture_output=True, text=True,
+                          env=ENV)
 
 
 def compile_only(source, *include_dirs):
     includes = [x for d in include_dirs for x in ("-I", str(d))]
     return subprocess.run([CXX, "-std=c++20", "-fsyntax-only"] + includes + [str(source)],
-                          capture_output=True, text=True)
+                          capture_output=True, text=True, env=ENV)
 
 
 def build(tmp_path, pyf):

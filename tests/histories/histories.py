@@ -202,11 +202,16 @@ def derive_routine(zk, routine):
 def derive_all(routines=None, jobs=None):
     """{routine: {case: steps}}, each routine derived by its own interpreter."""
     routines = list(routines or CASES)
+    # What the pool's threads need is taken here, in the calling thread, so
+    # that they read no state of the process that pytest changes while they
+    # run (os.environ; tempfile reads TMPDIR and the working directory the
+    # first time it looks for its folder).
     env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+    script, scratch_root = os.path.abspath(__file__), tempfile.gettempdir()
 
     def run(routine):
-        with tempfile.TemporaryDirectory(prefix="zk-histories-") as scratch:
-            proc = subprocess.run([sys.executable, os.path.abspath(__file__), routine], cwd=scratch,
+        with tempfile.TemporaryDirectory(prefix="zk-histories-", dir=scratch_root) as scratch:
+            proc = subprocess.run([sys.executable, script, routine], cwd=scratch,
                                   capture_output=True, env=env, stdin=subprocess.DEVNULL)
         if proc.returncode != 0:
             raise RuntimeError("history worker of %s failed:\n%s" % (routine, proc.stderr.decode()[-4000:]))

@@ -80,13 +80,50 @@ def jobs_of(modname):
     return jobs
 
 
-def _run_batch(args, tmpdir, tag, allowed):
-    env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
-    env.pop("ZK_FUZZ_ALLOWED", None)
-    if args[0] == "memory" and "ASAN_OPTIONS" in env:
-        env["ASAN_OPTIONS"] = re.sub(r"max_allocation_size_mb=\d+", _SANITIZED_GROWN_CAP, env["ASAN_OPTIONS"])
-    if allowed:
-        env["ZK_FUZZ_ALLOWED"] = allowed
+def worker_environments(base):
+    """{batch kind: environment of its worker processes}, built once from
+    base (a copy of os.environ taken in the main thread before the pool
+    starts): one BLAS and OpenMP thread, no allowed endings, and for the
+    batches of grown calls ("memory") the sanitizer's cap on single
+    requests.  Without PYTEST_CURRENT_TEST, which pytest sets and removes at
+    every phase of every test: nothing depends on when base was taken."""
+    plain = {k: v for k, v in base.items() if k not in ("PYTEST_CURRENT_TEST", "ZK_FUZZ_ALLOWED")}
+    plain.update(OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+    memory = dict(plain)
+    if "ASAN_OPTIONS" in memory:
+        memory["ASAN_OPTIONS"] = re.sub(r"max_allocation_size_mb=\d+", _SANITIZED_GROWN_CAP, memory["ASAN_OPTIONS"])
+    return {"routine": plain, "attributes": plain, "memory": memory}
+
+
+def batch_environment(environments, kind, allowed):
+    """The environment of one batch: its kind's (worker_environments), with
+    the endings it allows in ZK_FUZZ_ALLOWED."""
+    return dict(environments[kind], ZK_FUZZ_ALLOWED=allowed) if allowed else environments[kind]
+
+
+@pytest.mark.parametrize("base, kind, allowed, expected", [
+    ({"PATH": "/bin", "PYTEST_CURRENT_TEST": "t (call)", "ZK_FUZZ_ALLOWED": "old"}, "routine", None,
+     {"PATH": "/bin", "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}),
+    ({"OPENBLAS_NUM_THREADS": "8", "ZK_FUZZ_ALLOWED": "old"}, "attributes", "x|y",
+     {"OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1", "ZK_FUZZ_ALLOWED": "x|y"}),
+    ({"ASAN_OPTIONS": "a=1:max_allocation_size_mb=1024:b=2"}, "routine", "",
+     {"ASAN_OPTIONS": "a=1:max_allocation_size_mb=1024:b=2", "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}),
+    ({"ASAN_OPTIONS": "a=1:max_allocation_size_mb=1024:b=2"}, "memory", "z",
+     {"ASAN_OPTIONS": "a=1:max_allocation_size_mb=16:b=2", "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1",
+      "ZK_FUZZ_ALLOWED": "z"}),
+    ({"PATH": "/bin"}, "memory", None, {"PATH": "/bin", "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}),
+])
+def test_batch_environment(base, kind, allowed, expected):
+    before = dict(base)
+    assert batch_environment(worker_environments(base), kind, allowed) == expected
+    assert base == before
+
+
+def _run_batch(args, environments, tmpdir, tag, allowed):
+    """Runs one batch in its worker process; the failure's text, or None.
+    Runs on the pool's threads: reads nothing that pytest changes (the
+    environments are built in the main thread, every path is absolute)."""
+    env = batch_environment(environments, args[0], allowed)
     cmd = [sys.executable, WORKER] + args + [os.path.join(tmpdir, tag)]
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=tmpdir,
                             stdin=subprocess.DEVNULL, env=env, start_new_session=True)
@@ -117,8 +154,14 @@ def batches(request, tmp_path_factory):
     selected = [item.callspec.params["modname"] for item in request.session.items
                 if item.originalname == "test_module_survives_malformed_input"]
     tmpdir = str(tmp_path_factory.mktemp("fuzz"))
+    # The workers' environments are built here, in the main thread, before
+    # the pool starts: pytest sets and removes PYTEST_CURRENT_TEST in
+    # os.environ at every phase of every test while the batches run, and a
+    # thread that copied os.environ could list a key and find it gone.
+    environments = worker_environments(dict(os.environ))
     pool = ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
-    futures = {m: [pool.submit(_run_batch, args, tmpdir, tag, allowed) for args, tag, allowed in jobs_of(m)]
+    futures = {m: [pool.submit(_run_batch, args, environments, tmpdir, tag, allowed)
+                   for args, tag, allowed in jobs_of(m)]
                for m in selected}
     yield futures
     pool.shutdown(wait=True, cancel_futures=True)

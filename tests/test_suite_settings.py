@@ -36,7 +36,7 @@ def test_one_configuration_at_the_root(pytestconfig):
 
 def test_pytest_timeout_is_required_as_one_range(pytestconfig):
     """The same requirement in the test extra, the configuration and the
-    setup script: a range, so that pytest starts with any version of it."""
+    setup script: a range, so that pytest starts with any version in it."""
     pyproject = re.findall(r'"(pytest-timeout\b[^"]*)"', (ROOT / "pyproject.toml").read_text())
     setup = re.findall(r'"(pytest-timeout\b[^"]*)"', (ROOT / "tools" / "setup-env").read_text())
     required = [p for p in pytestconfig.getini("required_plugins") if p.startswith("pytest-timeout")]

@@ -18,7 +18,7 @@ def _sanitized():
 SANITIZED = _sanitized()
 
 
-# Seconds past a test's time limit (pytest.ini) after which the watchdog ends
+# Seconds past a test's time limit (pyproject.toml) after which the watchdog ends
 # the process.
 WATCHDOG_GRACE = 10.0
 _WATCHDOG_FILE = pytest.StashKey[object]()

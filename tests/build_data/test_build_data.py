@@ -22,7 +22,7 @@ def _extension():
 
 def _readelf_build_id(path):
     out = subprocess.run([shutil.which("readelf") or "readelf", "-n", path], capture_output=True, text=True,
-                         check=True).stdout
+                         check=True, timeout=60).stdout
     found = re.findall(r"Build ID: ([0-9a-f]+)", out)
     assert len(found) == 1, out
     return found[0]

@@ -56,7 +56,7 @@ def run_lint(tmp_path, files):
         path = tmp_path / "src" / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text)
-    return subprocess.run([sys.executable, str(LINT), str(tmp_path)], capture_output=True, text=True)
+    return subprocess.run([sys.executable, str(LINT), str(tmp_path)], capture_output=True, text=True, timeout=300)
 
 
 def departures(result):

@@ -839,7 +839,7 @@ def derive_all(modules, source, jobs=None):
         # the working directory of the calls: files a routine writes stay there
         with tempfile.TemporaryDirectory(prefix="zk-faces-", dir=scratch_root) as scratch:
             proc = subprocess.run([sys.executable, script, source, module], cwd=scratch,
-                                  capture_output=True, env=env, stdin=subprocess.DEVNULL)
+                                  capture_output=True, env=env, stdin=subprocess.DEVNULL, timeout=300)
         if proc.returncode != 0:
             raise RuntimeError("face worker of %s failed:\n%s" % (module, proc.stderr.decode()[-4000:]))
         return json.loads(proc.stdout)[module]

@@ -48,7 +48,8 @@ def generate(tmp_path, block):
     (src / "modules.txt").write_text("utility\n")
     (src / "utility.pyf").write_text("module utility\n%s\nend module utility\n" % block)
     (headers / "core" / "utility.hpp").write_text("")
-    return subprocess.run([sys.executable, DRIVER, str(src), str(out), str(headers)], capture_output=True, text=True)
+    return subprocess.run([sys.executable, DRIVER, str(src), str(out), str(headers)], capture_output=True, text=True,
+                          timeout=300)
 
 
 @pytest.mark.parametrize("case, refusal", [

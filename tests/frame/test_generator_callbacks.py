@@ -101,7 +101,7 @@ def run_driver(tmp_path, files):
         (tmp_path / "src" / "lib").mkdir(parents=True, exist_ok=True)
         (tmp_path / "src" / "lib" / (name + ".hpp")).write_text("")
     r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(tmp_path / "src")],
-                       capture_output=True, text=True)
+                       capture_output=True, text=True, timeout=300)
     return r, out
 
 

@@ -166,13 +166,13 @@ def generate(tmp_path, pyf):
     (py / "modules.txt").write_text("probe\n")
     (py / "probe.pyf").write_text(pyf)
     return subprocess.run([sys.executable, DRIVER, str(py), str(gen), str(src)], capture_output=True, text=True,
-                          env=ENV)
+                          env=ENV, timeout=300)
 
 
 def compile_only(source, *include_dirs):
     includes = [x for d in include_dirs for x in ("-I", str(d))]
     return subprocess.run([CXX, "-std=c++20", "-fsyntax-only"] + includes + [str(source)],
-                          capture_output=True, text=True, env=ENV)
+                          capture_output=True, text=True, env=ENV, timeout=300)
 
 
 def build(tmp_path, pyf):

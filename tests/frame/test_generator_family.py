@@ -47,7 +47,8 @@ def generate(tmp_path, pyf, header=HEADER):
     (src / "probe" / "probe.hpp").write_text(header)
     (py / "modules.txt").write_text("probe\n")
     (py / "probe.pyf").write_text(pyf)
-    r = subprocess.run([sys.executable, DRIVER, str(py), str(gen), str(src)], capture_output=True, text=True)
+    r = subprocess.run([sys.executable, DRIVER, str(py), str(gen), str(src)], capture_output=True, text=True,
+                       timeout=300)
     return r, gen, src
 
 
@@ -115,7 +116,7 @@ def test_member_entry_type_is_checked_at_build(tmp_path, entry, ok):
     definitions = tmp_path / "definitions.cpp"
     definitions.write_text(DEFINITIONS.replace("void umaty_" + ENTRY, "void umaty_" + entry))
     c = subprocess.run([CXX, "-std=c++20", "-fsyntax-only", "-I", str(gen), "-I", os.path.join(ROOT, "src"),
-                        str(definitions)], capture_output=True, text=True)
+                        str(definitions)], capture_output=True, text=True, timeout=300)
     assert (c.returncode == 0) == ok, c.stderr
     if not ok:
         # the member's declaration stands at its family line

@@ -85,7 +85,7 @@ def test_only_exported_symbols():
     if nm is None:
         pytest.skip("nm not available")
     out = subprocess.run([nm, "-D", "--defined-only", _zelkor.__file__],
-                         capture_output=True, text=True, check=True).stdout
+                         capture_output=True, text=True, check=True, timeout=60).stdout
     names = [l.split()[-1] for l in out.splitlines() if l.strip()]
     assert names == ["PyInit__zelkor"]
 

@@ -30,7 +30,7 @@ def test_adapter_text(tmp_path):
     (tmp_path / "src" / "core").mkdir(parents=True)
     (tmp_path / "src" / "core" / "utility.hpp").write_text("")
     r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(tmp_path / "src")],
-                       capture_output=True, text=True)
+                       capture_output=True, text=True, timeout=300)
     assert r.returncode == 0, r.stderr + r.stdout
     c = (out / "_zelkormodule.c").read_text()
     cpp = (out / "_zelkor_init.cpp").read_text()

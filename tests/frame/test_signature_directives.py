@@ -93,7 +93,7 @@ def generate(tmp_path, pyf):
     py = write(tmp_path, pyf)
     gen = tmp_path / "gen"
     return subprocess.run([sys.executable, DRIVER, str(py), str(gen), str(tmp_path / "src")],
-                          capture_output=True, text=True), gen
+                          capture_output=True, text=True, timeout=300), gen
 
 
 def section(c, name):
@@ -317,7 +317,7 @@ def generate_entries(tmp_path, pyf=ENTRY_PYF):
     py = write(tmp_path, pyf, ENTRY_HEADER)
     out = tmp_path / "entries"
     return subprocess.run([sys.executable, DRIVER, "--entries", str(py), str(out), str(tmp_path / "src")],
-                          capture_output=True, text=True), out
+                          capture_output=True, text=True, timeout=300), out
 
 
 def test_entry_forms(tmp_path):
@@ -359,9 +359,9 @@ def test_generated_entries_compute(tmp_path):
     exe = tmp_path / "probe"
     c = subprocess.run([CXX, "-std=c++20", "-Wall", "-Wextra", "-Werror", "-I", str(tmp_path / "src"), "-I", str(out),
                         "-I", os.path.join(ROOT, "src"), str(out / "zelkor_entries.cpp"), str(tmp_path / "main.cpp"),
-                        "-o", str(exe)], capture_output=True, text=True)
+                        "-o", str(exe)], capture_output=True, text=True, timeout=300)
     assert c.returncode == 0, c.stderr
-    run = subprocess.run([str(exe)], capture_output=True, text=True)
+    run = subprocess.run([str(exe)], capture_output=True, text=True, timeout=60)
     assert run.returncode == 0
     assert run.stdout.splitlines() == [
         "scaled 12 10",           # 4 * 3, and the declared default 2.5 for a null factor
@@ -489,7 +489,7 @@ def test_broken_binding_is_reported_at_its_line(tmp_path):
     assert r.returncode == 0, r.stderr + r.stdout
     c = subprocess.run([CXX, "-std=c++20", "-fsyntax-only", "-I", str(tmp_path / "src"), "-I", str(out),
                         "-I", os.path.join(ROOT, "src"), str(out / "zelkor_entries.cpp")],
-                       capture_output=True, text=True)
+                       capture_output=True, text=True, timeout=300)
     assert c.returncode != 0
     place = "%s:%d:" % (tmp_path / "python" / "probe.pyf", line_of(pyf, "        !zk binding: t = zk::probe::length(m)"))
     assert re.search(re.escape(place) + r"\d+: error: ", c.stderr), c.stderr

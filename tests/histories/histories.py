@@ -212,7 +212,7 @@ def derive_all(routines=None, jobs=None):
     def run(routine):
         with tempfile.TemporaryDirectory(prefix="zk-histories-", dir=scratch_root) as scratch:
             proc = subprocess.run([sys.executable, script, routine], cwd=scratch,
-                                  capture_output=True, env=env, stdin=subprocess.DEVNULL)
+                                  capture_output=True, env=env, stdin=subprocess.DEVNULL, timeout=300)
         if proc.returncode != 0:
             raise RuntimeError("history worker of %s failed:\n%s" % (routine, proc.stderr.decode()[-4000:]))
         return json.loads(proc.stdout)[routine]

@@ -131,7 +131,7 @@ def _run_batch(args, environments, tmpdir, tag, allowed):
         output, _ = proc.communicate(timeout=TIMEOUT)
     except subprocess.TimeoutExpired:
         os.killpg(proc.pid, signal.SIGKILL)
-        proc.communicate()
+        proc.communicate(timeout=10)  # the output of a killed group
         return "%s: hangs (case %s)" % (tag, _progress(os.path.join(tmpdir, tag + ".progress")))
     if proc.returncode != 0:
         return "%s: %s" % (tag, output.decode("latin-1")[-6000:])

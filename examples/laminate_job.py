@@ -13,7 +13,8 @@ failure, ends the job and shows that the job tables are released.
 
 Without an argument the workspace is a new temporary directory. Everything
 is written there, including results.json (the numbers printed here) and,
-when matplotlib is importable, path.png.
+when matplotlib is importable (bash tools/install-extra plot adds it to
+.venv), path.png: the load path beside the failure indices of every ply.
 """
 import json
 import os
@@ -48,6 +49,7 @@ DAMAGE_CENTRE, DAMAGE_RADIUS = (10.0, 10.0, 0.0), 5.0
 EPS_END, NINC = 0.012, 40        # the membrane strain ramp of the loading step
 NSTATV = 40                      # the damage block and nothing else
 SHOW = (10, 20, 30, 40)          # increments whose indices are printed
+POINT = 2                        # the material point whose load path and indices are shown
 
 CARDS = {
     "StepCard": ("++Begin Step, StepID=2\n"
@@ -97,6 +99,84 @@ def laminate_stress(sig, angle):
 
 def event(lop, kstep=0, kinc=0, time=(0.0, 0.0), dtime=0.0):
     tl.uexternaldb_iocontrol(lop, 0, list(time), dtime, kstep, kinc)
+
+
+def plot_series(results):
+    """The curves of path.png, from the numbers of results.json: Nx of POINT
+    against ex, and for every mode in use the failure index of each ply
+    against the ex of the stress it was evaluated on. Plies with the same
+    index at every evaluation (the mirrored plies of a symmetric stack) share
+    one curve."""
+    nx = ([p["ex"] for p in results["path"]], [p["Nx"] for p in results["path"]])
+    ex = [rec["ex"] for rec in results["indices"]]
+    curves = []
+    for m, code in enumerate(results["codes"]):
+        if not code:
+            continue
+        for k, angle in enumerate(results["angles"], start=1):
+            values = [rec["r"]["%d,%d" % (POINT, k)][m] for rec in results["indices"]]
+            same = next((c for c in curves if c["mode"] == MODES[m] and c["index"] == values), None)
+            if same:
+                same["plies"].append(k)
+            else:
+                curves.append({"mode": MODES[m], "plies": [k], "angle": angle, "ex": ex, "index": values})
+    return {"point": POINT, "nx": nx, "curves": curves, "fpf": results["fpf"]}
+
+
+def draw(series):
+    """One figure of two panels: Nx against ex, and the failure indices
+    against ex with the line of index 1; the first-ply failure is marked in
+    both. Returns the figure, or None when matplotlib is not importable."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        return None
+    fig, (left, right) = plt.subplots(1, 2, figsize=(11, 4.5), sharex=True)
+    left.plot(*series["nx"], color="k", label="Nx")
+    # a colour per ply (or plies sharing a curve), a line style per mode
+    styles, colours = {"fibre": "-", "matrix": "--"}, {}
+    for c in series["curves"]:
+        plies = ", ".join(map(str, c["plies"]))
+        colour = colours.setdefault(plies, "C%d" % len(colours))
+        label = "%s %s (%g deg), %s" % ("ply" if len(c["plies"]) == 1 else "plies", plies, c["angle"], c["mode"])
+        right.plot(c["ex"], c["index"], styles.get(c["mode"], ":"), color=colour, label=label)
+    right.axhline(1.0, color="k", linewidth=0.8, label="index 1 (failure)")
+    fpf = series["fpf"]
+    if fpf:
+        text = "first-ply failure: ply %d (%g deg), %s\nex = %.5f, Nx = %.1f N/mm" % (
+            fpf["ply"], fpf["angle"], fpf["mode"], fpf["ex"], fpf["Nx"])
+        for ax, y in ((left, fpf["Nx"]), (right, 1.0)):
+            ax.axvline(fpf["ex"], color="0.5", linewidth=0.8, linestyle=":")
+            ax.plot([fpf["ex"]], [y], "o", color="k", label=text if ax is left else "first-ply failure")
+        left.axvspan(fpf["ex"], series["nx"][0][-1], color="0.92", zorder=0,
+                     label="beyond: the undamaged laminate\n(the plies are not degraded)")
+    left.set_ylabel("membrane force Nx (N/mm)")
+    right.set_ylabel("failure index (1 at failure)")
+    for ax in (left, right):
+        ax.set_xlabel("membrane strain ex (mm/mm)")
+        ax.set_xlim(0.0, series["nx"][0][-1])
+        ax.set_ylim(bottom=0.0)
+        ax.grid(True, linewidth=0.3)
+        ax.legend(loc="upper left", fontsize="small")
+    left.set_title("load path of point %d" % series["point"])
+    right.set_title("failure indices of point %d (on the stress of the increment before)" % series["point"],
+                    fontsize="medium")
+    fig.tight_layout()
+    return fig
+
+
+def write_plot(results, path):
+    """path.png from the numbers of results.json; False when matplotlib is
+    not importable."""
+    fig = draw(plot_series(results))
+    if fig is None:
+        return False
+    fig.savefig(path, dpi=100)
+    import matplotlib.pyplot as plt
+    plt.close(fig)
+    return True
 
 
 def main(workspace):
@@ -175,22 +255,23 @@ def main(workspace):
         indices.append({"ex": float(eps_old[0]),
                         "r": {"%d,%d" % key: slots(*key, 13, 17) for key in state},
                         "flags": {"%d,%d" % key: slots(*key, 7, 12) for key in state}})
-        n = resultant(2)
+        n = resultant(POINT)
         path.append({"kinc": kinc, "ex": float(eps_new[0]), "ey": float(eps_new[1]), "Nx": float(n[0]),
                      "Ny": float(n[1])})
         eps_old = eps_new
 
-    print("\nload path (point 2):\n  inc        ex         ey       Nx (N/mm)")
+    print("\nload path (point %d):\n  inc        ex         ey       Nx (N/mm)" % POINT)
     for p in path[::5] + [path[-1]]:
         print("  %3d  %9.6f  %9.6f  %10.2f" % (p["kinc"], p["ex"], p["ey"], p["Nx"]))
 
-    print("\nfailure indices (slots 13-17) of point 2, evaluated at the start of an increment on the ply "
-          "stress of the increment before (modes %s off):" % ", ".join(MODES[m] for m in range(5) if not CODES[m]))
+    print("\nfailure indices (slots 13-17) of point %d, evaluated at the start of an increment on the ply "
+          "stress of the increment before (modes %s off):"
+          % (POINT, ", ".join(MODES[m] for m in range(5) if not CODES[m])))
     for kinc in SHOW:
         rec = indices[kinc - 1]
         print("  increment %d (stress at ex = %.5f):" % (kinc, rec["ex"]))
         for k in range(1, nplies + 1):
-            r = rec["r"]["2,%d" % k]
+            r = rec["r"]["%d,%d" % (POINT, k)]
             print("    ply %d (%3g deg)  " % (k, angles[k - 1])
                   + "  ".join("%s %.3f" % (MODES[m], r[m]) for m in range(5) if CODES[m]))
 
@@ -235,22 +316,10 @@ def main(workspace):
                "errstring": message, "released": released, "codes": CODES, "angles": angles.tolist()}
     with open(os.path.join(workspace, "results.json"), "w") as f:
         json.dump(results, f, indent=1)
-    try:
-        import matplotlib
-        matplotlib.use("Agg")
-        import matplotlib.pyplot as plt
-    except ImportError:
-        print("results:", os.path.join(workspace, "results.json"), "(no matplotlib: no plot)")
+    if not write_plot(results, os.path.join(workspace, "path.png")):
+        print("results:", os.path.join(workspace, "results.json"),
+              "(no matplotlib: no plot; bash tools/install-extra plot adds it)")
         return status
-    fig, ax = plt.subplots(figsize=(6, 4))
-    ax.plot([p["ex"] for p in path], [p["Nx"] for p in path], label="Nx")
-    if fpf:
-        ax.plot([fpf["ex"]], [fpf["Nx"]], "o", label="first-ply failure")
-    ax.set_xlabel("ex")
-    ax.set_ylabel("Nx (N/mm)")
-    ax.legend()
-    fig.tight_layout()
-    fig.savefig(os.path.join(workspace, "path.png"))
     print("results:", os.path.join(workspace, "results.json"), "and path.png")
     return status
 

@@ -1,15 +1,21 @@
 """The example job (examples/laminate_job.py) run in a fresh interpreter and
 checked against classical lamination theory computed here from the card
-files it wrote."""
+files it wrote; its plot against the numbers it printed; the optional
+dependency group that brings the plot's matplotlib."""
+import importlib.util
 import json
+import re
 import subprocess
 import sys
 from pathlib import Path
 
+from packaging.requirements import Requirement
+
 import numpy as np
 import pytest
 
-SCRIPT = Path(__file__).resolve().parents[2] / "examples" / "laminate_job.py"
+ROOT = Path(__file__).resolve().parents[2]
+SCRIPT = ROOT / "examples" / "laminate_job.py"
 MODES = ["general", "fibre", "matrix", "delamination", "core"]
 
 
@@ -137,3 +143,114 @@ def test_predefined_damage_marks_its_point(run):
     # no failure flag comes from the loading before first-ply failure
     before = history[results["fpf"]["increment"] - 2]
     assert sum(sum(f) for f in before["flags"].values()) == 1.0
+
+
+@pytest.fixture(scope="module")
+def job():
+    """The example's module, for the functions that draw its plot."""
+    spec = importlib.util.spec_from_file_location("laminate_job", SCRIPT)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def printed_indices(stdout):
+    """{increment: (ex, {ply: {mode: index}})} of the failure indices the job printed."""
+    shown, current = {}, None
+    for line in stdout.splitlines():
+        m = re.fullmatch(r"  increment (\d+) \(stress at ex = (\S+)\):", line)
+        if m:
+            current = shown[int(m[1])] = (float(m[2]), {})
+            continue
+        m = re.fullmatch(r"    ply (\d+) \( *(\S+) deg\)  (.*)", line)
+        if m and current:
+            pairs = m[3].split()
+            current[1][int(m[1])] = {pairs[i]: float(pairs[i + 1]) for i in range(0, len(pairs), 2)}
+    return shown
+
+
+def test_plot_data_are_the_printed_numbers(run, job):
+    proc, _, _, results = run
+    series = job.plot_series(results)
+    assert series["nx"] == ([p["ex"] for p in results["path"]], [p["Nx"] for p in results["path"]])
+    assert series["fpf"] == results["fpf"]
+    # every ply once per mode in use, and a curve shared only by plies whose indices are equal
+    in_use = [m for m, code in zip(MODES, results["codes"]) if code]
+    assert sorted({c["mode"] for c in series["curves"]}) == sorted(in_use) == ["fibre", "matrix"]
+    nplies = len(results["angles"])
+    for mode in in_use:
+        plies = sorted(k for c in series["curves"] if c["mode"] == mode for k in c["plies"])
+        assert plies == list(range(1, nplies + 1)), mode
+    history = results["indices"]
+    for c in series["curves"]:
+        m = MODES.index(c["mode"])
+        assert c["ex"] == [rec["ex"] for rec in history]
+        for k in c["plies"]:
+            assert c["angle"] == results["angles"][k - 1]
+            assert c["index"] == [rec["r"]["%d,%d" % (job.POINT, k)][m] for rec in history], (k, c["mode"])
+    # the numbers printed at the shown increments lie on the curves (to their three decimals)
+    shown = printed_indices(proc.stdout)
+    assert sorted(shown) == list(job.SHOW)
+    for kinc, (ex, plies) in shown.items():
+        assert sorted(plies) == list(range(1, nplies + 1))
+        for c in series["curves"]:
+            assert c["ex"][kinc - 1] == pytest.approx(ex, abs=5e-6)
+            for k in c["plies"]:
+                assert abs(c["index"][kinc - 1] - plies[k][c["mode"]]) <= 5e-4, (kinc, k, c["mode"])
+    # the first-ply failure lies where the curve of its ply and mode crosses 1
+    fpf = series["fpf"]
+    curve = next(c for c in series["curves"] if c["mode"] == fpf["mode"] and fpf["ply"] in c["plies"])
+    i = fpf["increment"] - 1
+    assert curve["index"][i - 1] < 1.0 <= curve["index"][i] == fpf["index"]
+    assert curve["ex"][i - 1] < fpf["ex"] <= curve["ex"][i]
+
+
+def test_plot_is_written_when_matplotlib_is_importable(run, job):
+    proc, ws, _, results = run
+    if importlib.util.find_spec("matplotlib") is None:
+        assert not (ws / "path.png").exists()
+        assert "no matplotlib: no plot; bash tools/install-extra plot adds it" in proc.stdout
+        return
+    png = (ws / "path.png").read_bytes()
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    assert "and path.png" in proc.stdout
+    # what is drawn: Nx beside the indices, index 1 and the first-ply failure in both panels
+    series = job.plot_series(results)
+    fig = job.draw(series)
+    try:
+        left, right = fig.axes
+        for ax in (left, right):
+            assert ax.get_xlabel() == "membrane strain ex (mm/mm)"
+        assert left.get_ylabel() == "membrane force Nx (N/mm)"
+        assert right.get_ylabel().startswith("failure index")
+        fpf = series["fpf"]
+        lines = {ax: [line.get_xydata().tolist() for line in ax.get_lines()] for ax in (left, right)}
+        assert np.column_stack(series["nx"]).tolist() in lines[left]
+        assert [[fpf["ex"], fpf["Nx"]]] in lines[left]
+        for c in series["curves"]:
+            assert np.column_stack([c["ex"], c["index"]]).tolist() in lines[right]
+        assert [[fpf["ex"], 1.0]] in lines[right]
+        (one,) = [line for line in right.get_lines() if line.get_label() == "index 1 (failure)"]
+        assert list(one.get_ydata()) == [1.0, 1.0]
+        labels = right.get_legend_handles_labels()[1]
+        assert len(labels) == len(series["curves"]) + 2 and labels[-2] == "index 1 (failure)"
+    finally:
+        import matplotlib.pyplot as plt
+        plt.close(fig)
+
+
+def test_plot_group_keeps_the_pinned_numpy():
+    try:
+        import tomllib
+    except ModuleNotFoundError:
+        from pip._vendor import tomli as tomllib
+    project = tomllib.loads((ROOT / "pyproject.toml").read_text())["project"]
+    assert "numpy==1.24.4" in project["dependencies"]
+    groups = project["optional-dependencies"]
+    assert not any(Requirement(r).name == "matplotlib" for r in groups["test"])
+    (plot,) = (Requirement(r) for r in groups["plot"])
+    assert plot.name == "matplotlib"
+    # matplotlib 3.11 is the first release that needs NumPy 1.25 or later;
+    # 3.7.5 and 3.10.9 were checked beside NumPy 1.24.4
+    assert not any(plot.specifier.contains(v) for v in ("3.11.0", "3.11.2", "3.12", "4.0"))
+    assert plot.specifier.contains("3.7.5") and plot.specifier.contains("3.10.9")

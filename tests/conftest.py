@@ -8,6 +8,8 @@ import sys
 import numpy as np
 import pytest
 
+import build_tree
+
 
 def _sanitized():
     with open("/proc/self/maps") as f:
@@ -24,7 +26,19 @@ WATCHDOG_GRACE = 10.0
 _WATCHDOG_FILE = pytest.StashKey[object]()
 
 
+def pytest_addoption(parser):
+    group = parser.getgroup("zelkor", "the build tree of the imported _zelkor (tests/build_tree.py)")
+    group.addoption("--build-tree", action="append", default=[], metavar="DIR",
+                    help="a tree to look for the build tree of the imported _zelkor in, before the "
+                         "directories of build/ (relative names from the checkout; may be repeated)")
+    group.addoption("--require-build-tree", action="store_true",
+                    help="a test that needs the build tree of the imported _zelkor fails without it "
+                         "instead of being skipped (tools/run-tests and CI)")
+
+
 def pytest_configure(config):
+    # Read here, in the main thread, once: the tests ask build_tree.
+    build_tree.configure(config.getoption("build_tree"), config.getoption("require_build_tree"))
     config.addinivalue_line("markers", "robustness: the malformed-input harness over every routine "
                                        "(selected by default; -m 'not robustness' leaves it out)")
     config.addinivalue_line("markers", "no_sanitizer: measures memory growth, runs valgrind or limits the "

@@ -158,6 +158,10 @@ def generated_source():
     return path
 
 
+# The start of the reason of a test skipped for want of the tree.
+NEEDS = "needs the build tree of the imported _zelkor"
+
+
 def for_test(get, *args):
     """get(*args) for a test that needs the build tree (tree, data,
     generated_source or a function that calls them): without the tree the
@@ -167,7 +171,7 @@ def for_test(get, *args):
     try:
         return get(*args)
     except MissingBuildData as e:
-        reason = "needs the build tree of the imported _zelkor: %s" % e
-        if _required:
-            pytest.fail(reason + " (this run requires it: --require-build-tree)", pytrace=False)
-        pytest.skip(reason)
+        reason = "%s: %s" % (NEEDS, e)
+    if _required:
+        pytest.fail(reason + " (this run requires it: --require-build-tree)", pytrace=False)
+    pytest.skip(reason)

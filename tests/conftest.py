@@ -70,6 +70,20 @@ def pytest_timeout_cancel_timer(item):
     faulthandler.cancel_dump_traceback_later()
 
 
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    """A test skipped for want of the build tree (build_tree.for_test) is
+    reported at the test, not at the helper that skipped it, so that `-rs`
+    names the tests."""
+    outcome = yield
+    report = outcome.get_result()
+    if report.skipped and isinstance(report.longrepr, tuple) and len(report.longrepr) == 3 and \
+            str(report.longrepr[2]).startswith(("Skipped: " + build_tree.NEEDS, build_tree.NEEDS)):
+        path, line = item.reportinfo()[:2]
+        if line is not None:
+            report.longrepr = (str(path), line + 1, report.longrepr[2])
+
+
 def pytest_unconfigure(config):
     watchdog_file = config.stash.get(_WATCHDOG_FILE, None)
     if watchdog_file is not None and watchdog_file is not sys.stderr:

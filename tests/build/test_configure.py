@@ -43,10 +43,13 @@ FOREIGN = [
 
 def _tool(name):
     """The tool of the project's environment (beside the interpreter), else
-    the one on PATH."""
+    the one on PATH; without it the test is skipped (an installed module's
+    environment need not have the build's tools)."""
     beside = Path(sys.executable).parent / name
     found = str(beside) if beside.exists() else shutil.which(name)
-    assert found, "%s is needed to configure the project" % name
+    if not found:
+        pytest.skip("needs %s to configure the project (the environment of `bash tools/run-tests` has cmake and "
+                    "ninja; cc and ar: apt-get install g++)" % name)
     return found
 
 

@@ -899,12 +899,6 @@ def derive_all(modules, checks, jobs=None):
     return {m: done[m] for m in modules}
 
 
-def _sanitized():
-    """Whether this process runs on the build with AddressSanitizer."""
-    with open("/proc/self/maps") as f:
-        return "libasan" in f.read()
-
-
 def main(argv):
     import warnings
     warnings.simplefilter("ignore")

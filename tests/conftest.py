@@ -8,6 +8,8 @@ import sys
 import numpy as np
 import pytest
 
+import build_tree
+
 
 def _sanitized():
     with open("/proc/self/maps") as f:
@@ -24,7 +26,19 @@ WATCHDOG_GRACE = 10.0
 _WATCHDOG_FILE = pytest.StashKey[object]()
 
 
+def pytest_addoption(parser):
+    group = parser.getgroup("zelkor", "the build tree of the imported _zelkor (tests/build_tree.py)")
+    group.addoption("--build-tree", action="append", default=[], metavar="DIR",
+                    help="a tree to look for the build tree of the imported _zelkor in, before the "
+                         "directories of build/ (relative names from the checkout; may be repeated)")
+    group.addoption("--require-build-tree", action="store_true",
+                    help="a test that needs the build tree of the imported _zelkor fails without it "
+                         "instead of being skipped (tools/run-tests and CI)")
+
+
 def pytest_configure(config):
+    # Read here, in the main thread, once: the tests ask build_tree.
+    build_tree.configure(config.getoption("build_tree"), config.getoption("require_build_tree"))
     config.addinivalue_line("markers", "robustness: the malformed-input harness over every routine "
                                        "(selected by default; -m 'not robustness' leaves it out)")
     config.addinivalue_line("markers", "no_sanitizer: measures memory growth, runs valgrind or limits the "
@@ -54,6 +68,20 @@ def pytest_timeout_set_timer(item, settings):
 @pytest.hookimpl(optionalhook=True)
 def pytest_timeout_cancel_timer(item):
     faulthandler.cancel_dump_traceback_later()
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    """A test skipped for want of the build tree (build_tree.for_test) is
+    reported at the test, not at the helper that skipped it, so that `-rs`
+    names the tests."""
+    outcome = yield
+    report = outcome.get_result()
+    if report.skipped and isinstance(report.longrepr, tuple) and len(report.longrepr) == 3 and \
+            str(report.longrepr[2]).startswith(("Skipped: " + build_tree.NEEDS, build_tree.NEEDS)):
+        path, line = item.reportinfo()[:2]
+        if line is not None:
+            report.longrepr = (str(path), line + 1, report.longrepr[2])
 
 
 def pytest_unconfigure(config):

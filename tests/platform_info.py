@@ -104,13 +104,15 @@ DECIDING = ("machine", "processor features", "C library", "compiler", "compile f
             "NumPy BLAS kernel")
 
 
-def describe():
-    """The running platform: {field: text}, in a fixed order.  Raises
-    build_tree.MissingBuildData without the build data of the extension."""
+def describe(build=None):
+    """The running platform: {field: text}, in a fixed order, with the
+    compiler and compile flags of build ({"compiler", "compile flags"}; by
+    default the build data of the extension's tree, tests/build_tree.py).
+    Raises build_tree.MissingBuildData without that tree or its data."""
     import numpy
     model, features = _cpu()
     blas, core = _numpy_blas()
-    build = build_tree.data("build.json")
+    build = build_tree.data("build.json") if build is None else build
     return {
         "machine": platform.machine(),
         "processor": model,
@@ -137,12 +139,12 @@ def running():
     return _RUNNING
 
 
-def mismatch(recorded):
-    """Lines that set the platform of a recording beside the running one:
-    both values of a field where they differ, marked with '*' where the
-    field decides bits."""
+def mismatch(recorded, now=None):
+    """Lines that set the platform of a recording beside the running one
+    (or now, a description): both values of a field where they differ,
+    marked with '*' where the field decides bits."""
     try:
-        now = running()
+        now = running() if now is None else now
     except build_tree.MissingBuildData as e:
         return "recorded on: %s\nrunning on:  not known (%s)" % (
             "; ".join("%s %s" % kv for kv in (recorded or {}).items()) or "(no platform kept with the data)", e)

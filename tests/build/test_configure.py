@@ -67,8 +67,12 @@ _ENVIRONMENT = _caller_environment()
 
 
 def _tool(name):
+    """A tool found at import; without it the test is skipped (an installed
+    module's environment need not have the build's tools)."""
     found = _TOOLS[name]
-    assert found, "%s is needed to configure the project" % name
+    if not found:
+        pytest.skip("needs %s to configure the project (the environment of `bash tools/run-tests` has cmake and "
+                    "ninja; cc and ar: apt-get install g++)" % name)
     return found
 
 

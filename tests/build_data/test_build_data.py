@@ -1,8 +1,9 @@
 """The build tree of the extension under test and the data its build wrote
 for the tests (tests/build_tree.py): the tree is the one whose extension is
 the imported one, its compile flags are those of the commands that compiled
-the library, its compiler the one that built the extension, and a module
-without its tree or data is a clear error."""
+the library, its compiler the one that built the extension (these need the
+tree), and a module without its tree or data is a clear error, which skips
+a test that needs them, or fails it where the run requires the tree."""
 import json
 import os
 import re
@@ -29,15 +30,15 @@ def _readelf_build_id(path):
 
 
 def _tree_extension():
-    tree = build_tree.tree()
+    tree = build_tree.for_test(build_tree.tree)
     names = [n for n in os.listdir(tree) if n.startswith("_zelkor.") and n.endswith(".so")]
     assert len(names) == 1, names
     return os.path.join(tree, names[0])
 
 
 def test_the_tree_is_the_one_of_the_imported_extension():
-    tree, extension = build_tree.tree(), _extension()
-    assert os.path.dirname(tree) == build_tree.BUILD
+    tree, extension = build_tree.for_test(build_tree.tree), _extension()
+    assert tree in build_tree.candidates()
     assert build_tree.build_id(extension) == _readelf_build_id(extension)
     assert build_tree.build_id(_tree_extension()) == _readelf_build_id(extension)
 
@@ -61,17 +62,17 @@ def _library_flags(command):
 
 
 def test_compile_flags_are_those_of_the_library_commands():
-    with open(os.path.join(build_tree.tree(), "compile_commands.json")) as f:
+    with open(os.path.join(build_tree.for_test(build_tree.tree), "compile_commands.json")) as f:
         commands = [e for e in json.load(f) if "/zelkor_lib.dir/" in e["output"]]
     assert len(commands) > 100
-    recorded = build_tree.data("build.json")["compile flags"]
+    recorded = build_tree.for_test(build_tree.data, "build.json")["compile flags"]
     assert "-ffp-contract=off" in recorded.split()
     for e in commands:
         assert sorted(_library_flags(e["command"])) == sorted(recorded.split()), e["file"]
 
 
 def test_compiler_is_the_one_that_built_the_extension():
-    compiler, version = build_tree.data("build.json")["compiler"].split(" ", 1)
+    compiler, version = build_tree.for_test(build_tree.data, "build.json")["compiler"].split(" ", 1)
     with open(_tree_extension(), "rb") as f:
         comments = set(re.findall(rb"GCC: \([^)]*\) ([\d.]+)|clang version ([\d.]+)", f.read()))
     # (the archives linked in, the C runtime's start files among them, name their own compilers)
@@ -105,3 +106,47 @@ def test_missing_data_are_refused_with_the_command(monkeypatch, tmp_path):
     monkeypatch.setattr(build_tree, "tree", lambda: str(tmp_path))
     with pytest.raises(build_tree.MissingBuildData, match="bash tools/install"):
         build_tree.data("build.json")
+
+
+@pytest.fixture
+def configured():
+    """build_tree.configure for one test; the run's configuration again after it."""
+    named, required = build_tree._named, build_tree._required
+    yield build_tree.configure
+    build_tree._named, build_tree._required = named, required
+    build_tree.tree.cache_clear()
+
+
+def test_a_named_tree_of_any_name_is_found_first(tmp_path, configured):
+    """A tree named with --build-tree (here outside build/, under another
+    name) is searched before build/, its relative name taken from the
+    checkout; it is the tree when its extension is the imported one."""
+    tree = tmp_path / "elsewhere"
+    tree.mkdir()
+    shutil.copyfile(_extension(), tree / os.path.basename(_extension()))
+    configured([str(tree)])
+    assert build_tree.candidates()[0] == str(tree)
+    assert build_tree.tree() == str(tree)
+    configured(["build/some-tree"])
+    assert build_tree._named[0] == os.path.join(build_tree.ROOT, "build", "some-tree")
+
+
+def test_no_tree_names_where_it_looked(tmp_path, configured):
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    with pytest.raises(build_tree.MissingBuildData, match="bash tools/install") as e:
+        build_tree.find_tree(_extension(), [str(empty)])
+    assert str(empty) in str(e.value) and "--build-tree" in str(e.value)
+
+
+@pytest.mark.parametrize("required", [False, True])
+def test_a_test_without_the_tree_is_skipped_or_fails_where_it_is_required(configured, required):
+    def missing():
+        raise build_tree.MissingBuildData("no tree; build it with `bash tools/install`")
+
+    configured(build_tree._named, required)
+    outcome = pytest.fail.Exception if required else pytest.skip.Exception
+    with pytest.raises(outcome, match="needs the build tree of the imported _zelkor: no tree; build it with "
+                                      "`bash tools/install`"):
+        build_tree.for_test(missing)
+    assert build_tree.for_test(lambda x: x + 1, 1) == 2

@@ -18,14 +18,20 @@ Per routine (see derive_routine):
           that;
   checks  the message templates of the routine's check clauses, in the
           order the wrapper evaluates them, from the generated wrapper
-          source of the build (build/wheel/generated/_zelkormodule.c, or
-          build/wheel-san on the sanitizer build).
+          source of the build tree of the installed module
+          (generated/_zelkormodule.c, see tests/build_tree.py).
+The check clauses also decide the extents of the valid calls.  Without the
+build tree the clauses of the recorded data (data/<module>.json: each
+message starts with its clause) stand in for those of the source: the rest
+of the face is derived as with the tree, and only the messages themselves
+are not compared with the build's.
 Every call runs in a forked child of a worker process, so that nothing it
 does (tables it writes, an ending of the process) reaches the caller; a call
 still running after CALL_TIMEOUT seconds has passed the boundary and counts
 as "ok".
 
-usage: faces.py <generated source> <module> ...   (prints the data as JSON)
+usage: faces.py <checks file> <module> ...   (prints the data as JSON; the
+checks file is {module: {routine: [[clause, message template], ...]}})
 """
 import json
 import os
@@ -764,27 +770,60 @@ def source_routines(source):
     return out
 
 
+def _build_tree():
+    """tests/build_tree.py (this file also runs as a script, from tests/faces)."""
+    tests = os.path.dirname(HERE)
+    if tests not in sys.path:
+        sys.path.insert(0, tests)
+    import build_tree
+    return build_tree
+
+
 def generated_source():
-    """The path of the generated wrapper source of the installed module: in
-    the build directory of tools/run-tests for this kind of build, whose
-    documentation texts are those of the installed module."""
-    builds = [os.path.join(ROOT, "build", b) for b in ("wheel", "wheel-san")]
-    if _sanitized():
-        builds.reverse()
+    """The path of the generated wrapper source of the build tree of the
+    installed module (tests/build_tree.py), whose documentation texts are
+    checked to be those of the installed module.  Raises
+    build_tree.MissingBuildData without that tree."""
+    path = _build_tree().generated_source()
     import _zelkor
-    first = None
-    for b in builds:
-        path = os.path.join(b, "generated", "_zelkormodule.c")
+    with open(path) as f:
+        text = f.read()
+    if not _matches(_zelkor, source_routines(text)):
+        raise RuntimeError("the generated wrapper source %s of the build tree of the installed _zelkor does not "
+                           "document its routines as the installed module does" % path)
+    return path
+
+
+def source_checks(path):
+    """{(module, routine): [(clause, message template)]} of the generated
+    wrapper source at path."""
+    with open(path) as f:
+        return {key: checks for key, (_, checks) in source_routines(f.read()).items()}
+
+
+def check_clause(message):
+    """The clause of a recorded check message: "(<clause>) failed for ..."."""
+    end = message.find(") failed for ")
+    if not message.startswith("(") or end < 0:
+        raise ValueError("not a check message: %r" % message)
+    return message[1:end]
+
+
+def recorded_checks(modules):
+    """{(module, routine): [(clause, message template)]} of the recorded
+    data of the modules (data/<module>.json; a module not recorded has
+    none)."""
+    out = {}
+    for module in modules:
+        path = os.path.join(DATA, module + ".json")
         if not os.path.exists(path):
             continue
-        first = first or path
         with open(path) as f:
-            text = f.read()
-        if _matches(_zelkor, source_routines(text)):
-            return path
-    raise SystemExit("no generated wrapper source matches the installed _zelkor (looked in %s%s); "
-                     "build with tools/run-tests" % (", ".join(builds), "" if first is None else
-                                                      ", first found: " + first))
+            recorded = json.load(f)
+        for routine, face in recorded.items():
+            if routine != PLATFORM:
+                out[(module, routine)] = [(check_clause(m), m) for m in face["checks"]]
+    return out
 
 
 def _matches(zk, routines):
@@ -800,9 +839,11 @@ def _matches(zk, routines):
 
 # ---------------------------------------------------------------- modules
 
-def derive_module(zk, module, routines):
+def derive_module(zk, module, checks):
+    """The data of a module object; checks: {routine: [(clause, message
+    template)]} (a routine without an entry has no check clauses)."""
     mod = getattr(zk, module)
-    return {name: derive_routine(getattr(mod, name), routines[(module, name)][1])
+    return {name: derive_routine(getattr(mod, name), [tuple(c) for c in checks.get(name, [])])
             for name in routines_of(zk, module)}
 
 
@@ -826,19 +867,25 @@ def modules_with_routines():
     return [m for m, entries in module_entries(_zelkor) if any(e.endswith("()") for e in entries)]
 
 
-def derive_all(modules, source, jobs=None):
-    """{module: data} of the modules, each derived by its own worker process."""
+def derive_all(modules, checks, jobs=None):
+    """{module: data} of the modules, each derived by its own worker process;
+    checks: {(module, routine): [(clause, message template)]}, of the
+    generated source (source_checks) or recorded (recorded_checks)."""
     # What the pool's threads need is taken here, in the calling thread, so
     # that they read no state of the process that pytest changes while they
     # run (os.environ; tempfile reads TMPDIR and the working directory the
     # first time it looks for its folder).
     env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
     script, scratch_root = os.path.abspath(__file__), tempfile.gettempdir()
+    by_module = {}
+    for (module, routine), clauses in checks.items():
+        if module in modules:
+            by_module.setdefault(module, {})[routine] = [list(c) for c in clauses]
 
     def run(module):
         # the working directory of the calls: files a routine writes stay there
         with tempfile.TemporaryDirectory(prefix="zk-faces-", dir=scratch_root) as scratch:
-            proc = subprocess.run([sys.executable, script, source, module], cwd=scratch,
+            proc = subprocess.run([sys.executable, script, checks_file, module], cwd=scratch,
                                   capture_output=True, env=env, stdin=subprocess.DEVNULL, timeout=300)
         if proc.returncode != 0:
             raise RuntimeError("face worker of %s failed:\n%s" % (module, proc.stderr.decode()[-4000:]))
@@ -848,15 +895,13 @@ def derive_all(modules, source, jobs=None):
     # the module objects with the most routines first, so that no long one
     # starts last
     start = sorted(modules, key=lambda m: -len(routines_of(_zelkor, m)))
-    with ThreadPoolExecutor(max_workers=jobs or os.cpu_count() or 2) as pool:
-        done = dict(zip(start, pool.map(run, start)))
+    with tempfile.TemporaryDirectory(prefix="zk-faces-checks-", dir=scratch_root) as tmp:
+        checks_file = os.path.join(tmp, "checks.json")
+        with open(checks_file, "w") as f:
+            json.dump(by_module, f)
+        with ThreadPoolExecutor(max_workers=jobs or os.cpu_count() or 2) as pool:
+            done = dict(zip(start, pool.map(run, start)))
     return {m: done[m] for m in modules}
-
-
-def _sanitized():
-    """Whether this process runs on the build with AddressSanitizer."""
-    with open("/proc/self/maps") as f:
-        return "libasan" in f.read()
 
 
 def main(argv):
@@ -864,8 +909,8 @@ def main(argv):
     warnings.simplefilter("ignore")
     import _zelkor
     with open(argv[1]) as f:
-        routines = source_routines(f.read())
-    out = {m: derive_module(_zelkor, m, routines) for m in argv[2:]}
+        checks = json.load(f)
+    out = {m: derive_module(_zelkor, m, checks.get(m, {})) for m in argv[2:]}
     sys.stdout.write(json.dumps(out))
     return 0
 

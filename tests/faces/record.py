@@ -16,6 +16,11 @@ changed check or conversion order), on a fresh build of the branch:
 then review `git diff tests/faces/data` and commit the data with the change
 that made it.  Every other difference the test shows is a fault.
 
+The check messages come from the generated wrapper source of the build tree
+of the installed module, and the platform stamp from that tree's build data
+(tests/build_tree.py: a tree under build/, or the one ZK_WHEEL_BUILD names):
+without that tree nothing is recorded.
+
 The script lists the routines whose face the data does not pin down whole
 (no valid call found, a parameter missing from the conversion order); it
 exits 0.  Options: -j N worker processes (default: one per core);
@@ -27,6 +32,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import build_tree  # noqa: E402
 import faces  # noqa: E402
 import platform_info  # noqa: E402
 
@@ -37,8 +43,12 @@ def main(argv=None):
     ap.add_argument("modules", nargs="*", help="module objects (default: every one with routines)")
     opts = ap.parse_args(argv)
     modules = opts.modules or faces.modules_with_routines()
-    source = faces.generated_source()
-    data = faces.derive_all(modules, source, opts.j)
+    try:
+        source = faces.generated_source()
+        platform = platform_info.running()
+    except build_tree.MissingBuildData as e:
+        sys.exit("record.py: nothing recorded: %s" % e)
+    data = faces.derive_all(modules, faces.source_checks(source), opts.j)
     os.makedirs(faces.DATA, exist_ok=True)
     if not opts.modules:
         for name in os.listdir(faces.DATA):
@@ -47,7 +57,7 @@ def main(argv=None):
     gaps = []
     for module in modules:
         with open(os.path.join(faces.DATA, module + ".json"), "w") as f:
-            f.write(faces.dump(faces.with_platform(data[module], platform_info.running())))
+            f.write(faces.dump(faces.with_platform(data[module], platform)))
         gaps += [g for routine, d in data[module].items() for g in faces.gaps(module, routine, d)]
     print("recorded %d routines of %d module objects from %s" % (
         sum(len(d) for d in data.values()), len(data), os.path.relpath(source, faces.ROOT)))

@@ -1,24 +1,43 @@
 """The face of every routine (documentation, conversion order, the error for
 an unconvertible argument at each position, check messages) is the recorded
 one, byte for byte.  A face changed on purpose is recorded again with
-`.venv/bin/python tests/faces/record.py` (see its docstring)."""
+`.venv/bin/python tests/faces/record.py` (see its docstring).
+
+The check messages are those of the generated wrapper source in the build
+tree of the installed module (tests/build_tree.py); without that tree the
+recorded check clauses stand in for the derivation, and only the comparison
+of the messages with the build's is skipped."""
 import difflib
+import functools
 import json
 import os
 
 import pytest
 
+import build_tree
 import faces
 import platform_info
 
 RECORDED = sorted(n[:-5] for n in os.listdir(faces.DATA) if n.endswith(".json"))
 
 
+@functools.lru_cache(maxsize=None)
+def _source_checks():
+    return faces.source_checks(faces.generated_source())
+
+
 @pytest.fixture(scope="module")
 def derived():
     """The data of every module object with routines, derived from the
-    installed module (all modules at once, one worker process each)."""
-    return faces.derive_all(faces.modules_with_routines(), faces.generated_source())
+    installed module (all modules at once, one worker process each) with the
+    check clauses of the build tree's generated source, or the recorded ones
+    without that tree."""
+    modules = faces.modules_with_routines()
+    try:
+        checks = _source_checks()
+    except build_tree.MissingBuildData:
+        checks = faces.recorded_checks(modules)
+    return faces.derive_all(modules, checks)
 
 
 def test_every_module_with_routines_is_recorded():
@@ -44,3 +63,18 @@ def test_face_unchanged(derived, module):
                     "tests/faces/record.py only for a change on purpose):\n%s\n%s"
                     % (module, "; ".join(changed), "\n".join(shown), platform_info.mismatch(platform)),
                     pytrace=False)
+
+
+@pytest.mark.parametrize("module", RECORDED)
+def test_check_messages_are_the_builds(module):
+    """The recorded check messages of every routine, in order, are the
+    message templates of the generated wrapper source that built the
+    installed module; the clause each message starts with is the clause of
+    the source (the stand-in for the derivation without the tree)."""
+    source = build_tree.for_test(_source_checks)
+    recorded = faces.recorded_checks([module])
+    built = {key: checks for key, checks in source.items() if key[0] == module}
+    differ = ["%s: recorded %s, built %s" % (routine, recorded.get((module, routine)), built.get((module, routine)))
+              for routine in sorted({r for _, r in recorded} | {r for _, r in built})
+              if recorded.get((module, routine)) != built.get((module, routine))]
+    assert not differ, "the check messages of module %s differ from the build's:\n%s" % (module, "\n".join(differ))

@@ -1,12 +1,16 @@
 """The criterion tables of the failure modes as the library holds them:
 {mode: {code: Row(name, layout)}} for the modes general, fibre, matrix,
-delamination and core, read from the rows the build of the extension under
-test wrote into its tree (test-data/criterion_tables.json, see
-tests/build_tree.py), which are read through the very lookups the
-dispatchers select with.  The dispatcher tests run every row."""
+delamination and core, read from criterion_tables.json beside this file.
+That file is test data of the checkout: the C++ test CriterionTables
+(tests/cpp/failure/damage/test_criterion_tables.cpp) compares it with the
+library's rows, read through the very lookups the dispatchers select with,
+and writes it again on request (README, "Adding a criterion").  The
+dispatcher tests run every row."""
+import json
+import os
 from typing import NamedTuple
 
-import build_tree
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "criterion_tables.json")
 
 MODES = ("general", "fibre", "matrix", "delamination", "core")
 
@@ -18,7 +22,9 @@ class Row(NamedTuple):
 
 def _tables():
     tables = {}
-    for r in build_tree.data("criterion_tables.json"):
+    with open(DATA) as f:
+        data = json.load(f)
+    for r in data:
         table = tables.setdefault(r["mode"], {})
         assert r["code"] not in table, "code %d of %s twice" % (r["code"], r["mode"])
         table[r["code"]] = Row(r["name"], r["layout"])
@@ -40,4 +46,4 @@ def last(mode):
 
 
 assert tuple(TABLES) == MODES and all(sorted(t) == list(range(1, len(t) + 1)) for t in TABLES.values()), \
-    "the criterion tables of the build are not the five modes with codes 1, 2, ...: %s" % TABLES
+    "the criterion tables of %s are not the five modes with codes 1, 2, ...: %s" % (DATA, TABLES)

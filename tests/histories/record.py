@@ -14,7 +14,9 @@ and commit the data with the change that made it (to see the old values of
 a changed case, run histories.py <routine> on the build before the change).
 Every other difference the test shows is a fault.  The script lists the
 cases whose data changed and the platform it recorded on, which the data
-keep with every routine.
+keep with every routine (its compiler and compile flags from the build tree
+of the installed module, tests/build_tree.py: without that tree nothing is
+recorded).
 Options: -j N worker processes (default: one per core).
 """
 import argparse
@@ -23,6 +25,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import build_tree  # noqa: E402
 import histories  # noqa: E402
 import platform_info  # noqa: E402
 
@@ -35,19 +38,23 @@ def main(argv=None):
     unknown = sorted(set(opts.routines) - set(histories.CASES))
     if unknown:
         ap.error("no histories of %s" % ", ".join(unknown))
+    try:  # the platform stamp needs the build tree's data: before the work
+        platform = platform_info.running()
+    except build_tree.MissingBuildData as e:
+        sys.exit("record.py: nothing recorded: %s" % e)
     data = histories.derive_all(opts.routines or None, opts.j)
     try:
         old = histories.load("digests.json.gz"), histories.load("examples.json.gz")
     except FileNotFoundError:
         old = {}, {}
     digests, examples = (dict(o) for o in old) if opts.routines else ({}, {})  # the others keep theirs
-    digests.update(histories.digest_all(data))
-    examples.update(histories.examples(data))
+    digests.update(histories.digest_all(data, platform))
+    examples.update(histories.examples(data, platform))
     os.makedirs(histories.DATA, exist_ok=True)
     histories.save("digests.json.gz", digests)
     histories.save("examples.json.gz", examples)
     print("recorded %d cases of %d routines on" % (sum(len(d) for d in data.values()), len(data)))
-    for key, value in platform_info.running().items():
+    for key, value in platform.items():
         print("  %s: %s" % (key, value))
     changes = changed_cases(old, (digests, examples))
     print("cases whose data changed: %s" % ("none" if not changes else ""))

@@ -6,6 +6,7 @@ from fractions import Fraction
 import numpy as np
 import pytest
 
+import build_tree
 import exact_inputs
 import platform_info
 
@@ -64,7 +65,9 @@ FIELDS = [  # (field, whether it decides bits)
 
 
 def test_platform_description():
-    now = platform_info.running()
+    """The running platform, with the compiler and flags of the build tree
+    of the installed module (needs that tree)."""
+    now = build_tree.for_test(platform_info.running)
     assert list(now) == [field for field, _ in FIELDS]
     assert all(isinstance(v, str) and v for v in now.values())
     assert now["NumPy"] == np.__version__
@@ -77,9 +80,10 @@ def test_platform_description():
 @pytest.mark.parametrize("field, decides", FIELDS)
 def test_mismatch_stars_only_what_decides_bits(field, decides):
     """Both values of a differing field are shown; the star marks a field
-    that decides bits (the processor model, say, is only named)."""
-    now = platform_info.running()
-    lines = platform_info.mismatch(dict(now, **{field: "another value"})).split("\n")
+    that decides bits (the processor model, say, is only named).  The
+    running platform with build data of its own: no build tree needed."""
+    now = platform_info.describe({"compiler": "GNU 12.2.0", "compile flags": "-O3 -ffp-contract=off"})
+    lines = platform_info.mismatch(dict(now, **{field: "another value"}), now).split("\n")
     shown = [k for k, line in enumerate(lines) if line[4:].startswith(field + " ") and "recorded on:" in line]
     assert len(shown) == 1, lines
     line = lines[shown[0]]

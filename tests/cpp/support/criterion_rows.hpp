@@ -2,9 +2,10 @@
 // and, for a matrix row, the name of the layout of its parameter list, in
 // table order.  They are read through the row lookups the dispatchers select
 // with (src/failure/damage/damage.hpp), code by code up to the first code without a
-// row, so they are the tables themselves.  The GoogleTests check them and
-// tests/build_data/write_build_data.cpp writes them for the Python tests
-// that run every row.
+// row, so they are the tables themselves.  The Python tests that run every
+// row read them from tests/failure/criterion_tables.json (the text of
+// criterion_tables_json), which the GoogleTest CriterionTables compares with
+// these rows and writes again on request.
 #pragma once
 
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "failure/damage/damage.hpp"
+#include "support/json_text.hpp"
 
 namespace testsupport {
 
@@ -72,6 +74,20 @@ inline std::vector<CriterionRow> criterion_rows() {
     detail::append_criterion_rows(rows, criterion_modes[3], d::delamination_row);
     detail::append_criterion_rows(rows, criterion_modes[4], d::core_row);
     return rows;
+}
+
+// One row as the line of its JSON object: {"mode", "code", "name", "layout"}.
+inline std::string criterion_row_json(const CriterionRow& row) {
+    return "{\"mode\": " + json_string(row.mode) + ", \"code\": " + std::to_string(row.code) +
+           ", \"name\": " + json_string(row.name) + ", \"layout\": " + json_string(row.layout) + "}";
+}
+
+// The text of tests/failure/criterion_tables.json: a JSON array of the rows,
+// one object a line, in table order.
+inline std::string criterion_tables_json(const std::vector<CriterionRow>& rows) {
+    std::string s = "[\n";
+    for (std::size_t k = 0; k < rows.size(); ++k) s += (k == 0 ? " " : ",\n ") + criterion_row_json(rows[k]);
+    return s + "\n]\n";
 }
 
 }  // namespace testsupport

@@ -314,17 +314,26 @@ int protect_constants(PyObject* module) {
 // dictionary goes to the generic look-up, which raises AttributeError (the
 // runtime would fail without an exception).  Assigning it still writes its
 // storage (frame_setattr).
-PyObject* read_fixed(PyFortranObject* fp, const char* name) {
+// The value of name in the object's dictionary (a new reference), else what
+// missing(key) makes of it; with the name's key made and checked.
+template <class Missing>
+PyObject* read_named(PyFortranObject* fp, const char* name, Missing missing) {
     PyObject* key = PyUnicode_FromString(name);
     if (key == nullptr) return nullptr;
     PyObject* v = fp->dict != nullptr ? PyDict_GetItemWithError(fp->dict, key) : nullptr;
     if (v != nullptr) {
         Py_INCREF(v);
     } else if (!PyErr_Occurred()) {
-        v = PyObject_GenericGetAttr(reinterpret_cast<PyObject*>(fp), key);
+        v = missing(key);
     }
     Py_DECREF(key);
     return v;
+}
+
+PyObject* read_fixed(PyFortranObject* fp, const char* name) {
+    return read_named(fp, name, [fp](PyObject* key) {
+        return PyObject_GenericGetAttr(reinterpret_cast<PyObject*>(fp), key);
+    });
 }
 
 // The documentation of a module or routine object as the runtime renders
@@ -407,21 +416,13 @@ PyObject* read_documentation(PyFortranObject* fp, const char* name) {
 PyObject* read_other(PyObject* self, const char* name) {
     auto* fp = reinterpret_cast<PyFortranObject*>(self);
     if (std::strcmp(name, "__dict__") == 0) return runtime_getattr(self, const_cast<char*>(name));
-    PyObject* key = PyUnicode_FromString(name);
-    if (key == nullptr) return nullptr;
-    PyObject* v = fp->dict != nullptr ? PyDict_GetItemWithError(fp->dict, key) : nullptr;
-    if (v != nullptr) {
-        Py_INCREF(v);
-    } else if (!PyErr_Occurred()) {
-        if (std::strcmp(name, "_cpointer") == 0 && fp->len == 1 && fp->dict != nullptr) {
-            v = PyCapsule_New(fp->defs[0].data, nullptr, nullptr);
-            if (v != nullptr && PyDict_SetItem(fp->dict, key, v) < 0) Py_CLEAR(v);
-        } else {
-            v = PyObject_GenericGetAttr(self, key);
-        }
-    }
-    Py_DECREF(key);
-    return v;
+    return read_named(fp, name, [self, fp, name](PyObject* key) {
+        if (std::strcmp(name, "_cpointer") != 0 || fp->len != 1 || fp->dict == nullptr)
+            return PyObject_GenericGetAttr(self, key);
+        PyObject* capsule = PyCapsule_New(fp->defs[0].data, nullptr, nullptr);
+        if (capsule != nullptr && PyDict_SetItem(fp->dict, key, capsule) < 0) Py_CLEAR(capsule);
+        return capsule;
+    });
 }
 
 // Reading an attribute of a module or routine object.

@@ -2,11 +2,12 @@
 checked against classical lamination theory computed here from the card
 files it wrote; its plot against the numbers it printed; the optional
 dependency group that brings the plot's matplotlib."""
-import importlib.util
 import json
 import re
+import runpy
 import subprocess
 import sys
+import types
 from pathlib import Path
 
 from packaging.requirements import Requirement
@@ -148,10 +149,7 @@ def test_predefined_damage_marks_its_point(run):
 @pytest.fixture(scope="module")
 def job():
     """The example's module, for the functions that draw its plot."""
-    spec = importlib.util.spec_from_file_location("laminate_job", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(str(SCRIPT), run_name="laminate_job"))
 
 
 def printed_indices(stdout):
@@ -207,7 +205,9 @@ def test_plot_data_are_the_printed_numbers(run, job):
 
 def test_plot_is_written_when_matplotlib_is_importable(run, job):
     proc, ws, _, results = run
-    if importlib.util.find_spec("matplotlib") is None:
+    try:
+        import matplotlib  # noqa: F401
+    except ImportError:
         assert not (ws / "path.png").exists()
         assert "no matplotlib: no plot; bash tools/install-extra plot adds it" in proc.stdout
         return

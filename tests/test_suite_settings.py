@@ -45,6 +45,15 @@ def test_pytest_timeout_is_required_as_one_range(pytestconfig):
     assert re.fullmatch(r"pytest-timeout>=[\d.]+,<[\d.]+", required[0])
 
 
+def test_the_test_extra_is_what_the_setup_script_installs():
+    """pip install ".[test]" and tools/setup-env give the suite the same
+    versions to run with."""
+    extra = re.search(r"^test = \[(.*)\]$", (ROOT / "pyproject.toml").read_text(), re.M).group(1)
+    setup = (ROOT / "tools" / "setup-env").read_text()
+    requirements = re.findall(r'"([^"]+)"', extra)
+    assert requirements and [r for r in requirements if '"%s"' % r not in setup] == []
+
+
 def _parents(tree):
     return {child: node for node in ast.walk(tree) for child in ast.iter_child_nodes(node)}
 

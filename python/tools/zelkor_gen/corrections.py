@@ -395,12 +395,18 @@ def _patch_integer_arithmetic():
 # list and the function's stays as it was (zk_cb_arglist_own).
 
 _ARGLIST_STORES = {
-    "#define CAPI_ARGLIST_SETITEM(idx, value) PyList_SetItem((PyObject *)capi_arglist_list, idx, value)":
+    "#define CAPI_ARGLIST_SETITEM(idx, value) PyList_SetItem((PyObject *)capi_arglist_list, idx, value)\n":
         "#define CAPI_ARGLIST_SETITEM(idx, value) "
-        "zk_cb_arglist_store(PyList_SetItem, (PyObject *)capi_arglist_list, idx, value)",
-    "#define CAPI_ARGLIST_SETITEM(idx, value) PyTuple_SetItem((PyObject *)capi_arglist, idx, value)":
+        "zk_cb_arglist_store(PyList_SetItem, (PyObject *)capi_arglist_list, idx, value)\n",
+    # (CPython) a list the function kept from the call before is left to it
+    "#define CAPI_ARGLIST_SETITEM(idx, value) PyTuple_SetItem((PyObject *)capi_arglist, idx, value)\n":
         "#define CAPI_ARGLIST_SETITEM(idx, value) "
-        "zk_cb_arglist_store(PyTuple_SetItem, (PyObject *)capi_arglist, idx, value)",
+        "zk_cb_arglist_store(PyTuple_SetItem, (PyObject *)capi_arglist, idx, value)\n"
+        "    if (cb->nofargs > 0) {\n"
+        "        if (zk_cb_arglist_own(&cb->args_capi) < 0)\n"
+        "            goto capi_fail;\n"
+        "        capi_arglist = cb->args_capi;\n"
+        "    }\n",
 }
 
 
@@ -408,17 +414,6 @@ def _patch_callback_objects():
     body = cb_rules.cb_routine_rules["body"]
     for old, new in _ARGLIST_STORES.items():
         body = _patch(body, old, new)
-    # a list the function kept from the call before is left to it
-    body = _patch(body,
-                  "#define CAPI_ARGLIST_SETITEM(idx, value) "
-                  "zk_cb_arglist_store(PyTuple_SetItem, (PyObject *)capi_arglist, idx, value)\n",
-                  "#define CAPI_ARGLIST_SETITEM(idx, value) "
-                  "zk_cb_arglist_store(PyTuple_SetItem, (PyObject *)capi_arglist, idx, value)\n"
-                  "    if (cb->nofargs > 0) {\n"
-                  "        if (zk_cb_arglist_own(&cb->args_capi) < 0)\n"
-                  "            goto capi_fail;\n"
-                  "        capi_arglist = cb->args_capi;\n"
-                  "    }\n")
     body = _patch(body,
                   "        capi_return = Py_BuildValue(\"(N)\",capi_return);\n    }\n"
                   "    capi_j = PyTuple_Size(capi_return);\n",

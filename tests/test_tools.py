@@ -132,6 +132,11 @@ def steps(n):
     (steps(2)[:1] + ["  src/f1.cpp:3:5: warning: unused [-Wunused]", "      3 | int x;"] + steps(2)[1:] + PIP_END, 0,
      "zelkor: building it in tree\n  [1/2] Building CXX object src/f1.cpp.o\nsrc/f1.cpp:3:5: warning: unused "
      "[-Wunused]\n    3 | int x;\n  [2/2] Building CXX object src/f2.cpp.o\n  done: 2 build steps in 1 min 15 s\n"),
+    # a step not shown is shown before what it prints
+    (steps(30)[:2] + ["  f2.cpp:1:1: warning: w"] + steps(30)[2:3] + PIP_END, 0,
+     "zelkor: building it in tree\n  [ 1/30] Building CXX object src/f1.cpp.o\n"
+     "  [ 2/30] Building CXX object src/f2.cpp.o\nf2.cpp:1:1: warning: w\n"
+     "  [ 3/30] Building CXX object src/f3.cpp.o\n  done: 3 build steps in 1 min 15 s\n"),
     # CMake's diagnostics, to its next status line; pip's missing index locations, one line per index
     (PIP_ACCOUNT[:3] + [MISSING % "a", "  CMake Warning at CMakeLists.txt:2 (message):", "    text", "",
                         "  -- Configuring done", MISSING % "b"] + PIP_END, 0,
@@ -150,10 +155,13 @@ def test_what_a_build_shows(lines, status, expected):
 
 
 def test_a_terminal_sees_one_progress_line():
-    shown = view(steps(3) + PIP_END, tty=True)
-    assert shown == ("zelkor: building it in tree\n" + "".join(
-        "\r\033[K  [%d/3] Building CXX object src/f%d.cpp.o" % (k, k) for k in (1, 2, 3))
-        + "\r\033[K  done: 3 build steps in 1 min 15 s\n")
+    """The line of a step that prints something stays, with what it printed."""
+    shown = view(steps(3)[:2] + ["  w"] + steps(3)[2:] + PIP_END, tty=True)
+    step = "  [%d/3] Building CXX object src/f%d.cpp.o"
+    clear = "\r\033[K"
+    assert shown == ("zelkor: building it in tree\n" + clear + step % (1, 1) + clear + step % (2, 2)
+                     + clear + step % (2, 2) + "\nw\n" + clear + step % (3, 3)
+                     + clear + "  done: 3 build steps in 1 min 15 s\n")
 
 
 def test_pip_mode_leaves_out_the_missing_index_locations(capsys):

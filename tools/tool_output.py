@@ -18,7 +18,7 @@ core running CMake and ninja) or of `cmake --build`, and shows
   in place, else a line at every tenth of the build's steps (every step of a
   build of at most ten);
 - whole, what a build step printed (the compiler's warnings and errors, a
-  failed command) and CMake's warnings and errors;
+  failed command), after the step's line, and CMake's warnings and errors;
 - at the end, how many steps were built in how long.
 
 Everything else (pip's and scikit-build-core's account, CMake's configure
@@ -78,6 +78,7 @@ class BuildView:
         self.in_step_output = False
         self.in_cmake_block = False
         self.status_on_screen = False
+        self.pending = None       # the last step's line, when not shown for good
         self.unshown = collections.deque(maxlen=LAST_LINES)
         self.start = clock()
 
@@ -93,21 +94,25 @@ class BuildView:
             self.status_on_screen = False
         self.write(text + "\n")
         self.unshown.clear()
+        self.pending = None
 
     def _progress(self, n, total, what):
         self.steps = max(self.steps, n)
         if n == 0:
             return  # ninja's checks before the build (globbed directories)
+        text = "  [%*d/%d] %s" % (len(str(total)), n, total, what)
         if self.tty:
             self._title()
-            text = "  [%d/%d] %s" % (n, total, what)
             self.write("\r\033[K" + text[:max(self.width - 1, 20)])
             self.status_on_screen = True
+            self.pending = text
             return
         tenth = 10 * n // total if total else 10
         if total <= 10 or tenth > self.shown_tenth:
             self.shown_tenth = tenth
-            self._show("  [%*d/%d] %s" % (len(str(total)), n, total, what))
+            self._show(text)
+        else:
+            self.pending = text
 
     def line(self, raw):
         """Takes one line of the command's output."""
@@ -131,6 +136,8 @@ class BuildView:
         else:
             shown = self.in_step_output or self.in_cmake_block
         if shown:
+            if self.pending and self.in_step_output:
+                self._show(self.pending)  # the step that printed it
             self._show(body)
         else:
             self.unshown.append(text)

@@ -15,12 +15,12 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import _zelkor
+from subprocess_bound import SUBPROCESS_SECONDS
 
 pytestmark = pytest.mark.robustness
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WORKER = os.path.join(HERE, "fuzz_worker.py")
-TIMEOUT = 300  # seconds for one routine's whole batch
 PYTHON_DIR = os.path.join(HERE, "..", "..", "python")
 sys.path.insert(0, os.path.join(PYTHON_DIR, "tools"))
 from zelkor_gen import join  # noqa: E402
@@ -128,7 +128,7 @@ def _run_batch(args, environments, tmpdir, tag, allowed):
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=tmpdir,
                             stdin=subprocess.DEVNULL, env=env, start_new_session=True)
     try:
-        output, _ = proc.communicate(timeout=TIMEOUT)
+        output, _ = proc.communicate(timeout=SUBPROCESS_SECONDS)  # one routine's whole batch
     except subprocess.TimeoutExpired:
         os.killpg(proc.pid, signal.SIGKILL)
         proc.communicate(timeout=10)  # the output of a killed group

@@ -7,6 +7,8 @@ import sys
 
 import pytest
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
 
@@ -101,7 +103,7 @@ def run_driver(tmp_path, files):
         (tmp_path / "src" / "lib").mkdir(parents=True, exist_ok=True)
         (tmp_path / "src" / "lib" / (name + ".hpp")).write_text("")
     r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(tmp_path / "src")],
-                       capture_output=True, text=True, timeout=300)
+                       capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
     return r, out
 
 

@@ -54,14 +54,8 @@ def walk_routines(block, fn, modname=None):
 # ---------------------------------------------------------------- directives
 #
 # The directives of the signature file f2py runs on, as run_f2py receives
-# them from the joined signature files (each a dict, empty when none):
-#   squares: {(module, routine): [argument, ...]} of the square directives;
-#   notes: {trampoline: [line, ...]} of the callback notes;
-#   shown: {(module, routine): {argument: text}} of the shown defaults;
-#   twins: {trampoline: condition} of the real twins;
-#   copies: {(module, routine): {result: argument}} of the copy directives;
-#   owned: {trampoline: [argument, ...]} of the copy-back directives;
-#   orders: {(module, routine): [argument, ...]} of the order lines.
+# them from the joined signature files (its docstring says what each holds),
+# each a dict, empty when none.
 
 DIRECTIVES = ("squares", "notes", "shown", "twins", "copies", "owned", "orders")
 directives = types.SimpleNamespace(**{name: {} for name in DIRECTIVES})

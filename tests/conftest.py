@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import build_tree
+from subprocess_bound import SUBPROCESS_SECONDS
 
 
 def _sanitized():
@@ -169,7 +170,7 @@ run(100000)
 gc.collect()
 after, r1 = rss(), refs()
 print("growth", after - before, r0 == r1)
-""" % (setup, refs, call), timeout=300)
+""" % (setup, refs, call), timeout=SUBPROCESS_SECONDS)
     assert r.returncode == 0, r.stderr[-2000:]
     growth, same = r.stdout.split()[1:]
     return int(growth), same == "True"

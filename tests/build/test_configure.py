@@ -23,8 +23,9 @@ from pathlib import Path
 
 import pytest
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 SOURCE = Path(__file__).resolve().parents[2]
-CONFIGURE_SECONDS = 300
 
 # What the refusal tells the user to install.
 PACKAGES = "apt-get install liblapack-dev libblas-dev"
@@ -134,7 +135,7 @@ def configure(build, *definitions, root=None):
     args += ["-D%s" % d for d in definitions]
     (build.parent / "libgfortran.so.5").touch()
     result = subprocess.run(args, capture_output=True, text=True, env=_environment(),
-                            timeout=CONFIGURE_SECONDS)
+                            timeout=SUBPROCESS_SECONDS)
     return Configured(build, result)
 
 

@@ -8,6 +8,8 @@ import shutil
 import subprocess
 import sys
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 LINT = ROOT / "tools" / "lint-vocabulary"
 
@@ -56,7 +58,8 @@ def run_lint(tmp_path, files):
         path = tmp_path / "src" / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text)
-    return subprocess.run([sys.executable, str(LINT), str(tmp_path)], capture_output=True, text=True, timeout=300)
+    return subprocess.run([sys.executable, str(LINT), str(tmp_path)], capture_output=True, text=True,
+                          timeout=SUBPROCESS_SECONDS)
 
 
 def departures(result):

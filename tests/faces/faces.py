@@ -46,6 +46,11 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+# tests/, for its shared modules (this file also runs as a script, from tests/faces)
+if os.path.dirname(HERE) not in sys.path:
+    sys.path.insert(0, os.path.dirname(HERE))
+from subprocess_bound import SUBPROCESS_SECONDS  # noqa: E402
+
 DATA = os.path.join(HERE, "data")
 CALL_TIMEOUT = 60.0
 # Values tried for the free extents of a routine (all alike first); at most
@@ -771,10 +776,7 @@ def source_routines(source):
 
 
 def _build_tree():
-    """tests/build_tree.py (this file also runs as a script, from tests/faces)."""
-    tests = os.path.dirname(HERE)
-    if tests not in sys.path:
-        sys.path.insert(0, tests)
+    """tests/build_tree.py."""
     import build_tree
     return build_tree
 
@@ -886,7 +888,7 @@ def derive_all(modules, checks, jobs=None):
         # the working directory of the calls: files a routine writes stay there
         with tempfile.TemporaryDirectory(prefix="zk-faces-", dir=scratch_root) as scratch:
             proc = subprocess.run([sys.executable, script, checks_file, module], cwd=scratch,
-                                  capture_output=True, env=env, stdin=subprocess.DEVNULL, timeout=300)
+                                  capture_output=True, env=env, stdin=subprocess.DEVNULL, timeout=SUBPROCESS_SECONDS)
         if proc.returncode != 0:
             raise RuntimeError("face worker of %s failed:\n%s" % (module, proc.stderr.decode()[-4000:]))
         return json.loads(proc.stdout)[module]

@@ -17,6 +17,8 @@ from concurrent.futures import ThreadPoolExecutor
 import numpy as np
 import pytest
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 PROBE = os.path.join(HERE, "callback_probe")
@@ -36,7 +38,8 @@ def probe(tmp_path_factory):
     (py / "modules.txt").write_text("umatprobe\n")
     shutil.copy(os.path.join(PROBE, "umatprobe.pyf"), py)
     r = subprocess.run([sys.executable, os.path.join(ROOT, "python", "tools", "zelkor_f2py.py"),
-                        str(py), str(gen), os.path.join(PROBE, "src")], capture_output=True, text=True, timeout=300)
+                        str(py), str(gen), os.path.join(PROBE, "src")], capture_output=True, text=True,
+                       timeout=SUBPROCESS_SECONDS)
     assert r.returncode == 0, r.stderr + r.stdout
     f2py_src = os.path.join(os.path.dirname(numpy.f2py.__file__), "src")
     inc = ["-I" + sysconfig.get_paths()["include"], "-I" + np.get_include(), "-I" + f2py_src,
@@ -64,7 +67,7 @@ def probe(tmp_path_factory):
         flags, source = job
         target = obj / (os.path.basename(source) + ".o")
         return subprocess.run(flags + inc + ["-c", source, "-o", str(target)], capture_output=True, text=True,
-                              env=env, timeout=300)
+                              env=env, timeout=SUBPROCESS_SECONDS)
 
     with ThreadPoolExecutor(max_workers=4) as pool:
         for c in pool.map(compile_one, jobs):
@@ -72,7 +75,7 @@ def probe(tmp_path_factory):
     target = ext / ("_zelkor" + sysconfig.get_config_var("EXT_SUFFIX"))
     link = subprocess.run([CXX, "-shared", "-o", str(target)] + sorted(str(p) for p in obj.iterdir())
                           + ["-Wl,--version-script=" + os.path.join(ROOT, "python", "frame", "exports.map")],
-                          capture_output=True, text=True, timeout=300)
+                          capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
     assert link.returncode == 0, link.stderr
     return str(ext)
 
@@ -99,7 +102,7 @@ def material(body):
 """
 
 
-def run(probe, code, timeout=300):
+def run(probe, code, timeout=SUBPROCESS_SECONDS):
     r = subprocess.run([sys.executable, "-c", PRELUDE.format(ext=probe) + textwrap.dedent(code)],
                        capture_output=True, text=True, timeout=timeout)
     return r

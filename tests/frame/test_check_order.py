@@ -9,6 +9,8 @@ import sys
 import numpy as np
 import pytest
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
 
@@ -49,7 +51,7 @@ def generate(tmp_path, block):
     (src / "utility.pyf").write_text("module utility\n%s\nend module utility\n" % block)
     (headers / "core" / "utility.hpp").write_text("")
     return subprocess.run([sys.executable, DRIVER, str(src), str(out), str(headers)], capture_output=True, text=True,
-                          timeout=300)
+                          timeout=SUBPROCESS_SECONDS)
 
 
 @pytest.mark.parametrize("case, refusal", [

@@ -5,6 +5,8 @@ import sys
 
 import pytest
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
 
@@ -54,7 +56,7 @@ def generated(tmp_path_factory):
     (headers / "core").mkdir()
     (headers / "core" / "utility.hpp").write_text("")
     r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(headers)], capture_output=True, text=True,
-                       timeout=300)
+                       timeout=SUBPROCESS_SECONDS)
     assert r.returncode == 0, r.stderr + r.stdout
     return ((out / "_zelkormodule.c").read_text(), (out / "_zelkor_init.cpp").read_text(),
             (out / "zelkor_entries" / "utility.hpp").read_text())
@@ -110,7 +112,7 @@ def test_misplaced_directive_is_refused(tmp_path, edits, refusal):
     (tmp_path / "src" / "core").mkdir(parents=True)
     (tmp_path / "src" / "core" / "utility.hpp").write_text("")
     r = subprocess.run([sys.executable, DRIVER, str(src), str(tmp_path / "gen"), str(tmp_path / "src")],
-                       capture_output=True, text=True, timeout=300)
+                       capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
     assert r.returncode != 0
     assert refusal in r.stderr + r.stdout
 

@@ -7,6 +7,8 @@ import sys
 
 import pytest
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
 
@@ -101,7 +103,7 @@ def run_driver(tmp_path, files):
         (tmp_path / "src" / "lib").mkdir(parents=True, exist_ok=True)
         (tmp_path / "src" / "lib" / (name + ".hpp")).write_text("")
     r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(tmp_path / "src")],
-                       capture_output=True, text=True, timeout=300)
+                       capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
     return r, out
 
 
@@ -305,26 +307,62 @@ def test_family_of_a_callback_routine_stops_the_build(tmp_path):
     assert "bdsafe takes a callback; write the member out" in r.stderr + r.stdout
 
 
-def test_trampolines_store_only_objects_they_could_make(generated):
-    c = generated[1]
-    for cb in ("cb_dfunc_in_bdsafe__user__routines", "cb_dfunc_in_fpsafe__user__routines"):
-        body = _function(c, "static void %s (" % cb)
-        # every argument is stored through the checked store, in CPython and PyPy alike
-        assert body.count("CAPI_ARGLIST_SETITEM(capi_i++,") == body.count("if (cb->nofargs>capi_i)") > 0
-        assert ("#define CAPI_ARGLIST_SETITEM(idx, value) zk_cb_arglist_store(PyTuple_SetItem, "
-                "(PyObject *)capi_arglist, idx, value)\n" in body)
-        assert ("#define CAPI_ARGLIST_SETITEM(idx, value) zk_cb_arglist_store(PyList_SetItem, "
-                "(PyObject *)capi_arglist_list, idx, value)\n" in body)
-        assert "PyTuple_SetItem((PyObject *)capi_arglist" not in body
-        # a list the function kept is left to it before anything is stored
-        renew = body.index("if (zk_cb_arglist_own(&cb->args_capi) < 0)")
-        assert renew < body.index("/*pyobjfrom*/")
-        # the returned object's tuple is looked at only when it could be made
-        assert body.index("if (capi_return == NULL)\n        goto capi_fail;\n    capi_j = PyTuple_Size(") > 0
-    # a __call__ that cannot be read after all fails the argument list
-    arglist = c[c.index("create_cb_arglist(PyObject* fun"):]
-    assert ('tmp = PyObject_GetAttrString(fun,"__call__");\n            if (tmp == NULL)\n'
-            '                goto capi_fail;\n' in arglist)
+# The corrections applied to f2py's rules as they are, or with one store into a
+# callback's argument list that bypasses the checked store CAPI_ARGLIST_SETITEM
+# (where f2py's argument rules and the trampoline's body might hold one).
+GUARD = """
+import sys
+sys.path.insert(0, sys.argv[1])
+from numpy.f2py import cb_rules
+
+def into_argument_rule(store):
+    for rule in cb_rules.cb_arg_rules:
+        items = rule.get("pyobjfrom")
+        for item in items if isinstance(items, list) else [items]:
+            for cond, text in (item.items() if isinstance(item, dict) else ()):
+                if isinstance(text, str) and "CAPI_ARGLIST_SETITEM(capi_i++," in text:
+                    item[cond] = text.replace("CAPI_ARGLIST_SETITEM(capi_i++,", store + " capi_i++,", 1)
+                    return
+    raise AssertionError("no argument store of f2py's callback rules to change")
+
+def into_body(store):
+    body = cb_rules.cb_routine_rules["body"]
+    assert "#pyobjfrom#\\n" in body
+    cb_rules.cb_routine_rules["body"] = body.replace("#pyobjfrom#\\n", "#pyobjfrom#\\n    %s 0, Py_None);\\n" % store)
+
+where, store = sys.argv[2:4]
+if where == "argument rule":
+    into_argument_rule(store)
+elif where == "body":
+    into_body(store)
+from zelkor_gen import corrections
+corrections.install()
+print("installed")
+"""
+OUTSIDE = "f2py's callback rules changed: an argument list store outside CAPI_ARGLIST_SETITEM"
+
+
+def run_guard(where, store):
+    return subprocess.run([sys.executable, "-c", GUARD, os.path.join(ROOT, "python", "tools"), where, store],
+                          capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
+
+
+def test_corrections_install_on_f2pys_callback_rules():
+    r = run_guard("nowhere", "")
+    assert r.returncode == 0 and r.stdout == "installed\n", r.stderr
+
+
+@pytest.mark.parametrize("where,store", [
+    ("argument rule", "PyTuple_SetItem((PyObject *)capi_arglist,"),
+    ("argument rule", "PyTuple_SET_ITEM((PyObject *)capi_arglist,"),
+    ("argument rule", "PyList_SetItem((PyObject *)capi_arglist_list,"),
+    ("body", "PyTuple_SetItem((PyObject *)capi_arglist,"),
+    ("body", "PyList_SET_ITEM((PyObject *)capi_arglist_list,"),
+])
+def test_store_outside_the_checked_store_stops_the_build(where, store):
+    r = run_guard(where, store)
+    assert r.returncode == 1 and r.stdout == "", r.stdout + r.stderr
+    assert r.stderr.strip().splitlines()[-1] == OUTSIDE, r.stderr
 
 
 def test_import_stores_only_objects_it_could_make(generated):

@@ -16,6 +16,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
 CXX = shutil.which("g++")
@@ -166,13 +168,13 @@ def generate(tmp_path, pyf):
     (py / "modules.txt").write_text("probe\n")
     (py / "probe.pyf").write_text(pyf)
     return subprocess.run([sys.executable, DRIVER, str(py), str(gen), str(src)], capture_output=True, text=True,
-                          env=ENV, timeout=300)
+                          env=ENV, timeout=SUBPROCESS_SECONDS)
 
 
 def compile_only(source, *include_dirs):
     includes = [x for d in include_dirs for x in ("-I", str(d))]
     return subprocess.run([CXX, "-std=c++20", "-fsyntax-only"] + includes + [str(source)],
-                          capture_output=True, text=True, env=ENV, timeout=300)
+                          capture_output=True, text=True, env=ENV, timeout=SUBPROCESS_SECONDS)
 
 
 def build(tmp_path, pyf):

@@ -9,6 +9,8 @@ import sys
 
 import pytest
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
 CXX = shutil.which("g++")
@@ -48,7 +50,7 @@ def generate(tmp_path, pyf, header=HEADER):
     (py / "modules.txt").write_text("probe\n")
     (py / "probe.pyf").write_text(pyf)
     r = subprocess.run([sys.executable, DRIVER, str(py), str(gen), str(src)], capture_output=True, text=True,
-                       timeout=300)
+                       timeout=SUBPROCESS_SECONDS)
     return r, gen, src
 
 
@@ -116,7 +118,7 @@ def test_member_entry_type_is_checked_at_build(tmp_path, entry, ok):
     definitions = tmp_path / "definitions.cpp"
     definitions.write_text(DEFINITIONS.replace("void umaty_" + ENTRY, "void umaty_" + entry))
     c = subprocess.run([CXX, "-std=c++20", "-fsyntax-only", "-I", str(gen), "-I", os.path.join(ROOT, "src"),
-                        str(definitions)], capture_output=True, text=True, timeout=300)
+                        str(definitions)], capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
     assert (c.returncode == 0) == ok, c.stderr
     if not ok:
         # the member's declaration stands at its family line

@@ -8,6 +8,8 @@ import sys
 import numpy as np
 import pytest
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
 
@@ -30,7 +32,7 @@ def test_adapter_text(tmp_path):
     (tmp_path / "src" / "core").mkdir(parents=True)
     (tmp_path / "src" / "core" / "utility.hpp").write_text("")
     r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(tmp_path / "src")],
-                       capture_output=True, text=True, timeout=300)
+                       capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
     assert r.returncode == 0, r.stderr + r.stdout
     c = (out / "_zelkormodule.c").read_text()
     cpp = (out / "_zelkor_init.cpp").read_text()

@@ -13,6 +13,8 @@ import sys
 
 import pytest
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
 CXX = shutil.which("g++")
@@ -93,7 +95,7 @@ def generate(tmp_path, pyf):
     py = write(tmp_path, pyf)
     gen = tmp_path / "gen"
     return subprocess.run([sys.executable, DRIVER, str(py), str(gen), str(tmp_path / "src")],
-                          capture_output=True, text=True, timeout=300), gen
+                          capture_output=True, text=True, timeout=SUBPROCESS_SECONDS), gen
 
 
 def section(c, name):
@@ -317,7 +319,7 @@ def generate_entries(tmp_path, pyf=ENTRY_PYF):
     py = write(tmp_path, pyf, ENTRY_HEADER)
     out = tmp_path / "entries"
     return subprocess.run([sys.executable, DRIVER, "--entries", str(py), str(out), str(tmp_path / "src")],
-                          capture_output=True, text=True, timeout=300), out
+                          capture_output=True, text=True, timeout=SUBPROCESS_SECONDS), out
 
 
 def test_entry_forms(tmp_path):
@@ -359,7 +361,7 @@ def test_generated_entries_compute(tmp_path):
     exe = tmp_path / "probe"
     c = subprocess.run([CXX, "-std=c++20", "-Wall", "-Wextra", "-Werror", "-I", str(tmp_path / "src"), "-I", str(out),
                         "-I", os.path.join(ROOT, "src"), str(out / "zelkor_entries.cpp"), str(tmp_path / "main.cpp"),
-                        "-o", str(exe)], capture_output=True, text=True, timeout=300)
+                        "-o", str(exe)], capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
     assert c.returncode == 0, c.stderr
     run = subprocess.run([str(exe)], capture_output=True, text=True, timeout=60)
     assert run.returncode == 0
@@ -489,7 +491,7 @@ def test_broken_binding_is_reported_at_its_line(tmp_path):
     assert r.returncode == 0, r.stderr + r.stdout
     c = subprocess.run([CXX, "-std=c++20", "-fsyntax-only", "-I", str(tmp_path / "src"), "-I", str(out),
                         "-I", os.path.join(ROOT, "src"), str(out / "zelkor_entries.cpp")],
-                       capture_output=True, text=True, timeout=300)
+                       capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
     assert c.returncode != 0
     place = "%s:%d:" % (tmp_path / "python" / "probe.pyf", line_of(pyf, "        !zk binding: t = zk::probe::length(m)"))
     assert re.search(re.escape(place) + r"\d+: error: ", c.stderr), c.stderr

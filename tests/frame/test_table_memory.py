@@ -12,6 +12,8 @@ import sys
 
 import pytest
 
+from subprocess_bound import SUBPROCESS_SECONDS
+
 STRESS = r'''
 import _zelkor as z, numpy as np
 jd, eh = z.jobdata, z.errorhandling
@@ -45,7 +47,7 @@ print("total", total, sum(int(k.sum()) for k in kept))
 def _run(prefix):
     env = dict(os.environ, PYTHONMALLOC="malloc")
     return subprocess.run(prefix + [sys.executable, "-c", STRESS], capture_output=True, text=True,
-                          timeout=300, env=env)
+                          timeout=SUBPROCESS_SECONDS, env=env)
 
 
 def test_views_across_release_and_reallocation():

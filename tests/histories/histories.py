@@ -58,6 +58,7 @@ from fixtures.damage import ply_tables  # noqa: E402
 from fixtures.plasticity import E, LINEAR, NU, SY  # noqa: E402
 from fixtures.plies import CFRP_FIBRE as P11, CFRP_ORTHOTROPIC as PROPS, FIVE  # noqa: E402
 import platform_info  # noqa: E402
+from subprocess_bound import SUBPROCESS_SECONDS  # noqa: E402
 DATA = os.path.join(HERE, "data")
 
 CASES = {}  # routine -> {case name: function(run)}
@@ -212,7 +213,7 @@ def derive_all(routines=None, jobs=None):
     def run(routine):
         with tempfile.TemporaryDirectory(prefix="zk-histories-", dir=scratch_root) as scratch:
             proc = subprocess.run([sys.executable, script, routine], cwd=scratch,
-                                  capture_output=True, env=env, stdin=subprocess.DEVNULL, timeout=300)
+                                  capture_output=True, env=env, stdin=subprocess.DEVNULL, timeout=SUBPROCESS_SECONDS)
         if proc.returncode != 0:
             raise RuntimeError("history worker of %s failed:\n%s" % (routine, proc.stderr.decode()[-4000:]))
         return json.loads(proc.stdout)[routine]

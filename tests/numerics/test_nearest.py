@@ -3,6 +3,7 @@ import numpy as np
 import pytest
 
 from conftest import run_python
+from subprocess_bound import SUBPROCESS_SECONDS
 
 EPS = 2.0 ** -52
 
@@ -361,7 +362,7 @@ def sweep(tmp_path_factory):
     np.savez(tmp / "cases.npz", **{str(i): a for i, a in enumerate(matrices)})
     worker = SWEEP_WORKER % dict(cases=str(tmp / "cases.npz"), results=str(tmp / "results.npz"),
                                  calls=SWEEP_CALLS, limit=20.0)
-    r = run_python(worker, timeout=300)
+    r = run_python(worker, timeout=SUBPROCESS_SECONDS)
     last = r.stdout.strip().splitlines()[-1:] or ["(none)"]
     assert r.stdout.strip().endswith("done"), "call that did not return: %s\n%s" % (last[0], r.stderr[-3000:])
     return matrices, dict(np.load(tmp / "results.npz"))

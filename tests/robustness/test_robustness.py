@@ -15,12 +15,12 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import _zelkor
+from subprocess_bound import SUBPROCESS_SECONDS
 
 pytestmark = pytest.mark.robustness
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WORKER = os.path.join(HERE, "fuzz_worker.py")
-TIMEOUT = 300  # seconds for one routine's whole batch
 PYTHON_DIR = os.path.join(HERE, "..", "..", "python")
 sys.path.insert(0, os.path.join(PYTHON_DIR, "tools"))
 from zelkor_gen import join  # noqa: E402
@@ -101,22 +101,21 @@ def batch_environment(environments, kind, allowed):
     return dict(environments[kind], ZK_FUZZ_ALLOWED=allowed) if allowed else environments[kind]
 
 
-@pytest.mark.parametrize("base, kind, allowed, expected", [
-    ({"PATH": "/bin", "PYTEST_CURRENT_TEST": "t (call)", "ZK_FUZZ_ALLOWED": "old"}, "routine", None,
-     {"PATH": "/bin", "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}),
-    ({"OPENBLAS_NUM_THREADS": "8", "ZK_FUZZ_ALLOWED": "old"}, "attributes", "x|y",
-     {"OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1", "ZK_FUZZ_ALLOWED": "x|y"}),
-    ({"ASAN_OPTIONS": "a=1:max_allocation_size_mb=1024:b=2"}, "routine", "",
-     {"ASAN_OPTIONS": "a=1:max_allocation_size_mb=1024:b=2", "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}),
-    ({"ASAN_OPTIONS": "a=1:max_allocation_size_mb=1024:b=2"}, "memory", "z",
-     {"ASAN_OPTIONS": "a=1:max_allocation_size_mb=16:b=2", "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1",
-      "ZK_FUZZ_ALLOWED": "z"}),
-    ({"PATH": "/bin"}, "memory", None, {"PATH": "/bin", "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}),
-])
-def test_batch_environment(base, kind, allowed, expected):
-    before = dict(base)
-    assert batch_environment(worker_environments(base), kind, allowed) == expected
-    assert base == before
+def test_grown_calls_have_the_small_cap_under_the_sanitizer():
+    """On the sanitizer run the batches of grown calls run with the small cap
+    on single requests in place of the cap tools/run-tests sets, every other
+    option kept, and the other batches with the script's options: a cap the
+    script wrote otherwise would leave the grown calls under its large cap,
+    which no other test would see."""
+    with open(os.path.join(HERE, "..", "..", "tools", "run-tests")) as f:
+        options = re.search(r'export ASAN_OPTIONS="([^"]*)"', f.read()).group(1)
+    environments = worker_environments({"ASAN_OPTIONS": options})
+    memory = environments["memory"]["ASAN_OPTIONS"].split(":")
+    cap = [o for o in memory if o.startswith("max_allocation_size_mb=")]
+    assert cap == [_SANITIZED_GROWN_CAP]
+    assert [o for o in memory if o not in cap] == \
+        [o for o in options.split(":") if not o.startswith("max_allocation_size_mb=")]
+    assert environments["routine"]["ASAN_OPTIONS"] == options
 
 
 def _run_batch(args, environments, tmpdir, tag, allowed):
@@ -128,7 +127,7 @@ def _run_batch(args, environments, tmpdir, tag, allowed):
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=tmpdir,
                             stdin=subprocess.DEVNULL, env=env, start_new_session=True)
     try:
-        output, _ = proc.communicate(timeout=TIMEOUT)
+        output, _ = proc.communicate(timeout=SUBPROCESS_SECONDS)  # one routine's whole batch
     except subprocess.TimeoutExpired:
         os.killpg(proc.pid, signal.SIGKILL)
         proc.communicate(timeout=10)  # the output of a killed group

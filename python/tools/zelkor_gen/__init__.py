@@ -2,7 +2,9 @@
 
   join         joins python/<module>.pyf into one signature file, keeping
                the place (file and line) of every block;
-  corrections  runs NumPy's f2py on it with the corrections the module needs;
+  corrections  runs NumPy's f2py on it with the corrections the module needs
+               (a package: one module per correction, applied in the order
+               of its one list, STEPS);
   entries      declares every library entry from its block
                (zelkor_entries/<module>.hpp, which the definitions include)
                and writes the entries of the binding lines;

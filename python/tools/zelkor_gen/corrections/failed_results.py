@@ -1,0 +1,33 @@
+"""Results: a result array (an input-and-result copy included) of a call that
+fails after it was made (a later conversion or check, a failing callback) is
+released (f2py would keep it).
+
+A result array (intent(out), an input-and-result copy included) belongs to
+the wrapper until Py_BuildValue takes it into the return value.  f2py
+releases it nowhere else, and a call that fails after it was made (a later
+conversion, a check, a failing callback) would leave the array behind:
+every result not handed over is released when the wrapper cleans up.
+"""
+
+from numpy.f2py import auxfuncs, rules
+
+from .common import patch
+
+
+def install():
+    body = rules.routine_rules["body"]
+    body = patch(body, "    volatile int f2py_success = 1;\n",
+                 "    volatile int f2py_success = 1;\n"
+                 "    int capi_results_taken = 0;  /* Py_BuildValue took the results */\n", "routine rules")
+    body = patch(body, "        capi_buildvalue = Py_BuildValue(",
+                 "        capi_results_taken = 1;\n"
+                 "        capi_buildvalue = Py_BuildValue(", "routine rules")
+    rules.routine_rules["body"] = body
+    for rule in rules.arg_rules:
+        clean = rule.get("cleanupfrompyobj")
+        if isinstance(clean, list) and clean and isinstance(clean[0], str) \
+                and "/* if (capi_#varname#_as_array == NULL) ... else of #varname# */" in clean[0]:
+            clean.insert(1, {auxfuncs.isintent_out: "    if (!capi_results_taken) {\n"
+                                                    "        Py_XDECREF(capi_#varname#_as_array); }"})
+            return
+    raise SystemExit("f2py's array rules changed: result arrays of failed calls left unreleased")

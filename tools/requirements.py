@@ -55,14 +55,15 @@ def load(path=PYPROJECT):
 
 class Needed:
     """One package with every range pyproject gives it (the written texts,
-    each once, in their order)."""
+    each once, in their order) and every extra."""
 
     def __init__(self, name):
-        self.name, self.ranges = name, []
+        self.name, self.ranges, self.extras = name, [], set()
 
-    def add(self, specifier):
+    def add(self, specifier, extras=()):
         if specifier and specifier not in self.ranges:
             self.ranges.append(specifier)
+        self.extras.update(extras)
 
     @property
     def specifier(self):
@@ -74,7 +75,7 @@ class Needed:
 
     def __str__(self):
         """The requirement as pip takes it."""
-        return self.name + self.range
+        return self.name + ("[%s]" % ",".join(sorted(self.extras)) if self.extras else "") + self.range
 
     def why(self, version):
         """Why the package is to be installed when version is installed (None:
@@ -104,7 +105,7 @@ def _collect(texts, needed):
             raise ValueError("%r: a requirement of pyproject.toml is a version range, not a URL" % text)
         if r.marker is not None and not r.marker.evaluate():
             continue
-        needed.setdefault(canonicalize_name(r.name), Needed(r.name)).add(_range(text))
+        needed.setdefault(canonicalize_name(r.name), Needed(r.name)).add(_range(text), r.extras)
     return needed
 
 

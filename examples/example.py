@@ -1,4 +1,6 @@
 """A short job: calls a few routines of _zelkor and prints what they return."""
+from importlib.metadata import version
+
 import numpy as np
 
 import _zelkor
@@ -6,7 +8,9 @@ import _zelkor
 u = _zelkor.utility
 err = getattr(_zelkor, "__zelkor_error")
 
-print("_zelkor", _zelkor.__version__)
+# the package's version; the module's __version__ is that of the f2py that
+# generated its Python face
+print("zelkor %s (Python face by f2py %s)" % (version("zelkor"), _zelkor.__version__))
 plies = np.array([0, 45, -45, 90], dtype=np.int32)
 print("is 45 among the ply angles?", bool(u.int_inlist(45, plies, plies.size)))
 print("position of -45:", u.int_findlocation(-45, plies))

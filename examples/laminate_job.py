@@ -145,8 +145,8 @@ def draw(series):
     right.axhline(1.0, color="k", linewidth=0.8, label="index 1 (failure)")
     fpf = series["fpf"]
     if fpf:
-        text = "first-ply failure: ply %d (%g deg), %s\nex = %.5f, Nx = %.1f N/mm" % (
-            fpf["ply"], fpf["angle"], fpf["mode"], fpf["ex"], fpf["Nx"])
+        text = "first-ply failure: point %d, ply %d (%g deg), %s\nex = %.5f, Nx = %.1f N/mm" % (
+            fpf["point"], fpf["ply"], fpf["angle"], fpf["mode"], fpf["ex"], fpf["Nx"])
         for ax, y in ((left, fpf["Nx"]), (right, 1.0)):
             ax.axvline(fpf["ex"], color="0.5", linewidth=0.8, linestyle=":")
             ax.plot([fpf["ex"]], [y], "o", color="k", label=text if ax is left else "first-ply failure")
@@ -275,25 +275,32 @@ def main(workspace):
             print("    ply %d (%3g deg)  " % (k, angles[k - 1])
                   + "  ".join("%s %.3f" % (MODES[m], r[m]) for m in range(5) if CODES[m]))
 
-    # first-ply failure: the first evaluation with an index of 1 or more
-    # (the largest such index; among equal ones the first point and ply)
+    # first-ply failure of the plate: the first evaluation with an index of 1
+    # or more at any point (the largest such index; among equal ones that of
+    # the point shown, POINT, so that the printout and the plot are of one
+    # point, then the first point and ply); the other points whose ply and
+    # mode reach that index in the same evaluation fail alike
     fpf = None
     for i, rec in enumerate(indices):
         hits = [(r[m], key, m) for key, r in rec["r"].items() for m in range(5) if r[m] >= 1.0]
         if not hits:
             continue
-        value, key, m = max(hits, key=lambda h: h[0])
+        value, key, m = max(hits, key=lambda h: (h[0], int(h[1].split(",")[0]) == POINT))
         noel, k = (int(v) for v in key.split(","))
+        alike = sorted(int(other.split(",")[0]) for v, other, mode in hits
+                       if v == value and mode == m and other != key and int(other.split(",")[1]) == k)
         ex0, before = (indices[i - 1]["ex"], indices[i - 1]["r"][key][m]) if i else (0.0, 0.0)
         # on this path the indices of these criteria grow linearly with the strain
         ex = ex0 + (1.0 - before) / (value - before) * (rec["ex"] - ex0)
-        fpf = {"point": noel, "ply": k, "angle": float(angles[k - 1]), "mode": MODES[m], "index": value,
-               "ex_evaluated": rec["ex"], "ex": ex, "Nx": float((amat[0, 0] + amat[0, 1] * ratio) * ex),
-               "increment": i + 1}
+        fpf = {"point": noel, "alike": alike, "ply": k, "angle": float(angles[k - 1]), "mode": MODES[m],
+               "index": value, "ex_evaluated": rec["ex"], "ex": ex,
+               "Nx": float((amat[0, 0] + amat[0, 1] * ratio) * ex), "increment": i + 1}
         break
     if fpf:
-        print("\nfirst-ply failure: ply %d (%g deg), %s mode, index %.3f on the stress at ex = %.5f"
-              % (fpf["ply"], fpf["angle"], fpf["mode"], fpf["index"], fpf["ex_evaluated"]))
+        alike = fpf["alike"]
+        print("\nfirst-ply failure at point %d%s: ply %d (%g deg), %s mode, index %.3f on the stress at ex = %.5f"
+              % (fpf["point"], " (point%s %s alike)" % ("s" * (len(alike) > 1), ", ".join(map(str, alike)))
+                 if alike else "", fpf["ply"], fpf["angle"], fpf["mode"], fpf["index"], fpf["ex_evaluated"]))
         print("  index 1 reached at ex = %.6f, Nx = %.2f N/mm (linear between the last two evaluations)"
               % (fpf["ex"], fpf["Nx"]))
     else:

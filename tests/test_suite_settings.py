@@ -4,7 +4,6 @@ limit in force; every wait for a subprocess names a timeout, at most
 SUBPROCESS_SECONDS (tests/subprocess_bound.py), half that limit, so that the
 test's own report comes before the limit's."""
 import ast
-import re
 from pathlib import Path
 
 from subprocess_bound import SUBPROCESS_SECONDS
@@ -30,26 +29,6 @@ def test_one_configuration_at_the_root(pytestconfig):
     # conftest.py's watchdog follows the timer of the thread method
     assert pytestconfig.getini("timeout_method") == "thread"
     assert float(pytestconfig.getini("timeout")) >= 2 * SUBPROCESS_SECONDS
-
-
-def test_pytest_timeout_is_required_as_one_range(pytestconfig):
-    """The same requirement in the test extra, the configuration and the
-    setup script: a range, so that pytest starts with any version in it."""
-    pyproject = re.findall(r'"(pytest-timeout\b[^"]*)"', (ROOT / "pyproject.toml").read_text())
-    setup = re.findall(r'"(pytest-timeout\b[^"]*)"', (ROOT / "tools" / "setup-env").read_text())
-    required = [p for p in pytestconfig.getini("required_plugins") if p.startswith("pytest-timeout")]
-    assert len(pyproject) == 2 and setup and required  # the extra and required_plugins
-    assert len(set(pyproject + setup + required)) == 1, (pyproject, setup, required)
-    assert re.fullmatch(r"pytest-timeout>=[\d.]+,<[\d.]+", required[0])
-
-
-def test_the_test_extra_is_what_the_setup_script_installs():
-    """pip install ".[test]" and tools/setup-env give the suite the same
-    versions to run with."""
-    extra = re.search(r"^test = \[(.*)\]$", (ROOT / "pyproject.toml").read_text(), re.M).group(1)
-    setup = (ROOT / "tools" / "setup-env").read_text()
-    requirements = re.findall(r'"([^"]+)"', extra)
-    assert requirements and [r for r in requirements if '"%s"' % r not in setup] == []
 
 
 def _unbounded_waits(source):

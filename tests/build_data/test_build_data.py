@@ -150,3 +150,37 @@ def test_a_test_without_the_tree_is_skipped_or_fails_where_it_is_required(config
                                       "`bash tools/install`"):
         build_tree.for_test(missing)
     assert build_tree.for_test(lambda x: x + 1, 1) == 2
+
+
+@pytest.mark.parametrize("args, status, unknown", [
+    (["--help"], 0, None),
+    (["-h"], 0, None),
+    (["--bogus"], 2, "--bogus"),
+    (["-x", "out"], 2, "-x"),
+    (["--criterion-tables", "--help"], 2, "--help"),
+    ([], 2, None),
+    (["--criterion-tables"], 2, None),
+    (["out", "more"], 2, None),
+])
+def test_the_data_writer_takes_no_option_for_a_directory(tmp_path, args, status, unknown):
+    """zelkor_build_data prints its usage for -h and --help, refuses what it
+    does not know with the usage on standard error, and writes nothing
+    then: no option becomes a directory or file of that name."""
+    program = os.path.join(build_tree.for_test(build_tree.tree), "zelkor_build_data")
+    proc = subprocess.run([program] + args, cwd=tmp_path, capture_output=True, text=True, timeout=60)
+    assert proc.returncode == status, proc.stderr
+    usage, other = (proc.stdout, proc.stderr) if status == 0 else (proc.stderr, proc.stdout)
+    refusal = "%s: unknown option %s\n" % (program, unknown) if unknown else ""
+    assert usage.startswith(refusal + "usage: %s <directory>\n" % program), usage
+    assert "%s --criterion-tables <file>\n" % program in usage and "unknown" not in usage[len(refusal):]
+    assert other == ""
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_the_data_writer_writes_the_build_data_into_a_directory(tmp_path):
+    program = os.path.join(build_tree.for_test(build_tree.tree), "zelkor_build_data")
+    proc = subprocess.run([program, "out/data"], cwd=tmp_path, capture_output=True, text=True, timeout=60)
+    assert proc.returncode == 0 and proc.stdout == proc.stderr == ""
+    assert [str(p.relative_to(tmp_path)) for p in tmp_path.rglob("*")] == ["out", "out/data", "out/data/build.json"]
+    with open(tmp_path / "out" / "data" / "build.json") as f:
+        assert json.load(f) == build_tree.for_test(build_tree.data, "build.json")

@@ -8,6 +8,9 @@
 // Built with the C++ tests and run by the build (target zelkor_test_data);
 // nothing of it is part of the extension.
 //
+// -h or --help prints the usage; an option it does not know is refused
+// (status 2, the usage on standard error), and neither writes anything.
+//
 // With --criterion-tables <file> it writes instead the library's criterion
 // tables (support/criterion_rows.hpp) as the Python tests read them from the
 // checkout, tests/failure/criterion_tables.json, which the GoogleTest
@@ -41,13 +44,34 @@ bool write(const std::filesystem::path& file, const std::string& text) {
     return false;
 }
 
+void usage(std::FILE* to, const char* name) {
+    std::fprintf(to,
+                 "usage: %s <directory>\n"
+                 "         writes <directory>/build.json: the compiler and compile flags of the library\n"
+                 "       %s --criterion-tables <file>\n"
+                 "         writes the library's criterion tables (tests/failure/criterion_tables.json)\n",
+                 name, name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool tables = argc == 3 && std::string_view(argv[1]) == "--criterion-tables";
-    if (argc != 2 && !tables) {
-        const char* name = argc > 0 ? argv[0] : "write_build_data";
-        std::fprintf(stderr, "usage: %s <directory>\n       %s --criterion-tables <file>\n", name, name);
+    const char* name = argc > 0 ? argv[0] : "zelkor_build_data";
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (first == "-h" || first == "--help") {
+        usage(stdout, name);
+        return 0;
+    }
+    const bool tables = first == "--criterion-tables";
+    // An argument that begins with '-' is an option, never a directory or
+    // file to write (./-name names one): an option this program does not
+    // know is refused.
+    const char* unknown = !tables && first.starts_with("-") ? argv[1]
+                          : tables && argc > 2 && argv[2][0] == '-' ? argv[2]
+                                                                     : nullptr;
+    if (unknown || argc != (tables ? 3 : 2)) {
+        if (unknown) std::fprintf(stderr, "%s: unknown option %s\n", name, unknown);
+        usage(stderr, name);
         return 2;
     }
     try {

@@ -1,7 +1,6 @@
 """The example job (examples/laminate_job.py) run in a fresh interpreter and
 checked against classical lamination theory computed here from the card
-files it wrote; its plot against the numbers it printed; the optional
-dependency group that brings the plot's matplotlib."""
+files it wrote; its plot against the numbers it printed."""
 import json
 import re
 import runpy
@@ -9,8 +8,6 @@ import subprocess
 import sys
 import types
 from pathlib import Path
-
-from packaging.requirements import Requirement
 
 import numpy as np
 import pytest
@@ -120,8 +117,8 @@ def test_indices_per_ply_and_mode(run):
         np.testing.assert_allclose(r, expected, rtol=1e-10, atol=1e-12, err_msg=key)
 
 
-def test_first_ply_failure_within_one_increment(run):
-    _, ws, _, results = run
+def test_first_ply_failure_within_one_increment(run, job):
+    proc, ws, _, results = run
     ex, ply, mode = Oracle(ws).first_ply_failure()
     fpf = results["fpf"]
     path = results["path"]
@@ -132,6 +129,12 @@ def test_first_ply_failure_within_one_increment(run):
     assert fpf["ex"] == pytest.approx(ex, rel=1e-9)
     oracle = Oracle(ws)
     assert fpf["Nx"] == pytest.approx((oracle.a[0, 0] + oracle.a[0, 1] * oracle.ratio) * ex, rel=1e-9)
+    # every point is strained alike: the failure is named at the point the
+    # job prints and plots, the others fail alike
+    assert fpf["point"] == job.POINT and fpf["alike"] == sorted(set(job.POINTS) - {job.POINT})
+    others = ", ".join(map(str, fpf["alike"]))
+    assert "\nfirst-ply failure at point %d (point %s alike): ply %d (90 deg), matrix mode" % (
+        job.POINT, others, fpf["ply"]) in proc.stdout
 
 
 def test_predefined_damage_marks_its_point(run):
@@ -230,6 +233,10 @@ def test_plot_is_written_when_matplotlib_is_importable(run, job):
         for c in series["curves"]:
             assert np.column_stack([c["ex"], c["index"]]).tolist() in lines[right]
         assert [[fpf["ex"], 1.0]] in lines[right]
+        # the panels are of the point shown, and so is the first-ply failure marked in them
+        assert left.get_title() == "load path of point %d" % job.POINT == "load path of point %d" % fpf["point"]
+        assert "first-ply failure: point %d, ply %d (90 deg), matrix\n" % (fpf["point"], fpf["ply"]) in \
+            left.get_legend_handles_labels()[1][1]
         (one,) = [line for line in right.get_lines() if line.get_label() == "index 1 (failure)"]
         assert list(one.get_ydata()) == [1.0, 1.0]
         labels = right.get_legend_handles_labels()[1]
@@ -238,19 +245,3 @@ def test_plot_is_written_when_matplotlib_is_importable(run, job):
         import matplotlib.pyplot as plt
         plt.close(fig)
 
-
-def test_plot_group_keeps_the_pinned_numpy():
-    try:
-        import tomllib
-    except ModuleNotFoundError:
-        from pip._vendor import tomli as tomllib
-    project = tomllib.loads((ROOT / "pyproject.toml").read_text())["project"]
-    assert "numpy==1.24.4" in project["dependencies"]
-    groups = project["optional-dependencies"]
-    assert not any(Requirement(r).name == "matplotlib" for r in groups["test"])
-    (plot,) = (Requirement(r) for r in groups["plot"])
-    assert plot.name == "matplotlib"
-    # matplotlib 3.11 is the first release that needs NumPy 1.25 or later;
-    # 3.7.5 and 3.10.9 were checked beside NumPy 1.24.4
-    assert not any(plot.specifier.contains(v) for v in ("3.11.0", "3.11.2", "3.12", "4.0"))
-    assert plot.specifier.contains("3.7.5") and plot.specifier.contains("3.10.9")

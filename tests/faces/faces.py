@@ -901,7 +901,7 @@ def derive_all(modules, checks, jobs=None):
         checks_file = os.path.join(tmp, "checks.json")
         with open(checks_file, "w") as f:
             json.dump(by_module, f)
-        with ThreadPoolExecutor(max_workers=jobs or os.cpu_count() or 2) as pool:
+        with ThreadPoolExecutor(max_workers=jobs or len(os.sched_getaffinity(0))) as pool:
             done = dict(zip(start, pool.map(run, start)))
     return {m: done[m] for m in modules}
 

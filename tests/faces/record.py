@@ -23,7 +23,7 @@ without that tree nothing is recorded.
 
 The script lists the routines whose face the data does not pin down whole
 (no valid call found, a parameter missing from the conversion order); it
-exits 0.  Options: -j N worker processes (default: one per core);
+exits 0.  Options: -j N worker processes (default: one per core the process may run on);
 module names to record only those.
 """
 import argparse

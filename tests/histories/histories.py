@@ -218,7 +218,7 @@ def derive_all(routines=None, jobs=None):
             raise RuntimeError("history worker of %s failed:\n%s" % (routine, proc.stderr.decode()[-4000:]))
         return json.loads(proc.stdout)[routine]
 
-    with ThreadPoolExecutor(max_workers=jobs or os.cpu_count() or 2) as pool:
+    with ThreadPoolExecutor(max_workers=jobs or len(os.sched_getaffinity(0))) as pool:
         return dict(zip(routines, pool.map(run, routines)))
 
 

@@ -17,7 +17,7 @@ cases whose data changed and the platform it recorded on, which the data
 keep with every routine (its compiler and compile flags from the build tree
 of the installed module, tests/build_tree.py: without that tree nothing is
 recorded).
-Options: -j N worker processes (default: one per core).
+Options: -j N worker processes (default: one per core the process may run on).
 """
 import argparse
 import os

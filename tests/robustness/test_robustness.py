@@ -158,7 +158,7 @@ def batches(request, tmp_path_factory):
     # os.environ at every phase of every test while the batches run, and a
     # thread that copied os.environ could list a key and find it gone.
     environments = worker_environments(dict(os.environ))
-    pool = ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
+    pool = ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0)))
     futures = {m: [pool.submit(_run_batch, args, environments, tmpdir, tag, allowed)
                    for args, tag, allowed in jobs_of(m)]
                for m in selected}

@@ -1,0 +1,236 @@
+"""Runs a command of the tools and condenses its output for the terminal
+(tools/setup-env). Exits with the command's status.
+
+    python tools/tool_output.py pip -- COMMAND ...
+    python tools/tool_output.py build --log FILE --title TEXT -- COMMAND ...
+
+Both modes leave out pip's warnings about index locations of the pip
+configuration that do not exist ("WARNING: Location '<url>' is ignored: it is
+neither a file nor a directory.", one per package pip looks up) and say in
+one line per index that they did; every other line of pip mode is shown.
+
+Build mode takes the output of `pip install -v` of the project (scikit-build-
+core running CMake and ninja) or of `cmake --build`, and shows
+
+- the title, once, before the first line it shows: a build with nothing to
+  do shows nothing;
+- ninja's progress ("[n/N] description"): on a terminal one line rewritten
+  in place, else a line at every tenth of the build's steps (every step of a
+  build of at most ten);
+- whole, what a build step printed (the compiler's warnings and errors, a
+  failed command), after the step's line, and CMake's warnings and errors;
+- at the end, how many steps were built in how long.
+
+Everything else (pip's and scikit-build-core's account, CMake's configure
+lines, the installation of the wheel) goes to the log file only, which holds
+the whole output. When the command fails, the lines after the last one shown
+(at most LAST_LINES: pip's and scikit-build-core's account of the failure)
+are shown, with the log's name.
+"""
+import collections
+import os
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+LAST_LINES = 40
+
+# pip's warning about an index location that does not exist; the index is
+# the location without its last part (the package's page).
+MISSING_LOCATION = re.compile(r"WARNING: Location '(.*)/[^/']+/?' is ignored: it is neither a file nor a directory\.")
+# ninja's status line (pip -v indents the lines of the build backend).
+PROGRESS = re.compile(r"\s*\[(\d+)/(\d+)\] (.*)")
+# CMake's diagnostics: a block that runs to CMake's next status line.
+CMAKE_DIAGNOSTIC = re.compile(r"\s*CMake (Error|Warning|Deprecation Warning)\b")
+
+
+class MissingIndexes:
+    """Counts pip's warnings about missing index locations, per index."""
+
+    def __init__(self):
+        self.count = collections.Counter()
+
+    def take(self, line):
+        """True when line is such a warning (counted)."""
+        m = MISSING_LOCATION.fullmatch(line.strip())
+        if m:
+            self.count[m[1]] += 1
+        return bool(m)
+
+    def summary(self):
+        return ["pip: the index %s of the pip configuration does not exist (%d warning%s about it left out)"
+                % (index, n, "" if n == 1 else "s") for index, n in self.count.items()]
+
+
+class BuildView:
+    """What build mode shows of the lines it is given; write(text) puts text
+    on the terminal (a line, or the progress line when tty)."""
+
+    def __init__(self, title, write, tty, width=80, clock=time.monotonic):
+        self.title, self.write, self.tty, self.width, self.clock = title, write, tty, width, clock
+        self.indexes = MissingIndexes()
+        self.titled = False
+        self.steps = 0            # build steps done (ninja's n of its last line)
+        self.shown_tenth = -1     # the last tenth of the build shown (not tty)
+        self.in_step_output = False
+        self.in_cmake_block = False
+        self.status_on_screen = False
+        self.pending = None       # the last step's line, when not shown for good
+        self.unshown = collections.deque(maxlen=LAST_LINES)
+        self.start = clock()
+
+    def _title(self):
+        if not self.titled:
+            self.titled = True
+            self._show(self.title)
+
+    def _show(self, text):
+        self._title()
+        if self.status_on_screen:
+            self.write("\r\033[K")
+            self.status_on_screen = False
+        self.write(text + "\n")
+        self.unshown.clear()
+        self.pending = None
+
+    def _progress(self, n, total, what):
+        self.steps = max(self.steps, n)
+        if n == 0:
+            return  # ninja's checks before the build (globbed directories)
+        text = "  [%*d/%d] %s" % (len(str(total)), n, total, what)
+        if self.tty:
+            self._title()
+            self.write("\r\033[K" + text[:max(self.width - 1, 20)])
+            self.status_on_screen = True
+            self.pending = text
+            return
+        tenth = 10 * n // total if total else 10
+        if total <= 10 or tenth > self.shown_tenth:
+            self.shown_tenth = tenth
+            self._show(text)
+        else:
+            self.pending = text
+
+    def line(self, raw):
+        """Takes one line of the command's output."""
+        text = raw.rstrip("\n")
+        if self.indexes.take(text):
+            return
+        m = PROGRESS.fullmatch(text)
+        if m:
+            self.in_step_output, self.in_cmake_block = True, False
+            self._progress(int(m[1]), int(m[2]), m[3])
+            return
+        body = text[2:] if text.startswith("  ") else text
+        if body.startswith(("***", "-- ")):
+            # scikit-build-core's account, or CMake's status lines: what a
+            # step printed and CMake's diagnostic blocks end here
+            self.in_step_output = self.in_cmake_block = False
+        elif CMAKE_DIAGNOSTIC.match(body):
+            self.in_step_output, self.in_cmake_block = False, True
+        if body.startswith("ninja: no work to do"):
+            shown = False
+        else:
+            shown = self.in_step_output or self.in_cmake_block
+        if shown:
+            if self.pending and self.in_step_output:
+                self._show(self.pending)  # the step that printed it
+            self._show(body)
+        else:
+            self.unshown.append(text)
+
+    def finish(self, status, log):
+        if self.status_on_screen:
+            self.write("\r\033[K")
+            self.status_on_screen = False
+        tail = list(self.unshown)
+        for line in self.indexes.summary():
+            self._show(line)
+        if status != 0:
+            self._show("the build failed (status %d); its whole output is in %s%s"
+                       % (status, log, ", which ends:" if tail else ""))
+            for line in tail:
+                self.write(line + "\n")
+        elif self.steps > 0:
+            seconds = int(round(self.clock() - self.start))
+            self._show("  done: %d build step%s in %s" % (self.steps, "" if self.steps == 1 else "s",
+                                                    "%d min %02d s" % divmod(seconds, 60) if seconds >= 60
+                                                    else "%d s" % seconds))
+
+
+def run(command, take, timeout=None):
+    """Runs command with its standard output and error merged, handing every
+    line to take; returns its status. A command still running after timeout
+    seconds (None: no limit) is killed."""
+    proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                            text=True, errors="replace", bufsize=1)
+    timer = threading.Timer(timeout, proc.kill) if timeout is not None else None
+    with proc:
+        if timer:
+            timer.start()
+        try:
+            for line in proc.stdout:
+                take(line)
+        finally:
+            if timer:
+                timer.cancel()
+    return proc.returncode
+
+
+def pip_mode(command, timeout=None):
+    indexes = MissingIndexes()
+
+    def take(line):
+        if not indexes.take(line):
+            sys.stdout.write(line)
+            sys.stdout.flush()
+
+    status = run(command, take, timeout)
+    for line in indexes.summary():
+        print(line)
+    return status
+
+
+def build_mode(command, log, title):
+    os.makedirs(os.path.dirname(os.path.abspath(log)), exist_ok=True)
+    tty = sys.stdout.isatty()
+
+    def write(text):
+        sys.stdout.write(text)
+        sys.stdout.flush()
+
+    view = BuildView(title, write, tty, shutil.get_terminal_size().columns)
+    with open(log, "w") as f:
+        def take(line):
+            f.write(line)
+            view.line(line)
+
+        status = run(command, take)
+    view.finish(status, log)
+    return status
+
+
+def main(argv):
+    usage = ("usage: tool_output.py pip -- COMMAND ...\n"
+             "       tool_output.py build --log FILE --title TEXT -- COMMAND ...")
+    if "--" not in argv or not argv or argv[0] not in ("pip", "build"):
+        sys.exit(usage)
+    cut = argv.index("--")
+    options, command = argv[1:cut], argv[cut + 1:]
+    if not command:
+        sys.exit(usage)
+    if argv[0] == "pip":
+        if options:
+            sys.exit(usage)
+        return pip_mode(command)
+    named = dict(zip(options[::2], options[1::2]))
+    if len(options) != 4 or sorted(named) != ["--log", "--title"]:
+        sys.exit(usage)
+    return build_mode(command, named["--log"], named["--title"])
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

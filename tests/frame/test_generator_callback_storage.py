@@ -5,6 +5,7 @@ and in/out scalar of a callback without a copy-back directive by
 zk_cb_array (a view of the caller's array, or an array of its own copied
 back).  What the arrays reach at run time is tested on the routines
 (tests/numerics/test_kept_arrays.py)."""
+import os
 import re
 
 import pytest
@@ -60,3 +61,34 @@ def test_texts_the_library_would_share_are_refused(tmp_path, declaration):
     assert r.returncode != 0
     assert ("callback dfunc: %s is a text array or an in/out text, which the function would receive as a view of"
             " the library's storage; not supported" % name) in r.stderr + r.stdout
+
+
+# Every way a trampoline of the built module may make an array for the
+# function: zk_cb_array, or an array of its own (copy-back directive).
+_MADE = re.compile(r"zk_cb_array\(cb->zk_storage, &zk_own_\w+,\s*\d+,(?:\w+_Dims|NULL),NPY_\w+,[01],\(void \*\)\w+\)"
+                   r"|\(PyArrayObject \*\)PyArray_New\(&PyArray_Type,\s*\d+,\w+_Dims,NPY_\w+,NULL,NULL,\w+,"
+                   r"\s*NPY_ARRAY_FARRAY,NULL\)"
+                   r"|\(PyArrayObject \*\)PyArray_SimpleNew\(0,NULL,NPY_\w+\)")
+
+
+def test_no_trampoline_of_the_module_hands_bare_storage():
+    import build_tree
+    with open(build_tree.for_test(build_tree.generated_source)) as f:
+        c = f.read()
+    python = os.path.join(os.path.dirname(build_tree.__file__), "..", "python")
+    trampolines = []
+    for name in os.listdir(python):
+        if name.endswith(".pyf"):
+            with open(os.path.join(python, name)) as f:
+                text = f.read()
+            for block, body in re.findall(r"^python module (\w+__user__routines)\n(.*?)^end python module", text,
+                                          re.M | re.S):
+                trampolines += ["cb_%s_in_%s" % (cb, block) for cb in re.findall(r"^\s*subroutine (\w+)\(", body, re.M)]
+    twins = re.findall(r"^static void (cb_\w+_real) \(", c, re.M)
+    assert len(trampolines) >= 8 and twins
+    for cb in trampolines + twins:
+        body = _function(c, "static void %s (" % cb)
+        made = re.findall(r"PyArrayObject \*tmp_arr = (.*?);", body, re.S)
+        assert made and all(_MADE.fullmatch(m) for m in made), (cb, [m for m in made if not _MADE.fullmatch(m)])
+        assert body.count("PyArray_New(") + body.count("PyArray_SimpleNew(") == len(made) - body.count("zk_cb_array(")
+        assert "SimpleNewFromData" not in body and "pyarr_from_p_" not in body

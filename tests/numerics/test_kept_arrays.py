@@ -1,14 +1,15 @@
 """Arrays a Python function keeps from the routines that call it back: the
-root finders (math.fpsafe, nrsafe, bdsafe) and the numerical tangent
-(elasticity.getnumericaltangent, central differences and complex step).
+root finders (math.fpsafe, nrsafe, bdsafe), the numerical tangent
+(elasticity.getnumericaltangent, central differences and complex step) and
+the bridges between solver conventions (module wrapper).
 
 A function may keep any array it is given and read or write it at any later
 time: it holds what it held when the function returned, and a write through
 it changes no other object.  The caller's own array reaches the function as
 a view whose NumPy base is that array (nothing copied); the library's own
 storage (fpsafe's work copy of args, the tangent's stress and strain
-vectors) as arrays of their own, whose changes reach the library when the
-function returns.  The searches and the tangent give what a function that
+vectors, every array of a bridge) as arrays of their own, whose changes
+reach the library when the function returns.  The searches and the tangent give what a function that
 keeps nothing gives, bit for bit.
 
 What a kept array reaches after the call is looked at in a fresh
@@ -32,10 +33,12 @@ pytestmark = pytest.mark.usefixtures("record")
 # returns); drops the caller's input when asked, makes other arrays of the
 # kept arrays' sizes, then reads and writes the kept arrays.
 KEEPING = """
-import gc, json
+import gc, json, sys
+sys.path.insert(0, {tests!r})
 import numpy as np
 import _zelkor
-m, el = _zelkor.math, _zelkor.elasticity
+from fixtures.conventions import peridigm_args, usermat_args
+m, el, w = _zelkor.math, _zelkor.elasticity, _zelkor.wrapper
 
 def plain({params}):
 {body}
@@ -47,8 +50,8 @@ def keeping({params}):
     kept.extend((v, v.copy()) for v in ({params}) if isinstance(v, np.ndarray))
     return result
 
-def bits(result):
-    return [np.asarray(v).tobytes() for v in (result if isinstance(result, tuple) else (result,))]
+def values(result):
+    return [np.asarray(v) for v in (result if isinstance(result, tuple) else (result,))]
 
 call = lambda fn, given: {call}
 expected = call(plain, {given})
@@ -56,7 +59,7 @@ given = {given}
 result = call(keeping, given)
 {drop}
 gc.collect()
-assert bits(result) == bits(expected), (result, expected)
+assert [v.tobytes() for v in values(result)] == [v.tobytes() for v in values(expected)], (result, expected)
 assert kept
 others = [np.full(kept[i % len(kept)][0].shape, 7, kept[i % len(kept)][0].dtype) for i in range(1000)]
 for k, held in kept:  # each holds what it held when the function returned
@@ -65,15 +68,16 @@ for k, held in kept:
     k[...] = -1
 assert all((o == 7).all() for o in others)
 assert all((k == -1).all() for k, held in kept)
-print(json.dumps(np.asarray(result).tolist()))
+print(json.dumps([v.tolist() for v in values(result)]))
 """
 
 BRACKET = dict(params="fl, df, x, args, nfun", body="    return x * x - args[1], 2.0 * x")
 FIXED_POINT = dict(params="xnew, fargs, nfun", body="    fargs[2] += 1.0\n    return 0.5 * (fargs[0] + fargs[1] / fargs[0])")
 LAW = dict(params="s, d, p, ndi", body="    s[:] = d * p[0]")
+UMAT = dict(params=", ".join("a%d" % k for k in range(32)), body="    a0[...] += 1.0")  # the stress
 TANGENT = "el.getnumericaltangent(fn, given, np.zeros(6), np.zeros(6), np.full(6, 1e-3), 3, 1, nmflag=%d)"
 
-ROOT2, ROOT7, DIAGONAL = [math.sqrt(2.0), 0], [math.sqrt(7.0), 0], (100.0 * np.eye(6)).tolist()
+ROOT2, ROOT7, DIAGONAL = [math.sqrt(2.0), 0], [math.sqrt(7.0), 0], [(100.0 * np.eye(6)).tolist()]
 LIST, ARRAY = "[1.0, 2.0, 3.0] * 100", "np.array([1.0, 2.0, 3.0] * 100)"
 
 # name: (function, call, the caller's input, whether the caller drops it after the call, oracle of the result)
@@ -87,15 +91,20 @@ ROUTINES = {
     "fpsafe": (FIXED_POINT, "m.fpsafe(fn, 1.0, given, 1e-13, 100, 1)", "[0.0, 7.0] + [0.0] * 298", False, ROOT7),
     "tangent, central differences": (LAW, TANGENT % 0, "np.array([100.0, 0.3])", True, DIAGONAL),
     "tangent, complex step": (LAW, TANGENT % 1, "np.array([100.0, 0.3])", True, DIAGONAL),
+    # the bridges' arrays of their own (copy-back directives), no oracle: the same result only
+    "bridge UMAT under Peridigm": (UMAT, "w.abq_umat_to_peridigm_upermat(fn, **given)", "peridigm_args()", True,
+                                   None),
+    "bridge UMAT under USERMAT": (UMAT, "w.abq_umat_to_ansys_usermat(fn, **given)", "usermat_args()", True, None),
 }
 
 
 @pytest.mark.parametrize("name", list(ROUTINES))
 def test_kept_arrays_reach_nothing_else(name):
     function, call, given, drop, oracle = ROUTINES[name]
-    r = run_python(KEEPING.format(call=call, given=given, drop="del given" if drop else "", **function))
+    r = run_python(KEEPING.format(tests=TESTS, call=call, given=given, drop="del given" if drop else "", **function))
     assert r.returncode == 0, r.stderr[-3000:]
-    np.testing.assert_allclose(json.loads(r.stdout), oracle, rtol=1e-9, atol=1e-9)
+    if oracle is not None:
+        np.testing.assert_allclose(json.loads(r.stdout), oracle, rtol=1e-9, atol=1e-9)
 
 
 # ---------------------------------------------------------------- the caller's array

@@ -9,8 +9,8 @@ it changes no other object.  The caller's own array reaches the function as
 a view whose NumPy base is that array (nothing copied); the library's own
 storage (fpsafe's work copy of args, the tangent's stress and strain
 vectors, every array of a bridge) as arrays of their own, whose changes
-reach the library when the function returns.  The searches and the tangent give what a function that
-keeps nothing gives, bit for bit.
+reach the library when the function returns.  The routines give what they
+give with a function that keeps nothing, bit for bit.
 
 What a kept array reaches after the call is looked at in a fresh
 interpreter, so that a fault ends that process, not the test run."""
@@ -72,7 +72,8 @@ print(json.dumps([v.tolist() for v in values(result)]))
 """
 
 BRACKET = dict(params="fl, df, x, args, nfun", body="    return x * x - args[1], 2.0 * x")
-FIXED_POINT = dict(params="xnew, fargs, nfun", body="    fargs[2] += 1.0\n    return 0.5 * (fargs[0] + fargs[1] / fargs[0])")
+FIXED_POINT = dict(params="xnew, fargs, nfun",  # Heron's square root of fargs[1], counting its calls in fargs[2]
+                   body="    fargs[2] += 1.0\n    return 0.5 * (fargs[0] + fargs[1] / fargs[0])")
 LAW = dict(params="s, d, p, ndi", body="    s[:] = d * p[0]")
 UMAT = dict(params=", ".join("a%d" % k for k in range(32)), body="    a0[...] += 1.0")  # the stress
 TANGENT = "el.getnumericaltangent(fn, given, np.zeros(6), np.zeros(6), np.full(6, 1e-3), 3, 1, nmflag=%d)"

@@ -130,6 +130,6 @@ def install():
                        "    zk_cb_copy_back(&zk_own_#varname_i#, #varname_i#_cb_capi);"},
         "zkrelease": "    Py_CLEAR(zk_own_#varname_i#.arr);",
         "_check": auxfuncs.l_and(is_owned, auxfuncs.l_or(auxfuncs.isarray,
-                                                          auxfuncs.l_and(auxfuncs.isscalar,
-                                                                         auxfuncs.isintent_inout))),
+                                                         auxfuncs.l_and(auxfuncs.isscalar,
+                                                                        auxfuncs.isintent_inout))),
     })

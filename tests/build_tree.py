@@ -6,7 +6,8 @@ tree that built it as well:
 
     generated/_zelkormodule.c  the generated wrapper source, whose check
                                message templates tests/faces compares with
-                               the recorded ones
+                               the recorded ones (and whose callback
+                               trampolines tests/frame looks through)
     test-data/build.json       the compiler and compile flags of the library
                                (the platform stamps of recorded data,
                                tests/platform_info.py; tests/build_data),

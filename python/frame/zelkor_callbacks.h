@@ -7,10 +7,17 @@
  *
  * A capsule given in place of a Python function reaches the library only
  * when it holds the entry of a routine of the system whose argument list is
- * the callback's (the capsule of that routine object's `_cpointer`). */
+ * the callback's (the capsule of that routine object's `_cpointer`).
+ *
+ * The function may keep any array it is given and use it at any later
+ * time: an array over the caller's storage is a view that holds the
+ * caller's array, one over the library routine's own storage (released when
+ * the routine returns) is an array of its own, copied back after the call
+ * (zk_cb_array). */
 #ifndef ZELKOR_CALLBACKS_H
 #define ZELKOR_CALLBACKS_H
 
+#include <stdint.h>
 #include <string.h>
 
 /* Library (src/core/callback.cpp): asks the library routine that made the
@@ -82,7 +89,8 @@ static inline int zk_cb_arglist_own(PyTupleObject **list)
     return 0;
 }
 
-/* Arrays of their own (callbacks with a copy-back directive): the array
+/* An array of its own (every array of a callback with a copy-back
+   directive, and those over the library routine's own storage): the array
    handed to the Python function, its buffer and size as made. */
 typedef struct {
     PyArrayObject *arr;
@@ -111,6 +119,71 @@ static inline void zk_cb_copy_back(const zk_cb_owned *own, void *dst)
         || PyArray_NBYTES(own->arr) != own->nbytes)
         return;
     memcpy(dst, own->data, (size_t)own->nbytes);
+}
+
+/* The array among storage (the array objects of the wrapper's call, ended by
+   NULL) whose buffer holds the nbytes bytes at data, or NULL. */
+static inline PyArrayObject *zk_cb_storage_holding(PyArrayObject *const *storage, const void *data,
+                                                   npy_intp nbytes)
+{
+    const uintptr_t at = (uintptr_t)data;
+    for (; *storage != NULL; storage++) {
+        PyArrayObject *arr = *storage;
+        const uintptr_t start = (uintptr_t)PyArray_DATA(arr);
+        const npy_intp size = PyArray_NBYTES(arr);
+        if (!PyArray_IS_C_CONTIGUOUS(arr) && !PyArray_IS_F_CONTIGUOUS(arr))
+            continue;  /* its buffer is not the span of its elements */
+        if (at >= start && nbytes <= size && at - start <= (uintptr_t)(size - nbytes))
+            return arr;
+    }
+    return NULL;
+}
+
+/* The array a trampoline hands the Python function for the library's
+   storage at data (rank extents dims, NumPy type type_num, Fortran order
+   unless c_order).  When that storage lies inside an array of the wrapper's
+   call (storage: the call's arrays, ended by NULL; NULL outside a call), the
+   caller's array: a view of it that holds it as its base, writeable only
+   when that array is.  Otherwise the storage is the library routine's own,
+   released when it returns: an array of its own, filled from the library's
+   values and kept in *own, so that zk_cb_copy_back copies the function's
+   writes back after the call.  NULL with the exception set when the array
+   cannot be made. */
+static inline PyArrayObject *zk_cb_array(PyArrayObject *const *storage, zk_cb_owned *own, int rank,
+                                         npy_intp *dims, int type_num, int c_order, void *data)
+{
+    PyArray_Descr *descr = PyArray_DescrFromType(type_num);
+    PyArrayObject *holder = NULL, *arr;
+    npy_intp nbytes;
+    int k;
+    if (descr == NULL)
+        return NULL;
+    nbytes = descr->elsize;
+    Py_DECREF(descr);
+    for (k = 0; k < rank && nbytes > 0; k++)
+        if (dims[k] < 0 || __builtin_mul_overflow(nbytes, dims[k], &nbytes))
+            nbytes = -1;  /* no storage holds it; NumPy refuses the array below */
+    if (storage != NULL && nbytes > 0)
+        holder = zk_cb_storage_holding(storage, data, nbytes);
+    if (holder != NULL) {
+        int flags = c_order ? NPY_ARRAY_CARRAY : NPY_ARRAY_FARRAY;
+        if (!PyArray_ISWRITEABLE(holder))
+            flags &= ~NPY_ARRAY_WRITEABLE;
+        arr = (PyArrayObject *)PyArray_New(&PyArray_Type, rank, dims, type_num, NULL, data, 0, flags, NULL);
+        if (arr == NULL)
+            return NULL;
+        Py_INCREF(holder);
+        if (PyArray_SetBaseObject(arr, (PyObject *)holder) < 0) {  /* steals holder */
+            Py_DECREF(arr);
+            return NULL;
+        }
+        return arr;
+    }
+    arr = (PyArrayObject *)PyArray_New(&PyArray_Type, rank, dims, type_num, NULL, NULL, 0,
+                                       c_order ? 0 : NPY_ARRAY_FARRAY, NULL);
+    if (arr != NULL)
+        zk_cb_own(own, arr, data);
+    return arr;
 }
 
 #endif

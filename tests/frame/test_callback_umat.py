@@ -242,8 +242,9 @@ def test_material_name_not_utf8_fails_the_callback(probe):
     # the name reaches the callable as its 80 bytes decoded as UTF-8; bytes
     # that do not decode abandon the routine with the decoding's error
     r = run(probe, """
-        names = [b"\\xff", "Mat\\u00e9riau".encode("latin-1"), b"M" * 79 + "\\u00e9".encode(),
-                 np.array([b"\\xffPLY"])]
+        sys.path.insert(0, {tests!r})
+        from callback_inputs import not_utf8_names
+        names = list(not_utf8_names().values())
         calls = []
         umat = material(lambda a: calls.append(a.materl))
         for name in names:
@@ -262,6 +263,6 @@ def test_material_name_not_utf8_fails_the_callback(probe):
         drive(umat, "Mat\\u00e9riau".encode(), np.zeros(6), np.zeros(2), [1.0], 1.0, 2)
         assert calls == ["Mat\\u00e9riau" + " " * 71] * 2, calls
         print("ok")
-    """)
+    """.format(tests=os.path.dirname(HERE)))
     assert r.returncode == 0 and r.stdout.strip() == "ok", r.stderr[-2000:]
     assert r.stderr == "Call-back cb_dfunc_in_umatdrive__user__routines failed.\n" * 4

@@ -274,7 +274,7 @@ def test_copy_back_gives_the_function_arrays_of_its_own(tmp_path):
     back = owned.index("zk_cb_copy_back(&zk_own_args, args);")
     assert call < back < owned.index("capi_j = PyTuple_Size(capi_return);")
     assert owned.count("Py_CLEAR(zk_own_args.arr);") == 2
-    assert "zk_cb_own" not in viewed and "(char*)fargs" in viewed
+    assert "zk_cb_own(&" not in viewed and "zk_cb_array(cb->zk_storage, &zk_own_fargs," in viewed
 
 
 @pytest.mark.parametrize("change, message", [

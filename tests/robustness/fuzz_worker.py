@@ -40,6 +40,9 @@ import weakref
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from callback_inputs import keeps_its_arguments, not_utf8_names  # noqa: E402
+
 warnings.simplefilter("ignore")
 sys.setrecursionlimit(10000)
 
@@ -135,9 +138,8 @@ def _holding_itself():
 
 
 def not_utf8():
-    """Texts whose bytes are not UTF-8: a byte that opens no character, a
-    Latin-1 name, a name whose 80th byte opens a character, a bytes array."""
-    return [b"\xff", "Mat\u00e9riau".encode("latin-1"), b"M" * 79 + "\u00e9".encode(), np.array([b"\xffPLY"])]
+    """Texts whose bytes are not UTF-8 (fresh objects)."""
+    return list(not_utf8_names().values())
 
 
 def hostile_values():
@@ -475,13 +477,8 @@ def _counts_and_texts(a):
     return tuple(len(v) if isinstance(v, str) else v for v in a if isinstance(v, (int, str)))
 
 
-class KeepsItsArguments(Exception):
-    """A callable that keeps the argument list it is called with (as an
-    exception keeps its arguments) until its next call."""
-    kept = []
-
-    def __init__(self, *a):  # self.args stays the list the call was made with
-        KeepsItsArguments.kept[:] = [self]
+# a callable that keeps the argument list it is called with until its next call
+KeepsItsArguments = keeps_its_arguments(last=1)
 
 
 def taking_functions(n):

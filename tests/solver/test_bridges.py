@@ -3,11 +3,13 @@ entries built on them (toplevel.usermat_lamina, toplevel.upermat_lamina):
 conversions, results against closed forms and against umat_lamina, and the
 Python material functions the bridges call back."""
 import gc
+import os
 import time
 
 import numpy as np
 import pytest
 
+from callback_inputs import keeps_its_arguments, not_utf8_names
 from conftest import failing_calls_growth, run_in_threads
 from fixtures.conventions import CYCLIC as CYC, PERIDIGM_NAMES, SPLIT, UMAT_NAMES, peridigm_args, usermat_args
 from fixtures.plies import CFRP_ORTHOTROPIC as PROPS, CFRP_TRANSVERSELY_ISOTROPIC as TI_PROPS
@@ -17,6 +19,7 @@ E1, E2, E3, NU12, NU13, NU23, G12, G13, G23 = PROPS
 EYE = np.eye(3)
 BIG_INT = 2147483647
 WRAPPER_NAME = "ABQ_WRAPPER" + " " * 69
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 # ---------------------------------------------------------------- argument lists
@@ -805,12 +808,7 @@ extra = ("x", np.zeros(3))
 # no str: the function is not called, the bridge is abandoned with the
 # trampoline's failure line, and the decoding's error is raised.
 
-NOT_UTF8 = {
-    "byte 0xff": b"\xff",
-    "Latin-1": "Mat\u00e9riau".encode("latin-1"),  # as a deck written in a Western code page holds it
-    "UTF-8 cut at 80 bytes": b"M" * 79 + "\u00e9".encode(),  # the 80th byte opens a character
-    "bytes array": np.array([b"\xffPLY"]),
-}
+NOT_UTF8 = not_utf8_names()
 MUESLI_FAILED = "Call-back cb_dfunc_in_muesli_to_abq_umat__user__routines failed.\n"
 
 
@@ -874,13 +872,13 @@ def test_usermat_bridge_takes_any_name(zk, materl):
 
 @pytest.mark.no_sanitizer
 def test_names_not_utf8_leak_nothing():
-    setup = """
+    setup = "sys.path.insert(0, %r)\nfrom callback_inputs import not_utf8_names\n" % TESTS + """
 w = _zelkor.wrapper
 Boom = UnicodeDecodeError
 exec("def f(%s):\\n    raise AssertionError('called')" % ",".join("a%d" % k for k in range(38)))
 eye = np.eye(3)
 stress, statev, props = np.zeros(6), np.arange(4.0), np.ones(9)
-names = [b"\\xff", "Mat\\u00e9riau".encode("latin-1"), b"M" * 79 + "\\u00e9".encode(), np.array([b"\\xffPLY"])]
+names = list(not_utf8_names().values())
 margs = [[stress, statev, 0.0, 0.0, 0.0, 0.0, np.zeros(6), np.zeros(6), 0.0, np.zeros(6), np.zeros(6),
           [0.0, 0.0], 0.1, 0.0, 0.0, [0.0], [0.0], name, 3, 3, props, np.zeros(3), eye, 1.0, 1.0, eye, eye,
           1, 1, 1, 1, [1, 0, 0, 0], 1, 1] for name in names]
@@ -891,17 +889,8 @@ margs = [[stress, statev, 0.0, 0.0, 0.0, 0.0, np.zeros(6), np.zeros(6), 0.0, np.
     assert growth < 1 << 20, growth
 
 
-class KeepsItsArguments(Exception):
-    """A material routine that keeps the argument list it is called with (as
-    an exception keeps its arguments)."""
-    kept = []
-
-    def __init__(self, *a):  # self.args stays the list the call was made with
-        KeepsItsArguments.kept.append(self)
-
-
 def test_function_keeping_its_argument_list(zk, capfd):
-    KeepsItsArguments.kept.clear()
+    KeepsItsArguments = keeps_its_arguments()  # a material routine that keeps the argument list of each call
     args = peridigm_args(npoint=3)
     zk.wrapper.abq_umat_to_peridigm_upermat(KeepsItsArguments, **args)
     kept = [e.args for e in KeepsItsArguments.kept]
@@ -910,7 +899,6 @@ def test_function_keeping_its_argument_list(zk, capfd):
         assert len(a) == 37 and a[18] == WRAPPER_NAME
         np.testing.assert_array_equal(a[0], args["stressold"][point])
     assert capfd.readouterr().err == ""
-    KeepsItsArguments.kept.clear()
 
 
 class VanishingCall:

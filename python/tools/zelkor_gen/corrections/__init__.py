@@ -40,9 +40,9 @@ from numpy.f2py import f2py2e, rules  # noqa: E402
 
 from . import (  # noqa: E402
     call_parsing, callback_arglists, callback_capsules, callback_failures, callback_notes, callback_returns,
-    callback_text_lengths, common, conversion_errors, declared_order, default_fills, extents, failed_results,
-    helper_checks, inout_scalars, integer_arithmetic, list_defaults, module_initialisation, need_messages,
-    nested_conversions, ordinals, owned_arrays, real_twins, sizes, truth_values)
+    callback_storage, callback_text_lengths, common, conversion_errors, declared_order, default_fills, extents,
+    failed_results, helper_checks, inout_scalars, integer_arithmetic, list_defaults, module_initialisation,
+    need_messages, nested_conversions, ordinals, owned_arrays, real_twins, sizes, truth_values)
 
 # The corrections in the order they are applied; each module's docstring
 # says what it corrects.
@@ -56,6 +56,7 @@ STEPS = (
     callback_arglists,      # every object of an argument list checked; no store outside the checked one
     callback_text_lengths,  # hidden text lengths of callbacks in size_t
     owned_arrays,           # "!zk copy back:": callbacks get arrays of their own
+    callback_storage,       # other callbacks: views that hold the caller's arrays, else arrays of their own
     default_fills,          # an omitted array with a zero extent is not filled
     failed_results,         # the result arrays of a failed call are released
     conversion_errors,      # a failed conversion raises with a type that carries its message

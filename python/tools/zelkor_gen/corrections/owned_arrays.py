@@ -21,7 +21,8 @@ from numpy.f2py import auxfuncs, cb_rules
 from .common import directives, patch
 
 
-def _is_owned(var):
+def is_owned(var):
+    """An argument of a callback with a copy-back directive (callback_storage asks too)."""
     return bool(var.get("zk_owned"))
 
 
@@ -111,13 +112,13 @@ def install():
                     # arrays: the view, or an array of its own (the rule's
                     # closing text sets it into the argument list)
                     del item[check]
-                    item[auxfuncs.l_and(check, auxfuncs.l_not(_is_owned))] = text
-                    item[auxfuncs.l_and(check, _is_owned)] = _OWNED_ARRAY
+                    item[auxfuncs.l_and(check, auxfuncs.l_not(is_owned))] = text
+                    item[auxfuncs.l_and(check, is_owned)] = _OWNED_ARRAY
                     done.add("array")
                 elif "pyarr_from_p_#ctype#1(#varname_i#_cb_capi)" in text:
                     del item[check]
-                    item[auxfuncs.l_and(check, auxfuncs.l_not(_is_owned))] = text
-                    item[auxfuncs.l_and(check, _is_owned)] = _OWNED_SCALAR
+                    item[auxfuncs.l_and(check, auxfuncs.l_not(is_owned))] = text
+                    item[auxfuncs.l_and(check, is_owned)] = _OWNED_SCALAR
                     done.add("scalar")
     if done != {"array", "scalar"}:
         raise SystemExit("f2py's callback rules changed: views of arrays and scalars not found")
@@ -128,7 +129,7 @@ def install():
                        auxfuncs.l_and(_is_copied_back, auxfuncs.isscalar):
                        "    zk_cb_copy_back(&zk_own_#varname_i#, #varname_i#_cb_capi);"},
         "zkrelease": "    Py_CLEAR(zk_own_#varname_i#.arr);",
-        "_check": auxfuncs.l_and(_is_owned, auxfuncs.l_or(auxfuncs.isarray,
-                                                          auxfuncs.l_and(auxfuncs.isscalar,
-                                                                         auxfuncs.isintent_inout))),
+        "_check": auxfuncs.l_and(is_owned, auxfuncs.l_or(auxfuncs.isarray,
+                                                         auxfuncs.l_and(auxfuncs.isscalar,
+                                                                        auxfuncs.isintent_inout))),
     })

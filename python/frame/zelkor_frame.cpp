@@ -461,11 +461,13 @@ bool usable_as_is(PyArrayObject* arr, int type_num, int elsize, int intent) {
 
 // Array creation for the generated wrappers.
 //
-// The runtime's own routine releases the element description twice when
-// NumPy fails to build an array from an object (a text for an integer array,
-// exhausted memory), which corrupts reference counts.  Every array that has
-// to be made anew is therefore made here, and the runtime only checks the
-// extents of a ready array.  An input that is also a result and is to be
+// The runtime's own routine, as NumPy installs it, releases the element
+// description twice when NumPy fails to build an array from an object (a text
+// for an integer array, exhausted memory), which corrupts reference counts
+// (the build's copy is corrected for the intents still left to it:
+// python/tools/zelkor_gen/runtime_source.py).  Every array that has to be
+// made anew is made here, and the runtime only checks the extents of a ready
+// array.  An input that is also a result and is to be
 // worked on in place must be writeable; otherwise it is copied.
 namespace {
 

@@ -276,14 +276,25 @@ int frame_setattr(PyObject* self, char* name, PyObject* value) {
 
 // The kind constants of module `types` become read-only views whose base is
 // a read-only buffer, so that neither assignment nor the view can change them.
+// A step that fails (exhausted memory) fails the import: the name looked up
+// too, which would otherwise leave the constants writeable.
 int protect_constants(PyObject* module) {
-    PyObject* types = PyDict_GetItemString(PyModule_GetDict(module), "types");
-    if (types == nullptr || !PyFortran_Check(types)) return 0;
+    PyObject* key = PyUnicode_FromString("types");
+    if (key == nullptr) return -1;
+    PyObject* types = PyDict_GetItemWithError(PyModule_GetDict(module), key);
+    Py_DECREF(key);
+    if (types == nullptr) return PyErr_Occurred() ? -1 : 0;
+    if (!PyFortran_Check(types)) return 0;
     auto* fp = reinterpret_cast<PyFortranObject*>(types);
     for (int i = 0; i < fp->len; ++i) {
         FortranDataDef* d = &fp->defs[i];
         if (d->rank != 0 || d->data == nullptr) continue;
-        readonly_entries.push_back(d);
+        try {
+            readonly_entries.push_back(d);
+        } catch (const std::bad_alloc&) {
+            PyErr_NoMemory();
+            return -1;
+        }
         PyArray_Descr* descr = PyArray_DescrFromType(d->type);
         if (descr == nullptr) return -1;
         PyObject* base = PyMemoryView_FromMemory(d->data, descr->elsize, PyBUF_READ);
@@ -461,11 +472,13 @@ bool usable_as_is(PyArrayObject* arr, int type_num, int elsize, int intent) {
 
 // Array creation for the generated wrappers.
 //
-// The runtime's own routine releases the element description twice when
-// NumPy fails to build an array from an object (a text for an integer array,
-// exhausted memory), which corrupts reference counts.  Every array that has
-// to be made anew is therefore made here, and the runtime only checks the
-// extents of a ready array.  An input that is also a result and is to be
+// The runtime's own routine, as NumPy installs it, releases the element
+// description twice when NumPy fails to build an array from an object (a text
+// for an integer array, exhausted memory), which corrupts reference counts
+// (the build's copy is corrected for the intents still left to it:
+// python/tools/zelkor_gen/runtime_source.py).  Every array that has to be
+// made anew is made here, and the runtime only checks the extents of a ready
+// array.  An input that is also a result and is to be
 // worked on in place must be writeable; otherwise it is copied.
 namespace {
 

@@ -1,13 +1,15 @@
 """Build-time driver of the wrapper generation (python/tools/zelkor_gen).
 
 Usage: zelkor_f2py.py [--entries] <python dir> <output dir> [<src dir>]
+       zelkor_f2py.py --runtime <NumPy's fortranobject.c> <output file>
 Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp, and
 the declarations of the library entries (zelkor_entries/<module>.hpp, all of
 them in zelkor_entries.hpp, which the initialiser includes) with the
 generated entries (zelkor_entries.cpp); with --entries only the entries and
 their declarations (the library's build, which needs no wrapper).  The library headers are found as
 <src dir>/<subsystem>[/<family>]/<module>.hpp (default: the src folder
-beside the python dir).
+beside the python dir).  With --runtime it writes the corrected copy of f2py's
+runtime that the extension compiles (zelkor_gen/runtime_source.py).
 """
 
 import contextlib
@@ -19,10 +21,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from numpy.f2py import crackfortran  # noqa: E402
 
-from zelkor_gen import corrections, entries, join, lines, shims  # noqa: E402
+from zelkor_gen import corrections, entries, join, lines, runtime_source, shims  # noqa: E402
 
 
 def main(argv):
+    if len(argv) > 1 and argv[1] == "--runtime":
+        if len(argv) != 4:
+            raise SystemExit(__doc__)
+        runtime_source.write(argv[2], argv[3])
+        return 0
     only_entries = len(argv) > 1 and argv[1] == "--entries"
     args = argv[2:] if only_entries else argv[1:]
     if len(args) not in (2, 3):

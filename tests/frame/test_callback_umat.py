@@ -37,11 +37,14 @@ def probe(tmp_path_factory):
         d.mkdir()
     (py / "modules.txt").write_text("umatprobe\n")
     shutil.copy(os.path.join(PROBE, "umatprobe.pyf"), py)
-    r = subprocess.run([sys.executable, os.path.join(ROOT, "python", "tools", "zelkor_f2py.py"),
-                        str(py), str(gen), os.path.join(PROBE, "src")], capture_output=True, text=True,
-                       timeout=SUBPROCESS_SECONDS)
-    assert r.returncode == 0, r.stderr + r.stdout
+    driver = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
     f2py_src = os.path.join(os.path.dirname(numpy.f2py.__file__), "src")
+    # the wrappers and, as the extension's build makes it, the corrected runtime
+    for args in ([str(py), str(gen), os.path.join(PROBE, "src")],
+                 ["--runtime", os.path.join(f2py_src, "fortranobject.c"), str(gen / "fortranobject.c")]):
+        r = subprocess.run([sys.executable, driver] + args, capture_output=True, text=True,
+                           timeout=SUBPROCESS_SECONDS)
+        assert r.returncode == 0, r.stderr + r.stdout
     inc = ["-I" + sysconfig.get_paths()["include"], "-I" + np.get_include(), "-I" + f2py_src,
            "-I" + os.path.join(ROOT, "python", "frame"), "-I" + os.path.join(PROBE, "src"),
            "-I" + os.path.join(ROOT, "src")]
@@ -50,7 +53,7 @@ def probe(tmp_path_factory):
                "-Dndarray_from_pyobj=zelkor_ndarray_from_pyobj"] + common
     cxx_flags = [CXX, "-std=c++20", "-Wall", "-Wextra", "-Werror"] + common
     jobs = [(c_flags, str(gen / "_zelkormodule.c")),
-            ([CC, "-w"] + common, os.path.join(f2py_src, "fortranobject.c")),
+            ([CC, "-w"] + common, str(gen / "fortranobject.c")),
             (cxx_flags, str(gen / "_zelkor_init.cpp")),
             (cxx_flags, os.path.join(ROOT, "python", "frame", "zelkor_frame.cpp")),
             (cxx_flags, os.path.join(ROOT, "python", "frame", "zelkor_fastpaths.cpp")),

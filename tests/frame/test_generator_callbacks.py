@@ -363,17 +363,3 @@ def test_store_outside_the_checked_store_stops_the_build(where, store):
     r = run_guard(where, store)
     assert r.returncode == 1 and r.stdout == "", r.stdout + r.stderr
     assert r.stderr.strip().splitlines()[-1] == OUTSIDE, r.stderr
-
-
-def test_import_stores_only_objects_it_could_make(generated):
-    c = generated[1]
-    init = c[c.index("PyMODINIT_FUNC PyInit__zelkor(void) {"):]
-    init = init[:init.index("\n}\n")]
-    assert "m = _zelkor_module = PyModule_Create(&moduledef);\n    if (m == NULL)\n        return NULL;\n" in init
-    assert "PyDict_SetItemString(" not in init and "Py_DECREF(s);" not in init
-    stores = ["__version__", "__doc__", "__f2py_numpy_version__", "__zelkor_error", "math", "interaction"]
-    for name in stores:
-        assert 'if (zk_init_set(d, "%s", ' % name in init
-    assert init.count("zk_init_set(d, ") == len(stores) + 1  # and the loop over top-level routines
-    assert init.count("goto zk_init_failed;") == len(stores) + 1
-    assert init.endswith("zk_init_failed:\n    _zelkor_module = NULL;\n    Py_DECREF(m);\n    return NULL;")

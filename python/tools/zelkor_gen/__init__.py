@@ -11,5 +11,7 @@
   shims        writes the C++ side (_zelkor_init.cpp): module initialisers,
                result adapters and the compile-time checks of the data
                attributes;
-  lines        points the module wrapper C at the blocks (#line).
+  lines        points the module wrapper C at the blocks (#line);
+  runtime_source  writes f2py's runtime (fortranobject.c) as the extension
+               compiles it: NumPy's text with its corrections.
 """

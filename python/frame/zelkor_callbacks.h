@@ -102,19 +102,23 @@ typedef struct {
     npy_intp nbytes;
 } zk_cb_owned;
 
-/* The array in slot idx of a trampoline's argument list (list; its record
-   keeps it from one evaluation to the next), when it may be filled again
-   and handed as the array of its own of rank extents dims, element type
-   descr and Fortran order unless c_order: nothing but the list references
-   it, and it is as a new one would be.  A function that kept it, or a view
-   of it, a memoryview or any other export of its buffer (each holds a
-   reference to it), or a weak reference to it, leaves it to the function;
-   so does one that changed it: an array of another type than ndarray, or
-   with a base (a buffer it was given), or without its own writeable aligned
-   buffer, or with other extents, strides or element type (byte order,
-   metadata).  Owning its buffer, without a base, the array is the only
-   holder of that buffer, whose size its extents and element type give.
-   NULL when there is no such array. */
+/* The array in slot idx of a trampoline's argument list (list), put there
+   at its previous evaluation of the same call (the callback's record keeps
+   the list from one evaluation to the next), when it may be filled again
+   and handed in place of a new array of its own of rank extents dims,
+   element type descr (a built-in type's) and Fortran order unless c_order;
+   NULL otherwise.  It may when nothing but the list references it and it is
+   as a new array would be:
+     - a function that kept it, a view of it, a memoryview or any other
+       export of its buffer (each holds a reference to it), or a weak
+       reference to it, leaves it to the function;
+     - it is an ndarray with the descriptor descr (no other byte order, no
+       metadata), the extents dims and the strides of a new array, writeable
+       and aligned, owning its buffer and without a base, with no other
+       flag.  Such an array is the only holder of its buffer (the one it was
+       made with, or the one NumPy reallocated for it when the function
+       resized it; a buffer assigned to it becomes its base), whose size its
+       extents and element type give. */
 static inline PyArrayObject *zk_cb_reusable(PyObject *list, Py_ssize_t idx, int rank, const npy_intp *dims,
                                             const PyArray_Descr *descr, int c_order)
 {
@@ -135,12 +139,13 @@ static inline PyArrayObject *zk_cb_reusable(PyObject *list, Py_ssize_t idx, int 
         || (PyArray_FLAGS(arr) & ~contiguity) != own_flags
         || !PyArray_CHKFLAGS(arr, c_order ? NPY_ARRAY_C_CONTIGUOUS : NPY_ARRAY_F_CONTIGUOUS))
         return NULL;
-    /* the strides a new array of these extents gets (unit extents included) */
+    /* the strides a new array of these extents gets, unit extents included
+       (an array without elements, whose strides NumPy sets apart, is made
+       anew: it costs nothing) */
     for (k = 0; k < rank; k++) {
         const int j = c_order ? rank - 1 - k : k;
-        if (PyArray_DIMS(arr)[j] != dims[j] || PyArray_STRIDES(arr)[j] != stride)
-            return NULL;
-        if (dims[j] != 0 && __builtin_mul_overflow(stride, dims[j], &stride))
+        if (dims[j] == 0 || PyArray_DIMS(arr)[j] != dims[j] || PyArray_STRIDES(arr)[j] != stride
+            || __builtin_mul_overflow(stride, dims[j], &stride))
             return NULL;
     }
     return arr;

@@ -13,7 +13,10 @@
  * time: an array over the caller's storage is a view that holds the
  * caller's array, one over the library routine's own storage (released when
  * the routine returns) is an array of its own, copied back after the call
- * (zk_cb_array). */
+ * (zk_cb_array).  An array of its own that nothing but the trampoline's
+ * argument list references any more (the function kept nothing of it) is
+ * filled again and handed at the next evaluation instead of a new one
+ * (zk_cb_own). */
 #ifndef ZELKOR_CALLBACKS_H
 #define ZELKOR_CALLBACKS_H
 
@@ -91,22 +94,95 @@ static inline int zk_cb_arglist_own(PyTupleObject **list)
 
 /* An array of its own (every array of a callback with a copy-back
    directive, and those over the library routine's own storage): the array
-   handed to the Python function, its buffer and size as made. */
+   handed to the Python function in the current evaluation, its buffer and
+   size as filled. */
 typedef struct {
     PyArrayObject *arr;
     void *data;
     npy_intp nbytes;
 } zk_cb_owned;
 
-/* Fills arr from the library's storage at src and keeps it in *own. */
-static inline void zk_cb_own(zk_cb_owned *own, PyArrayObject *arr, const void *src)
+/* The array in slot idx of a trampoline's argument list (list), put there
+   at its previous evaluation of the same call (the callback's record keeps
+   the list from one evaluation to the next), when it may be filled again
+   and handed in place of a new array of its own of rank extents dims,
+   element type descr (a built-in type's) and Fortran order unless c_order;
+   NULL otherwise.  It may when nothing but the list references it and it is
+   as a new array would be:
+     - a function that kept it, a view of it, a memoryview or any other
+       export of its buffer (each holds a reference to it), or a weak
+       reference to it, leaves it to the function;
+     - it is an ndarray with the descriptor descr (no other byte order, no
+       metadata), the extents dims and the strides of a new array, writeable
+       and aligned, owning its buffer and without a base, with no other
+       flag.  Such an array is the only holder of its buffer (the one it was
+       made with, or the one NumPy reallocated for it when the function
+       resized it; a buffer assigned to it becomes its base), whose size its
+       extents and element type give. */
+static inline PyArrayObject *zk_cb_reusable(PyObject *list, Py_ssize_t idx, int rank, const npy_intp *dims,
+                                            const PyArray_Descr *descr, int c_order)
 {
+    const int own_flags = NPY_ARRAY_OWNDATA | NPY_ARRAY_ALIGNED | NPY_ARRAY_WRITEABLE;
+    const int contiguity = NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_F_CONTIGUOUS;
+    PyObject *item;
+    PyArrayObject *arr;
+    npy_intp stride = descr->elsize;
+    int k;
+    if (list == NULL || !PyTuple_Check(list) || idx < 0 || idx >= PyTuple_GET_SIZE(list))
+        return NULL;
+    item = PyTuple_GET_ITEM(list, idx);
+    if (Py_REFCNT(item) != 1 || !PyArray_CheckExact(item))
+        return NULL;
+    arr = (PyArrayObject *)item;
+    if (((PyArrayObject_fields *)arr)->weakreflist != NULL || PyArray_BASE(arr) != NULL
+        || PyArray_DESCR(arr) != descr || PyArray_NDIM(arr) != rank
+        || (PyArray_FLAGS(arr) & ~contiguity) != own_flags
+        || !PyArray_CHKFLAGS(arr, c_order ? NPY_ARRAY_C_CONTIGUOUS : NPY_ARRAY_F_CONTIGUOUS))
+        return NULL;
+    /* the strides a new array of these extents gets, unit extents included
+       (an array without elements, whose strides NumPy sets apart, is made
+       anew: it costs nothing) */
+    for (k = 0; k < rank; k++) {
+        const int j = c_order ? rank - 1 - k : k;
+        if (dims[j] == 0 || PyArray_DIMS(arr)[j] != dims[j] || PyArray_STRIDES(arr)[j] != stride
+            || __builtin_mul_overflow(stride, dims[j], &stride))
+            return NULL;
+    }
+    return arr;
+}
+
+/* The array of its own handed to the Python function for the library's
+   storage at src (rank extents dims, NumPy type type_num, Fortran order
+   unless c_order), as slot idx of the trampoline's argument list (list):
+   the array in that slot from the previous evaluation when nothing else
+   references it (zk_cb_reusable), else a new one; filled from the
+   library's values and kept in *own, so that zk_cb_copy_back copies the
+   function's writes back after the call.  NULL with the exception set when
+   the array cannot be made. */
+static inline PyArrayObject *zk_cb_own(zk_cb_owned *own, PyObject *list, Py_ssize_t idx, int rank,
+                                       npy_intp *dims, int type_num, int c_order, const void *src)
+{
+    PyArray_Descr *descr = PyArray_DescrFromType(type_num);
+    PyArrayObject *arr;
+    if (descr == NULL)
+        return NULL;
+    arr = zk_cb_reusable(list, idx, rank, dims, descr, c_order);
+    if (arr != NULL) {
+        Py_DECREF(descr);
+        Py_INCREF(arr);
+    } else {
+        arr = (PyArrayObject *)PyArray_NewFromDescr(&PyArray_Type, descr, rank, dims, NULL, NULL,
+                                                    c_order ? 0 : NPY_ARRAY_FARRAY, NULL);  /* steals descr */
+        if (arr == NULL)
+            return NULL;
+    }
     own->nbytes = PyArray_NBYTES(arr);
     own->data = PyArray_DATA(arr);
     if (own->nbytes > 0)
         memcpy(own->data, src, (size_t)own->nbytes);
     Py_INCREF(arr);
     Py_XSETREF(own->arr, arr);
+    return arr;
 }
 
 /* Copies the array's buffer back into the library's storage at dst, byte
@@ -141,16 +217,18 @@ static inline PyArrayObject *zk_cb_storage_holding(PyArrayObject *const *storage
 
 /* The array a trampoline hands the Python function for the library's
    storage at data (rank extents dims, NumPy type type_num, Fortran order
-   unless c_order).  When that storage lies inside an array of the wrapper's
-   call (storage: the call's arrays, ended by NULL; NULL outside a call), the
-   caller's array: a view of it that holds it as its base, writeable only
-   when that array is.  Otherwise the storage is the library routine's own,
-   released when it returns: an array of its own, filled from the library's
-   values and kept in *own, so that zk_cb_copy_back copies the function's
-   writes back after the call.  NULL with the exception set when the array
-   cannot be made. */
-static inline PyArrayObject *zk_cb_array(PyArrayObject *const *storage, zk_cb_owned *own, int rank,
-                                         npy_intp *dims, int type_num, int c_order, void *data)
+   unless c_order) as slot idx of its argument list (list).  When that
+   storage lies inside an array of the wrapper's call (storage: the call's
+   arrays, ended by NULL; NULL outside a call), the caller's array: a view of
+   it that holds it as its base, writeable only when that array is.
+   Otherwise the storage is the library routine's own, released when it
+   returns: an array of its own (zk_cb_own), filled from the library's values
+   and kept in *own, so that zk_cb_copy_back copies the function's writes
+   back after the call.  NULL with the exception set when the array cannot
+   be made. */
+static inline PyArrayObject *zk_cb_array(PyArrayObject *const *storage, zk_cb_owned *own, PyObject *list,
+                                         Py_ssize_t idx, int rank, npy_intp *dims, int type_num, int c_order,
+                                         void *data)
 {
     PyArray_Descr *descr = PyArray_DescrFromType(type_num);
     PyArrayObject *holder = NULL, *arr;
@@ -179,11 +257,7 @@ static inline PyArrayObject *zk_cb_array(PyArrayObject *const *storage, zk_cb_ow
         }
         return arr;
     }
-    arr = (PyArrayObject *)PyArray_New(&PyArray_Type, rank, dims, type_num, NULL, NULL, 0,
-                                       c_order ? 0 : NPY_ARRAY_FARRAY, NULL);
-    if (arr != NULL)
-        zk_cb_own(own, arr, data);
-    return arr;
+    return zk_cb_own(own, list, idx, rank, dims, type_num, c_order, data);
 }
 
 #endif

@@ -43,7 +43,8 @@ def test_in_out_scalar_is_made_and_copied_back(tmp_path):
     r, out = run_driver(tmp_path, {"math": math, "interaction": CONTACTLAW})
     assert r.returncode == 0, r.stderr + r.stdout
     body = _function((out / "_zelkormodule.c").read_text(), "static void %s (" % BDSAFE)
-    made = body.index("zk_cb_array(cb->zk_storage, &zk_own_fa,\n          0,NULL,NPY_DOUBLE,0,(void *)fa_cb_capi);")
+    made = body.index("zk_cb_array(cb->zk_storage, &zk_own_fa,(PyObject *)capi_arglist,capi_i,\n"
+                      "          0,NULL,NPY_DOUBLE,0,(void *)fa_cb_capi);")
     call = body.index("capi_return = PyObject_CallObject(cb->capi,(PyObject *)capi_arglist);")
     back = body.index("zk_cb_copy_back(&zk_own_fa, fa_cb_capi);")
     assert made < call < back and "pyarr_from_p_" not in body
@@ -64,11 +65,10 @@ def test_texts_the_library_would_share_are_refused(tmp_path, declaration):
 
 
 # Every way a trampoline of the built module may make an array for the
-# function: zk_cb_array, or an array of its own (copy-back directive).
-_MADE = re.compile(r"zk_cb_array\(cb->zk_storage, &zk_own_\w+,\s*\d+,(?:\w+_Dims|NULL),NPY_\w+,[01],\(void \*\)\w+\)"
-                   r"|\(PyArrayObject \*\)PyArray_New\(&PyArray_Type,\s*\d+,\w+_Dims,NPY_\w+,NULL,NULL,\w+,"
-                   r"\s*NPY_ARRAY_FARRAY,NULL\)"
-                   r"|\(PyArrayObject \*\)PyArray_SimpleNew\(0,NULL,NPY_\w+\)")
+# function, as slot capi_i of its argument list: zk_cb_array, or an array of
+# its own (copy-back directive).
+_MADE = re.compile(r"(?:zk_cb_array\(cb->zk_storage, |zk_cb_own\()&zk_own_\w+,\(PyObject \*\)capi_arglist,capi_i,"
+                   r"\s*\d+,(?:\w+_Dims|NULL),NPY_\w+,[01],(?:\(void \*\))?\w+\)")
 
 
 def test_no_trampoline_of_the_module_hands_bare_storage():
@@ -90,5 +90,5 @@ def test_no_trampoline_of_the_module_hands_bare_storage():
         body = _function(c, "static void %s (" % cb)
         made = re.findall(r"PyArrayObject \*tmp_arr = (.*?);", body, re.S)
         assert made and all(_MADE.fullmatch(m) for m in made), (cb, [m for m in made if not _MADE.fullmatch(m)])
-        assert body.count("PyArray_New(") + body.count("PyArray_SimpleNew(") == len(made) - body.count("zk_cb_array(")
+        assert "PyArray_New(" not in body and "PyArray_SimpleNew(" not in body
         assert "SimpleNewFromData" not in body and "pyarr_from_p_" not in body

@@ -268,7 +268,8 @@ def test_copy_back_gives_the_function_arrays_of_its_own(tmp_path):
     c = (out / "_zelkormodule.c").read_text()
     owned = _function(c, "static void cb_dfunc_in_bdsafe__user__routines (")
     viewed = _function(c, "static void cb_dfunc_in_fpsafe__user__routines (")
-    assert "zk_cb_own(&zk_own_args, tmp_arr, args);" in owned and "(char*)args" not in owned
+    assert ("zk_cb_own(&zk_own_args,(PyObject *)capi_arglist,capi_i,\n          1,args_Dims,NPY_DOUBLE,0,args);"
+            in owned) and "(char*)args" not in owned
     # copied back right after the call, before anything is taken back; released on every path
     call = owned.index("capi_return = PyObject_CallObject(cb->capi,(PyObject *)capi_arglist);")
     back = owned.index("zk_cb_copy_back(&zk_own_args, args);")

@@ -9,8 +9,12 @@ it changes no other object.  The caller's own array reaches the function as
 a view whose NumPy base is that array (nothing copied); the library's own
 storage (fpsafe's work copy of args, the tangent's stress and strain
 vectors, every array of a bridge) as arrays of their own, whose changes
-reach the library when the function returns.  The routines give what they
-give with a function that keeps nothing, bit for bit.
+reach the library when the function returns.  An array of its own the
+function kept nothing of (no reference, view, memoryview or weak reference)
+is filled again and handed at the next evaluation of the same call; one the
+function kept or changed is left to it, and the next evaluation gets a new
+one.  The routines give what they give with a function that keeps nothing,
+bit for bit.
 
 What a kept array reaches after the call is looked at in a fresh
 interpreter, so that a fault ends that process, not the test run."""
@@ -18,6 +22,7 @@ import json
 import math
 import os
 import textwrap
+import warnings
 
 import numpy as np
 import pytest
@@ -271,3 +276,152 @@ def test_function_keeping_its_argument_list(finder):
     r = run_python(textwrap.dedent(code))
     assert r.returncode == 0, r.stderr[-3000:]
     assert int(r.stdout) > 2
+
+
+# ---------------------------------------------------------------- arrays handed again
+
+# Runs one routine with a function that keeps, of every other evaluation's
+# arrays of their own (those without a base: not the caller's), what `keep`
+# makes of each (nothing when keep is None).  Every evaluation first checks
+# that what was kept before still holds what its array held when the
+# function returned (a weak reference that died holds nothing), and notes
+# the object and buffer of each of its arrays; an evaluation after one that
+# kept nothing is handed the same arrays again, one after an evaluation that
+# kept something new ones.
+REUSING = """
+import gc, json, sys, weakref
+sys.path.insert(0, {tests!r})
+import numpy as np
+import _zelkor
+from fixtures.conventions import peridigm_args
+m, el, w = _zelkor.math, _zelkor.elasticity, _zelkor.wrapper
+
+def plain({params}):
+{body}
+
+keep = {keep}
+handed, kept = [], []
+
+def held(thing):
+    if isinstance(thing, weakref.ref):
+        thing = thing()
+    return None if thing is None else np.asarray(thing).tobytes()
+
+def check_kept():
+    for thing, values in kept:
+        got = held(thing)
+        assert got == values or (got is None and isinstance(thing, weakref.ref)), (thing, values)
+
+def fn({params}):
+    check_kept()
+    result = plain({params})
+    own = [v for v in ({params}) if isinstance(v, np.ndarray) and v.base is None]
+    assert own
+    if keep is not None and len(handed) % 2 == 0:
+        kept.extend((keep(v), v.tobytes()) for v in own)
+    handed.append([(id(v), v.__array_interface__["data"][0]) for v in own])
+    return result
+
+def values(result):
+    return [np.asarray(v) for v in (result if isinstance(result, tuple) else (result,))]
+
+call = lambda fn, given: {call}
+expected = call(plain, {given})
+result = call(fn, {given})
+assert [v.tobytes() for v in values(result)] == [v.tobytes() for v in values(expected)], (result, expected)
+assert len(handed) > 2
+for n in range(1, len(handed)):
+    again = keep is None or n % 2 == 0  # the evaluation before kept nothing
+    assert [a == b for a, b in zip(handed[n - 1], handed[n])] == [again] * len(handed[n]), (n, handed)
+gc.collect()
+others = [np.full(300, 7.0) for _ in range(1000)]
+check_kept()
+assert (keep is None) == (not kept)
+print(json.dumps([v.tolist() for v in values(result)]))
+"""
+
+KEEPS = {  # what the function keeps of an array
+    "nothing": "None",
+    "the array": "lambda a: a",
+    "a view": "lambda a: a[...]",
+    "a memoryview": "memoryview",
+    "a weak reference": "weakref.ref",
+}
+# name: (function, call, the caller's input, oracle of the result)
+REUSED = {
+    "fpsafe": (FIXED_POINT, "m.fpsafe(fn, 1.0, given, 1e-13, 100, 1)", "[0.0, 7.0] + [0.0] * 298", ROOT7),
+    "tangent, central differences": (LAW, TANGENT % 0, "np.array([100.0, 0.3])", DIAGONAL),
+    "tangent, complex step": (LAW, TANGENT % 1, "np.array([100.0, 0.3])", DIAGONAL),
+    "bridge UMAT under Peridigm": (UMAT, "w.abq_umat_to_peridigm_upermat(fn, **given)", "peridigm_args()", None),
+}
+
+
+@pytest.mark.parametrize("keep", list(KEEPS))
+@pytest.mark.parametrize("name", list(REUSED))
+def test_arrays_handed_again_only_when_nothing_kept_them(name, keep):
+    function, call, given, oracle = REUSED[name]
+    code = REUSING.format(tests=TESTS, call=call, given=given, keep=KEEPS[keep], **function)
+    r = run_python(code)
+    assert r.returncode == 0, r.stderr[-3000:]
+    if oracle is not None:
+        np.testing.assert_allclose(json.loads(r.stdout), oracle, rtol=1e-9, atol=1e-9)
+
+
+# what a function does to the array it was given (fpsafe's work copy of
+# [x]) before it returns, keeping nothing of it
+CHANGES = {
+    "made read-only": "a.flags.writeable = False",
+    "marked unaligned": "a.flags.aligned = False",
+    "byte order swapped": "a.dtype = a.dtype.newbyteorder()",
+    "element type with metadata": "a.dtype = np.dtype(a.dtype, metadata={'unit': 'MPa'})",
+    "element type of another size": "a.dtype = np.float32",
+    "given a second extent": "a.shape = (1, 1)",
+    "stride of its unit extent changed": "a.strides = (16,)",
+    "resized and back": "a.resize(5, refcheck=False); a.resize(1, refcheck=False)",
+    "buffer replaced": "a.data = bytearray(8)",
+}
+
+
+@pytest.mark.parametrize("change", list(CHANGES))
+def test_array_the_function_changed_is_not_handed_again(zk, change):
+    # cos's fixed point: every evaluation is handed an array as a new one
+    # is, holding the search's iterate, whatever the function did to the
+    # array of the evaluation before
+    seen = []
+
+    def g(xnew, a, nfun):
+        seen.append((type(a), a.dtype.str, a.dtype.metadata, a.shape, a.strides, a.base, a.flags.owndata,
+                     a.flags.writeable, a.flags.aligned, a.flags.f_contiguous))
+        x = math.cos(a[0])
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)  # assigning the buffer
+            exec(CHANGES[change], {"np": np, "a": a})
+        return x
+
+    x, istat = zk.math.fpsafe(g, 1.0, [0.0], 1e-12, 200, 0)
+    assert istat == 0 and x == pytest.approx(0.7390851332151607, abs=1e-10)
+    assert len(seen) > 2
+    assert set(seen) == {(np.ndarray, "<f8", None, (1,), (8,), None, True, True, True, True)}
+    assert zk.math.fpsafe(lambda xnew, fargs, nfun: math.cos(fargs[0]), 1.0, [0.0], 1e-12, 200, 0) == (x, istat)
+
+
+def test_threads_and_nested_searches_fill_their_own_arrays(zk):
+    # each search's function finds its own search's values in the array it
+    # is handed again, whatever the other threads and the nested search do
+    def worker(tag):
+        def inner(xnew, fargs, nfun):
+            assert fargs[1] == -tag
+            return 0.5 * (fargs[0] + 2.0 / fargs[0])
+
+        def outer(xnew, fargs, nfun):
+            assert fargs[1] == tag and fargs[2] == fargs[3] == float(tag)
+            ids.add(id(fargs))
+            assert zk.math.fpsafe(inner, 1.0, [0.0, -float(tag)], 1e-13, 100, 0)[0] == pytest.approx(math.sqrt(2.0))
+            return 0.5 * (fargs[0] + tag / fargs[0])
+
+        for _ in range(10):
+            ids = set()
+            root, istat = zk.math.fpsafe(outer, 1.0, [0.0, float(tag), tag, tag], 1e-13, 100, 0)
+            assert istat == 0 and root == pytest.approx(math.sqrt(tag)) and len(ids) == 1
+
+    assert not run_in_threads(worker, range(1, 7))

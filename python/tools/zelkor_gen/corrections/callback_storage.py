@@ -25,7 +25,11 @@ by the frame's zk_cb_array (python/frame/zelkor_callbacks.h):
   * any other storage is the library's: the function gets an array of its
     own filled from the library's values, copied back when the function
     returns or raises (before the values it returns are taken back), so that
-    its writes reach the library as writes through a view did.
+    its writes reach the library as writes through a view did.  The array of
+    the previous evaluation of the same call, which the argument list still
+    holds, is filled again and handed instead of a new one when the function
+    kept nothing of it (zk_cb_own): no reference to it or its buffer
+    anywhere else, nothing changed in it.
 
 A callback with a copy-back directive keeps its arrays of their own
 (owned_arrays, which runs first and leaves the views of the other callbacks
@@ -51,7 +55,7 @@ _VIEW = """\
 _STORAGE_ARRAY = """\
     if (cb->nofargs>capi_i) {
         /* a view of the caller's array, or an array of its own copied back */
-        PyArrayObject *tmp_arr = zk_cb_array(cb->zk_storage, &zk_own_#varname_i#,
+        PyArrayObject *tmp_arr = zk_cb_array(cb->zk_storage, &zk_own_#varname_i#,(PyObject *)capi_arglist,capi_i,
           #rank#,#varname_i#_Dims,#atype#,%d,(void *)#varname_i#);
 """
 
@@ -63,7 +67,7 @@ _SCALAR_VIEW = """\
 _STORAGE_SCALAR = """\
     if (cb->nofargs>capi_i) {
         /* a view of the caller's array, or a zero-dimensional array of its own copied back */
-        PyArrayObject *tmp_arr = zk_cb_array(cb->zk_storage, &zk_own_#varname_i#,
+        PyArrayObject *tmp_arr = zk_cb_array(cb->zk_storage, &zk_own_#varname_i#,(PyObject *)capi_arglist,capi_i,
           0,NULL,#atype#,0,(void *)#varname_i#_cb_capi);
         if (tmp_arr==NULL)
             goto capi_fail;

@@ -13,7 +13,9 @@ call (returned or raised) those of the named arguments are copied back into
 the library's storage, so the function's writes arrive as view writes
 would, and an array it keeps is harmless.  The arguments not named are only
 read by the routines of the callback's convention: what a function writes
-into them stays in its copy.
+into them stays in its copy.  An array the function kept nothing of is
+filled again and handed at the next evaluation of the same call instead of
+a new one (the frame's zk_cb_own, as for callback_storage's arrays).
 """
 
 from numpy.f2py import auxfuncs, cb_rules
@@ -67,20 +69,17 @@ def fix_blocks(blocks):
 _OWNED_ARRAY = """\
     if (cb->nofargs>capi_i) {
         /* an array of its own, filled from the library's values */
-        PyArrayObject *tmp_arr = (PyArrayObject *)PyArray_New(&PyArray_Type,
-          #rank#,#varname_i#_Dims,#atype#,NULL,NULL,#elsize#,
-          NPY_ARRAY_FARRAY,NULL);
-        if (tmp_arr!=NULL)
-            zk_cb_own(&zk_own_#varname_i#, tmp_arr, #varname_i#);
+        PyArrayObject *tmp_arr = zk_cb_own(&zk_own_#varname_i#,(PyObject *)capi_arglist,capi_i,
+          #rank#,#varname_i#_Dims,#atype#,0,#varname_i#);
 """
 
 _OWNED_SCALAR = """\
     if (cb->nofargs>capi_i) {
         /* a zero-dimensional array of its own holding the library's value */
-        PyArrayObject *tmp_arr = (PyArrayObject *)PyArray_SimpleNew(0,NULL,#atype#);
+        PyArrayObject *tmp_arr = zk_cb_own(&zk_own_#varname_i#,(PyObject *)capi_arglist,capi_i,
+          0,NULL,#atype#,0,#varname_i#_cb_capi);
         if (tmp_arr==NULL)
             goto capi_fail;
-        zk_cb_own(&zk_own_#varname_i#, tmp_arr, #varname_i#_cb_capi);
         if (CAPI_ARGLIST_SETITEM(capi_i++,(PyObject *)tmp_arr))
             goto capi_fail;
     }"""

@@ -40,7 +40,7 @@ would also hand as a view of the library's storage, is refused.
 from numpy.f2py import auxfuncs, cb_rules, rules
 
 from .common import patch
-from .owned_arrays import is_owned
+from .owned_arrays import is_owned, own_rule
 
 _VIEW = """\
     if (cb->nofargs>capi_i) {
@@ -96,6 +96,10 @@ def _passed_scalar(var):
     return auxfuncs.l_and(auxfuncs.isscalar, auxfuncs.isintent_nothide, auxfuncs.isintent_inout)(var)
 
 
+def _every_argument(var):
+    return True
+
+
 def _refuse_shared_texts(rout):
     for a in rout.get("args", []):
         var = rout["vars"][a]
@@ -127,13 +131,11 @@ def _patch_trampolines():
     if sorted(done) != ["C", "F", "scalar"]:
         raise SystemExit("f2py's callback rules changed: the views of arrays and scalars not found once each"
                          " (found %s); owned_arrays must run first" % (done,))
-    cb_rules.cb_arg_rules.append({
-        "decl": "    zk_cb_owned zk_own_#varname_i# = {NULL, NULL, 0};",
-        "zkcopyback": {auxfuncs.isarray: "    zk_cb_copy_back(&zk_own_#varname_i#, #varname_i#);",
-                       auxfuncs.isscalar: "    zk_cb_copy_back(&zk_own_#varname_i#, #varname_i#_cb_capi);"},
-        "zkrelease": "    Py_CLEAR(zk_own_#varname_i#.arr);",
-        "_check": auxfuncs.l_and(auxfuncs.l_not(is_owned), auxfuncs.l_or(_passed_array, _passed_scalar)),
-    })
+    # every array of its own is copied back (a view of the caller's array
+    # holds none: zk_cb_copy_back copies nothing for it)
+    cb_rules.cb_arg_rules.append(own_rule(
+        auxfuncs.l_and(auxfuncs.l_not(is_owned), auxfuncs.l_or(_passed_array, _passed_scalar)),
+        _every_argument))
     cb_rules.cb_rout_rules.append({"_check": _refuse_shared_texts})
 
 

@@ -121,14 +121,22 @@ def install():
                     done.add("scalar")
     if done != {"array", "scalar"}:
         raise SystemExit("f2py's callback rules changed: views of arrays and scalars not found")
-    cb_rules.cb_arg_rules.append({
+    cb_rules.cb_arg_rules.append(own_rule(
+        auxfuncs.l_and(is_owned, auxfuncs.l_or(auxfuncs.isarray,
+                                               auxfuncs.l_and(auxfuncs.isscalar, auxfuncs.isintent_inout))),
+        _is_copied_back))
+
+
+def own_rule(applies, copied_back):
+    """The trampoline's rule for the arrays of their own of the arguments
+    that applies accepts: each kept in zk_own_<argument> (zk_cb_own), copied
+    back after the call where copied_back accepts the argument, released."""
+    return {
         "decl": "    zk_cb_owned zk_own_#varname_i# = {NULL, NULL, 0};",
-        "zkcopyback": {auxfuncs.l_and(_is_copied_back, auxfuncs.isarray):
+        "zkcopyback": {auxfuncs.l_and(copied_back, auxfuncs.isarray):
                        "    zk_cb_copy_back(&zk_own_#varname_i#, #varname_i#);",
-                       auxfuncs.l_and(_is_copied_back, auxfuncs.isscalar):
+                       auxfuncs.l_and(copied_back, auxfuncs.isscalar):
                        "    zk_cb_copy_back(&zk_own_#varname_i#, #varname_i#_cb_capi);"},
         "zkrelease": "    Py_CLEAR(zk_own_#varname_i#.arr);",
-        "_check": auxfuncs.l_and(is_owned, auxfuncs.l_or(auxfuncs.isarray,
-                                                         auxfuncs.l_and(auxfuncs.isscalar,
-                                                                        auxfuncs.isintent_inout))),
-    })
+        "_check": applies,
+    }

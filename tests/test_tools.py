@@ -11,9 +11,9 @@ ROOT = Path(__file__).resolve().parents[1]
 
 
 def _tool(name):
-    spec = importlib.util.spec_from_file_location("zk_tools_" + name, ROOT / "tools" / (name + ".py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    where = importlib.util.spec_from_file_location("zk_tools_" + name, ROOT / "tools" / (name + ".py"))
+    module = importlib.util.module_from_spec(where)
+    where.loader.exec_module(module)
     return module
 
 

@@ -22,16 +22,17 @@ RUNTIME = os.path.join(os.path.dirname(numpy.f2py.__file__), "src", "fortranobje
 # One driver process: it imports NumPy, loads the extension's library without
 # running its initialiser, counts the allocations of one creation and then
 # forks one child per allocation.  Each child makes that allocation fail
-# (_testcapi.set_nomemory(n, n + 1)), creates the module from its spec
-# (_imp.create_dynamic) and leaves with os._exit, its outcome as its status.
+# (_testcapi.set_nomemory(n, n + 1)), creates the module from the place the
+# import system finds (_imp.create_dynamic) and leaves with os._exit, its
+# outcome as its status.
 SWEEP = r"""
 import ctypes, importlib.util, json, os, sys, time, _imp
 import numpy, _testcapi
 
-spec = importlib.util.find_spec("_zelkor")
-assert spec is not None and "_zelkor" not in sys.modules
-ctypes.CDLL(spec.origin)  # loaded here once: a child runs the initialiser only
-JOBS = min(4, os.cpu_count() or 1)
+found = importlib.util.find_spec("_zelkor")
+assert found is not None and "_zelkor" not in sys.modules
+ctypes.CDLL(found.origin)  # loaded here once: a child runs the initialiser only
+JOBS = min(4, len(os.sched_getaffinity(0)))
 WHOLE, MEMORY, IMPORT, OTHER, PART = 10, 11, 12, 13, 14
 NAMES = {WHOLE: "module", MEMORY: "MemoryError", IMPORT: "ImportError"}
 
@@ -73,7 +74,7 @@ def fork(start, stop, reference):
     try:
         _testcapi.set_nomemory(start, stop)
         try:
-            m = _imp.create_dynamic(spec)
+            m = _imp.create_dynamic(found)
         finally:
             _testcapi.remove_mem_hooks()
         status = WHOLE if reference is None or contents(m) == reference else PART
@@ -100,7 +101,7 @@ r, w = os.pipe()
 pid = os.fork()
 if pid == 0:
     os.close(r)
-    os.write(w, contents(_imp.create_dynamic(spec)).encode())
+    os.write(w, contents(_imp.create_dynamic(found)).encode())
     os._exit(WHOLE)
 os.close(w)
 with os.fdopen(r, "rb") as f:

@@ -1,59 +1,130 @@
-"""The usage example of README.md, run as a user would: in a fresh interpreter
-its output is the text the README shows, and its numbers are those of
-classical lamination theory and the quadratic interaction criterion computed
-here."""
+"""The examples of README.md, run as a user would: its first screen gives the
+first steps; each snippet pasted into an interactive interpreter prints the
+text the README shows, and its numbers are those of classical lamination
+theory, the quadratic interaction criterion and the square root computed
+here; the class example runs as a unittest file."""
 import contextlib
 import io
+import math
 import re
+import subprocess
+import sys
 from pathlib import Path
 
 import numpy as np
 import pytest
 
-from conftest import run_python
 from oracles.clt import clt
+from subprocess_bound import SUBPROCESS_SECONDS
 
 README = Path(__file__).resolve().parents[2] / "README.md"
+USAGE = "## Usage"
+ROOTS = "### A root finder and its function"
+CLASS = "### The module's error in a class"
+ERROR = 'getattr(_zelkor, "__zelkor_error")'
 
 
-def usage():
-    """(code, printed text) of the README's usage section."""
-    text = README.read_text()
-    section = text[text.index("## Usage\n"):text.index("\n## ", text.index("## Usage\n") + 1)]
-    code = re.search(r"```python\n(.*?)```", section, re.S).group(1)
-    shown = re.search(r"It prints\n\n```text\n(.*?)```", section, re.S).group(1)
-    return code, shown
+def sections():
+    """{heading line: text up to the next heading} of README.md; lines in
+    fenced blocks (comments of the code) are no headings."""
+    out, heading, fenced = {}, None, False
+    for line in README.read_text().splitlines(keepends=True):
+        if line.startswith("```"):
+            fenced = not fenced
+        elif not fenced and line.startswith("#"):
+            heading = line.rstrip("\n")
+            out[heading] = ""
+            continue
+        if heading is not None:
+            out[heading] += line
+    return out
 
 
-@pytest.fixture(scope="module")
-def example():
-    code, _ = usage()
+def example(heading):
+    """(code, printed text or None) of the example under a heading."""
+    body = sections()[heading]
+    code = re.search(r"```python\n(.*?)```", body, re.S).group(1)
+    shown = re.search(r"It prints\n\n```text\n(.*?)```", body, re.S)
+    return code, shown and shown.group(1)
+
+
+def run_here(code):
+    """(names, printed text) of code run in this interpreter."""
     names, out = {}, io.StringIO()
     with contextlib.redirect_stdout(out):
         exec(compile(code, str(README), "exec"), names)
     return names, out.getvalue()
 
 
-def test_prints_what_the_readme_shows():
-    code, shown = usage()
-    r = run_python(code)
-    assert r.returncode == 0, r.stderr
+def test_first_screen_gives_the_first_steps():
+    first = "".join(README.read_text().splitlines(keepends=True)[:40])
+    for text in ("bash tools/run-example", "bash tools/run-tests", ".venv/bin/python"):
+        assert text in first
+
+
+@pytest.mark.parametrize("heading", [USAGE, ROOTS])
+def test_pasted_into_the_interpreter_prints_what_the_readme_shows(heading):
+    code, shown = example(heading)
+    # the interactive interpreter reads its input line by line as typed or
+    # pasted: a block not closed by a blank line, or a bare expression
+    # whose value it would echo, shows here
+    r = subprocess.run([sys.executable, "-q", "-i"], input=code + "\n", capture_output=True, text=True,
+                       timeout=SUBPROCESS_SECONDS)
+    assert "Error" not in r.stderr and "Traceback" not in r.stderr, r.stderr
     assert r.stdout == shown
 
 
-def test_laminate_matrices_are_those_of_lamination_theory(example):
-    names, _ = example
+@pytest.fixture(scope="module")
+def usage():
+    return run_here(example(USAGE)[0])
+
+
+def test_laminate_matrices_are_those_of_lamination_theory(usage):
+    names, _ = usage
     a, b, d = clt(names["plyelastic"], names["angles"], names["thickness"])
     np.testing.assert_allclose(names["a"], a, rtol=1e-12, atol=1e-9)
     np.testing.assert_allclose(names["b"], b, atol=1e-9)
     np.testing.assert_allclose(names["d"], d, rtol=1e-12, atol=1e-9)
 
 
-def test_failure_index_and_the_refused_call(example):
-    names, printed = example
+def test_failure_index_and_the_refused_call(usage):
+    names, printed = usage
     # sqrt((s11/Xt)^2 + (s22/Yt)^2 + (s12/S)^2) for tensile s11 and s22
     assert names["r"] == pytest.approx(np.sqrt((1200 / 2000) ** 2 + (30 / 50) ** 2 + (40 / 80) ** 2), rel=1e-15)
     # the example ran to its end: its except clause caught the refusal; the
     # name the error prints is no attribute of the module
     import _zelkor
     assert printed.splitlines()[-1].startswith("refused: ") and not hasattr(_zelkor, "error")
+
+
+def test_root_finders_find_the_square_root(record):
+    names, _ = run_here(example(ROOTS)[0])
+    xacc = names["xacc"]
+    # both searches end within their tolerance of sqrt(2), the root of x^2 - 2
+    for root, istat in [(names["root"], names["istat"]), (names["root_b"], names["istat_b"])]:
+        assert istat == 0 and abs(root - math.sqrt(2.0)) <= xacc
+    # every call got the zero places, a point of the bracket, and args and
+    # nfun as the example gave them
+    calls = names["calls"]
+    assert calls and all(c[:2] == (0.0, 0.0) and 1.0 <= c[2] <= 2.0 and c[3:] == ([2.0], 7) for c in calls)
+    # the function of one parameter found nothing, as the record tells
+    assert abs(names["wrong"] - math.sqrt(2.0)) > 0.5
+    assert record() == (-2, "Error in BISECTION: Root must be bracketed.")
+
+
+@pytest.mark.parametrize("spelling,passes", [
+    (ERROR, True),                      # as the README writes it
+    ("_zelkor.__zelkor_error", False),  # read as _zelkor._RefusedCalls__zelkor_error in the class
+])
+def test_class_example_runs_as_a_unittest_file(tmp_path, spelling, passes):
+    code, _ = example(CLASS)
+    assert ERROR in code
+    path = tmp_path / "test_refusals.py"
+    path.write_text(code.replace(ERROR, spelling))
+    r = subprocess.run([sys.executable, str(path)], cwd=tmp_path, capture_output=True, text=True,
+                       timeout=SUBPROCESS_SECONDS)
+    if passes:
+        assert r.returncode == 0 and "Ran 1 test" in r.stderr and r.stderr.rstrip().endswith("OK"), r.stderr
+    else:
+        assert r.returncode == 1, r.stderr
+        assert "AttributeError: module '_zelkor' has no attribute '_RefusedCalls__zelkor_error'" in r.stderr

@@ -42,7 +42,8 @@ from . import (  # noqa: E402
     call_parsing, callback_arglists, callback_capsules, callback_failures, callback_notes, callback_returns,
     callback_storage, callback_text_lengths, common, conversion_errors, declared_order, default_fills, extents,
     failed_results, helper_checks, inout_scalars, integer_arithmetic, list_defaults, module_initialisation,
-    need_messages, nested_conversions, ordinals, owned_arrays, real_twins, sizes, truth_values)
+    callback_need_messages, nested_conversions, ordinals, callback_owned_arrays, callback_real_twins, sizes,
+    truth_values)
 
 # The corrections in the order they are applied; each module's docstring
 # says what it corrects.
@@ -55,7 +56,7 @@ STEPS = (
     callback_capsules,      # a capsule must hold a routine with the callback's argument list
     callback_arglists,      # every object of an argument list checked; no store outside the checked one
     callback_text_lengths,  # hidden text lengths of callbacks in size_t
-    owned_arrays,           # "!zk copy back:": callbacks get arrays of their own
+    callback_owned_arrays,         # "!zk copy back:": callbacks get arrays of their own
     callback_storage,       # other callbacks: views that hold the caller's arrays, else arrays of their own
     default_fills,          # an omitted array with a zero extent is not filled
     failed_results,         # the result arrays of a failed call are released
@@ -66,12 +67,12 @@ STEPS = (
     inout_scalars,          # in/out scalars: arrays without an element refused, every store made
     call_parsing,           # the frame's parser; the parsed objects held until the wrapper returns
     module_initialisation,  # every store of the initialiser checked
-    need_messages,          # no "unknown need" messages for the C types of callback arguments
+    callback_need_messages,        # no "unknown need" messages for the C types of callback arguments
     extents,                # extent checks, zero divisors and the routine directives
     declared_order,         # the declared conversion order (order.py); after extents
     helper_checks,          # checks ordered, helpers after extent checks; after declared_order
     callback_notes,         # "!zk note:" lines in the callback's documentation
-    real_twins,             # float trampolines of "!zk real twin:" callbacks
+    callback_real_twins,           # float trampolines of "!zk real twin:" callbacks
 )
 
 

@@ -40,7 +40,7 @@ would also hand as a view of the library's storage, is refused.
 from numpy.f2py import auxfuncs, cb_rules, rules
 
 from .common import patch
-from .owned_arrays import is_owned, own_rule
+from .callback_owned_arrays import is_owned, own_rule
 
 _VIEW = """\
     if (cb->nofargs>capi_i) {

@@ -94,7 +94,20 @@ end module nlcollection
 """
 
 
-def run_driver(tmp_path, files):
+# Runs the driver of the generator at argv[1] on argv[3:], after the Python
+# code argv[2] (which may change f2py's rules first).
+RUN = """
+import runpy, sys
+tools, prelude = sys.argv[1:3]
+exec(prelude)
+sys.argv = [tools + "/zelkor_f2py.py"] + sys.argv[3:]
+runpy.run_path(sys.argv[0], run_name="__main__")
+"""
+
+
+def run_driver(tmp_path, files, tools=None, prelude=""):
+    """Runs the driver (of the generator in the folder tools, else ours)
+    on the signature files {module: text}, after the Python code prelude."""
     src, out = tmp_path / "python", tmp_path / "gen"
     src.mkdir()
     (src / "modules.txt").write_text("".join(name + "\n" for name in files))
@@ -102,7 +115,9 @@ def run_driver(tmp_path, files):
         (src / (name + ".pyf")).write_text(text)
         (tmp_path / "src" / "lib").mkdir(parents=True, exist_ok=True)
         (tmp_path / "src" / "lib" / (name + ".hpp")).write_text("")
-    r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(tmp_path / "src")],
+    driver = [DRIVER] if tools is None and not prelude else \
+        ["-c", RUN, str(tools or os.path.dirname(DRIVER)), prelude]
+    r = subprocess.run([sys.executable] + driver + [str(src), str(out), str(tmp_path / "src")],
                        capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
     return r, out
 

@@ -11,34 +11,16 @@ import sys
 import pytest
 
 from subprocess_bound import SUBPROCESS_SECONDS
-from test_generator_callbacks import ELASTICITY, ROOT, TANGENT
+from test_generator_callbacks import ELASTICITY, ROOT, TANGENT, run_driver
 
 TOOLS = os.path.join(ROOT, "python", "tools")
 CORRECTIONS = os.path.join(TOOLS, "zelkor_gen", "corrections")
 
-# Runs the driver of the tools at argv[1] on argv[3:], after the Python code
-# argv[2] (which may change f2py's rules first).
-RUN = """
-import runpy, sys
-tools, prelude = sys.argv[1:3]
-exec(prelude)
-sys.argv = [tools + "/zelkor_f2py.py"] + sys.argv[3:]
-runpy.run_path(sys.argv[0], run_name="__main__")
-"""
-
 
 def run_tools(tmp_path, tools, prelude=""):
     """Runs the driver of tools on elasticity.pyf; (result, the module wrapper C or None)."""
-    src, out = tmp_path / "python", tmp_path / "gen"
-    src.mkdir()
-    (src / "modules.txt").write_text("elasticity\n")
-    (src / "elasticity.pyf").write_text(ELASTICITY)
-    (tmp_path / "src" / "laws").mkdir(parents=True)
-    (tmp_path / "src" / "laws" / "elasticity.hpp").write_text("")
-    r = subprocess.run([sys.executable, "-c", RUN, str(tools), prelude, str(src), str(out), str(tmp_path / "src")],
-                       capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
-    c = out / "_zelkormodule.c"
-    return r, c.read_text() if r.returncode == 0 else None
+    r, out = run_driver(tmp_path, {"elasticity": ELASTICITY}, tools, prelude)
+    return r, (out / "_zelkormodule.c").read_text() if r.returncode == 0 else None
 
 
 def copied_tools(tmp_path):

@@ -58,8 +58,8 @@ namespace detail {
 
 #if defined(ZK_CHECKED_VIEWS) && ZK_CHECKED_VIEWS
 // The report of an index outside its extent (indices from `base` in
-// dimension `dimension` of a `what`), then SIGABRT: no specified ending of
-// the library, so every test run sees it as a failure.
+// dimension `dimension` of a `what`), then SIGABRT: no ending that a block
+// may name (`!zk endings:`), so every test run sees it as a failure.
 // NOLINTBEGIN(bugprone-exception-escape)
 [[noreturn, gnu::cold, gnu::noinline]] inline void view_index_fault(const char* what, int dimension,
                                                                     std::ptrdiff_t index, std::ptrdiff_t extent,

@@ -196,7 +196,7 @@ def test_copies(lh, zerror):
 # ---------------------------------------------------------------- the linear form as oracle
 
 class LinearLists:
-    """The lists kept by plain linear searches, as the routines are specified:
+    """The lists kept by plain linear searches, by the routines' own rules:
     the uniqueness test scans the whole capacity, the free entry is searched
     from the front, growth adds `allocinc` entries (one when it is below 1).
     Values compare with Python's ==: integers exactly, floats by IEEE (a NaN

@@ -94,7 +94,20 @@ end module nlcollection
 """
 
 
-def run_driver(tmp_path, files):
+# Runs the driver of the generator at argv[1] on argv[3:], after the Python
+# code argv[2] (which may change f2py's rules first).
+RUN = """
+import runpy, sys
+tools, prelude = sys.argv[1:3]
+exec(prelude)
+sys.argv = [tools + "/zelkor_f2py.py"] + sys.argv[3:]
+runpy.run_path(sys.argv[0], run_name="__main__")
+"""
+
+
+def run_driver(tmp_path, files, tools=None, prelude=""):
+    """Runs the driver (of the generator in the folder tools, else ours)
+    on the signature files {module: text}, after the Python code prelude."""
     src, out = tmp_path / "python", tmp_path / "gen"
     src.mkdir()
     (src / "modules.txt").write_text("".join(name + "\n" for name in files))
@@ -102,7 +115,9 @@ def run_driver(tmp_path, files):
         (src / (name + ".pyf")).write_text(text)
         (tmp_path / "src" / "lib").mkdir(parents=True, exist_ok=True)
         (tmp_path / "src" / "lib" / (name + ".hpp")).write_text("")
-    r = subprocess.run([sys.executable, DRIVER, str(src), str(out), str(tmp_path / "src")],
+    driver = [DRIVER] if tools is None and not prelude else \
+        ["-c", RUN, str(tools or os.path.dirname(DRIVER)), prelude]
+    r = subprocess.run([sys.executable] + driver + [str(src), str(out), str(tmp_path / "src")],
                        capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
     return r, out
 
@@ -310,8 +325,10 @@ def test_family_of_a_callback_routine_stops_the_build(tmp_path):
 
 # The corrections applied to f2py's rules as they are, or with one store into a
 # callback's argument list that bypasses the checked store CAPI_ARGLIST_SETITEM
-# (where f2py's argument rules and the trampoline's body might hold one).
+# (where f2py's argument rules and the trampoline's body might hold one, or a
+# template of a step after the one that checks the stores).
 GUARD = """
+import importlib
 import sys
 sys.path.insert(0, sys.argv[1])
 from numpy.f2py import cb_rules
@@ -331,16 +348,25 @@ def into_body(store):
     assert "#pyobjfrom#\\n" in body
     cb_rules.cb_routine_rules["body"] = body.replace("#pyobjfrom#\\n", "#pyobjfrom#\\n    %s 0, Py_None);\\n" % store)
 
+def into_template(where, store):
+    step, name = where.split(".")
+    module = importlib.import_module("zelkor_gen.corrections." + step)
+    text = getattr(module, name)
+    assert text.count("CAPI_ARGLIST_SETITEM(capi_i++,") == 1
+    setattr(module, name, text.replace("CAPI_ARGLIST_SETITEM(capi_i++,", store + " capi_i++,"))
+
 where, store = sys.argv[2:4]
 if where == "argument rule":
     into_argument_rule(store)
 elif where == "body":
     into_body(store)
+elif where != "nowhere":
+    into_template(where, store)
 from zelkor_gen import corrections
 corrections.install()
 print("installed")
 """
-OUTSIDE = "f2py's callback rules changed: an argument list store outside CAPI_ARGLIST_SETITEM"
+OUTSIDE = "the callback rules hold an argument list store outside CAPI_ARGLIST_SETITEM: "
 
 
 def run_guard(where, store):
@@ -359,8 +385,13 @@ def test_corrections_install_on_f2pys_callback_rules():
     ("argument rule", "PyList_SetItem((PyObject *)capi_arglist_list,"),
     ("body", "PyTuple_SetItem((PyObject *)capi_arglist,"),
     ("body", "PyList_SET_ITEM((PyObject *)capi_arglist_list,"),
+    # steps installed after the one that checks the stores
+    ("callback_owned_arrays._OWNED_SCALAR", "PyTuple_SetItem((PyObject *)capi_arglist,"),
+    ("callback_storage._STORAGE_SCALAR", "PyTuple_SetItem((PyObject *)capi_arglist,"),
 ])
 def test_store_outside_the_checked_store_stops_the_build(where, store):
     r = run_guard(where, store)
     assert r.returncode == 1 and r.stdout == "", r.stdout + r.stderr
-    assert r.stderr.strip().splitlines()[-1] == OUTSIDE, r.stderr
+    last = r.stderr.strip().splitlines()[-1]
+    assert last.startswith(OUTSIDE) and last.endswith("(step callback_arglists)"), r.stderr
+    assert store.split("(")[0] + "(" in last, r.stderr

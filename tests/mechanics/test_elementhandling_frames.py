@@ -68,7 +68,7 @@ def test_flat_square_frames_are_the_identity(zk, record):
 
 
 def test_element_without_record_turns_its_frame(zk):
-    # kept as specified: the -1 record turns t1 by -1 degree to pick the
+    # the library's rule, kept: the -1 record turns t1 by -1 degree to pick the
     # reference vector (-1, -1, -1); the frame then turns by about -125 degrees
     tcurv, _, _ = zk.elementhandling.getelementtransformation(on_rows(np.column_stack([Q8, np.zeros(8)])),
                                                               [-1.0] * 7, 8)

@@ -42,16 +42,13 @@ copy_ND_array are not called by the module's code.
 import os
 
 from .corrections import NUMPY_VERSION  # the corrections' import refuses any other NumPy
+from .corrections.common import patch, run_as
 
 NAME = "fortranobject.c"
 
 
 def _replace(text, old, new, count=1):
-    found = text.count(old)
-    if found != count:
-        raise SystemExit("NumPy's f2py runtime (%s) changed: %r found %d times, %d expected"
-                         % (NAME, old, found, count))
-    return text.replace(old, new)
+    return patch(text, old, new, "runtime (%s)" % NAME, count=count, source="NumPy's f2py")
 
 
 # ---------------------------------------------------------------- routine names
@@ -216,7 +213,7 @@ _CORRECTIONS = (_check_routine_names, _check_entry_stores, _release_descriptions
 def corrected(text):
     """NumPy's fortranobject.c (its text) with the corrections applied."""
     for correction in _CORRECTIONS:
-        text = correction(text)
+        text = run_as("runtime_source." + correction.__name__.lstrip("_"), (), correction, text)
     return text
 
 

@@ -4,29 +4,40 @@ process before it generates the wrapper.
 The corrections are written against f2py's rule tables of NumPy 1.24.4; any
 other NumPy is refused, since a changed rule could silently drop one.
 
-Each correction is a module of this package, whose docstring says what it
-corrects (and what f2py would do); STEPS below is the one list of them, in
-the order they are applied.  A step defines any of:
+Each correction is a module of this package, a step, whose docstring says
+what it corrects (and what f2py would do); STEPS below names them, in the
+order they are applied, and is the one place a step is registered: the
+package imports the modules it names and refuses a module of its own that it
+does not name.  A step defines any of:
 
   install()           changes f2py's rule tables and functions, once, before
                       f2py runs (common.patch for a text, common.wrap for a
                       function);
+  check_rules()       checks f2py's rule tables once every step is installed;
   fix_blocks(blocks)  changes the signature blocks f2py parsed, before it
                       writes the wrapper;
-  finish(cfile)       changes the module wrapper C that f2py wrote.
+  finish(cfile)       changes the module wrapper C that f2py wrote;
+  AFTER               the names of the steps it needs before it (a text or
+                      change of theirs it reads); STEPS lists them earlier,
+                      or the package refuses it.
 
-install() runs the install() of every step in the order of STEPS, run_f2py
-the fix_blocks() and finish() of every step in that order; STEPS says in a
-line what each step corrects.  What steps share (the text and function
-replacements, the directives of the signature file, the routine being
-built) is in common.  Adding a correction: a module of this package, and its
-entry in STEPS.
+install() runs the install() of every step in the order of STEPS, then the
+check_rules() of every step; run_f2py the fix_blocks() and finish() of every
+step in that order.  Every hook runs as its step: a text it does not find
+stops the build naming the step (and the step that writes it, for a text of
+another step).  STEPS says in a line what each step corrects, and which
+steps it runs after.  What steps share (the text and function replacements,
+the directives of the signature file, the routine being built) is in common.
+Adding a correction: a module of this package with the hooks it needs, and
+its name in STEPS, after the steps it names in AFTER.
 """
 
 import contextlib
 import copy
+import importlib
 import io
 import os
+import pkgutil
 
 import numpy
 
@@ -38,45 +49,74 @@ if numpy.__version__ != NUMPY_VERSION:
 
 from numpy.f2py import f2py2e, rules  # noqa: E402
 
-from . import (  # noqa: E402
-    call_parsing, callback_arglists, callback_capsules, callback_failures, callback_notes, callback_returns,
-    callback_storage, callback_text_lengths, common, conversion_errors, declared_order, default_fills, extents,
-    failed_results, helper_checks, inout_scalars, integer_arithmetic, list_defaults, module_initialisation,
-    need_messages, nested_conversions, ordinals, owned_arrays, real_twins, sizes, truth_values)
+from . import common  # noqa: E402
 
-# The corrections in the order they are applied; each module's docstring
-# says what it corrects.
+# The steps in the order they are applied, each a module of this package
+# whose docstring says what it corrects; "(after ...)" names the steps it
+# needs before it (its AFTER).
 STEPS = (
-    ordinals,               # 11th, 12th, 13th in the messages that name an argument
-    list_defaults,          # list defaults of arrays; the defaults the documentation shows
-    sizes,                  # text buffers in size_t, extents in npy_intp
-    integer_arithmetic,     # checks, extents and text lengths in checked 64-bit arithmetic
-    callback_failures,      # a failing callback abandons the library routine (no longjmp)
-    callback_capsules,      # a capsule must hold a routine with the callback's argument list
-    callback_arglists,      # every object of an argument list checked; no store outside the checked one
-    callback_text_lengths,  # hidden text lengths of callbacks in size_t
-    owned_arrays,           # "!zk copy back:": callbacks get arrays of their own
-    callback_storage,       # other callbacks: views that hold the caller's arrays, else arrays of their own
-    default_fills,          # an omitted array with a zero extent is not filled
-    failed_results,         # the result arrays of a failed call are released
-    conversion_errors,      # a failed conversion raises with a type that carries its message
-    nested_conversions,     # a sequence that holds itself fails with RecursionError
-    callback_returns,       # returned arrays made by the frame, of the declared element count
-    truth_values,           # a truth value that cannot be taken ends the conversions; before inout_scalars
-    inout_scalars,          # in/out scalars: arrays without an element refused, every store made
-    call_parsing,           # the frame's parser; the parsed objects held until the wrapper returns
-    module_initialisation,  # every store of the initialiser checked
-    need_messages,          # no "unknown need" messages for the C types of callback arguments
-    extents,                # extent checks, zero divisors and the routine directives
-    declared_order,         # the declared conversion order (order.py); after extents
-    helper_checks,          # checks ordered, helpers after extent checks; after declared_order
-    callback_notes,         # "!zk note:" lines in the callback's documentation
-    real_twins,             # float trampolines of "!zk real twin:" callbacks
+    "ordinals",                # 11th, 12th, 13th in the messages that name an argument
+    "list_defaults",           # list defaults of arrays; the defaults the documentation shows
+    "sizes",                   # text buffers in size_t, extents in npy_intp
+    "integer_arithmetic",      # checks, extents and text lengths in checked 64-bit arithmetic
+    "default_fills",           # an omitted array with a zero extent is not filled
+    "failed_results",          # the result arrays of a failed call are released
+    "conversion_errors",       # a failed conversion raises with a type that carries its message
+    "nested_conversions",      # a sequence that holds itself fails with RecursionError
+    "truth_values",            # a truth value that cannot be taken ends the conversions
+    "inout_scalars",           # (after truth_values) in/out scalars: empty arrays refused, every store made
+    "call_parsing",            # the frame's parser; the parsed objects held until the wrapper returns
+    "module_initialisation",   # every store of the initialiser checked
+    "extents",                 # extent checks, zero divisors and the routine directives
+    "declared_order",          # (after extents) the declared conversion order (order.py)
+    "helper_checks",           # (after extents, declared_order) checks ordered, helpers after extent checks
+    # the callbacks: their trampolines, argument lists, records and documentation
+    "callback_failures",       # a failing callback abandons the library routine (no longjmp)
+    "callback_capsules",       # a capsule must hold a routine with the callback's argument list
+    "callback_arglists",       # every object of an argument list checked; no store outside the checked one
+    "callback_text_lengths",   # hidden text lengths of callbacks in size_t
+    "callback_owned_arrays",   # "!zk copy back:": callbacks get arrays of their own
+    "callback_storage",        # (after callback_owned_arrays) views holding the caller's arrays, else copies
+    "callback_returns",        # returned arrays made by the frame, of the declared element count
+    "callback_need_messages",  # no "unknown need" messages for the C types of callback arguments
+    "callback_notes",          # "!zk note:" lines in the callback's documentation
+    "callback_real_twins",     # (after callback_failures, callback_capsules) float trampolines of real twins
 )
 
 
+def _steps(names):
+    """The modules of the steps named, in that order; the build stops when a
+    module of the package is not named, a name is no module or is named
+    twice, or a step is named before a step of its AFTER."""
+    twice = sorted({n for n in names if names.count(n) > 1})
+    if twice:
+        raise SystemExit("corrections: STEPS names %s more than once" % ", ".join(twice))
+    found = {m.name for m in pkgutil.iter_modules(__path__)} - {"common"}
+    if found != set(names):
+        raise SystemExit("corrections: the modules of the package are not the steps of STEPS: %s"
+                         % "; ".join(["%s not in STEPS" % n for n in sorted(found - set(names))]
+                                     + ["%s is no module of the package" % n for n in sorted(set(names) - found)]))
+    modules = [importlib.import_module("." + name, __name__) for name in names]
+    for k, step in enumerate(modules):
+        for before in getattr(step, "AFTER", ()):
+            if before not in names[:k]:
+                raise SystemExit("corrections: step %s runs after %s (its AFTER), which STEPS %s"
+                                 % (names[k], before, "names after it" if before in names else "does not name"))
+    return modules
+
+
+_STEPS = _steps(list(STEPS))
+
+
 def _hooks(name):
-    return [getattr(step, name) for step in STEPS if hasattr(step, name)]
+    """(name, AFTER, the hook) of every step that has the hook name."""
+    return [(step_name, getattr(step, "AFTER", ()), getattr(step, name))
+            for step_name, step in zip(STEPS, _STEPS) if hasattr(step, name)]
+
+
+def _run_hooks(name, *args):
+    for step, after, hook in _hooks(name):
+        common.run_as(step, after, hook, *args)
 
 
 _parsed = []
@@ -84,8 +124,7 @@ _parsed = []
 
 def _callcrackfortran(callcrackfortran, files, options):
     postlist = callcrackfortran(files, options)
-    for fix_blocks in _hooks("fix_blocks"):
-        fix_blocks(postlist)
+    _run_hooks("fix_blocks", postlist)
     _parsed.extend(copy.deepcopy(postlist))
     return postlist
 
@@ -100,8 +139,8 @@ def install():
         return
     common.wrap(rules, "buildapi", common.building_routine)
     common.wrap(f2py2e, "callcrackfortran", _callcrackfortran)
-    for step_install in _hooks("install"):
-        step_install()
+    _run_hooks("install")
+    _run_hooks("check_rules")
     _installed = True
 
 
@@ -125,6 +164,5 @@ def run_f2py(pyf, outdir, module_name, squares=None, notes=None, shown=None, twi
     wrappers = os.path.join(outdir, module_name + "-f2pywrappers2.f90")
     if os.path.exists(wrappers):
         os.remove(wrappers)  # its C++ counterpart is written by the shims
-    for finish in _hooks("finish"):
-        finish(os.path.join(outdir, module_name + "module.c"))
+    _run_hooks("finish", os.path.join(outdir, module_name + "module.c"))
     return list(_parsed)

@@ -1,25 +1,19 @@
 """Call parsing: the wrappers parse their arguments with the frame's
-zelkor_parse_call: well-formed calls directly, every other call by the
-standard parser (PyArg_ParseTupleAndKeywords), which raises its own errors;
-the wrapper holds a reference to every parsed object until it returns
-(parsing borrows them from a keyword dictionary that a conversion may
-empty).
-
-zelkor_parse_call (python/frame/zelkor_fastpaths.cpp) takes the format and
-keyword list of PyArg_ParseTupleAndKeywords and a form that it prepares at
-the first call: a well-formed call is taken apart there, any other goes to
-the standard parser with its errors.  The parsed objects are borrowed from
-the call's tuple and keyword dictionary, which a conversion running Python
-code may empty; so the parser also holds a reference to each of them (in
-capi_held, room for one per parameter and an end mark), which the wrapper
-releases when it returns, whatever the outcome.
+zelkor_parse_call (python/frame/zelkor_fastpaths.cpp), which takes the
+format and keyword list of PyArg_ParseTupleAndKeywords and a form it
+prepares at the first call: a well-formed call is taken apart there, any
+other goes to the standard parser, which raises its own errors.  The parsed
+objects are borrowed from the call's tuple and keyword dictionary, which a
+conversion running Python code may empty, so the parser also holds a
+reference to each of them (in capi_held, room for one per parameter and an
+end mark), which the wrapper releases when it returns, whatever the outcome.
 """
 
 import re
 
 from numpy.f2py import cfuncs, rules
 
-from .common import patch
+from .common import patch, refuse
 
 
 def install():
@@ -41,6 +35,6 @@ def install():
                  "    zelkor_release_call(capi_held);\n"
                  "    return capi_buildvalue;\n}", "routine rules")
     if re.findall(r"\breturn [a-z_A-Z]+;", body) != ["return NULL;", "return capi_buildvalue;"]:
-        raise SystemExit("f2py's routine rules changed: a wrapper returns other than after parsing or at its end")
+        refuse("f2py's routine rules changed: a wrapper returns other than after parsing or at its end")
     rules.routine_rules["body"] = body
     rules.routine_rules["need"] = list(rules.routine_rules["need"]) + ["zelkor_parse_call"]

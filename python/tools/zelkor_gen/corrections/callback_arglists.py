@@ -1,34 +1,27 @@
-"""Callbacks: reading the argument count of a callable releases what it read
-on every path, and an attribute it cannot read after all fails the call;
-every object a trampoline makes for the function's argument list is checked
-before it is stored (one that cannot be made, a text that is not UTF-8,
-fails the trampoline with the exception of that attempt; f2py would store
-the NULL and call the function with it), and a list the function kept from
-an earlier call is left to it (the trampoline fills a fresh one).
-
-Every object a trampoline makes for the function's argument list (a number,
-a text, a view or an array of its own) is checked before it is stored:
-CAPI_ARGLIST_SETITEM, through which every store of f2py's argument rules
-goes, refuses an object that could not be made (PyTuple_SetItem would store
-the NULL and report success, and the function would be called with a hole
-in its list).  The trampoline then fails as on any other failure: its line
-on standard error, the library routine abandoned, the exception of the
-attempt (a UnicodeDecodeError for a text that is not UTF-8) raised by the
-wrapper.  The tuple the returned object is normalised to is checked too.
-A function may keep the list it was called with (an exception class keeps
-it as the exception's arguments); PyTuple_SetItem refuses to change a tuple
-referenced elsewhere, so the next call of the same trampoline fills a fresh
-list and the function's stays as it was (zk_cb_arglist_own).
-
-A store into the argument list outside CAPI_ARGLIST_SETITEM in f2py's
-callback rules (a changed f2py) stops the build.
+"""Callbacks: every object a trampoline makes for the function's argument list
+(a number, a text, a view or an array of its own) is checked before it is
+stored: CAPI_ARGLIST_SETITEM, through which every store of the callback rules
+goes, refuses an object that could not be made or a text that is not UTF-8
+(PyTuple_SetItem would store the NULL and report success, and the function
+would be called with a hole in its list), and the trampoline then fails as on
+any other failure (its line on standard error, the library routine abandoned,
+the exception of the attempt raised by the wrapper); the tuple the returned
+object is normalised to is checked too.  Reading the argument count of a
+callable releases what it read on every path, and an attribute it cannot
+read after all fails the call.  A function may keep the list it was called
+with (an exception class keeps it as the exception's arguments):
+PyTuple_SetItem refuses to change a tuple referenced elsewhere, so the next
+call of the same trampoline fills a fresh list and the function's stays as
+it was (zk_cb_arglist_own).  A store into the argument list outside
+CAPI_ARGLIST_SETITEM in the callback rules, f2py's or a step's, stops the
+build (check_rules, once every step is installed).
 """
 
 import re
 
 from numpy.f2py import cb_rules, cfuncs
 
-from .common import patch
+from .common import patch, refuse
 
 _ARGLIST_STORES = {
     "#define CAPI_ARGLIST_SETITEM(idx, value) PyList_SetItem((PyObject *)capi_arglist_list, idx, value)\n":
@@ -57,11 +50,6 @@ def _patch_stores():
                  "    if (capi_return == NULL)\n        goto capi_fail;\n"
                  "    capi_j = PyTuple_Size(capi_return);\n")
     cb_rules.cb_routine_rules["body"] = body
-    # no store into the argument list but through the checked macro
-    for text in (body, repr(cb_rules.cb_arg_rules)):
-        text = re.sub(r"zk_cb_arglist_store\(Py(?:List|Tuple)_SetItem,", "", text)
-        if re.search(r"Py(?:Tuple|List)_(?:SetItem|SET_ITEM)\(", text):
-            raise SystemExit("f2py's callback rules changed: an argument list store outside CAPI_ARGLIST_SETITEM")
 
 
 def _patch_list_creation():
@@ -124,3 +112,14 @@ def _patch_list_creation():
 def install():
     _patch_stores()
     _patch_list_creation()
+
+
+def check_rules():
+    """No store into the argument list but through the checked macro, in the
+    callback rules as f2py and every step left them."""
+    for text in (cb_rules.cb_routine_rules["body"], repr(cb_rules.cb_arg_rules)):
+        text = re.sub(r"zk_cb_arglist_store\(Py(?:List|Tuple)_SetItem,", "", text)
+        bare = re.search(r"Py(?:Tuple|List)_(?:SetItem|SET_ITEM)\(", text)
+        if bare:
+            refuse("the callback rules hold an argument list store outside CAPI_ARGLIST_SETITEM: %r"
+                   % text[max(0, bare.start() - 40):bare.end() + 40])

@@ -1,16 +1,14 @@
-"""Callbacks: a capsule given as callback must hold a routine of the system
-with the callback's argument list.
-
-A capsule reaches the library only when it holds the entry of a routine of
-the system that has the callback's argument list (zk_callback_from_capsule):
-in the wrapper that takes the callback and in the trampoline's own capsule
-branch (the module-attribute fallback).  A capsule has no attributes to
-inspect: its argument list is sized at once.
+"""Callbacks: a capsule given as callback reaches the library only when it
+holds the entry of a routine of the system with the callback's argument list
+(zk_callback_from_capsule), checked in the wrapper that takes the callback
+and in the trampoline's own capsule branch (the module-attribute fallback);
+a capsule has no attributes to inspect, so its argument list is sized at
+once.
 """
 
 from numpy.f2py import cb_rules, cfuncs, rules
 
-from .common import patch
+from .common import patch, refuse
 
 
 def install():
@@ -33,7 +31,7 @@ def install():
                 elif "if (create_cb_arglist(" in x:
                     fp[k] = patch(x, "if (create_cb_arglist(", "if (#varname#_cptr != NULL && create_cb_arglist(")
     if "#varname#_cptr = F2PyCapsule_AsVoidPtr" in repr(rules.arg_rules):
-        raise SystemExit("f2py's callback rules changed: capsule conversion left unpatched")
+        refuse("f2py's callback rules changed: capsule conversion left unpatched")
 
     # A capsule has no attributes to inspect: its argument list is sized at
     # once (as f2py would size it after four failed attribute look-ups, each

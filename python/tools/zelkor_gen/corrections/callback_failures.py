@@ -1,22 +1,25 @@
 """Callbacks: a failing Python callback makes the library routine abandon its
-work and return (f2py would longjmp across the library's frames).
-
-A failing Python callback must stop the library routine that called it.
-f2py's trampoline would longjmp back into the wrapper across the library's
-C++ frames; ours asks the library to abandon instead (zk_callback_abandon):
-the trampoline returns, zk::Callback in the library unwinds its own frames,
-the entry returns, and the wrapper raises the pending exception.
+work and return: the trampoline asks the library to abandon
+(zk_callback_abandon) and returns, zk::Callback in the library unwinds its
+own C++ frames, the entry returns, and the wrapper raises the pending
+exception (f2py's trampoline would longjmp back into the wrapper across the
+library's frames, and its wrapper set the jump buffer before the call).
 """
 
 from numpy.f2py import cb_rules, rules
 
-from .common import patch
+from .common import patch, refuse
+
+# The wrapper's jump buffer condition (f2py: "(setjmp(<callback>_cb.jmpbuf))"),
+# false: nothing jumps back; callback_real_twins finds the wrapper's guard by it.
+NO_JUMP = "0"
 
 
 def install():
     cb_rules.cb_routine_rules["body"] = patch(cb_rules.cb_routine_rules["body"],
                                               "        longjmp(cb->jmpbuf,-1);",
                                               "        zk_callback_abandon();")
-    for rule in rules.arg_rules:
-        if rule.get("setjmpbuf") == "(setjmp(#varname#_cb.jmpbuf))":
-            rule["setjmpbuf"] = "0"
+    jumps = [rule for rule in rules.arg_rules if rule.get("setjmpbuf") == "(setjmp(#varname#_cb.jmpbuf))"]
+    if len(jumps) != 1:
+        refuse("f2py's argument rules changed: %d jump buffers of callbacks found, 1 expected" % len(jumps))
+    jumps[0]["setjmpbuf"] = NO_JUMP

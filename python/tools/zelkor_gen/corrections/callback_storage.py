@@ -1,46 +1,38 @@
-"""Callback storage: every array (and in/out scalar) that a callback
-without a "!zk copy back:" directive hands the Python function is a view
-that holds the caller's array, or an array of its own copied back when it
-lies in the library routine's own storage (f2py hands views made over the
-bare data pointer, with no base, which a function that keeps them would
-reach after the library released the storage).
-
-f2py hands a callback's arrays (and its zero-dimensional in/output scalars)
-as views of the storage the library passes: the caller's arrays, or the
-library routine's own storage (a work copy, the vectors of a numerical
-tangent), released when the routine returns.  A function that keeps such a
-view (a record of its evaluations) reads whatever lives there later, and a
-write through it changes other objects; even a view of the caller's array
-outlives that array when the caller drops it.  Here every array argument of
-a callback without a copy-back directive, and every in/out scalar, is made
-by the frame's zk_cb_array (python/frame/zelkor_callbacks.h):
-
-  * the wrapper of a routine that takes a callback hands the callback's
-    record the array objects of its call, NULL-ended, for the library call
-    only (zk_storage; the record is f2py's active record of its thread for
-    that call, so nested calls and threads each see their own);
-  * storage inside one of those arrays is the caller's: the function gets a
-    view of it whose NumPy base is that array (nothing copied; the view
-    keeps it alive, and is writeable only when it is);
-  * any other storage is the library's: the function gets an array of its
-    own filled from the library's values, copied back when the function
-    returns or raises (before the values it returns are taken back), so that
-    its writes reach the library as writes through a view did.  The array of
-    the previous evaluation of the same call, which the argument list still
-    holds, is filled again and handed instead of a new one when the function
-    kept nothing of it (zk_cb_own): no reference to it or its buffer
-    anywhere else, nothing changed in it.
-
-A callback with a copy-back directive keeps its arrays of their own
-(owned_arrays, which runs first and leaves the views of the other callbacks
-to this step).  A text array or an in/out text of a callback, which f2py
-would also hand as a view of the library's storage, is refused.
+"""Callbacks: f2py hands a callback's arrays (and its zero-dimensional in/out
+scalars) as views made over the bare data pointer of the storage the library
+passes, with no base: the caller's arrays, or the library routine's own
+storage (a work copy, the vectors of a numerical tangent), released when the
+routine returns; a function that keeps such a view (a record of its
+evaluations) reads whatever lives there later, a write through it changes
+other objects, and even a view of the caller's array outlives that array
+when the caller drops it.  Here every array argument of a callback without
+a "!zk copy back:" directive, and every in/out scalar, is made by the
+frame's zk_cb_array (python/frame/zelkor_callbacks.h).  The wrapper of a
+routine that takes a callback hands the callback's record the array objects
+of its call, NULL-ended, for the library call only (zk_storage; the record
+is f2py's active record of its thread for that call, so nested calls and
+threads each see their own).  Storage inside one of those arrays is the
+caller's: the function gets a view of it whose NumPy base is that array
+(nothing copied; the view keeps it alive, and is writeable only when it
+is).  Any other storage is the library's: the function gets an array of its
+own filled from the library's values, copied back when the function returns
+or raises (before the values it returns are taken back), so that its writes
+reach the library as writes through a view did; the array of the previous
+evaluation of the same call, which the argument list still holds, is filled
+again and handed instead of a new one when the function kept nothing of it
+(zk_cb_own): no reference to it or its buffer anywhere else, nothing changed
+in it.  A callback with a copy-back directive keeps its arrays of their own
+(callback_owned_arrays, which runs first and leaves the views of the other
+callbacks to this step).  A text array or an in/out text of a callback,
+which f2py would also hand as a view of the library's storage, is refused.
 """
 
 from numpy.f2py import auxfuncs, cb_rules, rules
 
-from .common import patch
-from .owned_arrays import is_owned, own_rule
+from .callback_owned_arrays import is_owned, own_rule
+from .common import patch, refuse
+
+AFTER = ("callback_owned_arrays",)  # the views it leaves to this step
 
 _VIEW = """\
     if (cb->nofargs>capi_i) {
@@ -129,8 +121,8 @@ def _patch_trampolines():
                     item[check] = _STORAGE_SCALAR
                     done.append("scalar")
     if sorted(done) != ["C", "F", "scalar"]:
-        raise SystemExit("f2py's callback rules changed: the views of arrays and scalars not found once each"
-                         " (found %s); owned_arrays must run first" % (done,))
+        refuse("f2py's callback rules changed: the views of arrays and scalars that step callback_owned_arrays"
+               " leaves to the other callbacks not found once each (found %s)" % (done,))
     # every array of its own is copied back (a view of the caller's array
     # holds none: zk_cb_copy_back copies nothing for it)
     cb_rules.cb_arg_rules.append(own_rule(

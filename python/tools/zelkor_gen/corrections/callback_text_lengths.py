@@ -3,6 +3,8 @@ std::size_t, as everywhere in the library."""
 
 from numpy.f2py import auxfuncs, cb_rules
 
+from .common import refuse
+
 
 def install():
     lens = {"strarglens": ",size_t #varname_i#_cb_len", "strarglens_td": ",size_t"}
@@ -11,7 +13,7 @@ def install():
             if key in rule:
                 old = rule[key][auxfuncs.isstring]
                 if not old.startswith(",int"):
-                    raise SystemExit("f2py's callback rules changed: %s is %r" % (key, old))
+                    refuse("f2py's callback rules changed: %s is %r" % (key, old))
                 rule[key][auxfuncs.isstring] = value
     if ",int #varname_i#_cb_len" in repr(cb_rules.cb_arg_rules):
-        raise SystemExit("f2py's callback rules changed: text lengths left as int")
+        refuse("f2py's callback rules changed: text lengths left as int")

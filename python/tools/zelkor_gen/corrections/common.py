@@ -1,31 +1,93 @@
-"""What the corrections share: the replacement of a text in f2py's rules and
-of a function of f2py, the walks over rule tables and parsed blocks, the
-directives of the signature file f2py runs on, and the routine whose wrapper
-f2py is building with the integer expressions compiled for it (checked.py).
+"""What the corrections share: the steps' text replacement (patch) and
+replacement of a function of f2py (wrap), the step running, the walks over
+rule tables and parsed blocks, the directives of the signature file f2py runs
+on, and the routine whose wrapper f2py is building with the integer
+expressions compiled for it (checked.py).
 """
 
+import re
 import types
 
 from numpy.f2py import auxfuncs, capi_maps
 
 from .. import checked
 
+# ---------------------------------------------------------------- the step running
+#
+# The package runs every hook of a step (and every function a step wraps,
+# whenever f2py calls it) with the step named here, so that a text it does not
+# find names the step; runtime_source names its corrections the same way.
 
-def patch(text, old, new, what="callback rules"):
-    """text with old replaced by new; the build stops when old is not in it."""
-    if old not in text:
-        raise SystemExit("f2py's %s changed: %r not found" % (what, old))
+_running = []   # (name, the steps it runs after) of the step running, innermost last
+
+
+def run_as(step, after, fn, *args, **kwargs):
+    """fn(*args, **kwargs) run as the step named step, which runs after the
+    steps named in after (those whose text it may read: patch's writer)."""
+    _running.append((step, tuple(after)))
+    try:
+        return fn(*args, **kwargs)
+    finally:
+        _running.pop()
+
+
+def running():
+    """(name, after) of the step running."""
+    if not _running:
+        raise SystemExit("a correction of f2py's text ran outside a step")
+    return _running[-1]
+
+
+def refuse(message):
+    """Stops the build with message (a text or rule of f2py not as the step
+    expects it), naming the step running."""
+    raise SystemExit("%s (step %s)" % (message, running()[0]))
+
+
+# ---------------------------------------------------------------- text replacement
+
+EVERY = "every"  # a count of patch: every occurrence, however many, but one at least
+
+
+def patch(text, old, new, what="callback rules", count=1, writer=None, source="f2py's"):
+    """text with old replaced by new, where old stands exactly count times
+    (EVERY: any number of times, once at least); old is a text, or a compiled
+    regular expression with new a replacement of re.sub.  Otherwise the build
+    stops, naming old, the times it was found and expected, where it was
+    looked for (source's what) and the step running; writer names the step
+    that wrote old, one that the step running runs after."""
+    step, after = running()
+    if writer is not None and writer not in after:
+        raise SystemExit("step %s reads a text of step %s but does not run after it (AFTER)" % (step, writer))
+    if isinstance(old, re.Pattern):
+        found = len(old.findall(text))
+    else:
+        found = text.count(old)
+    if found != count and not (count is EVERY and found > 0):
+        shown = repr(old.pattern if isinstance(old, re.Pattern) else old)
+        expected = "1 or more" if count is EVERY else "%d" % count
+        if writer is None:
+            raise SystemExit("%s %s changed: %s found %d times, %s expected (step %s)"
+                             % (source, what, shown, found, expected, step))
+        raise SystemExit("%s %s: %s, written by step %s, found %d times, %s expected (step %s)"
+                         % (source, what, shown, writer, found, expected, step))
+    if isinstance(old, re.Pattern):
+        return old.sub(new, text)
     return text.replace(old, new)
 
 
 def wrap(owner, name, replacement):
     """Replaces the function owner.name by replacement(original, *args), where
     original is the function it replaces (f2py's, or a correction installed
-    before: corrections of one function apply in the order of the steps)."""
+    before: corrections of one function apply in the order of the steps); a
+    step's replacement runs as that step."""
     original = getattr(owner, name)
+    step = _running[-1] if _running else None
 
     def call(*args, **kwargs):
-        return replacement(original, *args, **kwargs)
+        if step is None:
+            return replacement(original, *args, **kwargs)
+        return run_as(step[0], step[1], replacement, original, *args, **kwargs)
 
     setattr(owner, name, call)
 

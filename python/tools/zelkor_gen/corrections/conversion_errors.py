@@ -1,19 +1,18 @@
 """Conversion errors: a failed scalar or text conversion raises its message
-with a type that can carry it (a str with a non-ASCII character:
-UnicodeError chained to the UnicodeEncodeError; f2py's raise would become a
-TypeError about the exception's constructor).
-
-A failed scalar or text conversion raises its message with the type of the
-exception then pending.  Some types cannot be built from a message alone
+with a type that can carry it.  f2py raises it with the type of the
+exception then pending, and some types cannot be built from a message alone
 (a str with a non-ASCII character leaves a UnicodeEncodeError, whose
-constructor takes five arguments), and the raised exception would turn into
-a TypeError about that constructor.  The frame raises the message instead
-(zelkor_raise_conversion, python/frame/zelkor_frame.cpp).
+constructor takes five arguments), so the raised exception would turn into a
+TypeError about that constructor; the frame raises the message instead
+(zelkor_raise_conversion, python/frame/zelkor_frame.cpp), as UnicodeError
+chained to the UnicodeEncodeError for that str.
 """
 
 import re
 
 from numpy.f2py import cfuncs
+
+from .common import patch
 
 
 _CONVERSIONS = ("int_from_pyobj", "long_from_pyobj", "long_long_from_pyobj", "double_from_pyobj",
@@ -28,8 +27,5 @@ def install():
         "   class of its hierarchy that takes a message alone (the frame). */\n"
         "extern void zelkor_raise_conversion(PyObject *type, const char *message);\n")
     for name in _CONVERSIONS:
-        text, n = _RAISE_PENDING.subn(r"zelkor_raise_conversion(err, \1);", cfuncs.cfuncs[name])
-        if n != 1:
-            raise SystemExit("f2py's conversion %s changed: its error raise not found" % name)
-        cfuncs.cfuncs[name] = text
+        cfuncs.cfuncs[name] = patch(cfuncs.cfuncs[name], _RAISE_PENDING, r"zelkor_raise_conversion(err, \1);", name)
         cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zelkor_raise_conversion"]

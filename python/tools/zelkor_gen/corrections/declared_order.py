@@ -5,6 +5,8 @@ of a callback's argument list keep f2py's order."""
 from .. import order
 from .common import directives, walk_routines
 
+AFTER = ("extents",)  # its checks and depends, which the order must respect
+
 
 def _declared_order(rout, modname):
     if modname is not None:  # a routine of a module (callbacks keep f2py's order)

@@ -1,10 +1,7 @@
 """Default fills: the default fill of an omitted optional array with a zero
-extent writes nothing (f2py's index walk would run past the empty array).
-
-f2py fills an omitted optional array element by element; over an array
-with a zero extent its index walk would not stop at once but step through
-the other extents and write outside the (empty) array.  Nothing to fill:
-the walk ends before its first element.
+extent writes nothing (f2py fills it element by element, and its index walk
+would not stop at once but step through the other extents and write outside
+the empty array): the walk ends before its first element.
 """
 
 from numpy.f2py import cfuncs

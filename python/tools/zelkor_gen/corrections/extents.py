@@ -1,19 +1,16 @@
 """Extent checks and dependencies that f2py leaves out, and the directives
-that change a routine's arguments.
-
-  * every argument-dependent extent of an array is checked, also the second
-    extent of a square matrix whose order is taken from the first one; a
-    square matrix marked "!zk square:" needs a second extent of at least
-    the order (the routine uses the leading block);
-  * integer divisions in extents refuse a zero divisor before the call;
-  * a "!zk shown default:" directive replaces the default that the routine
-    documentation shows (the argument still receives its declared default);
-  * a "!zk copy of: r = a" directive fills the hidden result array r with
-    a copy of the input array a (same declared extents) before the call;
-  * documented default expressions keep one blank around every binary
-    operator (f2py drops them);
-  * a text whose length is an expression of other arguments is processed
-    after them (f2py would size it before they are converted).
+that change a routine's arguments: every argument-dependent extent of an
+array is checked, also the second extent of a square matrix whose order is
+taken from the first one, and a square matrix marked "!zk square:" needs a
+second extent of at least the order (the routine uses the leading block);
+integer divisions in extents refuse a zero divisor before the call; a "!zk
+shown default:" directive replaces the default that the routine
+documentation shows (the argument still receives its declared default); a
+"!zk copy of: r = a" directive fills the hidden result array r with a copy
+of the input array a (same declared extents) before the call; documented
+default expressions keep one blank around every binary operator (f2py drops
+them); a text whose length is an expression of other arguments is processed
+after them (f2py would size it before they are converted).
 """
 
 import re

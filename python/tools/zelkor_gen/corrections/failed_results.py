@@ -1,17 +1,13 @@
-"""Results: a result array (an input-and-result copy included) of a call that
-fails after it was made (a later conversion or check, a failing callback) is
-released (f2py would keep it).
-
-A result array (intent(out), an input-and-result copy included) belongs to
-the wrapper until Py_BuildValue takes it into the return value.  f2py
-releases it nowhere else, and a call that fails after it was made (a later
-conversion, a check, a failing callback) would leave the array behind:
-every result not handed over is released when the wrapper cleans up.
+"""Results: a result array (intent(out), an input-and-result copy included)
+belongs to the wrapper until Py_BuildValue takes it into the return value,
+and a call that fails after it was made (a later conversion or check, a
+failing callback) releases it when the wrapper cleans up (f2py releases it
+nowhere else and would leave it behind).
 """
 
 from numpy.f2py import auxfuncs, rules
 
-from .common import patch
+from .common import patch, refuse
 
 
 def install():
@@ -30,4 +26,4 @@ def install():
             clean.insert(1, {auxfuncs.isintent_out: "    if (!capi_results_taken) {\n"
                                                     "        Py_XDECREF(capi_#varname#_as_array); }"})
             return
-    raise SystemExit("f2py's array rules changed: result arrays of failed calls left unreleased")
+    refuse("f2py's array rules changed: result arrays of failed calls left unreleased")

@@ -1,16 +1,12 @@
-"""The checks of an argument come in the order: relations to array extents,
-other relations, helper calls; a helper that reads an array runs only after
-every argument-dependent extent of that array is checked, and a signature
-file where it would not is refused.
-
-A check may call a helper of zelkor_gen_support.h that reads an array over
-a count (zk_counts_cover(plysectionpoint, nplies, nzcrd) reads nplies
-counts).  Its checks are ordered so that the relations to array extents
-come first, then the other relations, then the helper calls; and every
-array a helper reads must be created, and each of its argument-dependent
-extents checked, before the helper runs: by its creation (all arguments of
-the extent processed before the array) or by a relation "shape(a, k) ..."
-placed earlier.  A signature file where that cannot hold is refused.
+"""Helper checks: a check may call a helper of zelkor_gen_support.h that reads
+an array over a count (zk_counts_cover(plysectionpoint, nplies, nzcrd) reads
+nplies counts).  The checks of an argument come in the order: relations to
+array extents, other relations, helper calls; and every array a helper reads
+must be created, and each of its argument-dependent extents checked, before
+the helper runs: by its creation (all arguments of the extent processed
+before the array) or by a relation "shape(a, k) ..." placed earlier.  A
+signature file where that cannot hold is refused.  Runs after extents (whose
+checks it orders) and declared_order (whose order it reads).
 """
 
 import re
@@ -19,6 +15,8 @@ from numpy.f2py import auxfuncs
 
 from .. import checked
 from .common import walk_routines
+
+AFTER = ("extents", "declared_order")  # the checks it orders; the order it reads
 
 _SIZE_CALL = re.compile(r"\b(?:shape|size|len|slen|rank)\(")
 

@@ -1,33 +1,31 @@
-"""In/out scalars: an in/out scalar given as an array without an element is
-refused (a logical too, which f2py takes by its truth value), and the new
-value of an in/out scalar is stored only into an array that has a first
-element that may be written there.
-
-An in/out scalar is converted like an input and its new value is stored
-into the first element of the object when that is a NumPy array.  An array
-without an element has no place for it: it is refused on entry with the
-conversion's error (the numeric conversions refuse it already: the empty
-array has no first item; a logical would take its truth value).  The store
-is the frame's zk_inout_store: NumPy's conversion of the library's value to
-the array's element type, in the array's byte order, wherever the element
-lies (f2py's stores write the native bytes of the library's type for the
-element types they know, leave the imaginary part of a complex element and
-nothing for the others).  A read-only array receives nothing.
-
-Every in/out scalar of a call is stored, whatever became of the stores
-before it: a store that NumPy refuses (a floating-point error raised under
-numpy.errstate, for one) keeps no later in/out scalar from the value the
-library computed.  The first refusal is raised when all are stored (a later
-one is dropped), and the call returns no results.  (f2py nests each store
-in the success of the one before, so that a refusal left the in/out
-scalars after it as they were.)
+"""In/out scalars: an in/out scalar is converted like an input and its new
+value stored into the first element of the object when that is a NumPy
+array.  An array without an element has no place for it and is refused on
+entry with the conversion's error (the numeric conversions refuse it
+already: the empty array has no first item; a logical, which f2py takes by
+its truth value, is refused here).  The store is the frame's
+zk_inout_store: NumPy's conversion of the library's value to the array's
+element type, in the array's byte order, wherever the element lies (f2py's
+stores write the native bytes of the library's type for the element types
+they know, leave the imaginary part of a complex element and nothing for
+the others); a read-only array receives nothing.  Every in/out scalar of a
+call is stored, whatever became of the stores before it: a store that NumPy
+refuses (a floating-point error raised under numpy.errstate, for one) keeps
+no later in/out scalar from the value the library computed; the first
+refusal is raised when all are stored (a later one is dropped), and the call
+returns no results (f2py nests each store in the success of the one before,
+so that a refusal left the in/out scalars after it as they were).  Runs
+after truth_values, whose text it keeps for the logicals that are plain
+inputs.
 """
 
 import re
 
 from numpy.f2py import auxfuncs, cfuncs, rules
 
-from .common import frompyobj_items, patch
+from .common import frompyobj_items, patch, refuse
+
+AFTER = ("truth_values",)  # splits the logicals' text that it writes
 
 # NumPy type of the library value behind each store f2py may call (its
 # logical and integer*1 are C `char`, documented as 'b').
@@ -75,15 +73,15 @@ def _patch_inout_stores():
         stores = [item for item in items if isinstance(item, dict)
                   and _NESTED_STORE.match(item.get(auxfuncs.isintent_inout, ""))]
         if len(stores) != 1:
-            raise SystemExit("f2py's in/out stores changed: the nested store of a rule not found")
-        stores[0][auxfuncs.isintent_inout] = _NESTED_STORE.sub(r"\1ZK_INOUT_STORE(\2);",
-                                                               stores[0][auxfuncs.isintent_inout])
+            refuse("f2py's in/out stores changed: the nested store of a rule not found")
+        stores[0][auxfuncs.isintent_inout] = patch(stores[0][auxfuncs.isintent_inout], _NESTED_STORE,
+                                                   r"\1ZK_INOUT_STORE(\2);", "in/out store rules")
         del rule["closepyobjfrom"]
         need = rule["need"]
         need[auxfuncs.isintent_inout] = [need[auxfuncs.isintent_inout], "ZK_INOUT_STORE"]
         patched += 1
     if patched != 3:
-        raise SystemExit("f2py's in/out stores changed: %d store rules found, 3 expected" % patched)
+        refuse("f2py's in/out stores changed: %d store rules found, 3 expected" % patched)
     cfuncs.cppmacros["ZK_INOUT_STORE"] = _INOUT_STORE_MACRO
     body = rules.routine_rules["body"]
     body = patch(body, "/*end of pyobjfrom*/\n        CFUNCSMESS(\"Building return value.\\n\");\n",
@@ -113,7 +111,7 @@ def install():
                 need[inout] = "zk_inout_logical_from_pyobj"
             found = True
     if not found:
-        raise SystemExit("f2py's scalar rules changed: the truth value of a logical not found")
+        refuse("f2py's scalar rules changed: the truth value of a logical, as truth_values leaves it, not found")
     cfuncs.cfuncs["zk_inout_logical_from_pyobj"] = (
         "/* The truth value of an in/out logical; an array without an element is\n"
         "   refused with the message, a failing truth value with its own\n"
@@ -127,11 +125,11 @@ def install():
               if name.startswith("try_pyarr_from_") and name not in _INOUT_TEXT_STORES]
     unknown = sorted(set(stores) - {"try_pyarr_from_" + t for t in _INOUT_STORE_TYPES})
     if unknown:
-        raise SystemExit("f2py's in/out stores changed: no element type known for %s" % ", ".join(unknown))
+        refuse("f2py's in/out stores changed: no element type known for %s" % ", ".join(unknown))
     for ctype, type_num in _INOUT_STORE_TYPES.items():
         name = "try_pyarr_from_" + ctype
         if name not in cfuncs.cfuncs:
-            raise SystemExit("f2py's in/out stores changed: %s not found" % name)
+            refuse("f2py's in/out stores changed: %s not found" % name)
         cfuncs.cfuncs[name] = ("static int %s(PyObject* obj,%s* v) {\n"
                                "    return zk_inout_store(obj, %s, v);\n}\n" % (name, ctype, type_num))
         needs = [n for n in cfuncs.needs.get(name) or [] if not n.startswith("TRY")]

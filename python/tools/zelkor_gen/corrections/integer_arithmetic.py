@@ -1,14 +1,10 @@
-"""Integer arithmetic of checks, extents and computed text lengths is done in
-64 bits, checked where 64 bits might not hold it: an overflow fails the
-check, gives an extent no array has and a text length the text conversion
-refuses (checked.py); a check's message is built at its full length (f2py's
-fixed buffer would be overrun by a long text shown in it).
-
-The checks, argument-dependent extents and computed text lengths of a
-wrapper are C expressions over the caller's counts; they are written with
-their integer arithmetic in 64 bits, checked where 64 bits might not hold
-the value (checked.py).  The message of a check keeps the text as written.
-(The extents are written by sizes.py.)
+"""Integer arithmetic: the checks, argument-dependent extents and computed text
+lengths of a wrapper, C expressions over the caller's counts, are computed
+in 64 bits, checked where 64 bits might not hold the value (checked.py): an
+overflow fails the check, gives an extent no array has and a text length the
+text conversion refuses.  A check's message keeps the text as written and is
+built at its full length (f2py's fixed buffer would be overrun by a long
+text shown in it).  (The extents are written by sizes.py.)
 """
 
 import re
@@ -16,7 +12,7 @@ import re
 from numpy.f2py import capi_maps, cfuncs, rules
 
 from .. import checked
-from .common import compile_expression, current, patch, wrap
+from .common import compile_expression, current, patch, refuse, wrap
 
 
 def _sign2map(sign2map, a, var):
@@ -34,32 +30,30 @@ def _applyrules(applyrules, rules_, d, var={}):
     return applyrules(rules_, d, var)
 
 
+_CHECK_MESSAGE = re.compile(r"sprintf\(errstring, (.*)\);\\\n\s*PyErr_SetString\(#modulename#_error, ?errstring\);")
+
+
 def install():
     wrap(capi_maps, "sign2map", _sign2map)
-    for rule in rules.check_rules:
-        fp = rule.get("frompyobj")
-        if isinstance(fp, str) and fp.startswith("    CHECK"):
-            rule["frompyobj"] = fp.replace("(#check#,", "(#zkcheck#,", 1)
-    if sum(1 for r in rules.check_rules if "#zkcheck#" in str(r.get("frompyobj"))) != 4:
-        raise SystemExit("f2py's check rules changed")
-    found = False
-    for rule in rules.arg_rules:
-        fp = rule.get("frompyobj")
-        if isinstance(fp, list) and fp and isinstance(fp[0], str) and "    slen(#varname#) = #elsize#;\n" in fp[0]:
-            fp[0] = fp[0].replace("    slen(#varname#) = #elsize#;\n", "    slen(#varname#) = #zkelsize#;\n")
-            found = True
-    if not found:
-        raise SystemExit("f2py's text rules changed: the text length is not set from #elsize#")
+    checks = [rule for rule in rules.check_rules
+              if isinstance(rule.get("frompyobj"), str) and rule["frompyobj"].startswith("    CHECK")]
+    if len(checks) != 4:
+        refuse("f2py's check rules changed: %d checks found, 4 expected" % len(checks))
+    for rule in checks:
+        rule["frompyobj"] = patch(rule["frompyobj"], "(#check#,", "(#zkcheck#,", "check rules")
+    texts = [fp for rule in rules.arg_rules for fp in [rule.get("frompyobj")]
+             if isinstance(fp, list) and fp and isinstance(fp[0], str) and "    slen(#varname#) = #elsize#;\n" in fp[0]]
+    if not texts:
+        refuse("f2py's text rules changed: the text length is not set from #elsize#")
+    for fp in texts:
+        fp[0] = patch(fp[0], "    slen(#varname#) = #elsize#;\n", "    slen(#varname#) = #zkelsize#;\n", "text rules")
     wrap(rules, "applyrules", _applyrules)
     # fixed message buffers: a check's message is as long as its text and the
     # value shown (a text of any length), so it is formatted to its length
     for name in ("CHECKSCALAR", "CHECKSTRING"):
         text = cfuncs.cppmacros[name]
         text = patch(text, "        char errstring[256];\\\n", "", name)
-        text = re.sub(r"sprintf\(errstring, (.*)\);\\\n\s*PyErr_SetString\(#modulename#_error, ?errstring\);",
-                      r"zk_check_failed(#modulename#_error, \1);", text)
-        if "zk_check_failed" not in text or "errstring" in text:
-            raise SystemExit("f2py's %s changed" % name)
+        text = patch(text, _CHECK_MESSAGE, r"zk_check_failed(#modulename#_error, \1);", name)
         cfuncs.cppmacros[name] = text
         cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["zk_check_failed"]
     cfuncs.cfuncs["zk_check_failed"] = (

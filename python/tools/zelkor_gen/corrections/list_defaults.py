@@ -1,11 +1,10 @@
-"""List defaults and the defaults the documentation shows.
-
-  * an omitted optional array whose default lists several values gets the
-    k-th value in element k (f2py would write the list expression verbatim);
-    the values may name other arguments, which a depend() converts first;
-  * a default computed from an extent is documented with f2py's blanks
-    ("(-1 + shape(props, 0)) / 2"), and the default of a "!zk shown
-    default:" directive (extents.py reads it) is the one documented.
+"""List defaults and the defaults the documentation shows: an omitted optional
+array whose default lists several values gets the k-th value in element k
+(f2py would write the list expression verbatim), and the values may name
+other arguments, which a depend() converts first; a default computed from an
+extent is documented with f2py's blanks ("(-1 + shape(props, 0)) / 2"), and
+the default of a "!zk shown default:" directive (extents.py reads it) is the
+one documented.
 """
 
 import re

@@ -1,17 +1,15 @@
-"""Nested conversions: a scalar conversion of a sequence that holds itself
-fails with RecursionError (f2py converts the first item by calling itself,
-until the C stack overflows).
-
-A scalar conversion that fails on a sequence converts its first item in
-its place, by calling itself: a sequence that holds itself (x = [];
-x.append(x)) would recurse until the C stack overflows.  Every nested call
-counts against Python's recursion limit and fails with RecursionError
-beyond it (then raised with the conversion's message).
+"""Nested conversions: a scalar conversion that fails on a sequence converts
+its first item in its place by calling itself, so a sequence that holds
+itself (x = []; x.append(x)) would recurse until the C stack overflows; every
+nested call counts against Python's recursion limit and fails with
+RecursionError beyond it (then raised with the conversion's message).
 """
 
 import re
 
 from numpy.f2py import cfuncs
+
+from .common import EVERY, patch, refuse
 
 
 _NESTED_CONVERSION_MACRO = """\
@@ -30,8 +28,9 @@ _SELF_CALLS = ("int_from_pyobj", "long_from_pyobj", "long_long_from_pyobj", "dou
 def install():
     cfuncs.cppmacros["ZK_NESTED_CONVERSION"] = _NESTED_CONVERSION_MACRO
     for name in _SELF_CALLS:
-        text, n = re.subn(r"\b(%s\(v, ?tmp, ?errmess\))" % name, r"ZK_NESTED_CONVERSION(\1)", cfuncs.cfuncs[name])
-        if n < 1 or re.search(r"(?<!ZK_NESTED_CONVERSION\()\b%s\((?!\w+\* v)" % name, text):
-            raise SystemExit("f2py's conversion %s changed: its nested calls not found" % name)
+        text = patch(cfuncs.cfuncs[name], re.compile(r"\b(%s\(v, ?tmp, ?errmess\))" % name),
+                     r"ZK_NESTED_CONVERSION(\1)", name, count=EVERY)
+        if re.search(r"(?<!ZK_NESTED_CONVERSION\()\b%s\((?!\w+\* v)" % name, text):
+            refuse("f2py's conversion %s changed: a nested call of another form" % name)
         cfuncs.cfuncs[name] = text
         cfuncs.needs[name] = list(cfuncs.needs.get(name) or []) + ["ZK_NESTED_CONVERSION"]

@@ -1,13 +1,11 @@
 """Sizes: a text buffer of length len takes len + 1 bytes counted in size_t
 (f2py adds in int), and array extents given by expressions of integer
-arguments are computed in npy_intp (f2py computes in int); an extent beyond
-2**31 - 1, the range of the library's integer sizes, becomes the largest
-npy_intp, which NumPy refuses to create ("array is too big") and no given
-array matches.
-
-An extent of a routine's argument is written in checked arithmetic
-(common.checked_extent, integer_arithmetic.py); the extents of a callback's
-views, which are the library's values, are read in npy_intp.
+arguments are computed in npy_intp (f2py computes in int): an extent of a
+routine's argument in checked arithmetic (common.checked_extent,
+integer_arithmetic.py), where one beyond 2**31 - 1, the range of the
+library's integer sizes, becomes the largest npy_intp, which NumPy refuses
+to create ("array is too big") and no given array matches; the extents of a
+callback's views, which are the library's values, read in npy_intp.
 """
 
 import re

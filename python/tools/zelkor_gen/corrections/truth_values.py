@@ -1,19 +1,15 @@
-"""Truth values: a logical whose truth value cannot be taken (its __bool__
-raises) ends the conversions there with that exception (f2py goes on with
-the exception pending and calls the library with the flag byte 0xFF).
-
-A logical argument is taken by the truth value of any object.  When that
-cannot be taken (its __bool__ raises, an array of several elements) the
-conversion fails with the exception standing: nothing after it is
-converted and the library is not called.  (f2py sets success regardless,
-converts the rest with the exception pending and calls the library with
-the flag byte 0xFF.)  Runs before the in/out split (inout_scalars.py),
-which keeps this text for the logicals that are plain inputs.
+"""Truth values: a logical argument is taken by the truth value of any object;
+when that cannot be taken (its __bool__ raises, an array of several
+elements) the conversion fails with the exception standing, nothing after it
+is converted and the library is not called (f2py sets success regardless,
+converts the rest with the exception pending and calls the library with the
+flag byte 0xFF).  The in/out split of inout_scalars, which runs after this
+step, keeps this text for the logicals that are plain inputs.
 """
 
 from numpy.f2py import auxfuncs, rules
 
-from .common import frompyobj_items, patch
+from .common import frompyobj_items, patch, refuse
 
 
 def install():
@@ -30,4 +26,4 @@ def install():
                 "scalar rules")
             found = True
     if not found:
-        raise SystemExit("f2py's scalar rules changed: the truth value of a logical not found")
+        refuse("f2py's scalar rules changed: the truth value of a logical not found")

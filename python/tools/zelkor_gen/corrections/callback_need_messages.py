@@ -1,6 +1,7 @@
-"""f2py asks for the C type names of callback arguments as if they were
-support code; the lookup finds nothing and says so.  Nothing is missing:
-those messages are not written (every other message of the lookup is)."""
+"""Callbacks: f2py asks for the C type names of callback arguments as if they
+were support code; the lookup finds nothing and says so.  Nothing is
+missing: those messages are not written (every other message of the lookup
+is)."""
 
 import re
 

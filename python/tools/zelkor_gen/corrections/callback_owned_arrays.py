@@ -1,26 +1,20 @@
-"""Owned arrays: a callback with a "!zk copy back:" directive hands the Python
+"""Callbacks: a callback with a "!zk copy back:" directive hands the Python
 function arrays of their own (f2py hands views of the library's storage,
-which a function that keeps them would reach after the library released
-it): each is filled from the library's values, and those of the named
-arguments are copied back when the function returns or fails, before the
-values it returns are taken back.
-
-f2py hands a callback's arrays (and its zero-dimensional in/output scalars)
-as views of the library's storage, much of it local to the library
-routine's call.  With a "!zk copy back:" directive the trampoline makes
-arrays of their own instead, filled from the library's values; after the
-call (returned or raised) those of the named arguments are copied back into
-the library's storage, so the function's writes arrive as view writes
-would, and an array it keeps is harmless.  The arguments not named are only
-read by the routines of the callback's convention: what a function writes
-into them stays in its copy.  An array the function kept nothing of is
-filled again and handed at the next evaluation of the same call instead of
-a new one (the frame's zk_cb_own, as for callback_storage's arrays).
+much of it local to the library routine's call, which a function that keeps
+them would reach after the library released it): each array and in/out
+scalar is filled from the library's values, and after the call (returned or
+raised) those of the named arguments are copied back into the library's
+storage before the values it returns are taken back, so the function's
+writes arrive as view writes would; the arguments not named are only read by
+the routines of the callback's convention, and what a function writes into
+them stays in its copy.  An array the function kept nothing of is filled
+again and handed at the next evaluation of the same call instead of a new
+one (the frame's zk_cb_own, as for callback_storage's arrays).
 """
 
 from numpy.f2py import auxfuncs, cb_rules
 
-from .common import directives, patch
+from .common import directives, patch, refuse
 
 
 def is_owned(var):
@@ -120,7 +114,7 @@ def install():
                     item[auxfuncs.l_and(check, is_owned)] = _OWNED_SCALAR
                     done.add("scalar")
     if done != {"array", "scalar"}:
-        raise SystemExit("f2py's callback rules changed: views of arrays and scalars not found")
+        refuse("f2py's callback rules changed: views of arrays and scalars not found")
     cb_rules.cb_arg_rules.append(own_rule(
         auxfuncs.l_and(is_owned, auxfuncs.l_or(auxfuncs.isarray,
                                                auxfuncs.l_and(auxfuncs.isscalar, auxfuncs.isintent_inout))),

@@ -40,9 +40,9 @@ from numpy.f2py import f2py2e, rules  # noqa: E402
 
 from . import (  # noqa: E402
     call_parsing, callback_arglists, callback_capsules, callback_failures, callback_notes, callback_returns,
-    callback_storage, callback_text_lengths, common, conversion_errors, declared_order, default_fills, extents,
-    failed_results, helper_checks, inout_scalars, integer_arithmetic, list_defaults, module_initialisation,
-    need_messages, nested_conversions, ordinals, owned_arrays, real_twins, sizes, truth_values)
+    callback_storage, callback_text_lengths, common, conversion_errors, declared_order, default_fills,
+    exhausted_memory, extents, failed_results, helper_checks, inout_scalars, integer_arithmetic, list_defaults,
+    module_initialisation, need_messages, nested_conversions, ordinals, owned_arrays, real_twins, sizes, truth_values)
 
 # The corrections in the order they are applied; each module's docstring
 # says what it corrects.
@@ -61,6 +61,7 @@ STEPS = (
     failed_results,         # the result arrays of a failed call are released
     conversion_errors,      # a failed conversion raises with a type that carries its message
     nested_conversions,     # a sequence that holds itself fails with RecursionError
+    exhausted_memory,       # a failed allocation in a conversion or a default fill is MemoryError
     callback_returns,       # returned arrays made by the frame, of the declared element count
     truth_values,           # a truth value that cannot be taken ends the conversions; before inout_scalars
     inout_scalars,          # in/out scalars: arrays without an element refused, every store made

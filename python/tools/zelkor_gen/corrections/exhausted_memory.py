@@ -1,0 +1,57 @@
+"""Exhausted memory in the scalar conversions and the default fills: a
+failed allocation is MemoryError (f2py took it for a refusal of the value,
+or for a failed fill).
+
+A scalar conversion that cannot convert a value converts the real part of
+a complex number or the first item of a sequence in its place, after
+clearing what the first attempt raised.  A MemoryError is raised as it is
+instead: the fallback would turn it into the conversion's other outcome (a
+0-d array, a sequence without a first item, raises IndexError; a sequence
+whose own conversion ran out of memory gives the value of its first item).
+
+The default fill of an omitted array allocates its two index buffers with
+malloc and fails without an exception when it cannot, which f2py's fill
+reports as the module's error "Initialization of ... failed".  Here they come
+from Python's raw allocator and a failure sets MemoryError (and releases the
+first buffer when the second cannot be had).
+"""
+
+from numpy.f2py import cfuncs
+
+from .common import patch
+
+_CONVERSIONS = ("int_from_pyobj", "long_from_pyobj", "long_long_from_pyobj", "double_from_pyobj")
+
+_FALLBACK = ("    if (PyComplex_Check(obj)) {\n"
+             "        PyErr_Clear();\n")
+_NO_FALLBACK_AFTER_MEMORY_ERROR = ("    if (PyErr_ExceptionMatches(PyExc_MemoryError)) {\n"
+                                   "        /* raised as it is */;\n"
+                                   "    }\n"
+                                   "    else if (PyComplex_Check(obj)) {\n"
+                                   "        PyErr_Clear();\n")
+
+_FILL_BUFFERS = [
+    ("  if ((forcombcache.i = (int *)malloc(sizeof(int)*nd))==NULL) return 0;\n"
+     "  if ((forcombcache.i_tr = (int *)malloc(sizeof(int)*nd))==NULL) return 0;\n",
+     "  if ((forcombcache.i = (int *)PyMem_RawMalloc(sizeof(int)*nd))==NULL) {\n"
+     "    PyErr_NoMemory();\n"
+     "    return 0;\n"
+     "  }\n"
+     "  if ((forcombcache.i_tr = (int *)PyMem_RawMalloc(sizeof(int)*nd))==NULL) {\n"
+     "    PyMem_RawFree(forcombcache.i);\n"
+     "    forcombcache.i = NULL;\n"
+     "    PyErr_NoMemory();\n"
+     "    return 0;\n"
+     "  }\n"),
+    ("      free(i);\n      free(i_tr);\n",
+     "      PyMem_RawFree(i);\n      PyMem_RawFree(i_tr);\n"),
+]
+
+
+def install():
+    for name in _CONVERSIONS:
+        cfuncs.cfuncs[name] = patch(cfuncs.cfuncs[name], _FALLBACK, _NO_FALLBACK_AFTER_MEMORY_ERROR, name)
+    text = cfuncs.cfuncs["forcomb"]
+    for old, new in _FILL_BUFFERS:
+        text = patch(text, old, new, "forcomb")
+    cfuncs.cfuncs["forcomb"] = text

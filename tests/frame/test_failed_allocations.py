@@ -236,8 +236,24 @@ CASES = {
 }
 '''
 
+# Attributes of the module and routine objects: the representation of a
+# routine (its name read), and the documentation of a module object, kept as
+# it was first read while a table was allocated since.
+ATTRIBUTES = r'''
+def kept_documentation():
+    _zelkor.jobdata.__doc__
+    _zelkor.jobdata.stepid = [1, 2]
+    return functools.partial(getattr, _zelkor.jobdata, "__doc__"), []
+
+
+CASES = {
+    "repr of a routine": lambda: (functools.partial(repr, m.dceil), []),
+    "documentation of a module object": kept_documentation,
+}
+'''
+
 GROUPS = {"root finders": ROOT_FINDERS, "numerical tangent": TANGENT, "bridges": BRIDGES,
-          "conversions": CONVERSIONS}
+          "conversions": CONVERSIONS, "attributes": ATTRIBUTES}
 
 
 @pytest.mark.skipif(importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi")

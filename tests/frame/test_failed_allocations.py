@@ -1,5 +1,7 @@
 """A failed allocation is MemoryError, in a call of any routine that calls
-back a Python function and in a conversion that refuses its value: whichever
+back a Python function, in a conversion (one that refuses its value, one
+through the first item of a sequence) and in reading the representation and
+documentation of the module's objects: whichever
 single allocation of the call fails, the call raises MemoryError or gives
 what it gives when none fails, bit for bit (its results, the arrays it
 writes into, or its exception's type, text and cause), and never ends the

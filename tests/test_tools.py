@@ -3,6 +3,7 @@ pyproject.toml (tools/requirements.py), and the condensed output of the
 commands that install and build (tools/tool_output.py)."""
 import importlib.util
 import sys
+import types
 from pathlib import Path
 
 import pytest
@@ -83,6 +84,34 @@ def test_a_group_is_its_requirements_alone(pyproject):
     with pytest.raises(KeyError, match=r"no optional dependency group 'docs' in pyproject.toml "
                                        r"\(groups: plot, test\)"):
         requirements.group(pyproject, "docs")
+
+
+def test_an_extra_group_installs_with_the_environment_held(monkeypatch, capsys):
+    """tools/install-extra plot: pip (a stand-in here) is asked for the
+    group's requirement alone, with every requirement of the environment as
+    a constraint, NumPy's pin among them, so that matplotlib cannot move
+    NumPy; the group is then checked again."""
+    installed = {"matplotlib": None}
+    calls = []
+
+    def pip_mode(command, **kwargs):
+        constraints = command[command.index("-c") + 1]
+        with open(constraints) as f:
+            calls.append((command, f.read().splitlines()))
+        installed["matplotlib"] = "3.10.0"
+        return 0
+
+    monkeypatch.setitem(sys.modules, "tool_output", types.SimpleNamespace(pip_mode=pip_mode))
+    monkeypatch.setattr(requirements, "installed_version", lambda name: installed.get(name, "0"))
+    pyproject = requirements.load()
+    status = requirements.install(requirements.group(pyproject, "plot"), requirements.environment(pyproject),
+                                  ".venv")
+    assert status == 0
+    [(command, constraints)] = calls
+    assert command[:4] == [sys.executable, "-m", "pip", "install"]
+    assert command[-1] == "matplotlib>=3.7,<3.11" and command.count("-c") == 1
+    assert "numpy==1.24.4" in constraints
+    assert "  matplotlib>=3.7,<3.11 (missing)\n" in capsys.readouterr().out
 
 
 def test_pytest_starts_with_the_environment_the_tools_make(pytestconfig):

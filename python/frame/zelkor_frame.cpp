@@ -18,7 +18,9 @@
 //   * a failed conversion of an argument raises its message with the type of
 //     the pending exception when that type can carry a message alone, else
 //     with the nearest class of its hierarchy that can (a UnicodeEncodeError
-//     becomes a UnicodeError), chained to the pending exception;
+//     becomes a UnicodeError), chained to the pending exception; exhausted
+//     memory, in the conversion or while its exception is made, is raised as
+//     MemoryError;
 //   * arrays returned by a callback are made by the corrected array creation
 //     and must have the declared number of elements (the trampoline copies
 //     all of them into the library's storage);
@@ -394,28 +396,25 @@ std::string documentation_text(const PyFortranObject* fp) {
 
 // Reading the documentation: composed at the first reading and stored as the
 // object's documentation (a table allocated later keeps the text as it was).
+// A look-up that fails (exhausted memory) fails the reading: the text is
+// not composed again over the stored one.
 PyObject* read_documentation(PyFortranObject* fp, const char* name) {
-    if (fp->dict != nullptr) {
-        PyObject* stored = PyDict_GetItemString(fp->dict, name);
-        if (stored != nullptr) {
-            Py_INCREF(stored);
-            return stored;
+    return read_named(fp, name, [fp](PyObject* key) -> PyObject* {
+        std::string text;
+        try {
+            text = documentation_text(fp);
+        } catch (const std::bad_alloc&) {
+            if (!PyErr_Occurred()) PyErr_NoMemory();
+            return nullptr;
         }
-    }
-    std::string text;
-    try {
-        text = documentation_text(fp);
-    } catch (const std::bad_alloc&) {
-        if (!PyErr_Occurred()) PyErr_NoMemory();
-        return nullptr;
-    }
-    PyObject* doc = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
-    if (doc == nullptr) return nullptr;
-    if (fp->dict != nullptr && PyDict_SetItemString(fp->dict, name, doc) < 0) {
-        Py_DECREF(doc);
-        return nullptr;
-    }
-    return doc;
+        PyObject* doc = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+        if (doc == nullptr) return nullptr;
+        if (fp->dict != nullptr && PyDict_SetItem(fp->dict, key, doc) < 0) {
+            Py_DECREF(doc);
+            return nullptr;
+        }
+        return doc;
+    });
 }
 
 // The other names, read as the runtime reads them after its tables, with
@@ -692,12 +691,18 @@ extern "C" void zelkor_raise_conversion(PyObject* type, const char* message) {
     if (pending != nullptr && pending_tb != nullptr) PyException_SetTraceback(pending, pending_tb);
     Py_XDECREF(pending_type);
     Py_XDECREF(pending_tb);
+    // exhausted memory (in the conversion, or while its exception was made)
+    // is raised as MemoryError, whatever type the caller saw pending
+    if (pending != nullptr && PyErr_GivenExceptionMatches(pending, PyExc_MemoryError))
+        type = reinterpret_cast<PyObject*>(Py_TYPE(pending));
     PyObject* text = PyUnicode_FromString(message);
     if (text == nullptr) {
         Py_XDECREF(pending);
         return;
     }
-    // the type itself first, then its bases up to BaseException, which takes any message
+    // the type itself first, then its bases up to BaseException, which takes
+    // any message; only a class's refusal of a message alone (its TypeError)
+    // moves on to the next class, any other failure (a MemoryError) is raised
     PyObject* exc = nullptr;
     bool own_type = true;
     PyObject* mro = PyType_Check(type) ? reinterpret_cast<PyTypeObject*>(type)->tp_mro : nullptr;
@@ -708,6 +713,11 @@ extern "C" void zelkor_raise_conversion(PyObject* type, const char* message) {
         exc = PyObject_CallOneArg(cls, text);
         if (exc != nullptr && !PyExceptionInstance_Check(exc)) Py_CLEAR(exc);
         if (exc == nullptr) {
+            if (PyErr_Occurred() && !PyErr_ExceptionMatches(PyExc_TypeError)) {
+                Py_DECREF(text);
+                Py_XDECREF(pending);
+                return;
+            }
             PyErr_Clear();
             own_type = false;
         }

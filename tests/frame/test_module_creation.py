@@ -13,28 +13,31 @@ import sys
 import numpy.f2py
 import pytest
 
-from conftest import module_tables, run_python
+from conftest import module_tables
 from subprocess_bound import SUBPROCESS_SECONDS
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+TESTS = os.path.join(ROOT, "tests")
 RUNTIME = os.path.join(os.path.dirname(numpy.f2py.__file__), "src", "fortranobject.c")
 
 # One driver process: it imports NumPy, loads the extension's library without
 # running its initialiser, counts the allocations of one creation and then
-# forks one child per allocation.  Each child makes that allocation fail
-# (_testcapi.set_nomemory(n, n + 1)), creates the module from the place the
-# import system finds (_imp.create_dynamic) and leaves with os._exit, its
-# outcome as its status.
+# forks one child per allocation (allocation_sweep).  Each child makes that
+# allocation fail, creates the module from the place the import system finds
+# (_imp.create_dynamic) and leaves with os._exit, its outcome as its status.
 SWEEP = r"""
 import ctypes, importlib.util, json, os, sys, time, _imp
-import numpy, _testcapi
+sys.path.insert(0, %(tests)r)
+import numpy
+from allocation_sweep import allocation_count, outcome, sweep
 
 found = importlib.util.find_spec("_zelkor")
 assert found is not None and "_zelkor" not in sys.modules
 ctypes.CDLL(found.origin)  # loaded here once: a child runs the initialiser only
-JOBS = min(4, len(os.sched_getaffinity(0)))
 WHOLE, MEMORY, IMPORT, OTHER, PART = 10, 11, 12, 13, 14
-NAMES = {WHOLE: "module", MEMORY: "MemoryError", IMPORT: "ImportError"}
+NAMES = {WHOLE: "module", MEMORY: "MemoryError", IMPORT: "ImportError", PART: "a module with a part missing",
+         OTHER: "another exception"}
+GOOD = ("module", "MemoryError", "ImportError")
 
 
 def contents(m):
@@ -66,34 +69,21 @@ def contents(m):
     return repr(parts)
 
 
-def fork(start, stop, reference):
-    pid = os.fork()
-    if pid:
-        return pid
-    status = OTHER
-    try:
-        _testcapi.set_nomemory(start, stop)
-        try:
-            m = _imp.create_dynamic(found)
-        finally:
-            _testcapi.remove_mem_hooks()
-        status = WHOLE if reference is None or contents(m) == reference else PART
-    except MemoryError:
-        status = MEMORY
-    except ImportError:
-        status = IMPORT
-    except BaseException as e:
-        sys.stderr.write("allocation %d: %r\n" % (start + 1, e))
-        sys.stderr.flush()
-    os._exit(status)
+def create():
+    return _imp.create_dynamic(found)
 
 
-def outcome(status):
-    if os.WIFSIGNALED(status):
-        return "signal %d" % os.WTERMSIG(status)
-    code = os.WEXITSTATUS(status)
-    return NAMES.get(code, {PART: "a module with a part missing", OTHER: "another exception"}.get(
-        code, "status %d" % code))
+def judged_by(reference):
+    def judge(m, raised):
+        if raised is None:
+            return WHOLE if reference is None or contents(m) == reference else PART
+        if isinstance(raised, MemoryError):
+            return MEMORY
+        if isinstance(raised, ImportError):
+            return IMPORT
+        sys.stderr.write("%%r\n" %% raised)
+        return OTHER
+    return judge
 
 
 # what the module holds, from a child whose creation nothing disturbs
@@ -101,40 +91,21 @@ r, w = os.pipe()
 pid = os.fork()
 if pid == 0:
     os.close(r)
-    os.write(w, contents(_imp.create_dynamic(found)).encode())
+    os.write(w, contents(create()).encode())
     os._exit(WHOLE)
 os.close(w)
 with os.fdopen(r, "rb") as f:
     reference = f.read().decode()
-assert outcome(os.waitpid(pid, 0)[1]) == "module" and reference
+assert outcome(os.waitpid(pid, 0)[1], NAMES) == "module" and reference
 
-# the allocations of one creation: the fewest after which making every
-# further one fail still gives the module
-low, high = 0, 1 << 20
-while low < high:
-    mid = (low + high) // 2
-    if outcome(os.waitpid(fork(mid, 0, None), 0)[1]) == "module":
-        high = mid
-    else:
-        low = mid + 1
-count = low
-
+# the allocations of one creation, and a few after the last, which fail nothing
+count = allocation_count(create, judged_by(None), WHOLE)
 began = time.monotonic()
-seen, running, bad = {}, {}, {}
-positions = iter(range(count + 16))  # and a few after the last, which fail nothing
-while True:
-    while len(running) < JOBS:
-        n = next(positions, None)
-        if n is None:
-            break
-        running[fork(n, n + 1, reference)] = n
-    if not running:
-        break
-    pid, status = os.wait()
-    n = running.pop(pid)
-    got = outcome(status)
+seen, bad = {}, {}
+for n, status in sorted(sweep(create, judged_by(reference), range(count + 16)).items()):
+    got = outcome(status, NAMES)
     seen[got] = seen.get(got, 0) + 1
-    if got not in NAMES.values():
+    if got not in GOOD:
         bad[n + 1] = got
 print(json.dumps({"count": count, "outcomes": seen, "seconds": time.monotonic() - began,
                   "bad": dict(sorted(bad.items())[:40])}))
@@ -143,7 +114,11 @@ print(json.dumps({"count": count, "outcomes": seen, "seconds": time.monotonic() 
 
 @pytest.mark.skipif(importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi")
 def test_creation_survives_any_single_failed_allocation():
-    r = run_python(SWEEP, timeout=SUBPROCESS_SECONDS)
+    # Python's own allocator bypassed: every object is the C allocator's (the
+    # sanitizer's, on that build), which sees a use after release at once
+    env = dict(os.environ, PYTHONMALLOC="malloc")
+    r = subprocess.run([sys.executable, "-c", SWEEP % {"tests": TESTS}], capture_output=True, text=True,
+                       timeout=SUBPROCESS_SECONDS, env=env)
     assert r.returncode == 0, r.stderr[-3000:]
     report = json.loads(r.stdout.splitlines()[-1])
     # the allocation (from 1) that failed: what the creation gave instead

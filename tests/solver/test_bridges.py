@@ -901,27 +901,29 @@ def test_function_keeping_its_argument_list(zk, capfd):
     assert capfd.readouterr().err == ""
 
 
-class VanishingCall:
-    """A callable whose __call__ answers the test for it, but not the look-up after it."""
-    def __init__(self):
-        self.looked_up = 0
+class UnreadableCall:
+    """A callable whose __call__ cannot be read: the reading raises the given error."""
+    def __init__(self, error):
+        self.error = error
 
     def __getattribute__(self, name):
         if name == "__call__":
-            state = object.__getattribute__(self, "__dict__")
-            state["looked_up"] += 1
-            if state["looked_up"] % 2 == 0:
-                raise AttributeError("__call__ gone")
+            raise object.__getattribute__(self, "error")
         return object.__getattribute__(self, name)
 
     def __call__(self, *a):
         raise AssertionError("called")
 
 
-def test_callable_whose_call_vanishes(zk):
+@pytest.mark.parametrize("error", [RuntimeError("__call__ unreadable"), AttributeError("__call__ gone")])
+def test_callable_whose_call_cannot_be_read(zk, zerror, error):
+    # __call__ is read once: an AttributeError says the object has none (it is
+    # refused), any other failure of the reading fails the call with it
     for _ in range(3):
-        with pytest.raises(AttributeError, match="__call__ gone"):
-            zk.wrapper.muesli_to_abq_umat(VanishingCall(), **muesli_args(), matid=1)
+        with pytest.raises(zerror if isinstance(error, AttributeError) else RuntimeError) as info:
+            zk.wrapper.muesli_to_abq_umat(UnreadableCall(error), **muesli_args(), matid=1)
+        assert str(info.value) == ("failed in processing argument list for call-back dfunc."
+                                   if isinstance(error, AttributeError) else "__call__ unreadable")
 
 
 # ---------------------------------------------------------------- documentation

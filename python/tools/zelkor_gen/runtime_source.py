@@ -18,7 +18,10 @@ file as written; a file without it is refused, naming the text.
     array creation takes it in every case, and the runtime releases it again
     on failure;
   * the element description of a type is checked before it is used (an
-    unknown type number fails the call instead of being read through a NULL).
+    unknown type number fails the call instead of being read through a NULL);
+  * the representation of an object takes only a missing `__name__` for one
+    without a name ("<fortran object>"): a failure to read it (exhausted
+    memory) fails the representation.
 
 The frame (python/frame/zelkor_frame.cpp) replaces the runtime's other paths
 that use objects they did not check, and they are left as they are here: the
@@ -31,7 +34,7 @@ array creation only checks the extents of what it is given, except for
 intents the module's signatures do not declare (inout, inplace or cache
 arrays that are optional or hidden), which the third correction keeps sound.
 The rest makes no object it does not check: fortran_setattr's other paths
-(a routine refused, other names stored in the dictionary), fortran_repr,
+(a routine refused, other names stored in the dictionary),
 fortran_call, F2PyDict_SetItemString; the thread-local fallbacks of the
 callbacks (F2PySwapThreadLocalCallbackPtr and its reader) are not used where
 C has thread-local storage, and end the process on a failure where they are;
@@ -205,9 +208,37 @@ def _check_type_descriptions(text):
     return text
 
 
+# ---------------------------------------------------------------- representation
+#
+# fortran_repr reads the object's `__name__` and clears whatever the reading
+# raised: a failure (exhausted memory) gave "<fortran object>" for a routine
+# object.  Here only a missing name (AttributeError: a module object has
+# none) gives that text; any other failure fails the representation.
+
+_REPR_NAME = """\
+    name = PyObject_GetAttrString((PyObject *)fp, "__name__");
+    PyErr_Clear();
+"""
+
+_CHECKED_REPR_NAME = """\
+    name = PyObject_GetAttrString((PyObject *)fp, "__name__");
+    if (name == NULL) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) {
+            return NULL;
+        }
+        PyErr_Clear();
+    }
+"""
+
+
+def _check_repr_name(text):
+    return _replace(text, _REPR_NAME, _CHECKED_REPR_NAME)
+
+
 # ---------------------------------------------------------------- the file
 
-_CORRECTIONS = (_check_routine_names, _check_entry_stores, _release_descriptions_once, _check_type_descriptions)
+_CORRECTIONS = (_check_routine_names, _check_entry_stores, _release_descriptions_once, _check_type_descriptions,
+                _check_repr_name)
 
 
 def corrected(text):

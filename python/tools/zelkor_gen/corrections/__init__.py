@@ -63,6 +63,7 @@ STEPS = (
     "failed_results",          # the result arrays of a failed call are released
     "conversion_errors",       # a failed conversion raises with a type that carries its message
     "nested_conversions",      # a sequence that holds itself fails with RecursionError
+    "exhausted_memory",        # a failed allocation in a conversion or a default fill is MemoryError
     "truth_values",            # a truth value that cannot be taken ends the conversions
     "inout_scalars",           # (after truth_values) in/out scalars: empty arrays refused, every store made
     "call_parsing",            # the frame's parser; the parsed objects held until the wrapper returns

@@ -41,15 +41,22 @@ _INOUT_TEXT_STORES = ("try_pyarr_from_character", "try_pyarr_from_string")
 _INOUT_STORE_MACRO = """\
 /* Runs the store of an in/out scalar after the library call with the
    refusal of an earlier store, if any, held aside: the store runs all the
-   same, a refusal of its own gives way to the earlier one, and f2py_success
-   is 0 after any refusal. */
+   same, a refusal of its own gives way to the earlier one (but exhausted
+   memory, MemoryError, is raised), and f2py_success is 0 after any
+   refusal. */
 #define ZK_INOUT_STORE(store) do { \\
     PyObject *zk_type, *zk_value, *zk_traceback; \\
     PyErr_Fetch(&zk_type, &zk_value, &zk_traceback); \\
     if (!(store)) f2py_success = 0; \\
     if (zk_type != NULL) { \\
         f2py_success = 0; \\
-        PyErr_Restore(zk_type, zk_value, zk_traceback); \\
+        if (PyErr_Occurred() && PyErr_ExceptionMatches(PyExc_MemoryError)) { \\
+            Py_DECREF(zk_type); \\
+            Py_XDECREF(zk_value); \\
+            Py_XDECREF(zk_traceback); \\
+        } else { \\
+            PyErr_Restore(zk_type, zk_value, zk_traceback); \\
+        } \\
     } \\
 } while (0)
 """

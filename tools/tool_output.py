@@ -17,13 +17,13 @@ core running CMake and ninja) or of `cmake --build`, and shows
   do shows nothing;
 - ninja's progress ("[n/N] description"): on a terminal one line rewritten
   in place, else a line at every tenth of the build's steps (every step of a
-  build of at most ten);
+  build of at most ten), shown when the next step's line comes;
 - whole, what a build step printed (the compiler's warnings and errors, a
   failed command), after the step's line, and CMake's warnings and errors;
 - at the end, when the build succeeded, the last step's line with the count
   of the steps built (N/N: ninja leaves out of its count the steps that a
-  step's unchanged outputs made needless, after it has counted them), unless
-  it was shown already, and how many steps were built in how long.
+  step's unchanged outputs made needless, after it has counted them), and how
+  many steps were built in how long.
 
 Everything else (pip's and scikit-build-core's account, CMake's configure
 lines, the installation of the wheel) goes to the log file only, which holds
@@ -95,6 +95,7 @@ class BuildView:
         self.in_cmake_block = False
         self.status_on_screen = False
         self.pending = None       # the last step's line, when not shown for good
+        self.pending_due = False  # whether it is to be shown (not tty): at a tenth of the build
         self.last_step = None     # the description of ninja's last step
         self.shown_step = None    # the last step's line shown
         self.unshown = collections.deque(maxlen=LAST_LINES)
@@ -130,12 +131,15 @@ class BuildView:
             self.status_on_screen = True
             self.pending = text
             return
+        # a step's line is shown when the next one comes, or at the end with
+        # the count of the steps built
+        if self.pending is not None and self.pending_due:
+            self._show_step(self.pending)
         tenth = 10 * n // total if total else 10
-        if total <= 10 or tenth > self.shown_tenth:
+        self.pending_due = total <= 10 or tenth > self.shown_tenth
+        if self.pending_due:
             self.shown_tenth = tenth
-            self._show_step(text)
-        else:
-            self.pending = text
+        self.pending = text
 
     def line(self, raw):
         """Takes one line of the command's output."""
@@ -170,6 +174,12 @@ class BuildView:
             self.write("\r\033[K")
             self.status_on_screen = False
         tail = list(self.unshown)
+        if not self.tty and self.steps > 0:
+            final = step_line(self.steps, self.steps, self.last_step)
+            if status == 0 and self.shown_step != final:
+                self._show_step(final)
+            elif status != 0 and self.pending is not None and self.pending_due:
+                self._show_step(self.pending)
         for line in self.indexes.summary():
             self._show(line)
         if status != 0:
@@ -178,9 +188,6 @@ class BuildView:
             for line in tail:
                 self.write(line + "\n")
         elif self.steps > 0:
-            final = step_line(self.steps, self.steps, self.last_step)
-            if not self.tty and self.shown_step != final:
-                self._show_step(final)
             seconds = int(round(self.clock() - self.start))
             self._show("  done: %d build step%s in %s" % (self.steps, "" if self.steps == 1 else "s",
                                                     "%d min %02d s" % divmod(seconds, 60) if seconds >= 60

@@ -16,6 +16,21 @@ is written there, including results.json (the numbers printed here) and,
 when matplotlib is importable (bash tools/install-extra plot adds it to
 .venv), path.png: the load path beside the failure indices of every ply.
 """
+if __name__ == "__main__":
+    # The arguments, looked at before anything is imported or written: -h or
+    # --help prints the text above; an option or a second argument is refused.
+    import sys as _sys
+    _usage = "usage: python examples/laminate_job.py [WORKSPACE]"
+    if any(_a in ("-h", "--help") for _a in _sys.argv[1:]):
+        print(_usage + "\n\n" + __doc__.strip())
+        _sys.exit(0)
+    _option = next((_a for _a in _sys.argv[1:] if _a.startswith("-")), None)
+    if _option is not None or len(_sys.argv) > 2:
+        _why = ("unknown option '%s' (a workspace whose name starts with - is written ./%s)" % (_option, _option)
+                if _option is not None else "takes at most 1 argument, not %d" % (len(_sys.argv) - 1))
+        print("examples/laminate_job.py: %s\n%s" % (_why, _usage), file=_sys.stderr)
+        _sys.exit(2)
+
 import json
 import os
 import sys

@@ -161,11 +161,19 @@ def steps(n):
     (steps(2)[:1] + ["  src/f1.cpp:3:5: warning: unused [-Wunused]", "      3 | int x;"] + steps(2)[1:] + PIP_END, 0,
      "zelkor: building it in tree\n  [1/2] Building CXX object src/f1.cpp.o\nsrc/f1.cpp:3:5: warning: unused "
      "[-Wunused]\n    3 | int x;\n  [2/2] Building CXX object src/f2.cpp.o\n  done: 2 build steps in 1 min 15 s\n"),
-    # a step not shown is shown before what it prints
+    # a step not shown is shown before what it prints; the build ends with the
+    # count of the steps built
     (steps(30)[:2] + ["  f2.cpp:1:1: warning: w"] + steps(30)[2:3] + PIP_END, 0,
      "zelkor: building it in tree\n  [ 1/30] Building CXX object src/f1.cpp.o\n"
      "  [ 2/30] Building CXX object src/f2.cpp.o\nf2.cpp:1:1: warning: w\n"
-     "  [ 3/30] Building CXX object src/f3.cpp.o\n  done: 3 build steps in 1 min 15 s\n"),
+     "  [3/3] Building CXX object src/f3.cpp.o\n"
+     "  done: 3 build steps in 1 min 15 s\n"),
+    # ninja counted a step that an unchanged output made needless: the last
+    # line says N/N all the same
+    (steps(21)[:20] + PIP_END, 0,
+     "zelkor: building it in tree\n"
+     + "".join("  [%2d/21] Building CXX object src/f%d.cpp.o\n" % (k, k) for k in (1, 3, 5, 7, 9, 11, 13, 15, 17, 19))
+     + "  [20/20] Building CXX object src/f20.cpp.o\n  done: 20 build steps in 1 min 15 s\n"),
     # CMake's diagnostics, to its next status line; pip's missing index locations, one line per index
     (PIP_ACCOUNT[:3] + [MISSING % "a", "  CMake Warning at CMakeLists.txt:2 (message):", "    text", "",
                         "  -- Configuring done", MISSING % "b"] + PIP_END, 0,
@@ -191,6 +199,41 @@ def test_a_terminal_sees_one_progress_line():
     assert shown == ("zelkor: building it in tree\n" + clear + step % (1, 1) + clear + step % (2, 2)
                      + clear + step % (2, 2) + "\nw\n" + clear + step % (3, 3)
                      + clear + "  done: 3 build steps in 1 min 15 s\n")
+
+
+CTEST_PASSED = ["Test project /src/build/wheel", "    Start 1: A.Good", "    Start 2: A.Other",
+                "1/2 Test #1: A.Good ...........................   Passed    0.00 sec",
+                "2/2 Test #2: A.Other ..........................   Passed    0.01 sec", "",
+                "100% tests passed out of 2", "", "Total Test time (real) =   0.02 sec"]
+GTEST_FAILURE = ["Running main() from ./googletest/src/gtest_main.cc", "[ RUN      ] A.Bad",
+                 "/src/tests/cpp/a.cpp:3: Failure", "Expected equality of these values:", "  1", "  2",
+                 "one is not two", "[  FAILED  ] A.Bad (0 ms)", "", " 1 FAILED TEST"]
+
+
+@pytest.mark.parametrize("lines, status, expected", [
+    # every test passed: one line
+    (CTEST_PASSED, 0, "zelkor: C++ tests of tree: 100% tests passed out of 2 in 0.02 s\n"),
+    # a failure: the failing test's output whole, ctest's list, the log's name
+    (CTEST_PASSED[:4] + ["    Start 3: A.Bad", "3/3 Test #3: A.Bad ............................***Failed    0.00 sec"]
+     + GTEST_FAILURE + ["", "67% tests passed, 1 tests failed out of 3", "", "Total Test time (real) =   0.01 sec",
+                        "", "The following tests FAILED:", "\t  3 - A.Bad (Failed)", "Errors while running CTest"], 8,
+     "3/3 Test #3: A.Bad ............................***Failed    0.00 sec\n"
+     + "".join(line + "\n" for line in GTEST_FAILURE if line)
+     + "The following tests FAILED:\n\t  3 - A.Bad (Failed)\n"
+     "zelkor: C++ tests of tree: 67% tests passed, 1 tests failed out of 3 in 0.01 s (status 8); the output of "
+     "every test is in tree/Testing/Temporary/LastTest.log\n"),
+    # no result: what ctest said
+    (["Test project /src/build/wheel", "No tests were found!!!"], 8,
+     "No tests were found!!!\nzelkor: C++ tests of tree (status 8); the output of every test is in "
+     "tree/Testing/Temporary/LastTest.log\n"),
+])
+def test_what_the_cxx_tests_show(lines, status, expected):
+    written = []
+    v = tool_output.CtestView("zelkor: C++ tests of tree", written.append)
+    for line in lines:
+        v.line(line + "\n")
+    v.finish(status, "tree/Testing/Temporary/LastTest.log")
+    assert "".join(written) == expected
 
 
 def test_pip_mode_leaves_out_the_missing_index_locations(capsys):

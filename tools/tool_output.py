@@ -3,6 +3,7 @@
 
     python tools/tool_output.py pip -- COMMAND ...
     python tools/tool_output.py build --log FILE --title TEXT -- COMMAND ...
+    python tools/tool_output.py ctest --log FILE --title TEXT -- COMMAND ...
 
 Both modes leave out pip's warnings about index locations of the pip
 configuration that do not exist ("WARNING: Location '<url>' is ignored: it is
@@ -16,16 +17,27 @@ core running CMake and ninja) or of `cmake --build`, and shows
   do shows nothing;
 - ninja's progress ("[n/N] description"): on a terminal one line rewritten
   in place, else a line at every tenth of the build's steps (every step of a
-  build of at most ten);
+  build of at most ten), shown when the next step's line comes;
 - whole, what a build step printed (the compiler's warnings and errors, a
   failed command), after the step's line, and CMake's warnings and errors;
-- at the end, how many steps were built in how long.
+- at the end, when the build succeeded, the last step's line with the count
+  of the steps built (N/N: ninja leaves out of its count the steps that a
+  step's unchanged outputs made needless, after it has counted them), and how
+  many steps were built in how long.
 
 Everything else (pip's and scikit-build-core's account, CMake's configure
 lines, the installation of the wheel) goes to the log file only, which holds
 the whole output. When the command fails, the lines after the last one shown
 (at most LAST_LINES: pip's and scikit-build-core's account of the failure)
 are shown, with the log's name.
+
+Ctest mode takes the output of `ctest --output-on-failure` and shows one
+line, the title with ctest's result and time, when every test passed. When one
+fails it shows, as they come, the output of every failing test (GoogleTest's:
+the assertion, its file:line and message) and ctest's list of the failed
+tests, then the title with the result and the name of the log (FILE, which
+ctest writes: Testing/Temporary/LastTest.log of the tree, the output of every
+test).
 """
 import collections
 import os
@@ -65,6 +77,10 @@ class MissingIndexes:
                 % (index, n, "" if n == 1 else "s") for index, n in self.count.items()]
 
 
+def step_line(n, total, what):
+    return "  [%*d/%d] %s" % (len(str(total)), n, total, what)
+
+
 class BuildView:
     """What build mode shows of the lines it is given; write(text) puts text
     on the terminal (a line, or the progress line when tty)."""
@@ -79,6 +95,9 @@ class BuildView:
         self.in_cmake_block = False
         self.status_on_screen = False
         self.pending = None       # the last step's line, when not shown for good
+        self.pending_due = False  # whether it is to be shown (not tty): at a tenth of the build
+        self.last_step = None     # the description of ninja's last step
+        self.shown_step = None    # the last step's line shown
         self.unshown = collections.deque(maxlen=LAST_LINES)
         self.start = clock()
 
@@ -96,23 +115,31 @@ class BuildView:
         self.unshown.clear()
         self.pending = None
 
+    def _show_step(self, text):
+        self._show(text)
+        self.shown_step = text
+
     def _progress(self, n, total, what):
         self.steps = max(self.steps, n)
         if n == 0:
             return  # ninja's checks before the build (globbed directories)
-        text = "  [%*d/%d] %s" % (len(str(total)), n, total, what)
+        self.last_step = what
+        text = step_line(n, total, what)
         if self.tty:
             self._title()
             self.write("\r\033[K" + text[:max(self.width - 1, 20)])
             self.status_on_screen = True
             self.pending = text
             return
+        # a step's line is shown when the next one comes, or at the end with
+        # the count of the steps built
+        if self.pending is not None and self.pending_due:
+            self._show_step(self.pending)
         tenth = 10 * n // total if total else 10
-        if total <= 10 or tenth > self.shown_tenth:
+        self.pending_due = total <= 10 or tenth > self.shown_tenth
+        if self.pending_due:
             self.shown_tenth = tenth
-            self._show(text)
-        else:
-            self.pending = text
+        self.pending = text
 
     def line(self, raw):
         """Takes one line of the command's output."""
@@ -137,7 +164,7 @@ class BuildView:
             shown = self.in_step_output or self.in_cmake_block
         if shown:
             if self.pending and self.in_step_output:
-                self._show(self.pending)  # the step that printed it
+                self._show_step(self.pending)  # the step that printed it
             self._show(body)
         else:
             self.unshown.append(text)
@@ -147,6 +174,12 @@ class BuildView:
             self.write("\r\033[K")
             self.status_on_screen = False
         tail = list(self.unshown)
+        if not self.tty and self.steps > 0:
+            final = step_line(self.steps, self.steps, self.last_step)
+            if status == 0 and self.shown_step != final:
+                self._show_step(final)
+            elif status != 0 and self.pending is not None and self.pending_due:
+                self._show_step(self.pending)
         for line in self.indexes.summary():
             self._show(line)
         if status != 0:
@@ -159,6 +192,44 @@ class BuildView:
             self._show("  done: %d build step%s in %s" % (self.steps, "" if self.steps == 1 else "s",
                                                     "%d min %02d s" % divmod(seconds, 60) if seconds >= 60
                                                     else "%d s" % seconds))
+
+
+# ctest's lines that a passing run shows nothing of: the project, a test
+# started or passed, blank lines; its result ("67% tests passed, 1 tests
+# failed out of 3", or "100% tests passed out of 398"), its time and its last
+# lines, which the title's line says in their place.
+CTEST_QUIET = re.compile(r"\s*(Test project |Start\s+\d+: |\d+/\d+ Test\s+#\d+: .*\bPassed\s+[\d.]+ sec$|$)"
+                         r"|Errors while running CTest|Output from these tests are in: |Use \"--rerun-failed ")
+CTEST_RESULT = re.compile(r"\d+% tests passed\b.*")
+CTEST_TIME = re.compile(r"Total Test time \(real\) =\s*([\d.]+) sec")
+
+
+class CtestView:
+    """What ctest mode shows of the lines it is given; write(text) puts text
+    on the terminal."""
+
+    def __init__(self, title, write):
+        self.title, self.write = title, write
+        self.result = self.seconds = None
+
+    def line(self, raw):
+        text = raw.rstrip("\n")
+        result, seconds = CTEST_RESULT.fullmatch(text), CTEST_TIME.fullmatch(text)
+        if result:
+            self.result = text
+        elif seconds:
+            self.seconds = seconds[1]
+        elif not CTEST_QUIET.match(text):
+            self.write(text + "\n")
+
+    def finish(self, status, log):
+        result = ": " + self.result if self.result else ""
+        if self.seconds is not None:
+            result += " in %s s" % self.seconds
+        if status == 0:
+            self.write("%s%s\n" % (self.title, result))
+        else:
+            self.write("%s%s (status %d); the output of every test is in %s\n" % (self.title, result, status, log))
 
 
 def run(command, take, timeout=None):
@@ -213,10 +284,22 @@ def build_mode(command, log, title):
     return status
 
 
+def ctest_mode(command, log, title):
+    def write(text):
+        sys.stdout.write(text)
+        sys.stdout.flush()
+
+    view = CtestView(title, write)
+    status = run(command, view.line)
+    view.finish(status, log)
+    return status
+
+
 def main(argv):
     usage = ("usage: tool_output.py pip -- COMMAND ...\n"
-             "       tool_output.py build --log FILE --title TEXT -- COMMAND ...")
-    if "--" not in argv or not argv or argv[0] not in ("pip", "build"):
+             "       tool_output.py build --log FILE --title TEXT -- COMMAND ...\n"
+             "       tool_output.py ctest --log FILE --title TEXT -- COMMAND ...")
+    if "--" not in argv or not argv or argv[0] not in ("pip", "build", "ctest"):
         sys.exit(usage)
     cut = argv.index("--")
     options, command = argv[1:cut], argv[cut + 1:]
@@ -229,7 +312,8 @@ def main(argv):
     named = dict(zip(options[::2], options[1::2]))
     if len(options) != 4 or sorted(named) != ["--log", "--title"]:
         sys.exit(usage)
-    return build_mode(command, named["--log"], named["--title"])
+    mode = build_mode if argv[0] == "build" else ctest_mode
+    return mode(command, named["--log"], named["--title"])
 
 
 if __name__ == "__main__":

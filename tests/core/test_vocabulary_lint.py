@@ -6,7 +6,6 @@ what the library writes instead."""
 import pathlib
 import shutil
 import subprocess
-import sys
 
 from subprocess_bound import SUBPROCESS_SECONDS
 
@@ -58,7 +57,7 @@ def run_lint(tmp_path, files):
         path = tmp_path / "src" / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text)
-    return subprocess.run([sys.executable, str(LINT), str(tmp_path)], capture_output=True, text=True,
+    return subprocess.run(["bash", str(LINT), str(tmp_path)], capture_output=True, text=True,
                           timeout=SUBPROCESS_SECONDS)
 
 

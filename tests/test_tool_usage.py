@@ -1,0 +1,167 @@
+"""The commands of tools/ and bench/, and the example job, answer -h and
+--help with their usage before they do anything, and refuse an option they do
+not know, a wrong number of arguments and an environment switch of another
+value with status 2, before they do anything: each run in a copy of the
+checkout's tracked files, which stays as it was (no .venv, no build tree, no
+log, no workspace)."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[1]
+# The most a command may take to answer: it does nothing but read its arguments.
+COMMAND_SECONDS = 60
+# The environment of the commands, from a copy taken at import: without the
+# tools' switches (each case sets its own) and without the sanitizer's
+# runtime that the sanitizer run preloads into pytest.
+ENV = {k: v for k, v in os.environ.items() if not k.startswith("ZK_") and k != "LD_PRELOAD"}
+
+BUILDING = {"ZK_VENV", "ZK_WHEEL_BUILD", "ZK_WERROR", "CC", "CXX", "CFLAGS", "CXXFLAGS"}
+# command: the environment switches its usage describes
+COMMANDS = {
+    "tools/run-tests": BUILDING | {"ZK_SANITIZE", "ZK_SAN_VENV"},
+    "tools/dev": BUILDING,
+    "tools/install": BUILDING,
+    "tools/run-example": BUILDING,
+    "tools/install-extra": {"ZK_VENV"},
+    "tools/run-analysis": {"ZK_VENV"},
+    "tools/check-fused-ops": {"ZK_VENV", "ZK_FUSED_MARCH", "ZK_FUSED_BUILD", "CC", "CXX"},
+    "tools/lint-vocabulary": set(),
+    "tools/setup-env": {"ZK_VENV", "ZK_WHEEL_BUILD", "ZK_WERROR"},
+    "bench/run-cxx": {"ZK_VENV"},
+    "examples/laminate_job.py": set(),
+}
+
+
+@pytest.fixture(scope="module")
+def checkout(tmp_path_factory):
+    """A copy of the files git tracks in the checkout, as they are in the
+    working tree."""
+    try:
+        listed = subprocess.run(["git", "ls-files", "-z"], cwd=ROOT, env=ENV, capture_output=True,
+                                timeout=COMMAND_SECONDS)
+    except FileNotFoundError:
+        pytest.skip("needs git, to list the checkout's files")
+    if listed.returncode != 0:
+        pytest.skip("needs a git checkout: " + listed.stderr.decode(errors="replace").strip())
+    copy = tmp_path_factory.mktemp("checkout")
+    for name in listed.stdout.decode().split("\0"):
+        source = ROOT / name
+        if name and os.path.lexists(source):
+            (copy / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(source, copy / name, follow_symlinks=False)
+    return copy
+
+
+def tree(root):
+    """{path: (size, modification time)} of every file and directory below root."""
+    found = {}
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            status = os.lstat(os.path.join(folder, name))
+            found[os.path.relpath(os.path.join(folder, name), root)] = (status.st_size, status.st_mtime_ns)
+    return found
+
+
+def end_session(session):
+    """Kills every process of the session: the command and all it started,
+    ninja's jobs included, which ninja puts in process groups of their own."""
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and os.getsid(int(entry)) == session:
+                os.kill(int(entry), signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+
+
+def run(root, command, args, **switches):
+    """(status, stdout, stderr) of the command run in root, which must answer
+    within COMMAND_SECONDS and leave root as it was. A command still running
+    then is ended with every process it started."""
+    argv = ([sys.executable] if command.endswith(".py") else ["bash"]) + [command] + list(args)
+    before = tree(root)
+    proc = subprocess.Popen(argv, cwd=root, env=dict(ENV, **switches), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        out, err = proc.communicate(timeout=COMMAND_SECONDS)
+    except subprocess.TimeoutExpired:
+        end_session(proc.pid)
+        proc.communicate(timeout=COMMAND_SECONDS)
+        pytest.fail("%s %s did not answer within %d s" % (command, " ".join(args), COMMAND_SECONDS))
+    after = tree(root)
+    changed = sorted(set(before.items()) ^ set(after.items()))
+    assert not changed, "%s %s changed the checkout: %s" % (command, " ".join(args), changed[:10])
+    return proc.returncode, out, err
+
+
+def synopsis(command):
+    how = "python" if command.endswith(".py") else "source" if command == "tools/setup-env" else "bash"
+    return "usage: %s %s" % (how, command)
+
+
+@pytest.mark.parametrize("command, args", [(c, [h]) for c in COMMANDS for h in ("-h", "--help")] + [
+    # the commands that pass their arguments on answer their own --help among them
+    ("tools/run-tests", ["-m", "not robustness", "--help"]),
+    ("tools/install", ["-Ccmake.define.X=Y", "-h"]),
+    # and so do the others, whatever else they are given
+    ("tools/install-extra", ["plot", "test", "--help"]),
+    ("examples/laminate_job.py", ["--unknown", "-h"]),
+])
+def test_help_is_the_usage(checkout, command, args):
+    """The usage on the standard output, with each environment switch the
+    command reads described on a line of its own; status 0."""
+    status, out, err = run(checkout, command, args)
+    assert (status, err) == (0, "")
+    assert out.startswith(synopsis(command))
+    for switch in COMMANDS[command]:
+        assert re.search(r"^  %s +\S" % switch, out, re.M), switch
+
+
+@pytest.mark.parametrize("command, args, why", [
+    ("tools/install-extra", [], "takes 1 argument, not 0"),
+    ("tools/install-extra", ["plot", "test"], "takes 1 argument, not 2"),
+    ("tools/install-extra", ["--group=plot"], "unknown option '--group=plot'"),
+    ("tools/run-example", ["one", "two"], "takes at most 1 argument, not 2"),
+    ("tools/run-example", ["-help"], "unknown option '-help'"),
+    ("tools/run-analysis", ["src"], "takes no argument, not 1"),
+    ("tools/run-analysis", ["--fix"], "unknown option '--fix'"),
+    ("tools/lint-vocabulary", [".", "src"], "takes at most 1 argument, not 2"),
+    ("tools/lint-vocabulary", ["--root"], "unknown option '--root'"),
+    ("tools/setup-env", [], "is sourced by the commands of tools/, not run"),
+    ("bench/run-cxx", [], "takes 1 argument, not 0"),
+    ("bench/run-cxx", ["bench_shell", "bench_tangent"], "takes 1 argument, not 2"),
+    ("bench/run-cxx", ["--list"], "unknown option '--list'"),
+    ("bench/run-cxx", ["bench_nothing"], "no C++ benchmark 'bench_nothing' (bench/bench_nothing.cpp)"),
+    ("examples/laminate_job.py", ["-h/"], "unknown option '-h/'"),
+    ("examples/laminate_job.py", ["one", "two"], "takes at most 1 argument, not 2"),
+])
+def test_what_a_command_does_not_take_is_refused(checkout, command, args, why):
+    """Status 2, the reason and the synopsis on the standard error, nothing
+    on the standard output."""
+    status, out, err = run(checkout, command, args)
+    assert (status, out) == (2, "")
+    assert err.startswith("%s: %s" % (command, why))
+    assert synopsis(command) in err
+
+
+@pytest.mark.parametrize("command, args, switches, accepted", [
+    ("tools/run-tests", [], {"ZK_SANITIZE": "address"}, "ZK_SANITIZE is 1 (AddressSanitizer and "
+                                                         "UndefinedBehaviorSanitizer), thread (ThreadSanitizer), "
+                                                         "or 0, empty or unset (neither), not 'address'"),
+    ("tools/run-tests", [], {"ZK_SANITIZE": "1", "ZK_WERROR": "on"},
+     "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not 'on'"),
+    ("tools/install", [], {"ZK_WERROR": "yes"}, "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not 'yes'"),
+    # the C++ tests alone: no pytest argument
+    ("tools/run-tests", ["-k", "inlist"], {"ZK_SANITIZE": "thread"},
+     "tools/run-tests: ZK_SANITIZE=thread runs the C++ tests alone: no pytest argument"),
+])
+def test_a_switch_of_another_value_is_refused(checkout, command, args, switches, accepted):
+    status, out, err = run(checkout, command, args, **switches)
+    assert (status, out) == (2, "")
+    assert err.splitlines()[0] == accepted

@@ -1,0 +1,143 @@
+# Sourced first by every command of tools/ and by bench/run-cxx, before
+# tools/setup-env: a command's usage, its arguments and the check of the
+# environment switches, so that it answers --help and refuses what it does not
+# know before it does anything (no .venv, no build, no log).
+#
+# A command's usage is its leading comment: the lines after the #! line up to
+# the first line that is not a comment, without their "# ". Its first
+# paragraph is the synopsis ("usage: bash tools/NAME ..."), which a refusal
+# repeats. A line "environment: NAME ..." lists the environment switches the
+# command reads; the usage describes each there from ZK_SWITCHES below, the one
+# place they are described.
+
+declare -A ZK_SWITCHES=(
+  [ZK_VENV]="the Python environment the commands make and use
+(default: .venv of the checkout)"
+  [ZK_WHEEL_BUILD]="the build tree of the extension (default: build/wheel;
+relative to the checkout, or absolute); a new tree takes its
+compiler and flags from CC, CXX, CFLAGS and CXXFLAGS"
+  [ZK_WERROR]="1: warnings are errors in the tree built; 0: they are
+warnings; unset or empty: the tree keeps its setting (a new
+tree: errors, as CI builds)"
+  [ZK_SANITIZE]="1: the whole suite on a build with AddressSanitizer and
+UndefinedBehaviorSanitizer (build/wheel-san, .venv-san);
+thread: the C++ tests alone on a build with ThreadSanitizer
+(build/cxx-tsan); unset, empty or 0: the plain build"
+  [ZK_SAN_VENV]="the environment of the ZK_SANITIZE=1 run
+(default: .venv-san of the checkout)"
+  [ZK_FUSED_MARCH]="the target of -march= (default: x86-64-v4)"
+  [ZK_FUSED_BUILD]="the build tree (default: build/fused-ops; a new one for
+another compiler)"
+  [CC]="the C compiler CMake takes when it configures a new tree"
+  [CXX]="the C++ compiler CMake takes when it configures a new tree"
+  [CFLAGS]="the C compiler's flags CMake takes in a new tree"
+  [CXXFLAGS]="the C++ compiler's flags CMake takes in a new tree"
+  [CMAKE_BUILD_PARALLEL_LEVEL]="the build's parallel jobs (default: the number of cores)"
+)
+
+# zk_usage FILE: the usage of the command FILE, its switches described.
+zk_usage() {
+  local line name text
+  while IFS= read -r line; do
+    case "$line" in
+      "environment: "*)
+        echo "environment:"
+        for name in ${line#environment: }; do
+          local first="  $name"
+          if [ ${#first} -gt 17 ]; then
+            echo "$first"
+            first=""
+          fi
+          while IFS= read -r text; do
+            printf '%-17s %s\n' "$first" "$text"
+            first=""
+          done <<<"${ZK_SWITCHES[$name]}"
+        done
+        ;;
+      *) printf '%s\n' "$line" ;;
+    esac
+  done < <(sed -n '1d; /^#/!q; s/^# \{0,1\}//p' "$1")
+}
+
+# zk_refuse FILE WHY: WHY and the synopsis of the command FILE on the standard
+# error; exits 2.
+zk_refuse() {
+  local usage
+  usage="$(zk_usage "$1")"
+  {
+    echo "$(zk_command_name "$1"): $2"
+    printf '%s\n' "${usage%%$'\n\n'*}"
+    echo "(bash $(zk_command_name "$1") --help tells more)"
+  } >&2
+  exit 2
+}
+
+# The command's name as the usage writes it: its path in the checkout.
+zk_command_name() {
+  local root
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  local file
+  file="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+  echo "${file#"$root"/}"
+}
+
+# zk_args KIND MIN MAX ARGUMENT...: takes the arguments of the command that
+# calls it. -h or --help prints its usage and exits 0.
+#   KIND fixed: the command takes MIN to MAX arguments and no option: any
+#     other argument that starts with "-" is refused, and so is another count.
+#   KIND pass: the command passes its arguments on (to pytest, pip, CMake):
+#     every argument but -h and --help is kept; after a "--" (dropped) every
+#     one is kept as it is, -h and --help included. MIN and MAX are not read.
+# The arguments kept are in the array ZK_ARGS; ZK_ARGS_HELP is 1 when they
+# hold -h or --help (after "--"), else empty.
+zk_args() {
+  local kind="$1" min="$2" max="$3" file="${BASH_SOURCE[1]}" arg rest=""
+  shift 3
+  ZK_ARGS=()
+  ZK_ARGS_HELP=""
+  for arg in "$@"; do
+    [ "$kind:$arg" != pass:-- ] || break
+    case "$arg" in
+      -h | --help) zk_usage "$file"; exit 0 ;;
+    esac
+  done
+  for arg in "$@"; do
+    if [ -n "$rest" ]; then
+      ZK_ARGS+=("$arg")
+      case "$arg" in -h | --help) ZK_ARGS_HELP=1 ;; esac
+      continue
+    fi
+    case "$kind:$arg" in
+      pass:--) rest=1 ;;
+      pass:*) ZK_ARGS+=("$arg") ;;
+      fixed:-*) zk_refuse "$file" "unknown option '$arg'" ;;
+      fixed:*) ZK_ARGS+=("$arg") ;;
+    esac
+  done
+  local n=${#ZK_ARGS[@]} takes
+  if [ "$kind" = fixed ] && { [ "$n" -lt "$min" ] || [ "$n" -gt "$max" ]; }; then
+    if [ "$max" = 0 ]; then
+      takes="no argument"
+    elif [ "$min" = "$max" ]; then
+      takes="$max argument$([ "$max" = 1 ] || echo s)"
+    elif [ "$min" = 0 ]; then
+      takes="at most $max argument$([ "$max" = 1 ] || echo s)"
+    else
+      takes="$min to $max arguments"
+    fi
+    zk_refuse "$file" "takes $takes, not $n"
+  fi
+}
+
+# zk_switch NAME ACCEPTED VALUE...: refuses the environment switch NAME
+# unless it is one of the VALUEs ("" for unset or empty), naming ACCEPTED;
+# exits 2.
+zk_switch() {
+  local name="$1" accepted="$2" value="${!1:-}" v
+  shift 2
+  for v in "$@"; do
+    [ "$value" != "$v" ] || return 0
+  done
+  echo "$name is $accepted, not '$value'" >&2
+  exit 2
+}

@@ -117,25 +117,26 @@ def event(lop, kstep=0, kinc=0, time=(0.0, 0.0), dtime=0.0):
 
 
 def plot_series(results):
-    """The curves of path.png, from the numbers of results.json: Nx of POINT
-    against ex, and for every mode in use the failure index of each ply
-    against the ex of the stress it was evaluated on. Plies with the same
-    index at every evaluation (the mirrored plies of a symmetric stack) share
-    one curve."""
-    nx = ([p["ex"] for p in results["path"]], [p["Nx"] for p in results["path"]])
+    """The curves of path.png, from the numbers of results.json: Nx of the
+    point of the load path against ex, and for every mode in use the failure
+    index of each ply of that point against the ex of the stress it was
+    evaluated on. Plies with the same index at every evaluation (the mirrored
+    plies of a symmetric stack) share one curve."""
+    point, increments = results["path"]["point"], results["path"]["increments"]
+    nx = ([p["ex"] for p in increments], [p["Nx"] for p in increments])
     ex = [rec["ex"] for rec in results["indices"]]
     curves = []
     for m, code in enumerate(results["codes"]):
         if not code:
             continue
         for k, angle in enumerate(results["angles"], start=1):
-            values = [rec["r"]["%d,%d" % (POINT, k)][m] for rec in results["indices"]]
+            values = [rec["r"]["%d,%d" % (point, k)][m] for rec in results["indices"]]
             same = next((c for c in curves if c["mode"] == MODES[m] and c["index"] == values), None)
             if same:
                 same["plies"].append(k)
             else:
                 curves.append({"mode": MODES[m], "plies": [k], "angle": angle, "ex": ex, "index": values})
-    return {"point": POINT, "nx": nx, "curves": curves, "fpf": results["fpf"]}
+    return {"point": point, "nx": nx, "curves": curves, "fpf": results["fpf"]}
 
 
 def draw(series):
@@ -267,7 +268,7 @@ def main(workspace):
         increment(2, kinc, eps_old, eps_new, 1.0 / NINC)
         # the indices of this increment were evaluated by gen_damage on the
         # ply stress stored at the end of the increment before
-        indices.append({"ex": float(eps_old[0]),
+        indices.append({"kinc": kinc, "ex": float(eps_old[0]),
                         "r": {"%d,%d" % key: slots(*key, 13, 17) for key in state},
                         "flags": {"%d,%d" % key: slots(*key, 7, 12) for key in state}})
         n = resultant(POINT)
@@ -284,7 +285,7 @@ def main(workspace):
           % (POINT, ", ".join(MODES[m] for m in range(5) if not CODES[m])))
     for kinc in SHOW:
         rec = indices[kinc - 1]
-        print("  increment %d (stress at ex = %.5f):" % (kinc, rec["ex"]))
+        print("  increment %d (stress at ex = %.5f):" % (rec["kinc"], rec["ex"]))
         for k in range(1, nplies + 1):
             r = rec["r"]["%d,%d" % (POINT, k)]
             print("    ply %d (%3g deg)  " % (k, angles[k - 1])
@@ -309,7 +310,7 @@ def main(workspace):
         ex = ex0 + (1.0 - before) / (value - before) * (rec["ex"] - ex0)
         fpf = {"point": noel, "alike": alike, "ply": k, "angle": float(angles[k - 1]), "mode": MODES[m],
                "index": value, "ex_evaluated": rec["ex"], "ex": ex,
-               "Nx": float((amat[0, 0] + amat[0, 1] * ratio) * ex), "increment": i + 1}
+               "Nx": float((amat[0, 0] + amat[0, 1] * ratio) * ex), "increment": rec["kinc"]}
         break
     if fpf:
         alike = fpf["alike"]
@@ -333,9 +334,12 @@ def main(workspace):
                 "damagedata.matrixdds": _zelkor.damagedata.matrixdds is None}
     print("job tables released:", "yes" if all(released.values()) else released)
 
+    # the load path of the point it names; the indices of every point and ply,
+    # each record of the increment at whose start they were evaluated
     results = {"workspace": workspace, "stepid": stepid, "ratio": ratio, "amatrix": amat.tolist(),
-               "path": path, "indices": indices, "marked": marked, "fpf": fpf, "errstat": status,
-               "errstring": message, "released": released, "codes": CODES, "angles": angles.tolist()}
+               "path": {"point": POINT, "increments": path}, "indices": indices, "marked": marked, "fpf": fpf,
+               "errstat": status, "errstring": message, "released": released, "codes": CODES,
+               "angles": angles.tolist()}
     with open(os.path.join(workspace, "results.json"), "w") as f:
         json.dump(results, f, indent=1)
     if not write_plot(results, os.path.join(workspace, "path.png")):

@@ -184,3 +184,24 @@ def test_the_data_writer_writes_the_build_data_into_a_directory(tmp_path):
     assert [str(p.relative_to(tmp_path)) for p in tmp_path.rglob("*")] == ["out", "out/data", "out/data/build.json"]
     with open(tmp_path / "out" / "data" / "build.json") as f:
         assert json.load(f) == build_tree.for_test(build_tree.data, "build.json")
+
+
+@pytest.mark.parametrize("args, blocked, told", [
+    # a regular file where a folder of the directory is to be made
+    (["file/data"], "file", None),
+    # a folder where the file is to be written
+    (["out"], "out/build.json", "cannot write out/build.json"),
+    (["--criterion-tables", "tables.json"], "tables.json", "cannot write tables.json"),
+])
+def test_the_data_writer_names_itself_when_it_cannot_write(tmp_path, args, blocked, told):
+    program = os.path.join(build_tree.for_test(build_tree.tree), "zelkor_build_data")
+    if blocked == "file":
+        (tmp_path / blocked).write_text("")
+    else:
+        (tmp_path / blocked).mkdir(parents=True)
+    proc = subprocess.run([program] + args, cwd=tmp_path, capture_output=True, text=True, timeout=60)
+    assert proc.returncode == 1 and proc.stdout == ""
+    assert proc.stderr.startswith(program + ": ") and proc.stderr.count("\n") == 1, proc.stderr
+    if told:
+        assert proc.stderr == "%s: %s\n" % (program, told)
+    assert "write_build_data" not in proc.stderr

@@ -35,12 +35,14 @@ std::string build() {
            ",\n \"compile flags\": " + testsupport::json_string(testsupport::library_build::flags) + "\n}\n";
 }
 
-bool write(const std::filesystem::path& file, const std::string& text) {
+// Writes text into file; a failure is told on standard error under the
+// program's name.
+bool write(const char* name, const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
     if (out) return true;
-    std::fprintf(stderr, "write_build_data: cannot write %s\n", file.c_str());
+    std::fprintf(stderr, "%s: cannot write %s\n", name, file.c_str());
     return false;
 }
 
@@ -75,12 +77,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        if (tables) return write(argv[2], testsupport::criterion_tables_json(testsupport::criterion_rows())) ? 0 : 1;
+        if (tables)
+            return write(name, argv[2], testsupport::criterion_tables_json(testsupport::criterion_rows())) ? 0 : 1;
         const std::filesystem::path dir = argv[1];
         std::filesystem::create_directories(dir);
-        return write(dir / "build.json", build()) ? 0 : 1;
+        return write(name, dir / "build.json", build()) ? 0 : 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "write_build_data: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
         return 1;
     }
 }

@@ -88,14 +88,18 @@ def test_runs_cleanly_and_releases_the_job(run):
     assert not any(cwd.iterdir())  # everything went into the workspace
 
 
-def test_path_follows_the_a_matrix(run):
-    _, ws, _, results = run
+def test_path_follows_the_a_matrix(run, job):
+    proc, ws, _, results = run
     oracle = Oracle(ws)
     assert results["ratio"] == pytest.approx(oracle.ratio, rel=1e-12)
     np.testing.assert_allclose(results["amatrix"], oracle.a, rtol=1e-12, atol=1e-9)
-    path = results["path"]
+    # the load path names its point: the one the job prints
+    assert results["path"]["point"] == job.POINT
+    assert "\nload path (point %d):\n" % job.POINT in proc.stdout
+    path = results["path"]["increments"]
+    assert [p["kinc"] for p in path] == list(range(1, job.NINC + 1))
     ex = np.array([p["ex"] for p in path])
-    assert (np.diff(ex) > 0).all()
+    np.testing.assert_allclose(ex, job.EPS_END * np.arange(1, job.NINC + 1) / job.NINC, rtol=1e-12)
     np.testing.assert_allclose([p["ey"] for p in path], oracle.ratio * ex, rtol=1e-12)
     # the resultants from the ply stresses of umat_lamina
     np.testing.assert_allclose([p["Nx"] for p in path], oracle.a[0, 0] * ex + oracle.a[0, 1] * oracle.ratio * ex,
@@ -103,10 +107,15 @@ def test_path_follows_the_a_matrix(run):
     np.testing.assert_allclose([p["Ny"] for p in path], 0.0, atol=1e-9 * path[-1]["Nx"])
 
 
-def test_indices_per_ply_and_mode(run):
+def test_indices_per_ply_and_mode(run, job):
     _, ws, _, results = run
     oracle = Oracle(ws)
     history = results["indices"]
+    # each record names its increment, evaluated on the stress at the end of
+    # the increment before (no strain before the first)
+    assert [rec["kinc"] for rec in history] == list(range(1, job.NINC + 1))
+    np.testing.assert_allclose([rec["ex"] for rec in history],
+                               job.EPS_END * np.arange(job.NINC) / job.NINC, rtol=1e-12, atol=0)
     keys = history[0]["r"].keys()
     for key in keys:
         ply = int(key.split(",")[1])
@@ -121,8 +130,7 @@ def test_first_ply_failure_within_one_increment(run, job):
     proc, ws, _, results = run
     ex, ply, mode = Oracle(ws).first_ply_failure()
     fpf = results["fpf"]
-    path = results["path"]
-    step = path[1]["ex"] - path[0]["ex"]
+    step = job.EPS_END / job.NINC
     assert fpf["mode"] == mode == "matrix"
     assert Oracle(ws).angles[fpf["ply"] - 1] == Oracle(ws).angles[ply - 1] == 90.0
     assert ex <= fpf["ex_evaluated"] <= ex + step
@@ -145,7 +153,7 @@ def test_predefined_damage_marks_its_point(run):
     for key, flags in history[0]["flags"].items():
         assert flags[2] == (1.0 if key == "1,1" else 0.0), key
     # no failure flag comes from the loading before first-ply failure
-    before = history[results["fpf"]["increment"] - 2]
+    (before,) = [rec for rec in history if rec["kinc"] == results["fpf"]["increment"] - 1]
     assert sum(sum(f) for f in before["flags"].values()) == 1.0
 
 
@@ -173,7 +181,9 @@ def printed_indices(stdout):
 def test_plot_data_are_the_printed_numbers(run, job):
     proc, _, _, results = run
     series = job.plot_series(results)
-    assert series["nx"] == ([p["ex"] for p in results["path"]], [p["Nx"] for p in results["path"]])
+    path = results["path"]["increments"]
+    assert series["point"] == results["path"]["point"] == job.POINT
+    assert series["nx"] == ([p["ex"] for p in path], [p["Nx"] for p in path])
     assert series["fpf"] == results["fpf"]
     # every ply once per mode in use, and a curve shared only by plies whose indices are equal
     in_use = [m for m, code in zip(MODES, results["codes"]) if code]
@@ -192,16 +202,17 @@ def test_plot_data_are_the_printed_numbers(run, job):
     # the numbers printed at the shown increments lie on the curves (to their three decimals)
     shown = printed_indices(proc.stdout)
     assert sorted(shown) == list(job.SHOW)
+    at = {rec["kinc"]: i for i, rec in enumerate(history)}  # the record of an increment
     for kinc, (ex, plies) in shown.items():
         assert sorted(plies) == list(range(1, nplies + 1))
         for c in series["curves"]:
-            assert c["ex"][kinc - 1] == pytest.approx(ex, abs=5e-6)
+            assert c["ex"][at[kinc]] == pytest.approx(ex, abs=5e-6)
             for k in c["plies"]:
-                assert abs(c["index"][kinc - 1] - plies[k][c["mode"]]) <= 5e-4, (kinc, k, c["mode"])
+                assert abs(c["index"][at[kinc]] - plies[k][c["mode"]]) <= 5e-4, (kinc, k, c["mode"])
     # the first-ply failure lies where the curve of its ply and mode crosses 1
     fpf = series["fpf"]
     curve = next(c for c in series["curves"] if c["mode"] == fpf["mode"] and fpf["ply"] in c["plies"])
-    i = fpf["increment"] - 1
+    i = at[fpf["increment"]]
     assert curve["index"][i - 1] < 1.0 <= curve["index"][i] == fpf["index"]
     assert curve["ex"][i - 1] < fpf["ex"] <= curve["ex"][i]
 

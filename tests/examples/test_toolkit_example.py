@@ -21,7 +21,7 @@ def test_prints_the_versions_and_the_numbers_of_its_calls(tmp_path):
     assert lines[0] == "zelkor %s (Python face by f2py %s)" % (version("zelkor"), np.__version__)
     printed = dict(line.split(": ", 1) for line in lines[1:] if ": " in line)
     plies = [0, 45, -45, 90]
-    assert printed["position of -45"] == str(plies.index(-45) + 1)  # counted from 1
+    assert printed["position of -45 (counted from 1)"] == str(plies.index(-45) + 1)
     assert printed["position of 30 (not there)"] == "-1"
     assert printed["refused before the call"].startswith("(shape(array, 0) == ndim) failed")
     # the inverse of the plane-stress stiffness: 1/E1, 1/E2, 1/G12

@@ -322,6 +322,23 @@ def generate_entries(tmp_path, pyf=ENTRY_PYF):
                           capture_output=True, text=True, timeout=SUBPROCESS_SECONDS), out
 
 
+@pytest.mark.skipif(CXX is None, reason="needs g++")
+def test_entry_without_definition_does_not_link(tmp_path):
+    """The program that takes the address of every entry (linked against the
+    library before the extension is) fails to link while a block's entry has
+    no definition, and the linker names that entry alone."""
+    lonely = ("    subroutine lonely(k)\n        integer(kind=4), intent(in) :: k\n"
+              "    end subroutine lonely\nend module probe\n")
+    r, out = generate_entries(tmp_path, ENTRY_PYF.replace("end module probe\n", lonely))
+    assert r.returncode == 0, r.stderr + r.stdout
+    c = subprocess.run([CXX, "-std=c++20", "-Wall", "-Wextra", "-Werror", "-I", str(tmp_path / "src"), "-I", str(out),
+                        "-I", os.path.join(ROOT, "src"), str(out / "zelkor_entries.cpp"),
+                        str(out / "zelkor_entry_check.cpp"), "-o", str(tmp_path / "check")],
+                       capture_output=True, text=True, timeout=SUBPROCESS_SECONDS)
+    assert c.returncode != 0
+    assert set(re.findall(r"undefined reference to `(\w+)'", c.stderr)) == {"lonely_"}, c.stderr
+
+
 def test_entry_forms(tmp_path):
     r, out = generate_entries(tmp_path)
     assert r.returncode == 0, r.stderr + r.stdout
@@ -442,6 +459,38 @@ def test_faulty_directives_stop_the_generator(tmp_path, pyf, run, old, new, word
 def line_of(pyf, text):
     """The number of the first line of pyf that starts with text."""
     return next(k for k, line in enumerate(pyf.splitlines(), 1) if line.startswith(text))
+
+
+# a directive line of another word, another form or in another kind of block:
+# (line, its replacement, the block the refusal names, what it says)
+STRAY_DIRECTIVES = [
+    ("        !zk binding: zk::probe::law(stress, ndi)", "        !zk bindin: zk::probe::law(stress, ndi)",
+     "probe.umatx", "unknown directive '!zk bindin'"),
+    ("            !zk capsule: probe.umatx", "            !zk capsul: probe.umatx",
+     "callback block drive__user__routines (law)", "unknown directive '!zk capsul'"),
+    ("    !zk family umatx: umatz", "    !zk familiy umatx: umatz",
+     "module probe, between its blocks", "unknown directive '!zk familiy umatx'"),
+    ("    !zk variants end", "    !zk variants ends", "module probe, between its blocks",
+     "directive '!zk variants': expected '!zk variants: <mark> = <value>"),
+    ("        !zk binding: zk::probe::law(stress, ndi)", "        !zk binding zk::probe::law(stress, ndi)",
+     "probe.umatx", "directive '!zk binding': expected '!zk binding: [<result> =] <typed function>("),
+    ("        !zk endings: memory", "        !zk endings memory", "probe.umatx",
+     "directive '!zk endings': expected '!zk endings: <ending>, ...'"),
+    ("            !zk capsule: probe.umatx", "            !zk square: stress",
+     "callback block drive__user__routines (law)", "a square directive stands in a module block, not in a callback block"),
+]
+
+
+@pytest.mark.parametrize("old, new, block, words", STRAY_DIRECTIVES, ids=[w for _, _, _, w in STRAY_DIRECTIVES])
+def test_stray_directive_stops_the_generator(tmp_path, old, new, block, words):
+    """f2py reads any "!zk" line as a comment: one that is no directive of the
+    generator is refused at its file and line, naming its block."""
+    assert PYF.count(old + "\n") == 1
+    r, gen = generate(tmp_path, PYF.replace(old + "\n", new + "\n"))
+    assert r.returncode != 0
+    place = "%s:%d: %s: " % (tmp_path / "python" / "probe.pyf", line_of(PYF, old), block)
+    assert place + words in r.stderr, r.stderr + r.stdout
+    assert not (gen / "_zelkormodule.c").exists()
 
 
 def test_every_block_keeps_its_place(tmp_path):

@@ -108,6 +108,12 @@ The joiner keeps the place of every block (Places: the file and line of its
 routine line, a family member's at its family line, each written-out copy of
 a templated block at its template) and of every binding line and data
 attribute declaration, for the #line directives of the generated code.
+
+Every other "!zk" line is refused before anything is joined (f2py would read
+it as a comment, and the directive it was meant to be would be left out): a
+word that is none of the above, one of them in another form, or in another
+kind of block (refuse_unknown_directives names the file and line, the block
+and the word).
 """
 
 import os
@@ -166,6 +172,96 @@ _SUBROUTINE_LINE = re.compile(r"^(\s*subroutine\s+)(\w+)", re.I)
 _END_SUBROUTINE_LINE = re.compile(r"^(\s*end\s+subroutine\s+)(\w+)", re.I)
 _FORTRANNAME_LINE = re.compile(r"^(\s*fortranname\s+)(\w+)", re.I)
 _USE_LINE = re.compile(r"^\s*use\s+\w+", re.I)
+
+# Every "!zk" line is one of these directives, in the form given; those of a
+# callback block stand there only, the others never there (their other
+# places are checked where they are read): (word, pattern, form, whether it
+# is a callback block's).  A line of another word, of a known word in another
+# form, or of a module's directive in a callback block is refused: f2py reads
+# it as a comment, and the generator would leave it out.
+_DIRECTIVES = [
+    ("order", _ORDER, "!zk order: <argument>, ...", False),
+    ("square", _SQUARE, "!zk square: <argument>", False),
+    ("shown default", _SHOWN, "!zk shown default: <argument> = <text>", False),
+    ("copy of", _COPY, "!zk copy of: <result> = <argument>", False),
+    ("binding", _BINDING, "!zk binding: [<result> =] <typed function>(<argument>, ...)", False),
+    ("endings", _ENDINGS, "!zk endings: <ending>, ...", False),
+    ("family", _FAMILY, "!zk family <routine>: <member>", False),
+    ("with", _WITH, "!zk with <argument>: check(...), ...", False),
+    ("variants", _VARIANTS, "!zk variants: <mark> = <value> | ...; ...", False),
+    ("variants begin", _VARIANTS, "!zk variants begin: <mark> = <value> | ...; ...", False),
+    ("variants end", _VARIANTS_END, "!zk variants end", False),
+    ("capsule", _CAPSULE, "!zk capsule: <module>.<routine>", True),
+    ("capsule real", _CAPSULE, "!zk capsule real: <module>.<routine>", True),
+    ("real twin", _TWIN, "!zk real twin: <C condition>", True),
+    ("copy back", _COPY_BACK, "!zk copy back: <argument>, ...", True),
+    ("note", _NOTE, "!zk note: <text>", True),
+]
+_DIRECTIVE_LINE = re.compile(r"^\s*!\s*zk\b(?!\s*::)\s*(.*?)\s*$", re.I)
+_PYTHON_MODULE = re.compile(r"^\s*python\s+module\s+(\w+)", re.I)
+_END_PYTHON_MODULE = re.compile(r"^\s*end\s+python\s+module\b", re.I)
+_MODULE_LINE = re.compile(r"^\s*module\s+(\w+)", re.I)
+_ANY_ROUTINE_START = re.compile(r"^\s*(?:[\w()=*]+\s+)*?(?:subroutine|function)\s+([\w<>]+)", re.I)
+
+
+def directive_word(text, words):
+    """The directive word of a directive line's text after "!zk": the
+    longest of words that its words before the colon (all of them, without
+    a colon) start with ("copy back" of "copy back: a", "family" of "family
+    r: m", "variants end"); else, unknown, the words before its colon, or
+    its first word when it has no colon."""
+    head, colon, _ = text.partition(":")
+    given = (head if colon else text).lower().split()
+    found = [w for w in words if given[:len(w.split())] == w.split()]
+    if found:
+        return max(found, key=len), True
+    return " ".join(given if colon else given[:1]), False
+
+
+def refuse_unknown_directives(path, numbered_lines):
+    """Stops the generation at the first "!zk" line of numbered_lines (a
+    signature file's [(line, number)]) that is no directive of _DIRECTIVES in
+    its form, or a module's directive in a callback block, naming the file
+    and line, the block (<module>.<routine>, the module between its blocks,
+    or the callback block) and the word."""
+    known = {word: (pattern, form, of_callbacks) for word, pattern, form, of_callbacks in _DIRECTIVES}
+    callbacks = routine = callback = module = None
+    for line, at in numbered_lines:
+        if not line.lstrip().startswith("!"):
+            if callbacks is None and _PYTHON_MODULE.match(line):
+                callbacks, callback = _PYTHON_MODULE.match(line).group(1), None
+            elif callbacks is not None and _END_PYTHON_MODULE.match(line):
+                callbacks = None
+            elif callbacks is not None and _SUB_START.match(line):
+                callback = _SUB_START.match(line).group(1)
+            elif callbacks is not None and _SUB_END.match(line):
+                callback = None
+            elif callbacks is None and routine is None and _ANY_ROUTINE_START.match(line):
+                routine = _ANY_ROUTINE_START.match(line).group(1).lower()
+            elif callbacks is None and _ROUTINE_END.match(line):
+                routine = None
+            elif callbacks is None and routine is None and _MODULE_LINE.match(line):
+                module = _MODULE_LINE.match(line).group(1).lower()
+            continue
+        d = _DIRECTIVE_LINE.match(line)
+        if not d:
+            continue
+        if callbacks is not None:
+            block = "callback block %s%s" % (callbacks, " (%s)" % callback if callback else "")
+        elif routine is not None:
+            block = "%s.%s" % (module, routine)
+        else:
+            block = "module %s, between its blocks" % module
+        word, is_known = directive_word(d.group(1), known)
+        where = "%s:%d: %s" % (path, at, block)
+        if not is_known:
+            raise SystemExit("%s: unknown directive '!zk %s' (the directives: %s)"
+                             % (where, word, ", ".join(w for w, _, _, _ in _DIRECTIVES)))
+        pattern, form, of_callbacks = known[word]
+        if not pattern.match(line):
+            raise SystemExit("%s: directive '!zk %s': expected '%s'" % (where, word, form))
+        if callbacks is not None and not of_callbacks:
+            raise SystemExit("%s: a %s directive stands in a module block, not in a callback block" % (where, word))
 
 
 def expand_families(path, text, copies=None):
@@ -686,6 +782,7 @@ def join_signatures(pydir):
             continue
         with open(path) as f:
             lines = numbered(f.read())
+        refuse_unknown_directives(path, lines)
         lines, blocks, caps = split_user_routine_lines(path, lines, joined.notes, joined.twins, joined.owned)
         lines = expand_variant_lines(path, lines)
         copies = {}

@@ -129,6 +129,8 @@ def test_help_is_the_usage(checkout, command, args):
     ("tools/install-extra", ["--group=plot"], "unknown option '--group=plot'"),
     ("tools/run-example", ["one", "two"], "takes at most 1 argument, not 2"),
     ("tools/run-example", ["-help"], "unknown option '-help'"),
+    ("tools/install", ["foo"], "'foo' is not an option of pip install (it would install a package of that name)"),
+    ("tools/install", ["-v", "foo"], "'foo' is not an option of pip install"),
     ("tools/run-analysis", ["src"], "takes no argument, not 1"),
     ("tools/run-analysis", ["--fix"], "unknown option '--fix'"),
     ("tools/lint-vocabulary", [".", "src"], "takes at most 1 argument, not 2"),

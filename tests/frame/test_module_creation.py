@@ -13,6 +13,7 @@ import sys
 import numpy.f2py
 import pytest
 
+import cores
 from conftest import module_tables, run_python
 from subprocess_bound import SUBPROCESS_SECONDS
 
@@ -24,7 +25,8 @@ RUNTIME = os.path.join(os.path.dirname(numpy.f2py.__file__), "src", "fortranobje
 # forks one child per allocation.  Each child makes that allocation fail
 # (_testcapi.set_nomemory(n, n + 1)), creates the module from the place the
 # import system finds (_imp.create_dynamic) and leaves with os._exit, its
-# outcome as its status.
+# outcome as its status.  The driver runs JOBS children at once: the test's
+# share of the cores (cores.py), at most 4, written before this text.
 SWEEP = r"""
 import ctypes, importlib.util, json, os, sys, time, _imp
 import numpy, _testcapi
@@ -32,7 +34,6 @@ import numpy, _testcapi
 found = importlib.util.find_spec("_zelkor")
 assert found is not None and "_zelkor" not in sys.modules
 ctypes.CDLL(found.origin)  # loaded here once: a child runs the initialiser only
-JOBS = min(4, len(os.sched_getaffinity(0)))
 WHOLE, MEMORY, IMPORT, OTHER, PART = 10, 11, 12, 13, 14
 NAMES = {WHOLE: "module", MEMORY: "MemoryError", IMPORT: "ImportError"}
 
@@ -143,7 +144,7 @@ print(json.dumps({"count": count, "outcomes": seen, "seconds": time.monotonic() 
 
 @pytest.mark.skipif(importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi")
 def test_creation_survives_any_single_failed_allocation():
-    r = run_python(SWEEP, timeout=SUBPROCESS_SECONDS)
+    r = run_python("JOBS = %d\n" % cores.share(4) + SWEEP, timeout=SUBPROCESS_SECONDS)
     assert r.returncode == 0, r.stderr[-3000:]
     report = json.loads(r.stdout.splitlines()[-1])
     # the allocation (from 1) that failed: what the creation gave instead

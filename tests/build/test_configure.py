@@ -271,8 +271,7 @@ def outcomes(tmp_path_factory):
         raise found["named_references"]
     arch = multiarch(found["named_references"][0])
     others = [name for name in CASES if name not in found]
-    workers = cores.share(len(others))
-    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+    with concurrent.futures.ThreadPoolExecutor(cores.share(len(others))) as pool:
         found.update(zip(others, pool.map(lambda name: run(name, arch), others)))
     return found
 

@@ -166,7 +166,10 @@ def batches(request, tmp_path_factory):
         args, allowed = BATCHES[tag]
         return _run_batch(args, environments, tmpdir, tag, allowed)
 
-    runs = cores.Runs(run, cores.selected(request, "test_batch_survives_malformed_input", "batch"))
+    # the batches of grown calls first: the longest are among them
+    ahead = sorted(cores.selected(request, "test_batch_survives_malformed_input", "batch"),
+                   key=lambda tag: BATCHES[tag][0][0] != "memory")
+    runs = cores.Runs(run, ahead)
     yield runs
     runs.close()
 

@@ -13,9 +13,11 @@ import sys
 
 import _testcapi
 
-# Children at once: the cores this process may use, at most 4 (the sweeps run
-# beside other tests).
-JOBS = min(4, len(os.sched_getaffinity(0)))
+import cores
+
+# Children at once: the test's share of the cores (cores.py; a driver
+# inherits the worker's environment), at most 4.
+JOBS = cores.share(4)
 
 
 def fork(run, judge, start, stop):

@@ -4,11 +4,21 @@ import json
 import os
 import subprocess
 import sys
+import threading
 
-import numpy as np
+# NumPy's and SciPy's OpenBLAS start a thread per core in every process that
+# loads them, and those threads spin while they wait for work: in the run's
+# processes (pytest-xdist's workers and the subprocesses of the tests, which
+# inherit this) they would take the cores from the tests.  The tests' BLAS
+# calls are small oracles: one thread each.  Set before NumPy is loaded.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
 import pytest
+import pytest_timeout
 
 import build_tree
+import cores
 from subprocess_bound import SUBPROCESS_SECONDS
 
 
@@ -54,21 +64,69 @@ def pytest_configure(config):
         config.stash[_WATCHDOG_FILE] = sys.stderr
 
 
-# The time limit's timer (pytest-timeout's thread method) is a Python thread:
-# it cannot run while a routine that holds the interpreter lock hangs in
-# compiled code, as the library's routines do while they run.  faulthandler's
-# watchdog is a thread outside the interpreter: WATCHDOG_GRACE seconds after
-# the limit it writes the traceback of every thread and ends the process with
-# status 1.
+# The time limit (pytest-timeout's settings; the thread method, as
+# pyproject.toml chooses it) is a timer thread that writes what the test
+# printed and the traceback of every thread and ends the process with status
+# 1.  Its report goes where the watchdog's goes, to the terminal's standard
+# error: in a pytest-xdist worker pytest's terminal writer, which
+# pytest-timeout's own timer writes to, has a standard output that the
+# worker's channel points at /dev/null.  The ended worker fails the test
+# ("worker 'gw1' crashed while running ...") and the run goes on.
+#
+# That timer is a Python thread: it cannot run while a routine that holds the
+# interpreter lock hangs in compiled code, as the library's routines do while
+# they run.  faulthandler's watchdog is a thread outside the interpreter:
+# WATCHDOG_GRACE seconds after the limit it writes the traceback of every
+# thread and ends the process with status 1.
+_TIMER = pytest.StashKey[threading.Timer]()
+
+
+def _time_limit_reached(item, limit, out):
+    if pytest_timeout.is_debugging():
+        return
+    try:
+        out.write("\n+++++ Timeout: %s still running after its limit of %s s +++++\n" % (item.nodeid, limit))
+        capman = item.config.pluginmanager.getplugin("capturemanager")
+        if capman is not None:
+            capman.suspend_global_capture(item)
+            for name, text in zip(("stdout", "stderr"), capman.read_global_capture()):
+                if text:
+                    out.write("~~~~~ Captured %s ~~~~~\n%s\n" % (name, text))
+        out.flush()
+        faulthandler.dump_traceback(file=out, all_threads=True)
+    finally:
+        out.flush()
+        os._exit(1)
+
+
 @pytest.hookimpl(optionalhook=True)
 def pytest_timeout_set_timer(item, settings):
-    faulthandler.dump_traceback_later(settings.timeout + WATCHDOG_GRACE, exit=True,
-                                      file=item.config.stash[_WATCHDOG_FILE])
+    out = item.config.stash[_WATCHDOG_FILE]
+    faulthandler.dump_traceback_later(settings.timeout + WATCHDOG_GRACE, exit=True, file=out)
+    if settings.method != "thread":
+        return None  # pytest-timeout's own (the signal method)
+    timer = threading.Timer(settings.timeout, _time_limit_reached, (item, settings.timeout, out))
+    timer.name = "time limit of %s" % item.nodeid
+    item.stash[_TIMER] = timer
+    timer.start()
+    return True
 
 
 @pytest.hookimpl(optionalhook=True)
 def pytest_timeout_cancel_timer(item):
     faulthandler.cancel_dump_traceback_later()
+    timer = item.stash.get(_TIMER, None)
+    if timer is not None:
+        timer.cancel()
+        timer.join()
+        del item.stash[_TIMER]
+
+
+@pytest.hookimpl(optionalhook=True)
+def pytest_xdist_auto_num_workers(config):
+    """-n auto (tools/run-tests, tools/dev): one worker per core the process
+    may run on (taskset -c 0,1: two), not the machine's count."""
+    return cores.CORES
 
 
 @pytest.hookimpl(hookwrapper=True)

@@ -2,10 +2,15 @@
 whether it starts at the root of the checkout or in tests/, with the time
 limit in force; every wait for a subprocess names a timeout, at most
 SUBPROCESS_SECONDS (tests/subprocess_bound.py), half that limit, so that the
-test's own report comes before the limit's."""
+test's own report comes before the limit's; the workers of -n auto and every
+pool follow the cores the process may run on (tests/cores.py)."""
 import ast
+import functools
+import os
+import re
 from pathlib import Path
 
+from conftest import run_python
 from subprocess_bound import SUBPROCESS_SECONDS
 
 TESTS = Path(__file__).resolve().parent
@@ -14,6 +19,9 @@ ROOT = TESTS.parent
 # The files pytest takes its configuration from, the first it meets on the
 # way up from where it starts.
 CONFIG_FILES = ("pytest.ini", ".pytest.ini", "pyproject.toml", "tox.ini", "setup.cfg")
+
+# Each file parsed once for the scans below.
+_parse = functools.lru_cache(maxsize=None)(ast.parse)
 
 # The functions of subprocess that wait for the process they start.
 WAITING = {"run", "call", "check_call", "check_output"}
@@ -40,7 +48,7 @@ def _unbounded_waits(source):
     bound is written by its name, a shorter wait as a smaller number)."""
     popen = "Popen" in source
     found = []
-    for node in ast.walk(ast.parse(source)):
+    for node in ast.walk(_parse(source)):
         if isinstance(node, ast.ImportFrom) and node.module == "subprocess":
             found += ["%d: from subprocess import %s" % (node.lineno, a.name)
                       for a in node.names if a.name in WAITING]
@@ -77,3 +85,63 @@ run_python("", timeout=600.0)
 """
     assert _unbounded_waits(source) == ["2: from subprocess import check_output", "3: subprocess.run",
                                         "5: subprocess.check_call", "8: p.wait", "9: run_python"]
+
+
+# The pools a test or fixture may start: each runs cores.share() at once.
+POOLS = {"ThreadPoolExecutor", "ProcessPoolExecutor", "Pool"}
+# A count of cores read anywhere but in tests/cores.py and here, where the
+# test of -n auto reads it (code run in a subprocess, written as a text,
+# included).
+COUNTING = re.compile(r"\b(?:sched_getaffinity|cpu_count|process_cpu_count)\s*\(")
+
+
+def _unshared_pools(source):
+    """The lines of source ("line: what") that size a pool otherwise than by
+    calling share() (cores.share, or share in tests/cores.py), or without a
+    width; and every count of cores it reads."""
+    found = ["%d: counts cores" % (source.count("\n", 0, m.start()) + 1) for m in COUNTING.finditer(source)]
+    for node in ast.walk(_parse(source)):
+        if not isinstance(node, ast.Call):
+            continue
+        name = node.func.attr if isinstance(node.func, ast.Attribute) else getattr(node.func, "id", None)
+        if name not in POOLS:
+            continue
+        width = node.args[:1] + [k.value for k in node.keywords if k.arg in ("max_workers", "processes")]
+        if not any(isinstance(n, ast.Call) and "share" in ast.unparse(n.func) for w in width for n in ast.walk(w)):
+            found.append("%d: %s" % (node.lineno, ast.unparse(node)))
+    return sorted(found, key=lambda w: int(w.split(":")[0]))
+
+
+def test_every_pool_takes_its_share_of_the_cores():
+    found = ["%s:%s" % (path.relative_to(ROOT), pool) for path in sorted(TESTS.rglob("*.py"))
+             if path.name not in ("cores.py", Path(__file__).name) for pool in _unshared_pools(path.read_text())]
+    assert not found, "pools not sized by tests/cores.py (cores.share()), or counts of cores read " \
+        "elsewhere:\n" + "\n".join(found)
+
+
+def test_the_pool_scan():
+    source = """import os
+from concurrent.futures import ThreadPoolExecutor
+ThreadPoolExecutor(max_workers=cores.share(4))
+ThreadPoolExecutor(jobs or cores.share())
+ThreadPoolExecutor(4)
+ThreadPoolExecutor()
+multiprocessing.Pool(processes=len(os.sched_getaffinity(0)))
+run_python("JOBS = os.cpu_count()")
+"""
+    assert _unshared_pools(source) == ["5: ThreadPoolExecutor(4)", "6: ThreadPoolExecutor()",
+                                       "7: counts cores", "7: multiprocessing.Pool(processes=len(os.sched_getaffinity(0)))",
+                                       "8: counts cores"]
+
+
+def test_auto_starts_a_worker_per_core_the_process_may_run_on(tmp_path):
+    """-n auto, as tools/run-tests gives it, on a process that may run on
+    one core of the machine's: one worker (xdist's own count would be the
+    machine's, or its physical cores)."""
+    core = min(os.sched_getaffinity(0))
+    r = run_python("import os, sys, pytest\n"
+                   "os.sched_setaffinity(0, {%d})\n"
+                   "sys.exit(pytest.main(['-n', 'auto', '-v', '-p', 'no:cacheprovider', '--basetemp', %r, %r]))"
+                   % (core, str(tmp_path / "run"), __file__ + "::test_the_pool_scan"), timeout=SUBPROCESS_SECONDS)
+    assert r.returncode == 0, r.stdout[-3000:] + r.stderr[-3000:]
+    assert "created: 1/1 worker" in r.stdout, r.stdout[-3000:]

@@ -23,6 +23,7 @@ from pathlib import Path
 
 import pytest
 
+import cores
 from subprocess_bound import SUBPROCESS_SECONDS
 
 SOURCE = Path(__file__).resolve().parents[2]
@@ -270,8 +271,7 @@ def outcomes(tmp_path_factory):
         raise found["named_references"]
     arch = multiarch(found["named_references"][0])
     others = [name for name in CASES if name not in found]
-    workers = max(1, min(len(others), len(os.sched_getaffinity(0))))
-    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+    with concurrent.futures.ThreadPoolExecutor(cores.share(len(others))) as pool:
         found.update(zip(others, pool.map(lambda name: run(name, arch), others)))
     return found
 

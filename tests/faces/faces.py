@@ -49,6 +49,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 # tests/, for its shared modules (this file also runs as a script, from tests/faces)
 if os.path.dirname(HERE) not in sys.path:
     sys.path.insert(0, os.path.dirname(HERE))
+import cores  # noqa: E402
 from subprocess_bound import SUBPROCESS_SECONDS  # noqa: E402
 
 DATA = os.path.join(HERE, "data")
@@ -869,40 +870,61 @@ def modules_with_routines():
     return [m for m, entries in module_entries(_zelkor) if any(e.endswith("()") for e in entries)]
 
 
-def derive_all(modules, checks, jobs=None):
-    """{module: data} of the modules, each derived by its own worker process;
-    checks: {(module, routine): [(clause, message template)]}, of the
-    generated source (source_checks) or recorded (recorded_checks)."""
-    # What the pool's threads need is taken here, in the calling thread, so
-    # that they read no state of the process that pytest changes while they
-    # run (os.environ; tempfile reads TMPDIR and the working directory the
-    # first time it looks for its folder).
-    env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
-    script, scratch_root = os.path.abspath(__file__), tempfile.gettempdir()
-    by_module = {}
-    for (module, routine), clauses in checks.items():
-        if module in modules:
-            by_module.setdefault(module, {})[routine] = [list(c) for c in clauses]
+class Deriver:
+    """Derives the data of one module at a time, each in its own worker
+    process (run); checks: {(module, routine): [(clause, message
+    template)]}, of the generated source (source_checks) or recorded
+    (recorded_checks).  Made in the calling thread; run may be called on
+    any thread.  A context manager: its scratch folder goes at the end."""
 
-    def run(module):
+    def __init__(self, modules, checks):
+        # What run needs is taken here, in the calling thread, so that the
+        # threads that call it read no state of the process that pytest
+        # changes while they run (os.environ; tempfile reads TMPDIR and the
+        # working directory the first time it looks for its folder).
+        self._env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+        self._script, self._scratch_root = os.path.abspath(__file__), tempfile.gettempdir()
+        by_module = {}
+        for (module, routine), clauses in checks.items():
+            if module in modules:
+                by_module.setdefault(module, {})[routine] = [list(c) for c in clauses]
+        self._tmp = tempfile.TemporaryDirectory(prefix="zk-faces-checks-", dir=self._scratch_root)
+        self._checks_file = os.path.join(self._tmp.name, "checks.json")
+        with open(self._checks_file, "w") as f:
+            json.dump(by_module, f)
+
+    def run(self, module):
+        """The data of one module."""
         # the working directory of the calls: files a routine writes stay there
-        with tempfile.TemporaryDirectory(prefix="zk-faces-", dir=scratch_root) as scratch:
-            proc = subprocess.run([sys.executable, script, checks_file, module], cwd=scratch,
-                                  capture_output=True, env=env, stdin=subprocess.DEVNULL, timeout=SUBPROCESS_SECONDS)
+        with tempfile.TemporaryDirectory(prefix="zk-faces-", dir=self._scratch_root) as scratch:
+            proc = subprocess.run([sys.executable, self._script, self._checks_file, module], cwd=scratch,
+                                  capture_output=True, env=self._env, stdin=subprocess.DEVNULL,
+                                  timeout=SUBPROCESS_SECONDS)
         if proc.returncode != 0:
             raise RuntimeError("face worker of %s failed:\n%s" % (module, proc.stderr.decode()[-4000:]))
         return json.loads(proc.stdout)[module]
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._tmp.cleanup()
+
+
+def by_size(modules):
+    """The modules, those with the most routines first (so that no long one
+    starts last)."""
     import _zelkor
-    # the module objects with the most routines first, so that no long one
-    # starts last
-    start = sorted(modules, key=lambda m: -len(routines_of(_zelkor, m)))
-    with tempfile.TemporaryDirectory(prefix="zk-faces-checks-", dir=scratch_root) as tmp:
-        checks_file = os.path.join(tmp, "checks.json")
-        with open(checks_file, "w") as f:
-            json.dump(by_module, f)
-        with ThreadPoolExecutor(max_workers=jobs or len(os.sched_getaffinity(0))) as pool:
-            done = dict(zip(start, pool.map(run, start)))
+    return sorted(modules, key=lambda m: -len(routines_of(_zelkor, m)))
+
+
+def derive_all(modules, checks, jobs=None):
+    """{module: data} of the modules, each derived by its own worker process
+    (Deriver), `jobs` at a time (default: cores.share())."""
+    with Deriver(modules, checks) as deriver, \
+            ThreadPoolExecutor(max_workers=jobs or cores.share()) as pool:
+        start = by_size(modules)
+        done = dict(zip(start, pool.map(deriver.run, start)))
     return {m: done[m] for m in modules}
 
 

@@ -15,6 +15,7 @@ import os
 import pytest
 
 import build_tree
+import cores
 import faces
 import platform_info
 
@@ -26,18 +27,21 @@ def _source_checks():
     return faces.source_checks(faces.generated_source())
 
 
-@pytest.fixture(scope="module")
-def derived():
-    """The data of every module object with routines, derived from the
-    installed module (all modules at once, one worker process each) with the
-    check clauses of the build tree's generated source, or the recorded ones
-    without that tree."""
+@pytest.fixture(scope="session")
+def derived(request):
+    """The data of the module objects with routines, derived from the
+    installed module (one worker process each, cores.Runs: in a run of one
+    process all at once) with the check clauses of the build tree's
+    generated source, or the recorded ones without that tree."""
     modules = faces.modules_with_routines()
     try:
         checks = _source_checks()
     except build_tree.MissingBuildData:
         checks = faces.recorded_checks(modules)
-    return faces.derive_all(modules, checks)
+    with faces.Deriver(modules, checks) as deriver:
+        runs = cores.Runs(deriver.run, faces.by_size(cores.selected(request, "test_face_unchanged", "module")))
+        yield runs
+        runs.close()
 
 
 def test_every_module_with_routines_is_recorded():
@@ -49,12 +53,12 @@ def test_face_unchanged(derived, module):
     with open(os.path.join(faces.DATA, module + ".json")) as f:
         recorded = f.read()
     platform = json.loads(recorded).get(faces.PLATFORM)
-    now = faces.dump(faces.with_platform(derived[module], platform))
+    now = faces.dump(faces.with_platform(derived.result(module), platform))
     if now != recorded:
         diff = list(difflib.unified_diff(recorded.splitlines(), now.splitlines(), "recorded/%s.json" % module,
                                          "installed/%s" % module, lineterm="", n=6))
         shown = diff[:400] + (["... %d more diff lines" % (len(diff) - 400)] if len(diff) > 400 else [])
-        old, new = json.loads(recorded), derived[module]
+        old, new = json.loads(recorded), derived.result(module)
         old.pop(faces.PLATFORM, None)
         changed = ["%s (%s)" % (r, ", ".join(k for k in sorted(set(old.get(r, {})) | set(new.get(r, {})))
                                           if old.get(r, {}).get(k) != new.get(r, {}).get(k)))

@@ -17,6 +17,7 @@ from concurrent.futures import ThreadPoolExecutor
 import numpy as np
 import pytest
 
+import cores
 from subprocess_bound import SUBPROCESS_SECONDS
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -72,7 +73,7 @@ def probe(tmp_path_factory):
         return subprocess.run(flags + inc + ["-c", source, "-o", str(target)], capture_output=True, text=True,
                               env=env, timeout=SUBPROCESS_SECONDS)
 
-    with ThreadPoolExecutor(max_workers=4) as pool:
+    with ThreadPoolExecutor(max_workers=cores.share(4)) as pool:
         for c in pool.map(compile_one, jobs):
             assert c.returncode == 0, c.stderr
     target = ext / ("_zelkor" + sysconfig.get_config_var("EXT_SUFFIX"))

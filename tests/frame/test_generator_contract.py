@@ -16,6 +16,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
+import cores
 from subprocess_bound import SUBPROCESS_SECONDS
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -210,7 +211,7 @@ pytestmark = pytest.mark.skipif(CXX is None, reason="needs g++")
 
 
 def run_all(tmp_path, jobs):
-    with ThreadPoolExecutor(max_workers=4) as pool:
+    with ThreadPoolExecutor(max_workers=cores.share(4)) as pool:
         return dict(zip([j[0] for j in jobs],
                         pool.map(lambda j: build(tmp_path / j[0].replace(" ", "_"), j[1]), jobs)))
 

@@ -51,6 +51,7 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+import cores  # noqa: E402
 from exact_inputs import inverse, matmul, normal  # noqa: E402
 from fixtures import curing, laminae, resin, shokrieh  # noqa: E402
 from fixtures.conventions import CYCLIC, NDIRECT, SPLIT  # noqa: E402
@@ -200,13 +201,14 @@ def derive_routine(zk, routine):
     return {name: run_case(zk, fn) for name, fn in CASES[routine].items()}
 
 
-def derive_all(routines=None, jobs=None):
-    """{routine: {case: steps}}, each routine derived by its own interpreter."""
-    routines = list(routines or CASES)
-    # What the pool's threads need is taken here, in the calling thread, so
-    # that they read no state of the process that pytest changes while they
-    # run (os.environ; tempfile reads TMPDIR and the working directory the
-    # first time it looks for its folder).
+def deriver():
+    """run(routine): {case: steps} of one routine, derived by its own
+    interpreter.  Made in the calling thread; run may be called on any
+    thread."""
+    # What run needs is taken here, in the calling thread, so that the
+    # threads that call it read no state of the process that pytest changes
+    # while they run (os.environ; tempfile reads TMPDIR and the working
+    # directory the first time it looks for its folder).
     env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
     script, scratch_root = os.path.abspath(__file__), tempfile.gettempdir()
 
@@ -218,7 +220,15 @@ def derive_all(routines=None, jobs=None):
             raise RuntimeError("history worker of %s failed:\n%s" % (routine, proc.stderr.decode()[-4000:]))
         return json.loads(proc.stdout)[routine]
 
-    with ThreadPoolExecutor(max_workers=jobs or len(os.sched_getaffinity(0))) as pool:
+    return run
+
+
+def derive_all(routines=None, jobs=None):
+    """{routine: {case: steps}}, each routine derived by its own interpreter,
+    `jobs` at a time (default: cores.share())."""
+    routines = list(routines or CASES)
+    run = deriver()
+    with ThreadPoolExecutor(max_workers=jobs or cores.share()) as pool:
         return dict(zip(routines, pool.map(run, routines)))
 
 

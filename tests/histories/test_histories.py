@@ -7,6 +7,7 @@ import json
 
 import pytest
 
+import cores
 import histories
 import platform_info
 
@@ -14,9 +15,13 @@ DIGESTS = histories.load("digests.json.gz")
 EXAMPLES = histories.load("examples.json.gz")
 
 
-@pytest.fixture(scope="module")
-def derived():
-    return histories.derive_all()
+@pytest.fixture(scope="session")
+def derived(request):
+    """The histories of the routines (one interpreter each, cores.Runs: in a
+    run of one process all at once)."""
+    runs = cores.Runs(histories.deriver(), cores.selected(request, "test_history_unchanged", "routine"))
+    yield runs
+    runs.close()
 
 
 def test_every_routine_is_recorded():
@@ -39,7 +44,7 @@ def differences(recorded, steps):
 
 @pytest.mark.parametrize("routine", sorted(DIGESTS))
 def test_history_unchanged(derived, routine):
-    recorded, now = DIGESTS[routine]["cases"], derived[routine]
+    recorded, now = DIGESTS[routine]["cases"], derived.result(routine)
     lines = ["case %r is %s" % (c, "new" if c in now else "gone") for c in sorted(set(recorded) ^ set(now))]
     for case in sorted(set(recorded) & set(now)):
         diff = differences(recorded[case], now[case])

@@ -10,11 +10,11 @@ import re
 import signal
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
 import _zelkor
+import cores
 from subprocess_bound import SUBPROCESS_SECONDS
 
 pytestmark = pytest.mark.robustness
@@ -146,27 +146,35 @@ def _progress(path):
         return None
 
 
+# {name: (worker arguments, allowed endings)} of every batch of every module object.
+BATCHES = {tag: (args, allowed) for m in module_objects() for args, tag, allowed in jobs_of(m)}
+
+
 @pytest.fixture(scope="session")
 def batches(request, tmp_path_factory):
-    """Starts the batches of every selected module object at once, on one
-    pool of workers as wide as the machine; each module's test waits for its own."""
-    selected = [item.callspec.params["modname"] for item in request.session.items
-                if item.originalname == "test_module_survives_malformed_input"]
+    """The batches' runs (cores.Runs): in a run of one process every
+    selected batch starts at once, on a pool as wide as the cores; in an
+    xdist worker each starts when its test asks for it."""
     tmpdir = str(tmp_path_factory.mktemp("fuzz"))
     # The workers' environments are built here, in the main thread, before
     # the pool starts: pytest sets and removes PYTEST_CURRENT_TEST in
     # os.environ at every phase of every test while the batches run, and a
     # thread that copied os.environ could list a key and find it gone.
     environments = worker_environments(dict(os.environ))
-    pool = ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0)))
-    futures = {m: [pool.submit(_run_batch, args, environments, tmpdir, tag, allowed)
-                   for args, tag, allowed in jobs_of(m)]
-               for m in selected}
-    yield futures
-    pool.shutdown(wait=True, cancel_futures=True)
+
+    def run(tag):
+        args, allowed = BATCHES[tag]
+        return _run_batch(args, environments, tmpdir, tag, allowed)
+
+    # the batches of grown calls first: the longest are among them
+    ahead = sorted(cores.selected(request, "test_batch_survives_malformed_input", "batch"),
+                   key=lambda tag: BATCHES[tag][0][0] != "memory")
+    runs = cores.Runs(run, ahead)
+    yield runs
+    runs.close()
 
 
-@pytest.mark.parametrize("modname", module_objects())
-def test_module_survives_malformed_input(modname, batches):
-    failures = [f for f in (future.result() for future in batches[modname]) if f]
-    assert not failures, "\n\n".join(failures)
+@pytest.mark.parametrize("batch", list(BATCHES))
+def test_batch_survives_malformed_input(batch, batches):
+    failure = batches.result(batch)
+    assert not failure, failure

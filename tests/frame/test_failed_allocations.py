@@ -1,7 +1,8 @@
 """A failed allocation is MemoryError, in a call of any routine that calls
 back a Python function, in a conversion (one that refuses its value, one
-through the first item of a sequence) and in reading the representation and
-documentation of the module's objects: whichever
+through the first item of a sequence), in the stores of in/out scalars after
+one was refused, in the default fill of an omitted array and in reading the
+representation and documentation of the module's objects: whichever
 single allocation of the call fails, the call raises MemoryError or gives
 what it gives when none fails, bit for bit (its results, the arrays it
 writes into, or its exception's type, text and cause), and never ends the
@@ -41,8 +42,8 @@ from allocation_sweep import allocation_count, outcome, sweep
 from fixtures.conventions import peridigm_args, umat_lamina_call, usermat_args
 
 m, el, w = _zelkor.math, _zelkor.elasticity, _zelkor.wrapper
-SAME, MEMORY, OTHER = 10, 11, 12
-NAMES = {SAME: "undisturbed", MEMORY: "MemoryError", OTHER: "another outcome"}
+SAME, MEMORY, OTHER, SOUGHT = 10, 11, 12, 13
+NAMES = {SAME: "undisturbed", MEMORY: "MemoryError", OTHER: "another outcome", SOUGHT: "the sought MemoryError"}
 
 
 def encode(v):
@@ -104,6 +105,10 @@ def result_class(body):
     return scope["Result"]
 
 
+# a group may name, by case, a pattern of the text of a MemoryError that
+# only a given allocation's failure raises (one the sweep must reach)
+SOUGHT_TEXTS = {}
+
 %(cases)s
 
 report = {}
@@ -121,7 +126,8 @@ for name, make in CASES.items():
 
     def judge(value, raised, inputs=inputs, reference=reference, name=name):
         if isinstance(raised, MemoryError):
-            return MEMORY
+            sought = SOUGHT_TEXTS.get(name)
+            return SOUGHT if sought is not None and re.search(sought, str(raised)) else MEMORY
         got = fingerprint(value, raised, inputs[1])
         if got == reference:
             return SAME
@@ -134,10 +140,10 @@ for name, make in CASES.items():
     for n, status in sorted(sweep(run, judge, range(count + 4)).items()):
         got = outcome(status, NAMES)
         seen[got] = seen.get(got, 0) + 1
-        if got not in ("undisturbed", "MemoryError"):
+        if got not in ("undisturbed", "MemoryError", "the sought MemoryError"):
             bad[n] = got
     report[name] = {"count": count, "outcomes": seen, "bad": dict(list(bad.items())[:20]),
-                    "reference": reference[:200]}
+                    "reference": reference[:200], "sought": name in SOUGHT_TEXTS}
 print(json.dumps({"cases": report, "seconds": time.monotonic() - began}))
 """
 
@@ -254,8 +260,39 @@ CASES = {
 }
 '''
 
+# In/out scalars given as arrays, under numpy.errstate(all="raise") for the
+# whole driver: the first store is refused (1e-8 into the float16 array of
+# speak_t underflows), and every later store still runs and allocates (its
+# views of the value and of the array), so that a failure there is raised as
+# MemoryError, not dropped for the refusal held aside (which would leave
+# that array as it was).
+INOUT_STORES = r'''
+from fixtures.gradual import GRADUAL_LAW, ZERO_PEAK_START, inout_arrays
+
+np.seterr(all="raise")
+
+
+def refused_first_store():
+    arrays = inout_arrays(ZERO_PEAK_START, {"speak_t": np.float16})
+    return functools.partial(_zelkor.degradation.gradualdegradation, **arrays, **GRADUAL_LAW), arrays
+
+
+CASES = {"gradualdegradation, the first in/out scalar refused": refused_first_store}
+'''
+
+# The default fill of an omitted array (startvec, all 1.0) takes its two
+# index buffers from Python's raw allocator, so the sweep fails each of them:
+# MemoryError with the fill's text is among the outcomes (buffers from the C
+# library's malloc, which no sweep fails, failed into the module's error).
+DEFAULT_FILLS = r'''
+CASES = {"poweriteration, startvec omitted":
+         lambda: (functools.partial(m.poweriteration, np.array([[2.0, 1.0], [1.0, 2.0]])), [])}
+SOUGHT_TEXTS = {"poweriteration, startvec omitted": r"^Initialization of .* startvec failed"}
+'''
+
 GROUPS = {"root finders": ROOT_FINDERS, "numerical tangent": TANGENT, "bridges": BRIDGES,
-          "conversions": CONVERSIONS, "attributes": ATTRIBUTES}
+          "conversions": CONVERSIONS, "attributes": ATTRIBUTES, "in/out stores": INOUT_STORES,
+          "default fills": DEFAULT_FILLS}
 
 
 @pytest.mark.skipif(importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi")
@@ -268,5 +305,8 @@ def test_single_failed_allocation_is_memory_error(group):
     assert not bad, (bad, r.stderr[-3000:])
     assert not re.search(r"Sanitizer|runtime error:", r.stderr), r.stderr[-3000:]
     for name, case in report.items():
-        # the sweep went over the call: some allocation failed it
-        assert case["outcomes"].get("MemoryError", 0) > 0, (name, case)
+        # the sweep went over the call: some allocation failed it (the
+        # sought one among them)
+        sought = case["outcomes"].get("the sought MemoryError", 0)
+        assert case["outcomes"].get("MemoryError", 0) + sought > 0, (name, case)
+        assert sought > 0 or not case["sought"], (name, case)

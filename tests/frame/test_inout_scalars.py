@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 from fixtures.conventions import umat_lamina_call
+from fixtures.gradual import GRADUAL_LAW, GRADUAL_START, ZERO_PEAK_START, inout_arrays
 
 SCALARS = {  # in/out scalar of gssafe: (ordinal, type word, a valid rank-0 value)
     "xi": ("1st", "double", np.zeros(())),
@@ -197,15 +198,6 @@ def test_a_conversion_numpy_refuses_raises(zk):
 # The oracle of what is stored is what the same call leaves in arrays of the
 # library's type (float64), where nothing is refused.
 
-# gradualdegradation: its in/out scalars in the order of its declarations
-# (the order of the stores), and a state and law under tension
-GRADUAL_INOUT = ("speak_t", "sbottom_t", "speak_c", "sbottom_c", "nm", "de", "df_t", "df_c", "cjump_nf")
-GRADUAL_START = dict(speak_t=0.6, sbottom_t=0.06, speak_c=-0.05, sbottom_c=-0.01, nm=0.0, de=1.0, df_t=0.95,
-                     df_c=0.97, cjump_nf=-7.0)
-GRADUAL_LAW = {"xctratio": 1.5, "a": 1.0, "b": -0.1, "u": 1.0, "v": 1.0, "n": 1000.0, "cjimp": 100.0,
-               "alpha_t": 2.0, "alpha_c": 1.5, "beta_t": 1.2, "beta_c": 0.8, "gamma": 1.7, "lambda": 0.9,
-               "degr_fac": 0.01, "dmgflag": 2, "isshear": 0, "noel": 1, "lim": 0.1}
-
 # the messages of the cast's floating-point errors
 INVALID, OVERFLOW, UNDERFLOW = ("%s encountered in cast" % w for w in ("invalid value", "overflow", "underflow"))
 
@@ -237,12 +229,12 @@ BRIDGE_START = dict(sse=0.25, spd=0.5, scd=0.75, pnewdt=0.5)
 REFUSALS = [
     # (id, call maker, start, {in/out scalar: its element type} (the refused ones), the in/out scalars after
     #  the first refusal that the call changes, the message raised)
-    ("first", lambda zk: gradual(zk), dict(GRADUAL_START, speak_t=0.0, sbottom_t=0.6),
-     {"speak_t": np.float16}, ("nm", "de", "df_t", "df_c", "cjump_nf"), UNDERFLOW),  # 1e-8 for a zero peak
+    ("first", lambda zk: gradual(zk), ZERO_PEAK_START,
+     {"speak_t": np.float16}, ("nm", "de", "df_t", "df_c", "cjump_nf"), UNDERFLOW),
     ("middle", lambda zk: gradual(zk, gamma=np.nan), GRADUAL_START,
      {"de": np.int32}, ("df_t", "df_c", "cjump_nf"), INVALID),
     ("last", lambda zk: gradual(zk, alpha_t=np.nan), GRADUAL_START, {"cjump_nf": np.int64}, (), INVALID),
-    ("two, the first an underflow", lambda zk: gradual(zk, a=np.nan), dict(GRADUAL_START, speak_t=0.0, sbottom_t=0.6),
+    ("two, the first an underflow", lambda zk: gradual(zk, a=np.nan), ZERO_PEAK_START,
      {"speak_t": np.float16, "nm": np.int32}, ("de", "cjump_nf"), UNDERFLOW),
     ("two, the first invalid", lambda zk: gradual(zk, gamma=np.nan, n=1e4, cjimp=1e3), GRADUAL_START,
      {"de": np.int32, "cjump_nf": np.float16}, ("df_t", "df_c"), INVALID),  # a jump of 111536 cycles
@@ -250,20 +242,16 @@ REFUSALS = [
 ]
 
 
-def _arrays(start, dtypes):
-    return {k: np.array(v).astype(dtypes.get(k, np.float64)) for k, v in start.items()}
-
-
 @pytest.mark.parametrize("make_call, start, refused, written, message", [r[1:] for r in REFUSALS],
                          ids=[r[0] for r in REFUSALS])
 def test_every_inout_scalar_is_stored_before_a_refusal_is_raised(zk, make_call, start, refused, written,
                                                                     message):
     call = make_call(zk)
-    want = _arrays(start, {})
+    want = inout_arrays(start, {})
     call(want)
     for name in written:  # else the case could not tell a store from none
         assert want[name].tobytes() != np.array(start[name]).tobytes(), name
-    got = _arrays(start, refused)
+    got = inout_arrays(start, refused)
     with np.errstate(all="raise"), pytest.raises(FloatingPointError) as info:
         call(got)
     assert str(info.value) == message
@@ -276,7 +264,7 @@ def test_refused_life_fraction_leaves_the_damage_written(zk):
     """A NaN Woehler constant makes the life fraction nm, the damage de and
     the degradation factors df_t and df_c NaN: nm, an int32 array, refuses
     NaN, and the others are written all the same."""
-    arrays = _arrays(GRADUAL_START, {"nm": np.int32})
+    arrays = inout_arrays(GRADUAL_START, {"nm": np.int32})
     with np.errstate(all="raise"), pytest.raises(FloatingPointError, match="^invalid value encountered in cast$"):
         gradual(zk, a=np.nan, dmgflag=1)(arrays)
     assert all(np.isnan(arrays[name][()]) for name in ("de", "df_t", "df_c"))

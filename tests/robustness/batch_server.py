@@ -272,6 +272,10 @@ class BatchServer:
                 self._stop(proc)
                 self._proc = None
 
+    def pid(self):
+        """The process ID of the server started last (None before the first)."""
+        return None if self._proc is None else self._proc.pid
+
     def log_tail(self):
         try:
             with open(self._log, "rb") as f:

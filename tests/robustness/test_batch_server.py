@@ -18,7 +18,7 @@ pytestmark = pytest.mark.robustness
 # Prints what the batch sees (flushed: a crash loses an unflushed buffer, in
 # a fresh interpreter too), then does what its first argument says.
 WORKER = '''
-import os, sys, time, signal
+import os, sys, time
 
 def main(argv):
     what, prefix = argv[1], argv[-1]
@@ -36,7 +36,7 @@ def main(argv):
         f.write(" ".join(map(str, pids)))
     os.replace(prefix + ".pids", prefix + ".pid")
     if what == "crash":
-        os.kill(os.getpid(), signal.SIGSEGV)
+        os.abort()  # not SIGSEGV: AddressSanitizer turns that into an exit status
     if what == "exit":
         print("unflushed, written at the end")
         sys.exit(3)
@@ -93,7 +93,7 @@ def _batch_pids(prefix):
 @pytest.mark.parametrize("what, allowed, outcome, tail", [
     ("pass", None, ("status", 0), ""),
     ("exit", "STOP 1", ("status", 3), "unflushed, written at the end\n"),
-    ("crash", None, ("status", -signal.SIGSEGV), ""),
+    ("crash", None, ("status", -signal.SIGABRT), ""),
     ("hang", None, ("timeout", None), ""),
 ])
 def test_a_batch_ends_as_its_command_would(server, tmp_path, what, allowed, outcome, tail):

@@ -4,7 +4,9 @@ routine's signature block declares ("!zk endings:"), also when its texts name
 a job directory whose cards make it create tables with its counts; in/out
 scalars store NumPy's cast of their value in every element type and byte
 order; names with a NUL character and views taken out of an object's
-dictionary keep to the look-up rules (fuzz_worker.py)."""
+dictionary keep to the look-up rules (fuzz_worker.py).  Each batch runs in a
+process forked by a server that has imported NumPy and _zelkor once
+(batch_server.py)."""
 import os
 import re
 import sys

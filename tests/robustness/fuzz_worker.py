@@ -1,5 +1,7 @@
 """Calls one routine (or the data attributes of one module object) of _zelkor
-with many malformed arguments.  Run in a subprocess by test_robustness.py.
+with many malformed arguments: one batch.  test_robustness.py runs each batch
+in a child of batch_server.py (main below, as this command runs it); the
+command runs one alone.
 
 usage: fuzz_worker.py routine <module> <routine> <scratch prefix>
        fuzz_worker.py memory <module> <routine> <scratch prefix>

@@ -4,17 +4,18 @@ routine's signature block declares ("!zk endings:"), also when its texts name
 a job directory whose cards make it create tables with its counts; in/out
 scalars store NumPy's cast of their value in every element type and byte
 order; names with a NUL character and views taken out of an object's
-dictionary keep to the look-up rules (fuzz_worker.py)."""
+dictionary keep to the look-up rules (fuzz_worker.py).  Each batch runs in a
+process forked by a server that has imported NumPy and _zelkor once
+(batch_server.py)."""
 import os
 import re
-import signal
-import subprocess
 import sys
 
 import pytest
 
 import _zelkor
 import cores
+from batch_server import BatchServer
 from subprocess_bound import SUBPROCESS_SECONDS
 
 pytestmark = pytest.mark.robustness
@@ -95,12 +96,6 @@ def worker_environments(base):
     return {"routine": plain, "attributes": plain, "memory": memory}
 
 
-def batch_environment(environments, kind, allowed):
-    """The environment of one batch: its kind's (worker_environments), with
-    the endings it allows in ZK_FUZZ_ALLOWED."""
-    return dict(environments[kind], ZK_FUZZ_ALLOWED=allowed) if allowed else environments[kind]
-
-
 def test_grown_calls_have_the_small_cap_under_the_sanitizer():
     """On the sanitizer run the batches of grown calls run with the small cap
     on single requests in place of the cap tools/run-tests sets, every other
@@ -118,22 +113,20 @@ def test_grown_calls_have_the_small_cap_under_the_sanitizer():
     assert environments["routine"]["ASAN_OPTIONS"] == options
 
 
-def _run_batch(args, environments, tmpdir, tag, allowed):
-    """Runs one batch in its worker process; the failure's text, or None.
-    Runs on the pool's threads: reads nothing that pytest changes (the
-    environments are built in the main thread, every path is absolute)."""
-    env = batch_environment(environments, args[0], allowed)
-    cmd = [sys.executable, WORKER] + args + [os.path.join(tmpdir, tag)]
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=tmpdir,
-                            stdin=subprocess.DEVNULL, env=env, start_new_session=True)
-    try:
-        output, _ = proc.communicate(timeout=SUBPROCESS_SECONDS)  # one routine's whole batch
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.communicate(timeout=10)  # the output of a killed group
-        return "%s: hangs (case %s)" % (tag, _progress(os.path.join(tmpdir, tag + ".progress")))
-    if proc.returncode != 0:
-        return "%s: %s" % (tag, output.decode("latin-1")[-6000:])
+def _run_batch(servers, args, tmpdir, tag, allowed):
+    """Runs one batch, forked by the server of its kind; the failure's text,
+    or None.  Runs on the pool's threads: reads nothing that pytest changes
+    (the servers' environments are built in the main thread, every path is
+    absolute)."""
+    prefix = os.path.join(tmpdir, tag)
+    how, what = servers[args[0]].run(args + [prefix], allowed, prefix + ".log", SUBPROCESS_SECONDS)
+    if how == "timeout":
+        return "%s: hangs (case %s)" % (tag, _progress(prefix + ".progress"))
+    if how == "failed":
+        return "%s: %s" % (tag, what)
+    if what != 0:
+        with open(prefix + ".log", "rb") as f:
+            return "%s: %s" % (tag, f.read().decode("latin-1")[-6000:])
     return None
 
 
@@ -161,10 +154,16 @@ def batches(request, tmp_path_factory):
     # os.environ at every phase of every test while the batches run, and a
     # thread that copied os.environ could list a key and find it gone.
     environments = worker_environments(dict(os.environ))
+    # one server per environment: under the sanitizer the grown calls need
+    # options that its runtime reads when the process starts
+    plain = BatchServer(environments["routine"], tmpdir, os.path.join(tmpdir, "server-plain.log"))
+    memory = plain if environments["memory"] == environments["routine"] else \
+        BatchServer(environments["memory"], tmpdir, os.path.join(tmpdir, "server-memory.log"))
+    servers = {"routine": plain, "attributes": plain, "memory": memory}
 
     def run(tag):
         args, allowed = BATCHES[tag]
-        return _run_batch(args, environments, tmpdir, tag, allowed)
+        return _run_batch(servers, args, tmpdir, tag, allowed)
 
     # the batches of grown calls first: the longest are among them
     ahead = sorted(cores.selected(request, "test_batch_survives_malformed_input", "batch"),
@@ -172,6 +171,8 @@ def batches(request, tmp_path_factory):
     runs = cores.Runs(run, ahead)
     yield runs
     runs.close()
+    for server in {plain, memory}:
+        server.close()
 
 
 @pytest.mark.parametrize("batch", list(BATCHES))

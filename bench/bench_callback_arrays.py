@@ -16,14 +16,12 @@ capsule lines are no slower than before.
 
 Run by hand: python bench/bench_callback_arrays.py --before DIR [--rounds N]
 """
-import argparse
 import json
 import os
 import subprocess
 import sys
 
-import fixtures  # noqa: F401 - tests/fixtures as `fixtures`
-from fixtures.contact import LAWS
+from tools.usage import Parser, positive
 
 SIZES = (1, 10, 1000, 100000)
 
@@ -93,12 +91,15 @@ def run_round(folder, contact, hi):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--before", required=True, help="folder of the _zelkor extension before the change")
-    parser.add_argument("--after", default="", help="folder of the _zelkor extension after the change"
-                                                     " (default: the installed one)")
-    parser.add_argument("--rounds", type=int, default=7)
+    parser = Parser(__doc__)
+    parser.add_argument("--before", required=True, metavar="DIR",
+                        help="folder of the _zelkor extension before the change")
+    parser.add_argument("--after", default="", metavar="DIR", help="folder of the _zelkor extension after the change"
+                                                                   " (default: the installed one)")
+    parser.add_argument("--rounds", type=positive, default=7, metavar="N", help="rounds (default: 7)")
     opts = parser.parse_args()
+    import fixtures  # noqa: F401 - tests/fixtures as `fixtures`
+    from fixtures.contact import LAWS
     contact = LAWS[1]
     k, q, wiun, wpn, wpun, pwr, a0 = contact
     hi = 2 * (q - wpn - a0) / abs(wiun + wpun)

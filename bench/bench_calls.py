@@ -1,5 +1,9 @@
 """Call overhead of small utility routines, side by side with the closest
 NumPy expression on the same data.  Run by hand: python bench/bench_calls.py"""
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import timeit
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed

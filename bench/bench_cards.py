@@ -2,6 +2,10 @@
 run.  Reading time should grow with the card: targets at most 15x and 150x
 the base time.  Run by hand after tools/run-tests has installed the module:
     .venv/bin/python bench/bench_cards.py"""
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import pathlib
 import tempfile
 import timeit

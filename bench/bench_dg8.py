@@ -6,6 +6,10 @@ Targets: getfdf8 <= 0.25 and getstrainenergy8 <= 0.1 of the NumPy time.
 
 Run by hand: python bench/bench_dg8.py
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import timeit
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed

@@ -6,6 +6,10 @@ most 0.6 of the same polynomial evaluated in pure Python with math.
 
 Run by hand: python bench/bench_failure_criteria.py
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import math
 import timeit
 

@@ -1,10 +1,14 @@
 """Speed of the interpolation routines of math against SciPy and NumPy.
 
-Run by hand with the extension on the path, e.g.
-    PYTHONPATH=build/dev python bench/bench_interp.py
+Run by hand once the extension is installed (bash tools/install):
+    .venv/bin/python bench/bench_interp.py
 Prints calls per second of each side and their ratio (ours / reference;
 above 1 means faster).
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import timeit
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed

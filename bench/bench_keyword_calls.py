@@ -12,6 +12,10 @@ with str.format, which takes such a dictionary as it is); that share is the
 interpreter's, not the module's.
 
 Run by hand: .venv/bin/python bench/bench_keyword_calls.py"""
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import numpy as np
 
 import _zelkor

@@ -4,6 +4,10 @@ expression), measured side by side.  Target: time ratio <= 0.25.
 
 Run by hand: python bench/bench_lamina_principals.py
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 

@@ -5,6 +5,10 @@ compliance built and inverted in the timed expression).
 
 Run by hand: python bench/bench_lamina_stiffness.py
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import timeit
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed

@@ -8,6 +8,10 @@ Goals: a routine read within 30 ns of the plain attribute, wherever the
 routine stands in the table; the product call <= 0.5 of `a @ b`.
 
 Run by hand: .venv/bin/python bench/bench_lookup.py"""
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import types
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed

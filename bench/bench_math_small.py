@@ -1,8 +1,12 @@
 """Calls per second of math.matrixinverse and math.matrixproduct on 6x6
 matrices, side by side with numpy.linalg.inv and a @ b on the same data.
 
-Run by hand: PYTHONPATH=build/dev python bench/bench_math_small.py
+Run by hand: .venv/bin/python bench/bench_math_small.py
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import timeit
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed

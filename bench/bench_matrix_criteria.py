@@ -4,6 +4,10 @@ Target: mcrcklarc05 and mcrckpuck at most 0.2 of the NumPy search.
 
 Run by hand: python bench/bench_matrix_criteria.py
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import timeit
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed

@@ -9,6 +9,10 @@ formulas on the same data:
 
 Run by hand after `bash tools/run-tests`: .venv/bin/python bench/bench_micromechanic.py
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import timeit
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed

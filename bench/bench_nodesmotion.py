@@ -3,6 +3,10 @@ into the element columns with getnodesmotion, beside a vectorised NumPy gather
 into the same layout (searchsorted for the node slots, einsum for the frame
 turns).  Target: at most 0.5x the NumPy time.
 Run by hand: python bench/bench_nodesmotion.py"""
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import timeit
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed

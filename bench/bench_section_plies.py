@@ -5,6 +5,10 @@ side for both sizes, best of interleaved rounds.  The time per ply should stay
 flat: target ratio (per ply at 30,000) / (per ply at 40) <= 2 for each.
 
 Run by hand: .venv/bin/python bench/bench_section_plies.py"""
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import pathlib
 import tempfile
 import timeit

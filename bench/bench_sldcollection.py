@@ -5,6 +5,10 @@ Run by hand with the extension on the path, e.g.
 camplitude on a 50-point table should take at most 0.25 times as long as
 PchipInterpolator(x, y)(xvalue) on the same data.
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import timeit
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed

@@ -6,6 +6,10 @@ bending stiffness, the Ritz tables scaled and summed, scipy.linalg.eigh of the
 
 Run by hand: python bench/bench_sublaminate.py
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 import scipy.linalg

@@ -3,6 +3,10 @@ numpy.einsum equivalent on the same data, measured side by side.
 
 Run by hand: python bench/bench_tensorrotation.py
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import math
 import timeit
 

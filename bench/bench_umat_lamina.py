@@ -6,6 +6,10 @@ same arguments.  The ratio is what our module and the law add to f2py's own
 argument handling.  Goal: time ratio <= 1.25.
 
 Run by hand: .venv/bin/python bench/bench_umat_lamina.py (needs a C compiler)"""
+from tools.usage import take
+
+take(__doc__, names=("CC",))  # first: -h and --help print the text above, an argument is refused
+
 import importlib.util
 import os
 import pathlib

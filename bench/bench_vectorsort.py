@@ -7,6 +7,10 @@ side with NumPy on the same data.  Run by hand: python bench/bench_vectorsort.py
     (it orders nothing): compared with NumPy's a[mask - 1] = b[mask - 1], and,
     for the whole call chain of "sort a vector", with argsort plus take.
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import timeit
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed

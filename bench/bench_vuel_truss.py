@@ -5,6 +5,10 @@ stable increments.
 
 Run by hand: python bench/bench_vuel_truss.py (with _zelkor installed)
 """
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np
 

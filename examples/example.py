@@ -1,4 +1,13 @@
-"""A short job: calls a few routines of _zelkor and prints what they return."""
+"""A short job: calls a few routines of _zelkor and prints what they return:
+the package's version, look-ups and bounds of utility, a ply's stiffness
+inverted and checked by math, a monotone interpolation of a stress-strain
+curve and a text as the card readers see it.  Run it once the extension is
+installed (bash tools/install, or bash tools/run-example):
+.venv/bin/python examples/example.py"""
+from tools.usage import take
+
+take(__doc__)  # first: -h and --help print the text above, an argument is refused
+
 from importlib.metadata import version
 
 import numpy as np

@@ -9,27 +9,16 @@ on a state vector of 40 values), prints the load path, the failure indices
 per ply and mode, the points the predefined damage marked and the first-ply
 failure, ends the job and shows that the job tables are released.
 
-    python examples/laminate_job.py [workspace]
-
-Without an argument the workspace is a new temporary directory. Everything
-is written there, including results.json (the numbers printed here) and,
-when matplotlib is importable (bash tools/install-extra plot adds it to
-.venv), path.png: the load path beside the failure indices of every ply.
+Without an argument the workspace is a new temporary directory (a workspace
+whose name starts with - is written ./-name). Everything is written there,
+including results.json (the numbers printed here) and, when matplotlib is
+importable (bash tools/install-extra plot adds it to .venv), path.png: the
+load path beside the failure indices of every ply.
 """
 if __name__ == "__main__":
-    # The arguments, looked at before anything is imported or written: -h or
-    # --help prints the text above; an option or a second argument is refused.
-    import sys as _sys
-    _usage = "usage: python examples/laminate_job.py [WORKSPACE]"
-    if any(_a in ("-h", "--help") for _a in _sys.argv[1:]):
-        print(_usage + "\n\n" + __doc__.strip())
-        _sys.exit(0)
-    _option = next((_a for _a in _sys.argv[1:] if _a.startswith("-")), None)
-    if _option is not None or len(_sys.argv) > 2:
-        _why = ("unknown option '%s' (a workspace whose name starts with - is written ./%s)" % (_option, _option)
-                if _option is not None else "takes at most 1 argument, not %d" % (len(_sys.argv) - 1))
-        print("examples/laminate_job.py: %s\n%s" % (_why, _usage), file=_sys.stderr)
-        _sys.exit(2)
+    # The arguments, looked at before anything is imported or written.
+    from tools.usage import take
+    take(__doc__, "[WORKSPACE]", count=(0, 1))
 
 import json
 import os

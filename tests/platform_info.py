@@ -19,7 +19,13 @@ mismatch shows their two values unstarred.
 The recorded inputs themselves are built so that none of this changes them
 (see tests/histories/histories.py); the description is there to explain a
 difference, not to excuse one: recorded bits are compared exactly.
+
+Run as a script, it prints the description of the platform it runs on, a
+field a line: .venv/bin/python tests/platform_info.py
 """
+if __name__ == "__main__":
+    from tools.usage import take
+    take(__doc__, names=("ZK_WHEEL_BUILD",))  # before anything is imported
 import ctypes
 import glob
 import os
@@ -164,5 +170,9 @@ def mismatch(recorded, now=None):
 
 
 if __name__ == "__main__":
-    for k, v in describe().items():
+    try:
+        described = describe()
+    except build_tree.MissingBuildData as e:
+        sys.exit("tests/platform_info.py: %s" % e)
+    for k, v in described.items():
         sys.stdout.write("%s: %s\n" % (k, v))

@@ -1,9 +1,12 @@
-"""The commands of tools/ and bench/, and the example job, answer -h and
---help with their usage before they do anything, and refuse an option they do
-not know, a wrong number of arguments and an environment switch of another
-value with status 2, before they do anything: each run in a copy of the
-checkout's tracked files, which stays as it was (no .venv, no build tree, no
-log, no workspace)."""
+"""The commands of tools/ and bench/, the examples and the scripts of the
+tests and of the build answer -h and --help with their usage before they do
+anything, and refuse an option they do not know, a wrong number of arguments
+and an environment switch of another value with status 2, before they do
+anything: each run in a copy of the checkout's tracked files, which stays as
+it was (no .venv, no build tree, no log, no workspace, no recorded data).  A
+Python script does so before it imports NumPy or the extension: it runs where
+both fail to import."""
+import ast
 import os
 import re
 import shutil
@@ -36,7 +39,24 @@ COMMANDS = {
     "tools/setup-env": {"ZK_VENV", "ZK_WHEEL_BUILD", "ZK_WERROR"},
     "bench/run-cxx": {"ZK_VENV"},
     "examples/laminate_job.py": set(),
+    "examples/example.py": set(),
+    **{"bench/" + p.name: set() for p in sorted((ROOT / "bench").glob("bench_*.py"))},
+    "bench/bench_umat_lamina.py": {"CC"},
+    "tests/mechanics/recorded_results.py": {"ZK_WHEEL_BUILD"},
+    "tests/faces/record.py": {"ZK_WHEEL_BUILD"},
+    "tests/histories/record.py": {"ZK_WHEEL_BUILD"},
+    "tests/core/test_message_table.py": {"ZK_WHEEL_BUILD"},
+    "tests/platform_info.py": {"ZK_WHEEL_BUILD"},
+    "tests/faces/faces.py": set(),
+    "tests/histories/histories.py": set(),
+    "tests/frame/test_generator_callbacks.py": set(),
+    "tests/robustness/fuzz_worker.py": {"ZK_FUZZ_ALLOWED"},
+    "tests/robustness/batch_server.py": set(),
+    "python/tools/zelkor_f2py.py": set(),
 }
+# the Python scripts with options (argparse), which say so in their own words
+OPTIONS = {"bench/bench_callback_arrays.py", "tests/faces/record.py", "tests/histories/record.py",
+           "tests/core/test_message_table.py", "python/tools/zelkor_f2py.py"}
 
 
 @pytest.fixture(scope="module")
@@ -57,6 +77,18 @@ def checkout(tmp_path_factory):
             (copy / name).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(source, copy / name, follow_symlinks=False)
     return copy
+
+
+@pytest.fixture(scope="module")
+def unimportable(tmp_path_factory):
+    """The environment of a Python script: NumPy and _zelkor fail to
+    import (a folder of PYTHONPATH holds both, raising), and the interpreter
+    writes no cache of compiled modules into the checkout."""
+    folder = tmp_path_factory.mktemp("unimportable")
+    for name in ("numpy/__init__.py", "_zelkor.py"):
+        (folder / name).parent.mkdir(exist_ok=True)
+        (folder / name).write_text("raise ImportError('imported before the arguments were looked at')\n")
+    return {"PYTHONPATH": str(folder), "PYTHONDONTWRITEBYTECODE": "1"}
 
 
 def tree(root):
@@ -105,6 +137,10 @@ def synopsis(command):
     return "usage: %s %s" % (how, command)
 
 
+def python_switches(command, unimportable):
+    return unimportable if command.endswith(".py") else {}
+
+
 @pytest.mark.parametrize("command, args", [(c, [h]) for c in COMMANDS for h in ("-h", "--help")] + [
     # the commands that pass their arguments on answer their own --help among them
     ("tools/run-tests", ["-m", "not robustness", "--help"]),
@@ -112,15 +148,21 @@ def synopsis(command):
     # and so do the others, whatever else they are given
     ("tools/install-extra", ["plot", "test", "--help"]),
     ("examples/laminate_job.py", ["--unknown", "-h"]),
+    ("tests/robustness/fuzz_worker.py", ["routine", "-h"]),
+    ("bench/bench_callback_arrays.py", ["--unknown", "--help"]),
 ])
-def test_help_is_the_usage(checkout, command, args):
+def test_help_is_the_usage(checkout, unimportable, command, args):
     """The usage on the standard output, with each environment switch the
-    command reads described on a line of its own; status 0."""
-    status, out, err = run(checkout, command, args)
+    command reads described on a line of its own (a Python script's usage
+    holds its docstring); status 0."""
+    status, out, err = run(checkout, command, args, **python_switches(command, unimportable))
     assert (status, err) == (0, "")
     assert out.startswith(synopsis(command))
     for switch in COMMANDS[command]:
         assert re.search(r"^  %s +\S" % switch, out, re.M), switch
+    if command.endswith(".py"):
+        doc = ast.get_docstring(ast.parse((ROOT / command).read_text()))
+        assert doc.split("\n")[0] in out
 
 
 @pytest.mark.parametrize("command, args, why", [
@@ -142,11 +184,40 @@ def test_help_is_the_usage(checkout, command, args):
     ("bench/run-cxx", ["bench_nothing"], "no C++ benchmark 'bench_nothing' (bench/bench_nothing.cpp)"),
     ("examples/laminate_job.py", ["-h/"], "unknown option '-h/'"),
     ("examples/laminate_job.py", ["one", "two"], "takes at most 1 argument, not 2"),
+    # every Python script refuses an option it does not know
+    *[(c, ["--unknown"], "unrecognized arguments: --unknown" if c in OPTIONS else "unknown option '--unknown'")
+      for c in COMMANDS if c.endswith(".py") and c not in ("bench/bench_callback_arrays.py",
+                                                             "python/tools/zelkor_f2py.py")],
+    ("bench/bench_callback_arrays.py", ["--before", "old", "--unknown"], "unrecognized arguments: --unknown"),
+    ("python/tools/zelkor_f2py.py", ["--unknown", "python", "out"], "unrecognized arguments: --unknown"),
+    ("bench/bench_calls.py", ["1"], "takes no argument, not 1"),
+    ("bench/bench_callback_arrays.py", [], "the following arguments are required: --before"),
+    ("bench/bench_callback_arrays.py", ["--before", "old", "--rounds", "0"],
+     "argument --rounds: a whole number of 1 or more, not '0'"),
+    ("examples/example.py", ["workspace"], "takes no argument, not 1"),
+    ("tests/mechanics/recorded_results.py", ["all"], "takes no argument, not 1"),
+    ("tests/histories/record.py", ["-j", "-2"], "argument -j: a whole number of 1 or more, not '-2'"),
+    ("tests/core/test_message_table.py", ["--record", "all"], "unrecognized arguments: all"),
+    ("tests/robustness/fuzz_worker.py", [], "takes 3 to 4 arguments, not 0"),
+    ("tests/robustness/fuzz_worker.py", ["routine", "math", "prefix"], "takes 4 arguments for routine, not 3"),
+    ("tests/robustness/fuzz_worker.py", ["attributes", "math", "nrsafe", "prefix"],
+     "takes 3 arguments for attributes, not 4"),
+    ("tests/robustness/fuzz_worker.py", ["routines", "math", "nrsafe", "prefix"],
+     "a batch is routine, memory or attributes, not 'routines'"),
+    ("tests/robustness/batch_server.py", [], "takes 1 to 2 arguments, not 0"),
+    ("tests/robustness/batch_server.py", ["name", "worker.py", "more"], "takes 1 to 2 arguments, not 3"),
+    ("tests/faces/faces.py", ["checks.json"], "takes at least 2 arguments, not 1"),
+    ("tests/histories/histories.py", [], "takes at least 1 argument, not 0"),
+    ("python/tools/zelkor_f2py.py", ["python"], "takes 2 or 3 paths, not 1"),
+    ("python/tools/zelkor_f2py.py", ["--runtime", "fortranobject.c", "out", "more"],
+     "takes 2 paths with --runtime, not 3"),
+    ("python/tools/zelkor_f2py.py", ["--runtime", "--entries", "python", "out"],
+     "argument --entries: not allowed with argument --runtime"),
 ])
-def test_what_a_command_does_not_take_is_refused(checkout, command, args, why):
+def test_what_a_command_does_not_take_is_refused(checkout, unimportable, command, args, why):
     """Status 2, the reason and the synopsis on the standard error, nothing
     on the standard output."""
-    status, out, err = run(checkout, command, args)
+    status, out, err = run(checkout, command, args, **python_switches(command, unimportable))
     assert (status, out) == (2, "")
     assert err.startswith("%s: %s" % (command, why))
     assert synopsis(command) in err

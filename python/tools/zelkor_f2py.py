@@ -1,7 +1,5 @@
 """Build-time driver of the wrapper generation (python/tools/zelkor_gen).
 
-Usage: zelkor_f2py.py [--entries] <python dir> <output dir> [<src dir>]
-       zelkor_f2py.py --runtime <NumPy's fortranobject.c> <output file>
 Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp, and
 the declarations of the library entries (zelkor_entries/<module>.hpp, all of
 them in zelkor_entries.hpp, which the initialiser includes) with the
@@ -12,30 +10,52 @@ beside the python dir).  With --runtime it writes the corrected copy of f2py's
 runtime that the extension compiles (zelkor_gen/runtime_source.py).
 """
 
+import argparse
 import contextlib
 import io
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+NAME = "python/tools/zelkor_f2py.py"
+USAGE = ("python %s [--entries] <python dir> <output dir> [<src dir>]\n"
+         "       python %s --runtime <NumPy's fortranobject.c> <output file>") % (NAME, NAME)
 
-from numpy.f2py import crackfortran  # noqa: E402
 
-from zelkor_gen import corrections, entries, join, lines, runtime_source, shims  # noqa: E402
+class _Parser(argparse.ArgumentParser):
+    def error(self, message):
+        sys.stderr.write("%s: %s\n%s(python %s --help tells more)\n" % (NAME, message, self.format_usage(), NAME))
+        sys.exit(2)
+
+
+def arguments(argv):
+    """The options and paths of the command line argv (without the program):
+    -h or --help prints the usage and exits 0; what the driver does not take
+    is refused with status 2."""
+    parser = _Parser(prog=NAME, usage=USAGE, description=__doc__.strip(), allow_abbrev=False,
+                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    mode = parser.add_mutually_exclusive_group()
+    mode.add_argument("--entries", action="store_true", help="only the library entries and their declarations")
+    mode.add_argument("--runtime", action="store_true", help="the corrected copy of f2py's runtime")
+    parser.add_argument("paths", nargs="*", help=argparse.SUPPRESS)
+    opts = parser.parse_args(argv)
+    takes = (2,) if opts.runtime else (2, 3)
+    if len(opts.paths) not in takes:
+        parser.error("takes %s paths%s, not %d" % (" or ".join(map(str, takes)), " with --runtime" if opts.runtime
+                                                    else "", len(opts.paths)))
+    return opts
 
 
 def main(argv):
-    if len(argv) > 1 and argv[1] == "--runtime":
-        if len(argv) != 4:
-            raise SystemExit(__doc__)
-        runtime_source.write(argv[2], argv[3])
+    opts = arguments(argv[1:])
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from numpy.f2py import crackfortran
+    from zelkor_gen import corrections, entries, join, lines, runtime_source, shims
+    if opts.runtime:
+        runtime_source.write(*opts.paths)
         return 0
-    only_entries = len(argv) > 1 and argv[1] == "--entries"
-    args = argv[2:] if only_entries else argv[1:]
-    if len(args) not in (2, 3):
-        raise SystemExit(__doc__)
-    pydir, outdir = args[0], args[1]
-    srcdir = args[2] if len(args) == 3 else os.path.join(os.path.dirname(os.path.abspath(pydir)), "src")
+    only_entries = opts.entries
+    pydir, outdir = opts.paths[:2]
+    srcdir = opts.paths[2] if len(opts.paths) == 3 else os.path.join(os.path.dirname(os.path.abspath(pydir)), "src")
     os.makedirs(outdir, exist_ok=True)
     joined = join.join_signatures(pydir)
     pyf = os.path.join(outdir, (entries.NAME if only_entries else join.MODULE_NAME) + ".pyf")

@@ -8,17 +8,26 @@ Record again only for a message changed on purpose, from a fresh build:
 
 The data keep the platform they were recorded on (key "_platform", see
 tests/platform_info.py); a difference prints it beside the running one.
+Run as a script without --record, the module runs its tests under pytest.
 """
 import json
 import math
 import os
 import sys
 
-import numpy as np
-import pytest
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+if __name__ == "__main__":  # the arguments, before anything is imported or written
+    from tools.usage import Parser
+    _parser = Parser(__doc__, names=("ZK_WHEEL_BUILD",))
+    _parser.add_argument("--record", action="store_true", help="record data/message_table.json anew")
+    if not _parser.parse_args().record:
+        import pytest
+        sys.exit(pytest.main([__file__]))
+
+import numpy as np  # noqa: E402
+import pytest  # noqa: E402
+
 import platform_info  # noqa: E402
 
 DATA = os.path.join(HERE, "data", "message_table.json")
@@ -92,12 +101,17 @@ def test_message_texts_unchanged(zk, call):
     assert message(zk, call) == recorded[call], platform_info.mismatch(recorded.get(PLATFORM))
 
 
-if __name__ == "__main__" and sys.argv[1:] == ["--record"]:
+if __name__ == "__main__":  # --record
     import _zelkor
+    import build_tree
+    try:  # the platform stamp needs the build tree's data: before the work
+        platform = platform_info.running()
+    except build_tree.MissingBuildData as e:
+        sys.exit("tests/core/test_message_table.py: nothing recorded: %s" % e)
     table = {call: message(_zelkor, call) for call in CALLS}
     for call, (status, text) in table.items():
         assert status != 0, "no report: " + call
-    table = {PLATFORM: platform_info.running(), **table}
+    table = {PLATFORM: platform, **table}
     with open(DATA, "w") as f:
         json.dump(table, f, indent=1)
         f.write("\n")

@@ -30,8 +30,9 @@ does (tables it writes, an ending of the process) reaches the caller; a call
 still running after CALL_TIMEOUT seconds has passed the boundary and counts
 as "ok".
 
-usage: faces.py <checks file> <module> ...   (prints the data as JSON; the
-checks file is {module: {routine: [[clause, message template], ...]}})
+Run as a script (as each worker process of Deriver runs it), it prints the
+data of the module objects it names as JSON; the checks file is {module:
+{routine: [[clause, message template], ...]}}.
 """
 import json
 import os
@@ -49,6 +50,10 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 # tests/, for its shared modules (this file also runs as a script, from tests/faces)
 if os.path.dirname(HERE) not in sys.path:
     sys.path.insert(0, os.path.dirname(HERE))
+ARGUMENTS = "<checks file> <module> ..."  # of the script
+if __name__ == "__main__":
+    from tools.usage import take
+    take(__doc__, ARGUMENTS, count=(2, None))  # before anything is imported
 import cores  # noqa: E402
 from subprocess_bound import SUBPROCESS_SECONDS  # noqa: E402
 
@@ -932,6 +937,10 @@ def main(argv):
     import warnings
     warnings.simplefilter("ignore")
     import _zelkor
+    unknown = sorted(set(argv[2:]) - set(modules_with_routines()))
+    if unknown:
+        from tools.usage import Command
+        Command(__doc__, ARGUMENTS).refuse("no module object with routines named %s" % ", ".join(unknown))
     with open(argv[1]) as f:
         checks = json.load(f)
     out = {m: derive_module(_zelkor, m, checks.get(m, {})) for m in argv[2:]}

@@ -26,23 +26,27 @@ The script lists the routines whose face the data does not pin down whole
 exits 0.  Options: -j N worker processes (default: one per core the process may run on);
 module names to record only those.
 """
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import build_tree  # noqa: E402
-import faces  # noqa: E402
-import platform_info  # noqa: E402
+from tools.usage import Parser, positive  # noqa: E402
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("-j", type=int, default=None, help="worker processes")
+    ap = Parser(__doc__, names=("ZK_WHEEL_BUILD",))
+    ap.add_argument("-j", type=positive, default=None, metavar="N", help="worker processes")
     ap.add_argument("modules", nargs="*", help="module objects (default: every one with routines)")
     opts = ap.parse_args(argv)
-    modules = opts.modules or faces.modules_with_routines()
+    import build_tree
+    import faces
+    import platform_info
+    every = faces.modules_with_routines()
+    unknown = sorted(set(opts.modules) - set(every))
+    if unknown:
+        ap.error("no module object with routines named %s" % ", ".join(unknown))
+    modules = opts.modules or every
     try:
         source = faces.generated_source()
         platform = platform_info.running()

@@ -1,13 +1,20 @@
 """The wrapper generator's handling of callback arguments, checked on small
 signature files: argument lists beside the module block, trampolines that
-never jump across library frames, and the routines a capsule may hold."""
+never jump across library frames, and the routines a capsule may hold.
+Run as a script, the module runs its tests under pytest."""
 import os
 import subprocess
 import sys
 
 import pytest
 
-from subprocess_bound import SUBPROCESS_SECONDS
+if __name__ == "__main__":
+    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    from tools.usage import take
+    take(__doc__)
+    sys.exit(pytest.main([__file__]))
+
+from subprocess_bound import SUBPROCESS_SECONDS  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")

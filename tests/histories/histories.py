@@ -35,7 +35,8 @@ np.power, ...).  The inputs the cases share with the tests (ply constants,
 property and state vectors of the material points) come from
 tests/fixtures.
 
-usage: histories.py <routine> ...   (prints the data as JSON)
+Run as a script (as derive_all runs it for each routine), it prints the data
+of the routines it names as JSON.
 """
 import gzip
 import hashlib
@@ -47,10 +48,13 @@ import tempfile
 import traceback
 from concurrent.futures import ThreadPoolExecutor
 
-import numpy as np
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+ARGUMENTS = "<routine> ..."  # of the script
+if __name__ == "__main__":
+    from tools.usage import take
+    take(__doc__, ARGUMENTS, count=(1, None))  # before anything is imported
+import numpy as np  # noqa: E402
 import cores  # noqa: E402
 from exact_inputs import inverse, matmul, normal  # noqa: E402
 from fixtures import curing, laminae, resin, shokrieh  # noqa: E402
@@ -1084,6 +1088,10 @@ def _muesli_to_abq_umat(run, ntens, materl="PLY"):
 def main(argv):
     import warnings
     warnings.simplefilter("ignore")
+    unknown = sorted(set(argv[1:]) - set(CASES))
+    if unknown:
+        from tools.usage import Command
+        Command(__doc__, ARGUMENTS).refuse("no histories of %s" % ", ".join(unknown))
     import _zelkor
     out = {r: derive_routine(_zelkor, r) for r in argv[1:]}
     sys.stdout.write(json.dumps(out))

@@ -19,22 +19,22 @@ of the installed module, tests/build_tree.py: without that tree nothing is
 recorded).
 Options: -j N worker processes (default: one per core the process may run on).
 """
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import build_tree  # noqa: E402
-import histories  # noqa: E402
-import platform_info  # noqa: E402
+from tools.usage import Parser, positive  # noqa: E402
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("-j", type=int, default=None, help="worker processes")
+    ap = Parser(__doc__, names=("ZK_WHEEL_BUILD",))
+    ap.add_argument("-j", type=positive, default=None, metavar="N", help="worker processes")
     ap.add_argument("routines", nargs="*", help="routines (default: every one)")
     opts = ap.parse_args(argv)
+    import build_tree
+    import histories
+    import platform_info
     unknown = sorted(set(opts.routines) - set(histories.CASES))
     if unknown:
         ap.error("no histories of %s" % ", ".join(unknown))

@@ -9,15 +9,21 @@ uniform draws (see draw), so that no processor or BLAS kernel changes
 them; the data keep the platform they were recorded on, which a
 difference prints beside the running one.
 
-After a change of one of these results on purpose, record them anew:
+Run as a script, it records them anew into data/recorded_results.json, with
+the platform stamp of the installed extension's build tree: do so only after
+a change of one of these results on purpose, from a fresh build
+(bash tools/install):
 .venv/bin/python tests/mechanics/recorded_results.py"""
 import json
 import pathlib
 import sys
 
-import numpy as np
-
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))  # tests/, when run as a script
+if __name__ == "__main__":
+    from tools.usage import take
+    take(__doc__, names=("ZK_WHEEL_BUILD",))  # before anything is imported or written
+
+import numpy as np  # noqa: E402
 from fixtures.plies import CFRP_SHELL, GFRP  # noqa: E402
 
 DATA = pathlib.Path(__file__).resolve().parent / "data" / "recorded_results.json"
@@ -159,7 +165,12 @@ def results(zk):
 
 if __name__ == "__main__":
     import _zelkor
+    import build_tree
     import platform_info
+    try:  # the platform stamp needs the build tree's data: before the work
+        platform = platform_info.running()
+    except build_tree.MissingBuildData as e:
+        sys.exit("tests/mechanics/recorded_results.py: nothing recorded: %s" % e)
     DATA.parent.mkdir(exist_ok=True)
-    DATA.write_text(_dump({PLATFORM: platform_info.running(), **results(_zelkor)}) + "\n")
+    DATA.write_text(_dump({PLATFORM: platform, **results(_zelkor)}) + "\n")
     print("recorded", DATA)

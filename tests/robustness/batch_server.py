@@ -19,7 +19,9 @@ server ends, killing the groups of the children still running, when its
 standard input (the pipe its client holds) reaches its end or its parent
 changes: at the end of the pytest session, or when the pytest process dies.
 
-usage: batch_server.py <name> [<worker.py>]   (run by BatchServer below)
+Run as a script (by BatchServer below), it serves on the socket <name> the
+batches of <worker.py> (default: fuzz_worker.py beside it), whose main(argv)
+runs one.
 """
 import json
 import os
@@ -333,4 +335,7 @@ def _kill_group(pid):
 
 
 if __name__ == "__main__":
-    serve("\0" + sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else WORKER)
+    sys.path.insert(0, os.path.dirname(HERE))
+    from tools.usage import take
+    _args = take(__doc__, "<name> [<worker.py>]", count=(1, 2))
+    serve("\0" + _args[0], _args[1] if len(_args) > 1 else WORKER)

@@ -1,11 +1,9 @@
 """Calls one routine (or the data attributes of one module object) of _zelkor
 with many malformed arguments: one batch.  test_robustness.py runs each batch
 in a child of batch_server.py (main below, as this command runs it); the
-command runs one alone.
-
-usage: fuzz_worker.py routine <module> <routine> <scratch prefix>
-       fuzz_worker.py memory <module> <routine> <scratch prefix>
-       fuzz_worker.py attributes <module> <scratch prefix>
+command runs one alone: "routine" the calls of a routine of a module object,
+"memory" its grown calls, "attributes" the data attributes of the module
+object, its files named from the scratch prefix.
 
 "memory" makes the routine's grown calls under a small address-space limit
 (scratch_growth_cases).  A routine batch also gives its texts a job
@@ -40,9 +38,22 @@ import sys
 import warnings
 import weakref
 
-import numpy as np
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+# The command's forms, and its count of arguments for each kind of batch.
+FORMS = ("routine <module> <routine> <scratch prefix>", "memory <module> <routine> <scratch prefix>",
+         "attributes <module> <scratch prefix>")
+KINDS = {"routine": 4, "memory": 4, "attributes": 3}
+if __name__ == "__main__":  # the arguments, before anything is imported
+    from tools.usage import Command
+    _command = Command(__doc__, FORMS, names=("ZK_FUZZ_ALLOWED",))
+    _kind, *_rest = _command.take(count=(3, 4))
+    if _kind not in KINDS:
+        _command.refuse("a batch is routine, memory or attributes, not '%s'" % _kind)
+    if len(_rest) + 1 != KINDS[_kind]:
+        _command.refuse("takes %d arguments for %s, not %d" % (KINDS[_kind], _kind, len(_rest) + 1))
+
+import numpy as np  # noqa: E402
+
 from callback_inputs import keeps_its_arguments, not_utf8_names  # noqa: E402
 
 warnings.simplefilter("ignore")

@@ -4,8 +4,8 @@ is that of the bash commands: -h or --help prints the script's usage and
 exits 0; an option it does not know or a wrong number of arguments is
 refused with the reason and the synopsis on the standard error, status 2.
 Both happen before the script does anything else: it calls take() or
-Parser().parse_args() first, before it imports NumPy or the extension, prints or writes
-anything (a script that is also imported calls them under
+Parser(...).parse_args() first, before it imports NumPy or the extension,
+prints or writes anything (a script that is also imported calls them under
 `if __name__ == "__main__":`).
 
 The usage is the script's docstring after its synopsis ("usage: python

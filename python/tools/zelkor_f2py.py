@@ -3,8 +3,10 @@
 Writes <output dir>/_zelkor.pyf, _zelkormodule.c and _zelkor_init.cpp, and
 the declarations of the library entries (zelkor_entries/<module>.hpp, all of
 them in zelkor_entries.hpp, which the initialiser includes) with the
-generated entries (zelkor_entries.cpp); with --entries only the entries and
-their declarations (the library's build, which needs no wrapper).  The library headers are found as
+generated entries (zelkor_entries.cpp) and the program that takes the
+address of every declared entry (zelkor_entry_check.cpp); with --entries
+only the entries, their declarations and that program (the library's build,
+which needs no wrapper).  The library headers are found as
 <src dir>/<subsystem>[/<family>]/<module>.hpp (default: the src folder
 beside the python dir).  With --runtime it writes the corrected copy of f2py's
 runtime that the extension compiles (zelkor_gen/runtime_source.py).

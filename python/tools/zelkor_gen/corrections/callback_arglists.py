@@ -155,7 +155,7 @@ def _patch_list_creation():
     for old, new in _LIST_CREATION:
         text = patch(text, old, new, "create_cb_arglist")
     if "HasAttr" in text:
-        raise SystemExit("f2py's create_cb_arglist changed: an attribute test left unpatched")
+        refuse("f2py's create_cb_arglist changed: an attribute test left unpatched")
     cfuncs.cfuncs["create_cb_arglist"] = text
     cfuncs.needs["create_cb_arglist"] = list(cfuncs.needs.get("create_cb_arglist") or []) + ["zk_cb_attr"]
 

@@ -143,6 +143,24 @@ def _progress(path):
 BATCHES = {tag: (args, allowed) for m in module_objects() for args, tag, allowed in jobs_of(m)}
 
 
+def test_every_routine_has_its_batches():
+    """The batches, found from the module's documentation, cover what the
+    module holds, found by walking its objects: every module object has its
+    batch of attributes, every routine object its batch of calls and of
+    grown calls; nothing more."""
+    kind = type(_zelkor.utility)  # of the module objects and the routines alike
+    held = {m: sorted(r for r in dir(getattr(_zelkor, m)) if type(getattr(getattr(_zelkor, m), r)) is kind)
+            for m in dir(_zelkor) if type(getattr(_zelkor, m)) is kind}
+    assert sum(map(len, held.values())) > 0
+    covered = {}
+    for args, _ in BATCHES.values():
+        covered.setdefault(args[0], []).append(tuple(args[1:]))
+    assert sorted(covered["attributes"]) == [(m,) for m in sorted(held)]
+    routines = sorted((m, r) for m, rs in held.items() for r in rs)
+    assert sorted(covered["routine"]) == routines
+    assert sorted(covered["memory"]) == routines
+
+
 @pytest.fixture(scope="session")
 def batches(request, tmp_path_factory):
     """The batches' runs (cores.Runs): in a run of one process every

@@ -21,7 +21,6 @@ from subprocess_bound import SUBPROCESS_SECONDS
 pytestmark = pytest.mark.robustness
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WORKER = os.path.join(HERE, "fuzz_worker.py")
 PYTHON_DIR = os.path.join(HERE, "..", "..", "python")
 sys.path.insert(0, os.path.join(PYTHON_DIR, "tools"))
 from zelkor_gen import join  # noqa: E402

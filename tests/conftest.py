@@ -81,11 +81,11 @@ def pytest_configure(config):
 _TIMER = pytest.StashKey[threading.Timer]()
 
 
-def _time_limit_reached(item, limit, out):
-    if pytest_timeout.is_debugging():
+def _time_limit_reached(item, settings, out):
+    if not settings.disable_debugger_detection and pytest_timeout.is_debugging():
         return
     try:
-        out.write("\n+++++ Timeout: %s still running after its limit of %s s +++++\n" % (item.nodeid, limit))
+        out.write("\n+++++ Timeout: %s still running after its limit of %s s +++++\n" % (item.nodeid, settings.timeout))
         capman = item.config.pluginmanager.getplugin("capturemanager")
         if capman is not None:
             capman.suspend_global_capture(item)
@@ -105,7 +105,7 @@ def pytest_timeout_set_timer(item, settings):
     faulthandler.dump_traceback_later(settings.timeout + WATCHDOG_GRACE, exit=True, file=out)
     if settings.method != "thread":
         return None  # pytest-timeout's own (the signal method)
-    timer = threading.Timer(settings.timeout, _time_limit_reached, (item, settings.timeout, out))
+    timer = threading.Timer(settings.timeout, _time_limit_reached, (item, settings, out))
     timer.name = "time limit of %s" % item.nodeid
     item.stash[_TIMER] = timer
     timer.start()

@@ -8,7 +8,11 @@ import ast
 import functools
 import os
 import re
+import subprocess
+import sys
 from pathlib import Path
+
+import pytest
 
 from conftest import run_python
 from subprocess_bound import SUBPROCESS_SECONDS
@@ -37,6 +41,39 @@ def test_one_configuration_at_the_root(pytestconfig):
     # conftest.py's watchdog follows the timer of the thread method
     assert pytestconfig.getini("timeout_method") == "thread"
     assert float(pytestconfig.getini("timeout")) >= 2 * SUBPROCESS_SECONDS
+
+
+# A test past its limit, and one after it that the run still runs.
+PAST_THE_LIMIT = """import sys, time
+
+def test_past_its_limit():
+    print("printed before the limit")
+    time.sleep(60)
+
+def test_after_it():
+    pass
+"""
+
+
+@pytest.mark.parametrize("spread", [["-p", "no:xdist"], ["-n", "1"]], ids=["one process", "xdist worker"])
+def test_a_test_past_its_limit_is_reported_on_the_terminal(tmp_path, spread):
+    """conftest.py's timer, in the process that runs the test: what the test
+    printed and where it waits reach the terminal's standard error, and the
+    process ends with status 1 (the run; a worker, whose test fails while
+    the run goes on)."""
+    (tmp_path / "test_limit.py").write_text(PAST_THE_LIMIT)
+    r = subprocess.run([sys.executable, "-m", "pytest", "-p", "conftest", "-p", "no:cacheprovider",
+                        "--timeout", "1", "--timeout-method", "thread", "--rootdir", str(tmp_path)] + spread
+                       + ["test_limit.py"], cwd=tmp_path, capture_output=True, text=True,
+                       env=dict(os.environ, PYTHONPATH=str(TESTS)), timeout=SUBPROCESS_SECONDS)
+    report = r.stderr
+    assert r.returncode == 1, r.stdout[-3000:] + report[-3000:]
+    assert "+++++ Timeout: test_limit.py::test_past_its_limit still running after its limit of" in report, report
+    assert "~~~~~ Captured stdout ~~~~~\nprinted before the limit\n" in report, report
+    assert re.search(r'File "[^"]*test_limit.py", line 5 in test_past_its_limit', report), report
+    if spread[0] == "-n":
+        assert "crashed while running 'test_limit.py::test_past_its_limit'" in r.stdout, r.stdout[-3000:]
+        assert re.search(r"\b1 failed, 1 passed\b", r.stdout), r.stdout[-3000:]
 
 
 def _unbounded_waits(source):

@@ -11,7 +11,9 @@ a routine of the reference BLAS, and, for a foreign BLAS, one of its own
 routines as well.  The library directories are laid out under a fake root
 that the search takes through CMAKE_FIND_ROOT_PATH (libraries from that root
 only): no library of the machine is searched, and nothing is written outside
-the temporary directories.  The cases configure in parallel, each within a
+the temporary directories.  The cases configure once per process that runs
+the module's tests, on its share of the cores (tests/cores.py: in parallel in
+a run of one process, one at a time in each worker of -n auto), each within a
 time limit."""
 import concurrent.futures
 import os
@@ -181,8 +183,8 @@ class Root:
 # ---------------------------------------------------------------- the cases
 #
 # Every case is a function of its own temporary directory and the multiarch
-# name, returning what its test checks.  The cases run in parallel once per
-# module; each test reads its case's outcome.
+# name, returning what its test checks.  The cases run once per module (in
+# each process that runs its tests); each test reads its case's outcome.
 
 def case_named_references(tmp, arch):
     archives = {"LAPACK": str(make_archive(tmp / "ref" / "liblapack.a")),
@@ -256,8 +258,8 @@ CASES.update(("foreign_" + family, _case_named_foreign(kind, symbol)) for family
 @pytest.fixture(scope="module")
 def outcomes(tmp_path_factory):
     """{case: its outcome, or the exception it raised}: the named reference
-    archives first (they give the multiarch name), then every other case
-    in parallel."""
+    archives first (they give the multiarch name), then every other case,
+    cores.share() at a time."""
     folders = {name: tmp_path_factory.mktemp(name) for name in CASES}
 
     def run(name, arch):

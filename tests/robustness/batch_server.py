@@ -127,11 +127,15 @@ class _Children:
         conn.close()
 
     def end(self):
+        # the group of each child, and the child itself: in the moment after
+        # the fork, before its setsid, it leads no group (unreaped, its
+        # process ID is no other process's)
         for pidfd, (pid, conn) in list(self.running.items()):
-            try:
-                os.killpg(pid, signal.SIGKILL)
-            except OSError:
-                pass
+            for kill in (os.killpg, os.kill):
+                try:
+                    kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
             self.reap(pidfd)
 
 

@@ -6,11 +6,14 @@ and the next batch starts a new one; closing the client ends the server and
 the batches it still runs.  No zombie is left at any point."""
 import os
 import signal
+import socket
+import subprocess
 import threading
 import time
 
 import pytest
 
+import batch_server
 from batch_server import BatchServer
 
 pytestmark = pytest.mark.robustness
@@ -151,3 +154,19 @@ def test_closing_ends_the_server_and_its_batches(server, tmp_path):
     assert not thread.is_alive()
     assert result == [("status", -signal.SIGKILL)]
     assert _gone([pid] + _batch_pids(prefix))
+
+
+def test_ending_kills_a_child_that_leads_no_group_yet():
+    """A child forked a moment before the server ends may not have made its
+    own session yet: the end kills it all the same, and reaps it."""
+    child = subprocess.Popen(["sleep", "30"])  # in this process's group, as such a child is
+    ours, theirs = socket.socketpair()
+    children = batch_server._Children()
+    children.running[os.pidfd_open(child.pid)] = (child.pid, theirs)
+    started = time.monotonic()
+    children.end()
+    assert time.monotonic() - started < 10
+    assert children.running == {}
+    assert ours.recv(100) == b'{"status": %d}\n' % signal.SIGKILL
+    ours.close()
+    assert _children(os.getpid()).count(str(child.pid)) == 0

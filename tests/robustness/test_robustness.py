@@ -21,7 +21,6 @@ from subprocess_bound import SUBPROCESS_SECONDS
 pytestmark = pytest.mark.robustness
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WORKER = os.path.join(HERE, "fuzz_worker.py")
 PYTHON_DIR = os.path.join(HERE, "..", "..", "python")
 sys.path.insert(0, os.path.join(PYTHON_DIR, "tools"))
 from zelkor_gen import join  # noqa: E402
@@ -141,6 +140,24 @@ def _progress(path):
 
 # {name: (worker arguments, allowed endings)} of every batch of every module object.
 BATCHES = {tag: (args, allowed) for m in module_objects() for args, tag, allowed in jobs_of(m)}
+
+
+def test_every_routine_has_its_batches():
+    """The batches, found from the module's documentation, cover what the
+    module holds, found by walking its objects: every module object has its
+    batch of attributes, every routine object its batch of calls and of
+    grown calls; nothing more."""
+    kind = type(_zelkor.utility)  # of the module objects and the routines alike
+    held = {m: sorted(r for r in dir(getattr(_zelkor, m)) if type(getattr(getattr(_zelkor, m), r)) is kind)
+            for m in dir(_zelkor) if type(getattr(_zelkor, m)) is kind}
+    assert sum(map(len, held.values())) > 0
+    covered = {}
+    for args, _ in BATCHES.values():
+        covered.setdefault(args[0], []).append(tuple(args[1:]))
+    assert sorted(covered["attributes"]) == [(m,) for m in sorted(held)]
+    routines = sorted((m, r) for m, rs in held.items() for r in rs)
+    assert sorted(covered["routine"]) == routines
+    assert sorted(covered["memory"]) == routines
 
 
 @pytest.fixture(scope="session")

@@ -2,7 +2,9 @@
 first steps; each snippet pasted into an interactive interpreter prints the
 text the README shows, and its numbers are those of classical lamination
 theory, the quadratic interaction criterion and the square root computed
-here; the class example runs as a unittest file."""
+here; the class example runs as a unittest file; each example of the table
+of errors raises the error its row names, and only that one, or ends the
+process as its row says."""
 import contextlib
 import io
 import math
@@ -21,7 +23,10 @@ README = Path(__file__).resolve().parents[2] / "README.md"
 USAGE = "## Usage"
 ROOTS = "### A root finder and its function"
 CLASS = "### The module's error in a class"
+FACE = "### The Python face"
 ERROR = 'getattr(_zelkor, "__zelkor_error")'
+# the errors a call raises, as the table of the Python face names them
+RAISED = [ERROR, "ValueError", "TypeError", "RecursionError", "MemoryError"]
 
 
 def sections():
@@ -46,6 +51,16 @@ def example(heading):
     code = re.search(r"```python\n(.*?)```", body, re.S).group(1)
     shown = re.search(r"It prints\n\n```text\n(.*?)```", body, re.S)
     return code, shown and shown.group(1)
+
+
+def error_table():
+    """{error: example} of the table of errors under the Python face: the
+    error is the first code span of a row's first cell (None where it names
+    none: the process ends), the example the code span of its last cell."""
+    rows = [line.strip().strip("|").split("|") for line in sections()[FACE].splitlines()
+            if line.startswith("| ")][1:]
+    spans = [(re.findall(r"`([^`]*)`", row[0]), re.fullmatch(r"\s*`([^`]*)`\s*", row[-1])) for row in rows]
+    return {error[0] if error else None: example.group(1) for error, example in spans}
 
 
 def run_here(code):
@@ -128,3 +143,29 @@ def test_class_example_runs_as_a_unittest_file(tmp_path, spelling, passes):
     else:
         assert r.returncode == 1, r.stderr
         assert "AttributeError: module '_zelkor' has no attribute '_RefusedCalls__zelkor_error'" in r.stderr
+
+
+def test_error_table_names_every_error_a_call_raises():
+    assert sorted(error_table(), key=str) == sorted(RAISED + [None], key=str)
+
+
+@pytest.mark.parametrize("error", RAISED)
+def test_error_table_examples_raise_the_error_of_their_row(error):
+    import _zelkor
+    table = error_table()
+    classes = {name: eval(name, {"_zelkor": _zelkor}) for name in RAISED}
+    with pytest.raises(BaseException) as info:
+        exec(table[error], {"np": np, "_zelkor": _zelkor})
+    # an except clause of any other row would miss it
+    assert [name for name, cls in classes.items() if isinstance(info.value, cls)] == [error], info.value
+
+
+def test_error_table_example_of_an_ending_ends_the_process():
+    code = "import numpy as np\nimport _zelkor\nprint('before', flush=True)\n%s\nprint('after')\n"
+    r = subprocess.run([sys.executable, "-c", code % error_table()[None]], capture_output=True, text=True,
+                       timeout=SUBPROCESS_SECONDS)
+    # status 1 after the library's own message, not after a Python exception;
+    # the example gives LAPACK an illegal argument, which LAPACK reports
+    assert r.returncode == 1 and "Traceback" not in r.stderr, r.stderr
+    before, message = r.stdout.split("\n", 1)
+    assert before == "before" and "illegal value" in message and "after" not in message

@@ -165,6 +165,34 @@ def test_help_is_the_usage(checkout, unimportable, command, args):
         assert doc.split("\n")[0] in out
 
 
+def switches(commands):
+    """{switch: the first of commands whose usage describes it}."""
+    found = {}
+    for command in commands:
+        for switch in COMMANDS[command]:
+            found.setdefault(switch, command)
+    return found
+
+
+SHELL = switches(c for c in COMMANDS if not c.endswith(".py"))
+PYTHON = switches(c for c in COMMANDS if c.endswith(".py"))
+
+
+@pytest.mark.parametrize("switch", sorted(set(SHELL) & set(PYTHON)))
+def test_commands_and_scripts_describe_a_switch_alike(checkout, unimportable, switch):
+    """A switch that both a bash command and a Python script read is
+    described by the same lines in their usages: the line naming it and the
+    indented lines after it."""
+    described = []
+    for command in (SHELL[switch], PYTHON[switch]):
+        status, out, err = run(checkout, command, ["--help"], **python_switches(command, unimportable))
+        assert (status, err) == (0, "")
+        found = re.search(r"^  %s\b.*\n(   .*\n)*" % switch, out, re.M)
+        assert found, "%s --help does not describe %s:\n%s" % (command, switch, out)
+        described.append(found.group(0))
+    assert described[0] == described[1], (SHELL[switch], PYTHON[switch])
+
+
 @pytest.mark.parametrize("command, args, why", [
     ("tools/install-extra", [], "takes 1 argument, not 0"),
     ("tools/install-extra", ["plot", "test"], "takes 1 argument, not 2"),

@@ -10,8 +10,8 @@ prints or writes anything (a script that is also imported calls them under
 
 The usage is the script's docstring after its synopsis ("usage: python
 <script> <arguments>", the script named by its path in the checkout), then
-the environment variables it reads, each described from SWITCHES below, the
-one place they are described.
+the environment variables it reads, each described as tools/switches.txt
+does, the one place they are described (for tools/usage.sh too).
 
 Imported from the scripts' folders through a module tools.py there, whose
 package path is this folder: `from tools.usage import take`.
@@ -22,15 +22,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 
-SWITCHES = {
-    "ZK_WHEEL_BUILD": "the build tree of the installed extension, looked at\n"
-                      "before the trees of build/ (relative to the checkout, or\n"
-                      "absolute); its data give the platform stamp",
-    "ZK_FUZZ_ALLOWED": "the pattern of the process endings the routine makes by\n"
-                       "design: status 1 and an output that matches it (unset or\n"
-                       "empty: none)",
-    "CC": "the C compiler (default: cc)",
-}
+SWITCHES = os.path.join(os.path.dirname(os.path.realpath(__file__)), "switches.txt")
 
 
 def script_name(path=None):
@@ -42,22 +34,24 @@ def script_name(path=None):
 
 
 def environment(names):
-    """The lines "environment:" and one description per switch (the name
-    on a line of its own when it is long)."""
-    lines = ["environment:"]
-    for name in names:
-        first = "  " + name
-        if len(first) > 17:
-            lines.append(first)
-            first = ""
-        for text in SWITCHES[name].split("\n"):
-            lines.append("%-17s %s" % (first, text))
-            first = ""
-    return "\n".join(lines)
+    """The lines "environment:" and, for each switch of names, its
+    description in tools/switches.txt: the line that names it and the
+    indented lines after it. KeyError for a switch not described there."""
+    blocks, name = {}, None
+    with open(SWITCHES) as f:
+        for line in f:
+            if line.startswith("  ") and not line.startswith("   "):
+                name = line.split()[0]
+                blocks[name] = line
+            elif line.startswith("   ") and name is not None:
+                blocks[name] += line
+            else:
+                name = None
+    return "environment:\n" + "".join(blocks[n] for n in names)
 
 
 def _described(doc, names):
-    return doc.strip() + ("\n\n" + environment(names) if names else "")
+    return doc.strip() + ("\n\n" + environment(names).rstrip("\n") if names else "")
 
 
 def _refuse(name, why, synopsis):
@@ -86,7 +80,7 @@ class Command:
 
     doc: its docstring; forms: its arguments as the synopsis writes them
     (a list of strings for a script of several forms); names: the
-    environment variables it reads (keys of SWITCHES)."""
+    environment variables it reads (described in tools/switches.txt)."""
 
     def __init__(self, doc, forms="", names=()):
         self.name = script_name()

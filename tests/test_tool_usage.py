@@ -53,12 +53,16 @@ COMMANDS = {
     "tests/robustness/fuzz_worker.py": {"ZK_FUZZ_ALLOWED"},
     "tests/robustness/batch_server.py": set(),
     "python/tools/zelkor_f2py.py": set(),
+    # every Python file of tools/ that runs as a script
+    **{"tools/" + p.name: set() for p in sorted((ROOT / "tools").glob("*.py"))
+       if 'if __name__ == "__main__":' in p.read_text()},
 }
 # Python script: arguments it takes (without them it refuses their absence)
 TAKES = {"bench/bench_callback_arrays.py": ["--before", "old"], "python/tools/zelkor_f2py.py": ["python", "out"],
          "tests/faces/faces.py": ["checks.json", "math"], "tests/histories/histories.py": ["umat_lamina"],
          "tests/robustness/fuzz_worker.py": ["attributes", "math", "prefix"],
-         "tests/robustness/batch_server.py": ["name"]}
+         "tests/robustness/batch_server.py": ["name"], "tools/requirements.py": ["extra", "none"],
+         "tools/tool_output.py": ["pip", "--", "true"]}
 
 
 @pytest.fixture(scope="module")
@@ -242,6 +246,13 @@ def test_commands_and_scripts_describe_a_switch_alike(checkout, unimportable, sw
      "takes 2 paths with --runtime, not 3"),
     ("python/tools/zelkor_f2py.py", ["--runtime", "--entries", "python", "out"],
      "argument --entries: not allowed with argument --runtime"),
+    ("tools/requirements.py", [], "the following arguments are required: <what>"),
+    ("tools/requirements.py", ["extra"], "the following arguments are required: GROUP"),
+    ("tools/requirements.py", ["extra", "plot", "test"], "unrecognized arguments: test"),
+    ("tools/tool_output.py", ["build", "--log", "build.log", "--", "true"],
+     "the following arguments are required: --title"),
+    ("tools/tool_output.py", ["pip", "--"], "the following arguments are required: COMMAND"),
+    ("tools/lint_vocabulary.py", [".", "src"], "unrecognized arguments: src"),
 ])
 def test_what_a_command_does_not_take_is_refused(checkout, unimportable, command, args, why):
     """Status 2, the reason and the synopsis on the standard error (a

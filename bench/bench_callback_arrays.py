@@ -21,7 +21,8 @@ import os
 import subprocess
 import sys
 
-from tools.usage import Parser, positive
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
 
 SIZES = (1, 10, 1000, 100000)
 
@@ -91,12 +92,12 @@ def run_round(folder, contact, hi):
 
 
 def main():
-    parser = Parser(__doc__)
+    parser = usage.parser(__doc__)
     parser.add_argument("--before", required=True, metavar="DIR",
                         help="folder of the _zelkor extension before the change")
     parser.add_argument("--after", default="", metavar="DIR", help="folder of the _zelkor extension after the change"
                                                                    " (default: the installed one)")
-    parser.add_argument("--rounds", type=positive, default=7, metavar="N", help="rounds (default: 7)")
+    parser.add_argument("--rounds", type=usage.positive, default=7, metavar="N", help="rounds (default: 7)")
     opts = parser.parse_args()
     import fixtures  # noqa: F401 - tests/fixtures as `fixtures`
     from fixtures.contact import LAWS

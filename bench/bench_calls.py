@@ -1,8 +1,12 @@
 """Call overhead of small utility routines, side by side with the closest
 NumPy expression on the same data.  Run by hand: python bench/bench_calls.py"""
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import timeit
 

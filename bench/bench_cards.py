@@ -2,9 +2,13 @@
 run.  Reading time should grow with the card: targets at most 15x and 150x
 the base time.  Run by hand after tools/run-tests has installed the module:
     .venv/bin/python bench/bench_cards.py"""
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import pathlib
 import tempfile

@@ -6,9 +6,13 @@ Targets: getfdf8 <= 0.25 and getstrainenergy8 <= 0.1 of the NumPy time.
 
 Run by hand: python bench/bench_dg8.py
 """
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import timeit
 

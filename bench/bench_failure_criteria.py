@@ -6,9 +6,13 @@ most 0.6 of the same polynomial evaluated in pure Python with math.
 
 Run by hand: python bench/bench_failure_criteria.py
 """
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import math
 import timeit

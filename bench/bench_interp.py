@@ -5,9 +5,13 @@ Run by hand once the extension is installed (bash tools/install):
 Prints calls per second of each side and their ratio (ours / reference;
 above 1 means faster).
 """
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import timeit
 

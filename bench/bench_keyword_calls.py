@@ -12,9 +12,13 @@ with str.format, which takes such a dictionary as it is); that share is the
 interpreter's, not the module's.
 
 Run by hand: .venv/bin/python bench/bench_keyword_calls.py"""
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import numpy as np
 

@@ -9,9 +9,13 @@
 
 Run by hand: python bench/bench_laminate.py
 """
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import one_blas_thread  # before NumPy: one BLAS thread, its configuration printed
 import numpy as np

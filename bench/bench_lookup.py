@@ -8,9 +8,13 @@ Goals: a routine read within 30 ns of the plain attribute, wherever the
 routine stands in the table; the product call <= 0.5 of `a @ b`.
 
 Run by hand: .venv/bin/python bench/bench_lookup.py"""
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import types
 

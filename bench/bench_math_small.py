@@ -3,9 +3,13 @@ matrices, side by side with numpy.linalg.inv and a @ b on the same data.
 
 Run by hand: .venv/bin/python bench/bench_math_small.py
 """
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import timeit
 

@@ -9,9 +9,13 @@ formulas on the same data:
 
 Run by hand after `bash tools/run-tests`: .venv/bin/python bench/bench_micromechanic.py
 """
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import timeit
 

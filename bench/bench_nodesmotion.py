@@ -3,9 +3,13 @@ into the element columns with getnodesmotion, beside a vectorised NumPy gather
 into the same layout (searchsorted for the node slots, einsum for the frame
 turns).  Target: at most 0.5x the NumPy time.
 Run by hand: python bench/bench_nodesmotion.py"""
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import timeit
 

@@ -5,9 +5,13 @@ side for both sizes, best of interleaved rounds.  The time per ply should stay
 flat: target ratio (per ply at 30,000) / (per ply at 40) <= 2 for each.
 
 Run by hand: .venv/bin/python bench/bench_section_plies.py"""
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import pathlib
 import tempfile

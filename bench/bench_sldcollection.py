@@ -5,9 +5,13 @@ Run by hand with the extension on the path, e.g.
 camplitude on a 50-point table should take at most 0.25 times as long as
 PchipInterpolator(x, y)(xvalue) on the same data.
 """
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import timeit
 

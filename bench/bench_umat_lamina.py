@@ -6,16 +6,18 @@ same arguments.  The ratio is what our module and the law add to f2py's own
 argument handling.  Goal: time ratio <= 1.25.
 
 Run by hand: .venv/bin/python bench/bench_umat_lamina.py (needs a C compiler)"""
-from tools.usage import take
+import os
+import sys
 
-take(__doc__, names=("CC",))  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__, "CC").parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import importlib.util
-import os
 import pathlib
 import re
 import subprocess
-import sys
 import sysconfig
 import tempfile
 

@@ -7,9 +7,13 @@ side with NumPy on the same data.  Run by hand: python bench/bench_vectorsort.py
     (it orders nothing): compared with NumPy's a[mask - 1] = b[mask - 1], and,
     for the whole call chain of "sort a vector", with argsort plus take.
 """
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 import timeit
 

@@ -4,9 +4,13 @@ inverted and checked by math, a monotone interpolation of a stress-strain
 curve and a text as the card readers see it.  Run it once the extension is
 installed (bash tools/install, or bash tools/run-example):
 .venv/bin/python examples/example.py"""
-from tools.usage import take
+import os
+import sys
 
-take(__doc__)  # first: -h and --help print the text above, an argument is refused
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import usage
+
+usage.parser(__doc__).parse_args()  # first: -h and --help print the text above, an argument is refused
 
 from importlib.metadata import version
 

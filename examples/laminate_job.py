@@ -15,14 +15,19 @@ including results.json (the numbers printed here) and, when matplotlib is
 importable (bash tools/install-extra plot adds it to .venv), path.png: the
 load path beside the failure indices of every ply.
 """
-if __name__ == "__main__":
-    # The arguments, looked at before anything is imported or written.
-    from tools.usage import take
-    take(__doc__, "[WORKSPACE]", count=(0, 1))
-
-import json
 import os
 import sys
+
+if __name__ == "__main__":
+    # The arguments, looked at before anything else is imported or written.
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+    import usage
+    _parser = usage.parser(__doc__)
+    _parser.add_argument("workspace", nargs="?", metavar="WORKSPACE",
+                         help="the folder the job writes (default: a new temporary directory)")
+    _args = _parser.parse_args()
+
+import json
 import tempfile
 
 import numpy as np
@@ -340,5 +345,5 @@ def main(workspace):
 
 
 if __name__ == "__main__":
-    ws = sys.argv[1] if len(sys.argv) > 1 else tempfile.mkdtemp(prefix="zelkor-job-")
+    ws = tempfile.mkdtemp(prefix="zelkor-job-") if _args.workspace is None else _args.workspace
     sys.exit(1 if main(os.path.abspath(ws)) else 0)

@@ -23,14 +23,16 @@ difference, not to excuse one: recorded bits are compared exactly.
 Run as a script, it prints the description of the platform it runs on, a
 field a line: .venv/bin/python tests/platform_info.py
 """
-if __name__ == "__main__":
-    from tools.usage import take
-    take(__doc__, names=("ZK_WHEEL_BUILD",))  # before anything is imported
 import ctypes
 import glob
 import os
 import platform
 import sys
+
+if __name__ == "__main__":  # the arguments, before the build tree is looked at
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+    import usage
+    usage.parser(__doc__, "ZK_WHEEL_BUILD").parse_args()
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import build_tree  # noqa: E402

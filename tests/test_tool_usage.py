@@ -4,8 +4,8 @@ anything, and refuse an option they do not know, a wrong number of arguments
 and an environment switch of another value with status 2, before they do
 anything: each run in a copy of the checkout's tracked files, which stays as
 it was (no .venv, no build tree, no log, no workspace, no recorded data).  A
-Python script does so before it imports NumPy or the extension: it runs where
-both fail to import."""
+Python script does so with argparse, before it imports NumPy or the
+extension: it runs where both fail to import."""
 import ast
 import os
 import re
@@ -53,10 +53,16 @@ COMMANDS = {
     "tests/robustness/fuzz_worker.py": {"ZK_FUZZ_ALLOWED"},
     "tests/robustness/batch_server.py": set(),
     "python/tools/zelkor_f2py.py": set(),
+    # every Python file of tools/ that runs as a script
+    **{"tools/" + p.name: set() for p in sorted((ROOT / "tools").glob("*.py"))
+       if 'if __name__ == "__main__":' in p.read_text()},
 }
-# the Python scripts with options (argparse), which say so in their own words
-OPTIONS = {"bench/bench_callback_arrays.py", "tests/faces/record.py", "tests/histories/record.py",
-           "tests/core/test_message_table.py", "python/tools/zelkor_f2py.py"}
+# Python script: arguments it takes (without them it refuses their absence)
+TAKES = {"bench/bench_callback_arrays.py": ["--before", "old"], "python/tools/zelkor_f2py.py": ["python", "out"],
+         "tests/faces/faces.py": ["checks.json", "math"], "tests/histories/histories.py": ["umat_lamina"],
+         "tests/robustness/fuzz_worker.py": ["attributes", "math", "prefix"],
+         "tests/robustness/batch_server.py": ["name"], "tools/requirements.py": ["extra", "none"],
+         "tools/tool_output.py": ["pip", "--", "true"]}
 
 
 @pytest.fixture(scope="module")
@@ -148,7 +154,7 @@ def python_switches(command, unimportable):
     # and so do the others, whatever else they are given
     ("tools/install-extra", ["plot", "test", "--help"]),
     ("examples/laminate_job.py", ["--unknown", "-h"]),
-    ("tests/robustness/fuzz_worker.py", ["routine", "-h"]),
+    ("tests/robustness/fuzz_worker.py", ["-h", "routine"]),
     ("bench/bench_callback_arrays.py", ["--unknown", "--help"]),
 ])
 def test_help_is_the_usage(checkout, unimportable, command, args):
@@ -163,6 +169,34 @@ def test_help_is_the_usage(checkout, unimportable, command, args):
     if command.endswith(".py"):
         doc = ast.get_docstring(ast.parse((ROOT / command).read_text()))
         assert doc.split("\n")[0] in out
+
+
+def switches(commands):
+    """{switch: the first of commands whose usage describes it}."""
+    found = {}
+    for command in commands:
+        for switch in COMMANDS[command]:
+            found.setdefault(switch, command)
+    return found
+
+
+SHELL = switches(c for c in COMMANDS if not c.endswith(".py"))
+PYTHON = switches(c for c in COMMANDS if c.endswith(".py"))
+
+
+@pytest.mark.parametrize("switch", sorted(set(SHELL) & set(PYTHON)))
+def test_commands_and_scripts_describe_a_switch_alike(checkout, unimportable, switch):
+    """A switch that both a bash command and a Python script read is
+    described by the same lines in their usages: the line naming it and the
+    indented lines after it."""
+    described = []
+    for command in (SHELL[switch], PYTHON[switch]):
+        status, out, err = run(checkout, command, ["--help"], **python_switches(command, unimportable))
+        assert (status, err) == (0, "")
+        found = re.search(r"^  %s\b.*\n(   .*\n)*" % switch, out, re.M)
+        assert found, "%s --help does not describe %s:\n%s" % (command, switch, out)
+        described.append(found.group(0))
+    assert described[0] == described[1], (SHELL[switch], PYTHON[switch])
 
 
 @pytest.mark.parametrize("command, args, why", [
@@ -182,45 +216,55 @@ def test_help_is_the_usage(checkout, unimportable, command, args):
     ("bench/run-cxx", ["bench_shell", "bench_tangent"], "takes 1 argument, not 2"),
     ("bench/run-cxx", ["--list"], "unknown option '--list'"),
     ("bench/run-cxx", ["bench_nothing"], "no C++ benchmark 'bench_nothing' (bench/bench_nothing.cpp)"),
-    ("examples/laminate_job.py", ["-h/"], "unknown option '-h/'"),
-    ("examples/laminate_job.py", ["one", "two"], "takes at most 1 argument, not 2"),
-    # every Python script refuses an option it does not know
-    *[(c, ["--unknown"], "unrecognized arguments: --unknown" if c in OPTIONS else "unknown option '--unknown'")
-      for c in COMMANDS if c.endswith(".py") and c not in ("bench/bench_callback_arrays.py",
-                                                             "python/tools/zelkor_f2py.py")],
-    ("bench/bench_callback_arrays.py", ["--before", "old", "--unknown"], "unrecognized arguments: --unknown"),
-    ("python/tools/zelkor_f2py.py", ["--unknown", "python", "out"], "unrecognized arguments: --unknown"),
-    ("bench/bench_calls.py", ["1"], "takes no argument, not 1"),
+    # the Python scripts: argparse's reasons
+    ("examples/laminate_job.py", ["-h/"], "argument -h/--help: ignored explicit argument '/'"),
+    ("examples/laminate_job.py", ["one", "two"], "unrecognized arguments: two"),
+    # every Python script refuses an option it does not know, beside the arguments it takes
+    *[(c, ["--unknown"] + TAKES.get(c, []), "unrecognized arguments: --unknown") for c in COMMANDS
+      if c.endswith(".py")],
+    ("bench/bench_calls.py", ["1"], "unrecognized arguments: 1"),
     ("bench/bench_callback_arrays.py", [], "the following arguments are required: --before"),
     ("bench/bench_callback_arrays.py", ["--before", "old", "--rounds", "0"],
      "argument --rounds: a whole number of 1 or more, not '0'"),
-    ("examples/example.py", ["workspace"], "takes no argument, not 1"),
-    ("tests/mechanics/recorded_results.py", ["all"], "takes no argument, not 1"),
+    ("examples/example.py", ["workspace"], "unrecognized arguments: workspace"),
+    ("tests/mechanics/recorded_results.py", ["all"], "unrecognized arguments: all"),
     ("tests/histories/record.py", ["-j", "-2"], "argument -j: a whole number of 1 or more, not '-2'"),
+    ("tests/faces/record.py", ["-j", "many"], "argument -j: a whole number of 1 or more, not 'many'"),
     ("tests/core/test_message_table.py", ["--record", "all"], "unrecognized arguments: all"),
-    ("tests/robustness/fuzz_worker.py", [], "takes 3 to 4 arguments, not 0"),
-    ("tests/robustness/fuzz_worker.py", ["routine", "math", "prefix"], "takes 4 arguments for routine, not 3"),
-    ("tests/robustness/fuzz_worker.py", ["attributes", "math", "nrsafe", "prefix"],
-     "takes 3 arguments for attributes, not 4"),
+    ("tests/robustness/fuzz_worker.py", [], "the following arguments are required: <batch>"),
+    ("tests/robustness/fuzz_worker.py", ["routine", "math", "prefix"],
+     "the following arguments are required: <scratch prefix>"),
+    ("tests/robustness/fuzz_worker.py", ["attributes", "math", "nrsafe", "prefix"], "unrecognized arguments: prefix"),
     ("tests/robustness/fuzz_worker.py", ["routines", "math", "nrsafe", "prefix"],
-     "a batch is routine, memory or attributes, not 'routines'"),
-    ("tests/robustness/batch_server.py", [], "takes 1 to 2 arguments, not 0"),
-    ("tests/robustness/batch_server.py", ["name", "worker.py", "more"], "takes 1 to 2 arguments, not 3"),
-    ("tests/faces/faces.py", ["checks.json"], "takes at least 2 arguments, not 1"),
-    ("tests/histories/histories.py", [], "takes at least 1 argument, not 0"),
+     "argument <batch>: invalid choice: 'routines' (choose from 'routine', 'memory', 'attributes')"),
+    ("tests/robustness/batch_server.py", [], "the following arguments are required: <name>"),
+    ("tests/robustness/batch_server.py", ["name", "worker.py", "more"], "unrecognized arguments: more"),
+    ("tests/faces/faces.py", ["checks.json"], "the following arguments are required: <module>"),
+    ("tests/histories/histories.py", [], "the following arguments are required: <routine>"),
     ("python/tools/zelkor_f2py.py", ["python"], "takes 2 or 3 paths, not 1"),
     ("python/tools/zelkor_f2py.py", ["--runtime", "fortranobject.c", "out", "more"],
      "takes 2 paths with --runtime, not 3"),
     ("python/tools/zelkor_f2py.py", ["--runtime", "--entries", "python", "out"],
      "argument --entries: not allowed with argument --runtime"),
+    ("tools/requirements.py", [], "the following arguments are required: <what>"),
+    ("tools/requirements.py", ["extra"], "the following arguments are required: GROUP"),
+    ("tools/requirements.py", ["extra", "plot", "test"], "unrecognized arguments: test"),
+    ("tools/tool_output.py", ["build", "--log", "build.log", "--", "true"],
+     "the following arguments are required: --title"),
+    ("tools/tool_output.py", ["pip", "--"], "the following arguments are required: COMMAND"),
+    ("tools/lint_vocabulary.py", [".", "src"], "unrecognized arguments: src"),
 ])
 def test_what_a_command_does_not_take_is_refused(checkout, unimportable, command, args, why):
-    """Status 2, the reason and the synopsis on the standard error, nothing
-    on the standard output."""
+    """Status 2, the reason and the synopsis on the standard error (a
+    Python script's as argparse writes them: the synopsis first, the reason
+    last), nothing on the standard output."""
     status, out, err = run(checkout, command, args, **python_switches(command, unimportable))
     assert (status, out) == (2, "")
-    assert err.startswith("%s: %s" % (command, why))
-    assert synopsis(command) in err
+    if command.endswith(".py"):
+        assert err.startswith(synopsis(command)) and err.endswith(": error: %s\n" % why), err
+    else:
+        assert err.startswith("%s: %s" % (command, why))
+        assert synopsis(command) in err
 
 
 @pytest.mark.parametrize("command, args, switches, accepted", [

@@ -26,7 +26,7 @@ import pathlib
 import re
 import sys
 
-ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+CHECKOUT = pathlib.Path(__file__).resolve().parent.parent
 FUNCTION_LIMIT = 120
 
 # (what, pattern, files where it may stand)
@@ -203,14 +203,19 @@ def fixed_size_departures(rel, code, lines, vocabulary):
     return sorted(found)
 
 
-def main():
-    if not (ROOT / VOCABULARY_HEADER).is_file():
-        print(f"vocabulary lint: {ROOT} is no checkout of the library (no {VOCABULARY_HEADER})", file=sys.stderr)
+def main(argv):
+    import usage  # beside this file
+    parser = usage.parser(__doc__)
+    parser.add_argument("root", nargs="?", type=pathlib.Path, default=CHECKOUT, metavar="ROOT",
+                        help="the checkout whose sources are read (default: this one)")
+    root = parser.parse_args(argv).root
+    if not (root / VOCABULARY_HEADER).is_file():
+        print(f"vocabulary lint: {root} is no checkout of the library (no {VOCABULARY_HEADER})", file=sys.stderr)
         return 2
     failures = 0
-    vocabulary = vocabulary_names(strip((ROOT / VOCABULARY_HEADER).read_text()))
-    for path in sorted((ROOT / "src").rglob("*.[ch]pp")):
-        rel = path.relative_to(ROOT).as_posix()
+    vocabulary = vocabulary_names(strip((root / VOCABULARY_HEADER).read_text()))
+    for path in sorted((root / "src").rglob("*.[ch]pp")):
+        rel = path.relative_to(root).as_posix()
         code = strip(path.read_text())
         lines = code.splitlines()
         for k, what in fixed_size_departures(rel, code, lines, vocabulary):
@@ -239,4 +244,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -172,25 +172,28 @@ def install(needed, held, where):
 
 
 def main(argv):
+    import usage  # beside this file
+    parser = usage.parser(__doc__)
+    what = parser.add_subparsers(dest="what", metavar="<what>", required=True)
+    what.add_parser("environment", help="the environment's requirements")
+    what.add_parser("extra", help="an optional dependency group").add_argument("group", metavar="GROUP")
+    args = parser.parse_args(argv)
     where = os.path.relpath(sys.prefix, ROOT) if sys.prefix.startswith(ROOT + os.sep) else sys.prefix
     pyproject = load()
     held = environment(pyproject)
-    if argv == ["environment"]:
+    if args.what == "environment":
         return install(held, held, where)
-    if len(argv) == 2 and argv[0] == "extra":
-        try:
-            needed = group(pyproject, argv[1])
-        except KeyError as e:
-            print(e.args[0], file=sys.stderr)
-            return 2
-        status = install(needed, held, where)
-        if status == 0:
-            print("%s: group %s in place: %s (the environment's requirements held: %s)" % (
-                where, argv[1], ", ".join("%s %s" % (n.name, installed_version(n.name)) for n in needed.values()),
-                ", ".join(str(n) for n in held.values() if n.range.startswith("=="))))
-        return status
-    print("usage: requirements.py environment | extra GROUP", file=sys.stderr)
-    return 2
+    try:
+        needed = group(pyproject, args.group)
+    except KeyError as e:
+        print(e.args[0], file=sys.stderr)
+        return 2
+    status = install(needed, held, where)
+    if status == 0:
+        print("%s: group %s in place: %s (the environment's requirements held: %s)" % (
+            where, args.group, ", ".join("%s %s" % (n.name, installed_version(n.name)) for n in needed.values()),
+            ", ".join(str(n) for n in held.values() if n.range.startswith("=="))))
+    return status
 
 
 if __name__ == "__main__":

@@ -296,24 +296,20 @@ def ctest_mode(command, log, title):
 
 
 def main(argv):
-    usage = ("usage: tool_output.py pip -- COMMAND ...\n"
-             "       tool_output.py build --log FILE --title TEXT -- COMMAND ...\n"
-             "       tool_output.py ctest --log FILE --title TEXT -- COMMAND ...")
-    if "--" not in argv or not argv or argv[0] not in ("pip", "build", "ctest"):
-        sys.exit(usage)
-    cut = argv.index("--")
-    options, command = argv[1:cut], argv[cut + 1:]
-    if not command:
-        sys.exit(usage)
-    if argv[0] == "pip":
+    import usage  # beside this file
+    parser = usage.parser(__doc__)
+    modes = parser.add_subparsers(dest="mode", metavar="<mode>", required=True)
+    for name, what in (("pip", "pip's output"), ("build", "a build's output"), ("ctest", "ctest's output")):
+        options = "" if name == "pip" else " --log FILE --title TEXT"
+        mode = modes.add_parser(name, help=what, usage="%(prog)s" + options + " -- COMMAND ...")
         if options:
-            sys.exit(usage)
-        return pip_mode(command)
-    named = dict(zip(options[::2], options[1::2]))
-    if len(options) != 4 or sorted(named) != ["--log", "--title"]:
-        sys.exit(usage)
-    mode = build_mode if argv[0] == "build" else ctest_mode
-    return mode(command, named["--log"], named["--title"])
+            mode.add_argument("--log", required=True, metavar="FILE", help="the log of the whole output")
+            mode.add_argument("--title", required=True, metavar="TEXT", help="what is built or tested")
+        mode.add_argument("command", nargs="+", metavar="COMMAND", help="the command run, with its arguments")
+    args = parser.parse_args(argv)
+    if args.mode == "pip":
+        return pip_mode(args.command)
+    return (build_mode if args.mode == "build" else ctest_mode)(args.command, args.log, args.title)
 
 
 if __name__ == "__main__":

@@ -7,51 +7,20 @@
 # the first line that is not a comment, without their "# ". Its first
 # paragraph is the synopsis ("usage: bash tools/NAME ..."), which a refusal
 # repeats. A line "environment: NAME ..." lists the environment switches the
-# command reads; the usage describes each there from ZK_SWITCHES below, the one
-# place they are described.
-
-declare -A ZK_SWITCHES=(
-  [ZK_VENV]="the Python environment the commands make and use
-(default: .venv of the checkout)"
-  [ZK_WHEEL_BUILD]="the build tree of the extension (default: build/wheel;
-relative to the checkout, or absolute); a new tree takes its
-compiler and flags from CC, CXX, CFLAGS and CXXFLAGS"
-  [ZK_WERROR]="1: warnings are errors in the tree built; 0: they are
-warnings; unset or empty: the tree keeps its setting (a new
-tree: errors, as CI builds)"
-  [ZK_SANITIZE]="1: the whole suite on a build with AddressSanitizer and
-UndefinedBehaviorSanitizer (build/wheel-san, .venv-san);
-thread: the C++ tests alone on a build with ThreadSanitizer
-(build/cxx-tsan); unset, empty or 0: the plain build"
-  [ZK_SAN_VENV]="the environment of the ZK_SANITIZE=1 run
-(default: .venv-san of the checkout)"
-  [ZK_FUSED_MARCH]="the target of -march= (default: x86-64-v4)"
-  [ZK_FUSED_BUILD]="the build tree (default: build/fused-ops; a new one for
-another compiler)"
-  [CC]="the C compiler CMake takes when it configures a new tree"
-  [CXX]="the C++ compiler CMake takes when it configures a new tree"
-  [CFLAGS]="the C compiler's flags CMake takes in a new tree"
-  [CXXFLAGS]="the C++ compiler's flags CMake takes in a new tree"
-  [CMAKE_BUILD_PARALLEL_LEVEL]="the build's parallel jobs (default: the number of cores)"
-)
+# command reads; the usage describes each there as tools/switches.txt does,
+# the one place they are described.
 
 # zk_usage FILE: the usage of the command FILE, its switches described.
 zk_usage() {
-  local line name text
+  local line name
   while IFS= read -r line; do
     case "$line" in
       "environment: "*)
         echo "environment:"
         for name in ${line#environment: }; do
-          local first="  $name"
-          if [ ${#first} -gt 17 ]; then
-            echo "$first"
-            first=""
-          fi
-          while IFS= read -r text; do
-            printf '%-17s %s\n' "$first" "$text"
-            first=""
-          done <<<"${ZK_SWITCHES[$name]}"
+          # the line naming the switch and the indented lines after it
+          awk -v name="$name" '/^  [^ ]/ { on = $1 == name } /^[^ ]|^$/ { on = 0 } on' \
+            "$(dirname "${BASH_SOURCE[0]}")/switches.txt"
         done
         ;;
       *) printf '%s\n' "$line" ;;

@@ -19,22 +19,16 @@ import os
 import sys
 
 NAME = "python/tools/zelkor_f2py.py"
-USAGE = ("python %s [--entries] <python dir> <output dir> [<src dir>]\n"
-         "       python %s --runtime <NumPy's fortranobject.c> <output file>") % (NAME, NAME)
-
-
-class _Parser(argparse.ArgumentParser):
-    def error(self, message):
-        sys.stderr.write("%s: %s\n%s(python %s --help tells more)\n" % (NAME, message, self.format_usage(), NAME))
-        sys.exit(2)
+USAGE = ("%(prog)s [--entries] <python dir> <output dir> [<src dir>]\n"
+         "       %(prog)s --runtime <NumPy's fortranobject.c> <output file>")
 
 
 def arguments(argv):
     """The options and paths of the command line argv (without the program):
     -h or --help prints the usage and exits 0; what the driver does not take
     is refused with status 2."""
-    parser = _Parser(prog=NAME, usage=USAGE, description=__doc__.strip(), allow_abbrev=False,
-                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(prog="python " + NAME, usage=USAGE, description=__doc__.strip(),
+                                     allow_abbrev=False, formatter_class=argparse.RawDescriptionHelpFormatter)
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--entries", action="store_true", help="only the library entries and their declarations")
     mode.add_argument("--runtime", action="store_true", help="the corrected copy of f2py's runtime")

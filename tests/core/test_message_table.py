@@ -18,8 +18,9 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 if __name__ == "__main__":  # the arguments, before anything is imported or written
-    from tools.usage import Parser
-    _parser = Parser(__doc__, names=("ZK_WHEEL_BUILD",))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+    import usage
+    _parser = usage.parser(__doc__, "ZK_WHEEL_BUILD")
     _parser.add_argument("--record", action="store_true", help="record data/message_table.json anew")
     if not _parser.parse_args().record:
         import pytest

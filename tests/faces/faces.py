@@ -50,10 +50,13 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 # tests/, for its shared modules (this file also runs as a script, from tests/faces)
 if os.path.dirname(HERE) not in sys.path:
     sys.path.insert(0, os.path.dirname(HERE))
-ARGUMENTS = "<checks file> <module> ..."  # of the script
-if __name__ == "__main__":
-    from tools.usage import take
-    take(__doc__, ARGUMENTS, count=(2, None))  # before anything is imported
+if __name__ == "__main__":  # the arguments, before anything is imported
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+    import usage
+    _parser = usage.parser(__doc__)
+    _parser.add_argument("checks", metavar="<checks file>", help="the check messages of every routine (JSON)")
+    _parser.add_argument("modules", nargs="+", metavar="<module>", help="a module object whose routines to derive")
+    _args = _parser.parse_args()
 import cores  # noqa: E402
 from subprocess_bound import SUBPROCESS_SECONDS  # noqa: E402
 
@@ -933,20 +936,20 @@ def derive_all(modules, checks, jobs=None):
     return {m: done[m] for m in modules}
 
 
-def main(argv):
+def main(args, refuse):
+    """The script: args its arguments, refuse(why) refuses them."""
     import warnings
     warnings.simplefilter("ignore")
     import _zelkor
-    unknown = sorted(set(argv[2:]) - set(modules_with_routines()))
+    unknown = sorted(set(args.modules) - set(modules_with_routines()))
     if unknown:
-        from tools.usage import Command
-        Command(__doc__, ARGUMENTS).refuse("no module object with routines named %s" % ", ".join(unknown))
-    with open(argv[1]) as f:
+        refuse("no module object with routines named %s" % ", ".join(unknown))
+    with open(args.checks) as f:
         checks = json.load(f)
-    out = {m: derive_module(_zelkor, m, checks.get(m, {})) for m in argv[2:]}
+    out = {m: derive_module(_zelkor, m, checks.get(m, {})) for m in args.modules}
     sys.stdout.write(json.dumps(out))
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(main(_args, _parser.error))

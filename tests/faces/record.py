@@ -31,12 +31,13 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from tools.usage import Parser, positive  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import usage  # noqa: E402
 
 
 def main(argv=None):
-    ap = Parser(__doc__, names=("ZK_WHEEL_BUILD",))
-    ap.add_argument("-j", type=positive, default=None, metavar="N", help="worker processes")
+    ap = usage.parser(__doc__, "ZK_WHEEL_BUILD")
+    ap.add_argument("-j", type=usage.positive, default=None, metavar="N", help="worker processes")
     ap.add_argument("modules", nargs="*", help="module objects (default: every one with routines)")
     opts = ap.parse_args(argv)
     import build_tree

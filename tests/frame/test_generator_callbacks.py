@@ -9,9 +9,9 @@ import sys
 import pytest
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    from tools.usage import take
-    take(__doc__)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+    import usage
+    usage.parser(__doc__).parse_args()
     sys.exit(pytest.main([__file__]))
 
 from subprocess_bound import SUBPROCESS_SECONDS  # noqa: E402

@@ -50,10 +50,12 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-ARGUMENTS = "<routine> ..."  # of the script
-if __name__ == "__main__":
-    from tools.usage import take
-    take(__doc__, ARGUMENTS, count=(1, None))  # before anything is imported
+if __name__ == "__main__":  # the arguments, before anything is imported
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+    import usage
+    _parser = usage.parser(__doc__)
+    _parser.add_argument("routines", nargs="+", metavar="<routine>", help="a routine whose histories to derive")
+    _args = _parser.parse_args()
 import numpy as np  # noqa: E402
 import cores  # noqa: E402
 from exact_inputs import inverse, matmul, normal  # noqa: E402
@@ -1085,18 +1087,18 @@ def _muesli_to_abq_umat(run, ntens, materl="PLY"):
 
 # ---------------------------------------------------------------- worker
 
-def main(argv):
+def main(args, refuse):
+    """The script: args its arguments, refuse(why) refuses them."""
     import warnings
     warnings.simplefilter("ignore")
-    unknown = sorted(set(argv[1:]) - set(CASES))
+    unknown = sorted(set(args.routines) - set(CASES))
     if unknown:
-        from tools.usage import Command
-        Command(__doc__, ARGUMENTS).refuse("no histories of %s" % ", ".join(unknown))
+        refuse("no histories of %s" % ", ".join(unknown))
     import _zelkor
-    out = {r: derive_routine(_zelkor, r) for r in argv[1:]}
+    out = {r: derive_routine(_zelkor, r) for r in args.routines}
     sys.stdout.write(json.dumps(out))
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(main(_args, _parser.error))

@@ -15,13 +15,15 @@ a change of one of these results on purpose, from a fresh build
 (bash tools/install):
 .venv/bin/python tests/mechanics/recorded_results.py"""
 import json
+import os
 import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))  # tests/, when run as a script
 if __name__ == "__main__":
-    from tools.usage import take
-    take(__doc__, names=("ZK_WHEEL_BUILD",))  # before anything is imported or written
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+    import usage
+    usage.parser(__doc__, "ZK_WHEEL_BUILD").parse_args()  # before anything is imported or written
 
 import numpy as np  # noqa: E402
 from fixtures.plies import CFRP_SHELL, GFRP  # noqa: E402

@@ -339,7 +339,11 @@ def _kill_group(pid):
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.dirname(HERE))
-    from tools.usage import take
-    _args = take(__doc__, "<name> [<worker.py>]", count=(1, 2))
-    serve("\0" + _args[0], _args[1] if len(_args) > 1 else WORKER)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+    import usage
+    _parser = usage.parser(__doc__)
+    _parser.add_argument("name", metavar="<name>", help="the socket's name, without its first NUL")
+    _parser.add_argument("worker", nargs="?", default=WORKER, metavar="<worker.py>",
+                         help="the script whose main(argv) runs a batch (default: fuzz_worker.py)")
+    _args = _parser.parse_args()
+    serve("\0" + _args.name, _args.worker)

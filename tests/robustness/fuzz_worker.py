@@ -39,18 +39,18 @@ import warnings
 import weakref
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-# The command's forms, and its count of arguments for each kind of batch.
-FORMS = ("routine <module> <routine> <scratch prefix>", "memory <module> <routine> <scratch prefix>",
-         "attributes <module> <scratch prefix>")
-KINDS = {"routine": 4, "memory": 4, "attributes": 3}
 if __name__ == "__main__":  # the arguments, before anything is imported
-    from tools.usage import Command
-    _command = Command(__doc__, FORMS, names=("ZK_FUZZ_ALLOWED",))
-    _kind, *_rest = _command.take(count=(3, 4))
-    if _kind not in KINDS:
-        _command.refuse("a batch is routine, memory or attributes, not '%s'" % _kind)
-    if len(_rest) + 1 != KINDS[_kind]:
-        _command.refuse("takes %d arguments for %s, not %d" % (KINDS[_kind], _kind, len(_rest) + 1))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+    import usage
+    _parser = usage.parser(__doc__, "ZK_FUZZ_ALLOWED")
+    _batches = _parser.add_subparsers(metavar="<batch>", required=True)
+    for _kind, _what, _names in (("routine", "the calls of a routine", ("module", "routine")),
+                                 ("memory", "the grown calls of a routine", ("module", "routine")),
+                                 ("attributes", "the data attributes of a module object", ("module",))):
+        _batch = _batches.add_parser(_kind, help=_what)
+        for _name in _names + ("scratch prefix",):
+            _batch.add_argument(_name, metavar="<%s>" % _name)
+    _parser.parse_args()
 
 import numpy as np  # noqa: E402
 

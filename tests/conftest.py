@@ -16,7 +16,6 @@ import numpy as np  # noqa: E402
 import pytest
 
 import build_tree
-import cores
 from subprocess_bound import SUBPROCESS_SECONDS
 
 
@@ -73,13 +72,6 @@ def pytest_timeout_set_timer(item, settings):
 @pytest.hookimpl(optionalhook=True)
 def pytest_timeout_cancel_timer(item):
     faulthandler.cancel_dump_traceback_later()
-
-
-@pytest.hookimpl(optionalhook=True)
-def pytest_xdist_auto_num_workers(config):
-    """-n auto (tools/run-tests, tools/dev): one worker per core the process
-    may run on (taskset -c 0,1: two), not the machine's count."""
-    return cores.CORES
 
 
 @pytest.hookimpl(hookwrapper=True)

@@ -4,10 +4,11 @@ limit in force (a wait past it fails its test and the run goes on; compiled
 code that never returns is ended by the watchdog); every wait for a
 subprocess names a timeout, at most SUBPROCESS_SECONDS
 (tests/subprocess_bound.py), half that limit, so that the test's own report
-comes before the limit's; the workers of -n auto and every
-pool follow the cores the process may run on (tests/cores.py)."""
+comes before the limit's; the workers of -n auto (pytest-xdist's count) and
+every pool follow the cores the process may run on (tests/cores.py)."""
 import ast
 import functools
+import importlib.util
 import os
 import re
 import subprocess
@@ -16,7 +17,6 @@ from pathlib import Path
 
 import pytest
 
-from conftest import run_python
 from subprocess_bound import SUBPROCESS_SECONDS
 
 TESTS = Path(__file__).resolve().parent
@@ -221,14 +221,21 @@ run_python("JOBS = os.cpu_count()")
                                        "8: counts cores"]
 
 
-def test_auto_starts_a_worker_per_core_the_process_may_run_on(tmp_path):
+@pytest.mark.parametrize("variable, workers", [(None, 1), ("2", 2)], ids=["cores", "variable"])
+def test_auto_starts_a_worker_per_core_the_process_may_run_on(tmp_path, variable, workers):
     """-n auto, as tools/run-tests gives it, on a process that may run on
-    one core of the machine's: one worker (xdist's own count would be the
-    machine's, or its physical cores)."""
+    one core of the machine's: pytest-xdist's own count, one worker (with
+    psutil installed, xdist would take psutil's count of the machine's
+    physical cores), or the count PYTEST_XDIST_AUTO_NUM_WORKERS names."""
+    assert importlib.util.find_spec("psutil") is None, "psutil is installed: -n auto counts the machine's cores"
+    env = {k: v for k, v in os.environ.items() if k not in ("PYTEST_XDIST_AUTO_NUM_WORKERS", "PYTHON_CPU_COUNT")}
+    if variable is not None:
+        env["PYTEST_XDIST_AUTO_NUM_WORKERS"] = variable
     core = min(os.sched_getaffinity(0))
-    r = run_python("import os, sys, pytest\n"
-                   "os.sched_setaffinity(0, {%d})\n"
-                   "sys.exit(pytest.main(['-n', 'auto', '-v', '-p', 'no:cacheprovider', '--basetemp', %r, %r]))"
-                   % (core, str(tmp_path / "run"), __file__ + "::test_the_pool_scan"), timeout=SUBPROCESS_SECONDS)
+    r = subprocess.run([sys.executable, "-c", "import os, sys, pytest\n"
+                        "os.sched_setaffinity(0, {%d})\n"
+                        "sys.exit(pytest.main(['-n', 'auto', '-v', '-p', 'no:cacheprovider', '--basetemp', %r, %r]))"
+                        % (core, str(tmp_path / "run"), __file__ + "::test_the_pool_scan")],
+                       capture_output=True, text=True, env=env, timeout=SUBPROCESS_SECONDS)
     assert r.returncode == 0, r.stdout[-3000:] + r.stderr[-3000:]
-    assert "created: 1/1 worker" in r.stdout, r.stdout[-3000:]
+    assert "created: %d/%d worker" % (workers, workers) in r.stdout, r.stdout[-3000:]

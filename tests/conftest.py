@@ -4,7 +4,6 @@ import json
 import os
 import subprocess
 import sys
-import threading
 
 # NumPy's and SciPy's OpenBLAS start a thread per core in every process that
 # loads them, and those threads spin while they wait for work: in the run's
@@ -15,10 +14,8 @@ os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
 import numpy as np  # noqa: E402
 import pytest
-import pytest_timeout
 
 import build_tree
-import cores
 from subprocess_bound import SUBPROCESS_SECONDS
 
 
@@ -31,10 +28,19 @@ def _sanitized():
 SANITIZED = _sanitized()
 
 
-# Seconds past a test's time limit (pyproject.toml) after which the watchdog ends
-# the process.
+# The time limit is pytest-timeout's signal method (pyproject.toml): SIGALRM
+# fails the test as an ordinary failure, and the run goes on.  Compiled code
+# that holds the interpreter lock and does not return on a signal keeps its
+# handler from running: faulthandler's watchdog, a thread outside the
+# interpreter, ends the process WATCHDOG_GRACE seconds after the limit with the
+# traceback of every thread, written to the terminal's standard error (a copy
+# of descriptor 2 taken while nothing captures it: the test's is captured).
+# A child forked in a test's process inherits neither the alarm nor the
+# watchdog's thread, and must leave by os._exit: an interpreter's exit, or a
+# call of faulthandler's, waits there for that thread without end (the suite
+# forks only in interpreters of its own, started by subprocess).
 WATCHDOG_GRACE = 10.0
-_WATCHDOG_FILE = pytest.StashKey[object]()
+_STDERR = pytest.StashKey[int]()
 
 
 def pytest_addoption(parser):
@@ -54,79 +60,18 @@ def pytest_configure(config):
                                        "(selected by default; -m 'not robustness' leaves it out)")
     config.addinivalue_line("markers", "no_sanitizer: measures memory growth, runs valgrind or limits the "
                                        "address space; skipped on the sanitizer build")
-    # The watchdog writes to the terminal's standard error, not to the
-    # capture of the running test.
-    capman = config.pluginmanager.getplugin("capturemanager")
-    if capman is not None:
-        with capman.global_and_fixture_disabled():
-            config.stash[_WATCHDOG_FILE] = os.fdopen(os.dup(2), "w")
-    else:
-        config.stash[_WATCHDOG_FILE] = sys.stderr
-
-
-# The time limit (pytest-timeout's settings; the thread method, as
-# pyproject.toml chooses it) is a timer thread that writes what the test
-# printed and the traceback of every thread and ends the process with status
-# 1.  Its report goes where the watchdog's goes, to the terminal's standard
-# error: in a pytest-xdist worker pytest's terminal writer, which
-# pytest-timeout's own timer writes to, has a standard output that the
-# worker's channel points at /dev/null.  The ended worker fails the test
-# ("worker 'gw1' crashed while running ...") and the run goes on.
-#
-# That timer is a Python thread: it cannot run while a routine that holds the
-# interpreter lock hangs in compiled code, as the library's routines do while
-# they run.  faulthandler's watchdog is a thread outside the interpreter:
-# WATCHDOG_GRACE seconds after the limit it writes the traceback of every
-# thread and ends the process with status 1.
-_TIMER = pytest.StashKey[threading.Timer]()
-
-
-def _time_limit_reached(item, settings, out):
-    if not settings.disable_debugger_detection and pytest_timeout.is_debugging():
-        return
-    try:
-        out.write("\n+++++ Timeout: %s still running after its limit of %s s +++++\n" % (item.nodeid, settings.timeout))
-        capman = item.config.pluginmanager.getplugin("capturemanager")
-        if capman is not None:
-            capman.suspend_global_capture(item)
-            for name, text in zip(("stdout", "stderr"), capman.read_global_capture()):
-                if text:
-                    out.write("~~~~~ Captured %s ~~~~~\n%s\n" % (name, text))
-        out.flush()
-        faulthandler.dump_traceback(file=out, all_threads=True)
-    finally:
-        out.flush()
-        os._exit(1)
+    config.stash[_STDERR] = os.dup(2)
 
 
 @pytest.hookimpl(optionalhook=True)
 def pytest_timeout_set_timer(item, settings):
-    out = item.config.stash[_WATCHDOG_FILE]
-    faulthandler.dump_traceback_later(settings.timeout + WATCHDOG_GRACE, exit=True, file=out)
-    if settings.method != "thread":
-        return None  # pytest-timeout's own (the signal method)
-    timer = threading.Timer(settings.timeout, _time_limit_reached, (item, settings, out))
-    timer.name = "time limit of %s" % item.nodeid
-    item.stash[_TIMER] = timer
-    timer.start()
-    return True
+    faulthandler.dump_traceback_later(settings.timeout + WATCHDOG_GRACE, exit=True,
+                                      file=item.config.stash[_STDERR])
 
 
 @pytest.hookimpl(optionalhook=True)
 def pytest_timeout_cancel_timer(item):
     faulthandler.cancel_dump_traceback_later()
-    timer = item.stash.get(_TIMER, None)
-    if timer is not None:
-        timer.cancel()
-        timer.join()
-        del item.stash[_TIMER]
-
-
-@pytest.hookimpl(optionalhook=True)
-def pytest_xdist_auto_num_workers(config):
-    """-n auto (tools/run-tests, tools/dev): one worker per core the process
-    may run on (taskset -c 0,1: two), not the machine's count."""
-    return cores.CORES
 
 
 @pytest.hookimpl(hookwrapper=True)
@@ -144,9 +89,8 @@ def pytest_runtest_makereport(item, call):
 
 
 def pytest_unconfigure(config):
-    watchdog_file = config.stash.get(_WATCHDOG_FILE, None)
-    if watchdog_file is not None and watchdog_file is not sys.stderr:
-        watchdog_file.close()
+    if _STDERR in config.stash:
+        os.close(config.stash[_STDERR])
 
 
 def pytest_collection_modifyitems(config, items):

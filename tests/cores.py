@@ -1,14 +1,19 @@
 """The cores a pool of the suite may keep busy, in one place.
 
-The suite runs in pytest-xdist's workers (tools/run-tests starts one per
-core the process may run on), each a process with its own session, its own
-session fixtures and its own pools; a pool of one worker gets its share of
-the cores, so that the workers' pools together fit them.  Without xdist
-(-n 0, -p no:xdist) the one process gets them all.
+The suite runs in pytest-xdist's workers, each a process with its own
+session, its own session fixtures and its own pools.  tools/run-tests gives
+-n auto, pytest-xdist's own count: PYTEST_XDIST_AUTO_NUM_WORKERS when set,
+else one worker per core the process may run on (os.sched_getaffinity:
+taskset -c 0,1 gives two).  psutil is kept out of the test environment, since
+xdist would take its count of the machine's physical cores instead
+(tests/test_suite_settings.py checks both).  A pool of one worker gets its
+share of the cores, so that the workers' pools together fit them.  Without
+xdist (-n 0, -p no:xdist) the one process gets them all.
 
-Read once, when the module is first imported (by the conftest, in pytest's
-main thread): no test thread reads os.environ.  A subprocess of a test that
-imports it inherits the worker's share (its environment names the workers).
+Read once, when the module is first imported (by a test module, at
+collection, in pytest's main thread): no test thread reads os.environ.  A
+subprocess of a test that imports it inherits the worker's share (its
+environment names the workers).
 """
 import os
 from concurrent.futures import ThreadPoolExecutor

@@ -1,11 +1,14 @@
 """The suite's own settings: one pytest configuration, which pytest finds
 whether it starts at the root of the checkout or in tests/, with the time
-limit in force; every wait for a subprocess names a timeout, at most
-SUBPROCESS_SECONDS (tests/subprocess_bound.py), half that limit, so that the
-test's own report comes before the limit's; the workers of -n auto and every
-pool follow the cores the process may run on (tests/cores.py)."""
+limit in force (a wait past it fails its test and the run goes on; compiled
+code that never returns is ended by the watchdog); every wait for a
+subprocess names a timeout, at most SUBPROCESS_SECONDS
+(tests/subprocess_bound.py), half that limit, so that the test's own report
+comes before the limit's; the workers of -n auto (pytest-xdist's count) and
+every pool follow the cores the process may run on (tests/cores.py)."""
 import ast
 import functools
+import importlib.util
 import os
 import re
 import subprocess
@@ -14,7 +17,6 @@ from pathlib import Path
 
 import pytest
 
-from conftest import run_python
 from subprocess_bound import SUBPROCESS_SECONDS
 
 TESTS = Path(__file__).resolve().parent
@@ -38,42 +40,90 @@ def test_one_configuration_at_the_root(pytestconfig):
     assert pytestconfig.getini("testpaths") == ["tests"]
     # tests/build is collected (pytest's default leaves out folders named build)
     assert "build" not in pytestconfig.getini("norecursedirs")
-    # conftest.py's watchdog follows the timer of the thread method
-    assert pytestconfig.getini("timeout_method") == "thread"
+    assert pytestconfig.getini("timeout_method") == "signal"
     assert float(pytestconfig.getini("timeout")) >= 2 * SUBPROCESS_SECONDS
 
 
-# A test past its limit, and one after it that the run still runs.
-PAST_THE_LIMIT = """import sys, time
+# Waits of 60 s that a signal interrupts, each in a test followed by one that
+# passes.
+WAITS = {
+    "python_sleep": "time.sleep(60)",
+    "subprocess_wait": "subprocess.run(['sleep', '60'], timeout=60)",
+    "c_sleep_without_the_lock": "ctypes.CDLL(None).sleep(60)",
+    "c_sleep_holding_the_lock": "ctypes.PyDLL(None).sleep(60)",
+}
+INTERRUPTED = "import ctypes, subprocess, time\n" + "".join(
+    "\ndef test_%s():\n    %s\n\ndef test_after_%s():\n    pass\n" % (name, wait, name)
+    for name, wait in WAITS.items())
 
-def test_past_its_limit():
-    print("printed before the limit")
-    time.sleep(60)
+# Compiled code that holds the interpreter lock and never returns, signal or
+# not (a mutex locked again by the thread that holds it), beside a thread
+# that waits; and a test after it.
+NEVER_RETURNS = """import ctypes, threading, time
+
+def wait_beside(started):
+    started.set()
+    time.sleep(60)  # wait_beside
+
+def test_never_returns():
+    started = threading.Event()
+    threading.Thread(target=wait_beside, args=(started,), daemon=True).start()
+    assert started.wait(10)
+    mutex = ctypes.create_string_buffer(64)  # zeroed: a default mutex
+    lock = ctypes.PyDLL(None).pthread_mutex_lock
+    lock(mutex)
+    lock(mutex)  # test_never_returns
 
 def test_after_it():
     pass
 """
 
+SPREADS = pytest.mark.parametrize("spread", [["-p", "no:xdist"], ["-n", "1"]], ids=["one process", "xdist worker"])
 
-@pytest.mark.parametrize("spread", [["-p", "no:xdist"], ["-n", "1"]], ids=["one process", "xdist worker"])
-def test_a_test_past_its_limit_is_reported_on_the_terminal(tmp_path, spread):
-    """conftest.py's timer, in the process that runs the test: what the test
-    printed and where it waits reach the terminal's standard error, and the
-    process ends with status 1 (the run; a worker, whose test fails while
-    the run goes on)."""
-    (tmp_path / "test_limit.py").write_text(PAST_THE_LIMIT)
-    r = subprocess.run([sys.executable, "-m", "pytest", "-p", "conftest", "-p", "no:cacheprovider",
-                        "--timeout", "1", "--timeout-method", "thread", "--rootdir", str(tmp_path)] + spread
-                       + ["test_limit.py"], cwd=tmp_path, capture_output=True, text=True,
-                       env=dict(os.environ, PYTHONPATH=str(TESTS)), timeout=SUBPROCESS_SECONDS)
-    report = r.stderr
-    assert r.returncode == 1, r.stdout[-3000:] + report[-3000:]
-    assert "+++++ Timeout: test_limit.py::test_past_its_limit still running after its limit of" in report, report
-    assert "~~~~~ Captured stdout ~~~~~\nprinted before the limit\n" in report, report
-    assert re.search(r'File "[^"]*test_limit.py", line 5 in test_past_its_limit', report), report
+
+def _run_with_limit(tmp_path, source, spread):
+    """pytest on source as test_limit.py, under this configuration and
+    conftest.py, with a limit of 2 s."""
+    (tmp_path / "test_limit.py").write_text(source)
+    return subprocess.run([sys.executable, "-m", "pytest", "-c", str(ROOT / "pyproject.toml"), "--rootdir",
+                           str(tmp_path), "-p", "conftest", "-p", "no:cacheprovider", "--timeout", "2", "-vv", "-rA",
+                           "--durations", "0"] + spread + ["test_limit.py"], cwd=tmp_path, capture_output=True,
+                          text=True, env=dict(os.environ, PYTHONPATH=str(TESTS), PYTHONUNBUFFERED="1"), timeout=120)
+
+
+@SPREADS
+def test_a_wait_past_the_limit_fails_its_test_and_the_run_goes_on(tmp_path, spread):
+    """Each wait fails its test at the limit, not at its end, with
+    pytest-timeout's message; the test after it passes in the same process."""
+    r = _run_with_limit(tmp_path, INTERRUPTED, spread)
+    out = r.stdout
+    assert r.returncode == 1, out[-3000:] + r.stderr[-3000:]
+    for name in WAITS:
+        assert "FAILED test_limit.py::test_%s - Failed: Timeout (>2.0s) from pytest-timeout." % name in out, out
+        assert "PASSED test_limit.py::test_after_%s\n" % name in out, out
+        assert 2 <= float(re.search(r"([\d.]+)s call +test_limit.py::test_%s\n" % name, out).group(1)) < 30, out
+    assert re.search(r"\b%d failed, %d passed in " % (len(WAITS), len(WAITS)), out), out[-3000:]
+    assert "crashed" not in out, out
+
+
+@SPREADS
+def test_compiled_code_that_never_returns_is_ended_by_the_watchdog(tmp_path, spread):
+    """Its process ends with status 1 10 s after the limit, with every
+    thread's traceback on the terminal's standard error; the run ends there
+    (one process), or a new worker runs the test after it."""
+    r = _run_with_limit(tmp_path, NEVER_RETURNS, spread)
+    out, err = r.stdout, r.stderr
+    assert r.returncode == 1, out[-3000:] + err[-3000:]
+    assert "Timeout (0:00:12)!" in err, err
+    lines = NEVER_RETURNS.splitlines()
+    for function in ("test_never_returns", "wait_beside"):
+        line = 1 + next(i for i, text in enumerate(lines) if text.endswith("# " + function))
+        assert re.search(r'File "[^"]*test_limit.py", line %d in %s\n' % (line, function), err), err
     if spread[0] == "-n":
-        assert "crashed while running 'test_limit.py::test_past_its_limit'" in r.stdout, r.stdout[-3000:]
-        assert re.search(r"\b1 failed, 1 passed\b", r.stdout), r.stdout[-3000:]
+        assert "crashed while running 'test_limit.py::test_never_returns'" in out, out[-3000:]
+        assert re.search(r"\b1 failed, 1 passed in ", out), out[-3000:]
+    else:
+        assert "test_after_it" not in out, out[-3000:]
 
 
 def _unbounded_waits(source):
@@ -171,14 +221,21 @@ run_python("JOBS = os.cpu_count()")
                                        "8: counts cores"]
 
 
-def test_auto_starts_a_worker_per_core_the_process_may_run_on(tmp_path):
+@pytest.mark.parametrize("variable, workers", [(None, 1), ("2", 2)], ids=["cores", "variable"])
+def test_auto_starts_a_worker_per_core_the_process_may_run_on(tmp_path, variable, workers):
     """-n auto, as tools/run-tests gives it, on a process that may run on
-    one core of the machine's: one worker (xdist's own count would be the
-    machine's, or its physical cores)."""
+    one core of the machine's: pytest-xdist's own count, one worker (with
+    psutil installed, xdist would take psutil's count of the machine's
+    physical cores), or the count PYTEST_XDIST_AUTO_NUM_WORKERS names."""
+    assert importlib.util.find_spec("psutil") is None, "psutil is installed: -n auto counts the machine's cores"
+    env = {k: v for k, v in os.environ.items() if k not in ("PYTEST_XDIST_AUTO_NUM_WORKERS", "PYTHON_CPU_COUNT")}
+    if variable is not None:
+        env["PYTEST_XDIST_AUTO_NUM_WORKERS"] = variable
     core = min(os.sched_getaffinity(0))
-    r = run_python("import os, sys, pytest\n"
-                   "os.sched_setaffinity(0, {%d})\n"
-                   "sys.exit(pytest.main(['-n', 'auto', '-v', '-p', 'no:cacheprovider', '--basetemp', %r, %r]))"
-                   % (core, str(tmp_path / "run"), __file__ + "::test_the_pool_scan"), timeout=SUBPROCESS_SECONDS)
+    r = subprocess.run([sys.executable, "-c", "import os, sys, pytest\n"
+                        "os.sched_setaffinity(0, {%d})\n"
+                        "sys.exit(pytest.main(['-n', 'auto', '-v', '-p', 'no:cacheprovider', '--basetemp', %r, %r]))"
+                        % (core, str(tmp_path / "run"), __file__ + "::test_the_pool_scan")],
+                       capture_output=True, text=True, env=env, timeout=SUBPROCESS_SECONDS)
     assert r.returncode == 0, r.stdout[-3000:] + r.stderr[-3000:]
-    assert "created: 1/1 worker" in r.stdout, r.stdout[-3000:]
+    assert "created: %d/%d worker" % (workers, workers) in r.stdout, r.stdout[-3000:]

@@ -1,8 +1,9 @@
-"""What the corrections share: the steps' text replacement (patch) and
-replacement of a function of f2py (wrap), the step running, the walks over
-rule tables and parsed blocks, the directives of the signature file f2py runs
-on, and the routine whose wrapper f2py is building with the integer
-expressions compiled for it (checked.py).
+"""What the corrections share: the steps' text replacement (patch), which
+keeps what each step writes beside f2py's own texts to tell where a text
+comes from, and replacement of a function of f2py (wrap), the step running,
+the walks over rule tables and parsed blocks, the directives of the
+signature file f2py runs on, and the routine whose wrapper f2py is building
+with the integer expressions compiled for it (checked.py).
 """
 
 import os
@@ -97,9 +98,9 @@ def _where(piece):
     """(a pattern that finds piece, the longest text it finds), or None for
     nothing written.  Where its text has a word, its marks also stand for the
     names f2py writes in their place (the module wrapper C)."""
-    marks = len(_MARK.findall(piece))
     if not piece:
         return None
+    marks = len(_MARK.findall(piece))
     if not marks or not re.search(r"\w", _MARK.sub("", piece)):
         return re.compile(re.escape(piece)), len(piece)
     return (re.compile(r"(?:#\w+#|\w+)".join(re.escape(t) for t in _MARK.split(piece))),

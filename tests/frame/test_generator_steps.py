@@ -1,7 +1,10 @@
 """The generator's corrections as a package of steps: the modules of the
 package are the steps STEPS names, a correction added as the README says
 runs, an order that breaks a step's AFTER is refused, and a text one step
-needs from another is found, or missed with both steps named."""
+reads of another is found where that step wrote it, or refused with both
+steps named when the reader does not name the writer in AFTER, wherever
+STEPS places it; a text of f2py's that is missing is told apart from one
+that a step changed."""
 import json
 import os
 import shutil
@@ -60,7 +63,7 @@ AFTER = ("callback_capsules",)
 def install():
     cb_rules.cb_routine_rules["body"] = patch(
         cb_rules.cb_routine_rules["body"], "    if (#name#_cptr == NULL) goto capi_fail;",
-        "    if (#name#_cptr == NULL) goto capi_fail;  /* probed */", writer="callback_capsules")
+        "    if (#name#_cptr == NULL) goto capi_fail;  /* probed */")
 '''
 STEP = '    "probe",  # marks the capsule tests\n'
 
@@ -70,7 +73,8 @@ STEP = '    "probe",  # marks the capsule tests\n'
     (PROBE, None, "the modules of the package are not the steps of STEPS: probe not in STEPS"),
     (PROBE, "first", "step probe runs after callback_capsules (its AFTER), which STEPS names after it"),
     (PROBE.replace('AFTER = ("callback_capsules",)\n', ""), "after",
-     "step probe reads a text of step callback_capsules but does not run after it (AFTER)"),
+     "step probe reads a text of step callback_capsules but does not name it in AFTER:"
+     " '    if (#name#_cptr == NULL) goto capi_fail;' in f2py's callback rules (step probe)"),
 ], ids=["as the README says", "left out of STEPS", "before a step of its AFTER", "without AFTER"])
 def test_added_correction(tmp_path, probe, line, message):
     tools = copied_tools(tmp_path)
@@ -112,9 +116,132 @@ def test_text_of_another_step(tmp_path):
     r, c = run_tools(tmp_path / "changed", tools)
     assert r.returncode == 0, r.stderr
     assert c.count(CHECKED_GUARD) == 1 and "if ((0))" not in c
-    # missed: both steps named
+    # f2py's own text around it changed: told as such
     r, _ = run_tools(tmp_path, TOOLS, OTHER_GUARD)
     assert r.returncode == 1, r.stderr
     assert r.stderr.strip().splitlines()[-1] == (
-        "f2py's module wrapper C: '        if (0) {\\n            f2py_success = 0;', written by step"
-        " callback_failures, found 0 times, 1 expected (step callback_real_twins)"), r.stderr
+        "f2py's module wrapper C changed: '        if (0) {\\n            f2py_success = 0;' found 0 times,"
+        " 1 expected (step callback_real_twins)"), r.stderr
+
+
+# callback_real_twins' AFTER without one of the steps whose texts or values it
+# reads: in the module wrapper C, the capsule look-ups of callback_capsules
+# (written with f2py's marks, found with the names in their place); the jump
+# buffer condition of callback_failures, which it imports
+@pytest.mark.parametrize("after, message", [
+    ('("callback_failures",)', "step callback_real_twins reads a text of step callback_capsules but does not name"
+     " it in AFTER: 'zk_callback_from_capsule(cb->capi, \"%s\",' in f2py's trampoline of %s"
+     " (step callback_real_twins)" % (TANGENT, TANGENT)),
+    ('("callback_capsules",)', "corrections: step callback_real_twins imports step callback_failures, which its"
+     " AFTER does not name"),
+], ids=["a text in the wrapper C", "an imported value"])
+def test_step_without_a_writer_in_its_after(tmp_path, after, message):
+    tools = copied_tools(tmp_path)
+    edit(tools / "zelkor_gen" / "corrections" / "callback_real_twins.py",
+         'AFTER = ("callback_failures", "callback_capsules")', "AFTER = " + after)
+    r, _ = run_tools(tmp_path, tools)
+    assert r.returncode == 1 and r.stderr.strip().splitlines()[-1] == message, r.stderr
+
+
+# Installs the corrections of the generator in the folder argv[1], after the
+# Python code argv[2] (which may change f2py's tables first); prints the texts
+# of f2py that the probes below patch, as the steps leave them.
+INSTALL = """
+import json, sys
+sys.path.insert(0, sys.argv[1])
+exec(sys.argv[2])
+from numpy.f2py import cb_rules, cfuncs
+from zelkor_gen import corrections
+corrections.install()
+print(json.dumps({"create_cb_arglist": cfuncs.cfuncs["create_cb_arglist"],
+                  "callback rules": cb_rules.cb_routine_rules["body"]}))
+"""
+
+# A step that marks a text of the callbacks' argument lists (in f2py's
+# create_cb_arglist or callback rules), after the steps of its AFTER.
+MARKER = '''"""Marks a text of the callbacks' argument lists."""
+
+from numpy.f2py import cb_rules, cfuncs
+
+from .common import patch
+
+AFTER = %(after)s
+
+
+def install():
+    table, key = %(table)s
+    table[key] = patch(table[key], %(old)r, %(old)r + "/* marked */\\n", %(what)r)
+'''
+TABLES = {"create_cb_arglist": ('cfuncs.cfuncs, "create_cb_arglist"', "create_cb_arglist"),
+          "callback rules": ('cb_rules.cb_routine_rules, "body"', "callback rules")}
+
+# callback_arglists' line of its own, in create_cb_arglist
+OWN_LINE = "    int found;  /* of zk_cb_attr */\n"
+# f2py's test of an attribute, which callback_arglists replaces
+F2PY_TEST = '    if (PyObject_HasAttrString(tmp_fun,"__defaults__")) {\n'
+# the end of callback_arglists' test of the returned tuple, and f2py's line after it
+TEST_AND_SIZE = "        goto capi_fail;\n    capi_j = PyTuple_Size(capi_return);\n"
+# f2py's first line of callback_arglists' own text
+F2PY_DECLARATION = "    Py_ssize_t tot, opt, ext, siz, i, di = 0;\n"
+
+
+def reads(step, writer, old, where, found=""):
+    return ("step %s reads a text of step %s but does not name it in AFTER: %r in f2py's %s%s (step %s)"
+            % (step, writer, old, where, found, step))
+
+
+# (the text the marking step reads, where, its AFTER, its place in STEPS, how
+# f2py's texts are changed first, the refusal or None)
+MARKED = [
+    (OWN_LINE, "create_cb_arglist", ("callback_arglists",), "last", "", None),
+    (OWN_LINE, "create_cb_arglist", (), "last", "", reads("marker", "callback_arglists", OWN_LINE,
+                                                          "create_cb_arglist")),
+    (OWN_LINE, "create_cb_arglist", (), "first", "", reads("marker", "callback_arglists", OWN_LINE,
+                                                           "create_cb_arglist", ", found 0 times, 1 expected")),
+    (OWN_LINE, "create_cb_arglist", ("callback_arglists",), "first", "",
+     "corrections: step marker runs after callback_arglists (its AFTER), which STEPS names after it"),
+    # in part a text of callback_arglists, in part f2py's
+    (TEST_AND_SIZE, "callback rules", (), "last", "", reads("marker", "callback_arglists", TEST_AND_SIZE,
+                                                            "callback rules")),
+    (TEST_AND_SIZE, "callback rules", ("callback_arglists",), "last", "", None),
+    # f2py's own text: read before callback_arglists replaces it, missed after
+    (F2PY_TEST, "create_cb_arglist", (), "first", "",
+     "f2py's create_cb_arglist: %r, changed by step marker, found 0 times, 1 expected (step callback_arglists)"
+     % ("    if (PyObject_HasAttrString(tmp_fun,\"__defaults__\")) {\n"
+        "        if (PyTuple_Check(tmp = PyObject_GetAttrString(tmp_fun,\"__defaults__\")))\n"
+        "            opt = PyTuple_Size(tmp);\n"
+        "        Py_XDECREF(tmp);\n"
+        "    }\n")),
+    (F2PY_TEST, "create_cb_arglist", (), "last", "",
+     "f2py's create_cb_arglist: %r, changed by step callback_arglists, found 0 times, 1 expected (step marker)"
+     % F2PY_TEST),
+    # f2py's create_cb_arglist otherwise: callback_arglists misses its text
+    (None, None, None, None, "from numpy.f2py import cfuncs\n"
+     "cfuncs.cfuncs['create_cb_arglist'] = cfuncs.cfuncs['create_cb_arglist'].replace(%r, %r)"
+     % (F2PY_DECLARATION, F2PY_DECLARATION.replace(" = 0;", ";")),
+     "f2py's create_cb_arglist changed: %r found 0 times, 1 expected (step callback_arglists)" % F2PY_DECLARATION),
+]
+
+
+@pytest.mark.parametrize("old, where, after, place, prelude, message", MARKED,
+                         ids=["own text, after it", "own text, no AFTER", "own text, before it",
+                              "own text, before its AFTER", "in part its text, no AFTER", "in part its text",
+                              "f2py's text, before it", "f2py's text, after it", "f2py changed"])
+def test_steps_reading_a_text_of_callback_arglists(tmp_path, old, where, after, place, prelude, message):
+    tools = copied_tools(tmp_path)
+    package = tools / "zelkor_gen" / "corrections"
+    if old is not None:
+        table, what = TABLES[where]
+        (package / "marker.py").write_text(MARKER % dict(after=repr(tuple(after)), table=table, old=old, what=what))
+        init = (package / "__init__.py").read_text()
+        steps = init.index("STEPS = (\n") + len("STEPS = (\n")
+        at = init.index("\n)\n", steps) + 1 if place == "last" else steps
+        (package / "__init__.py").write_text(init[:at] + '    "marker",\n' + init[at:])
+    r = subprocess.run([sys.executable, "-c", INSTALL, str(tools), prelude], capture_output=True, text=True,
+                       timeout=SUBPROCESS_SECONDS)
+    if message is not None:
+        assert r.returncode == 1 and r.stderr.strip().splitlines()[-1] == message, r.stderr
+        return
+    assert r.returncode == 0, r.stderr
+    text = json.loads(r.stdout)[where]
+    assert text.count(old + "/* marked */\n") == 1 and text.count("/* marked */") == 1

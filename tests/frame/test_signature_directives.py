@@ -159,6 +159,57 @@ def test_joined_directives(tmp_path):
     assert joined.capsules == {"cb_law_in_drive__user__routines": ["probe.umatx", "probe.umatz"]}
 
 
+# The directives of a callback block placed in one walk: each at its callback
+# (one outside the block's only callback is that callback's), refused where
+# its callback cannot be told or where it stands outside a callback block.
+TWO_CALLBACKS = PYF.replace("""            integer(kind=4) :: ndi
+        end subroutine law
+""", """            integer(kind=4) :: ndi
+        end subroutine law
+        subroutine yieldfn(f,stress)
+            !zk note: f is the yield function's value
+            real(kind=8) :: f
+            real(kind=8), dimension(3) :: stress
+        end subroutine yieldfn
+""")
+
+
+@pytest.mark.parametrize("pyf, old, new, placed", [
+    (PYF, "    interface\n        subroutine law(", "    !zk note: a law of the stress\n"
+     "    !zk copy back: stress\n    interface\n        subroutine law(",
+     dict(notes={"cb_law_in_drive__user__routines": ["a law of the stress"]},
+          owned={"cb_law_in_drive__user__routines": ["stress"]})),
+    (TWO_CALLBACKS, "            !zk capsule: probe.umatx\n", "            !zk capsule: probe.umatx\n"
+     "            !zk copy back: stress, ndi\n",
+     dict(notes={"cb_yieldfn_in_drive__user__routines": ["f is the yield function's value"]},
+          owned={"cb_law_in_drive__user__routines": ["stress", "ndi"]})),
+], ids=["outside the only callback", "in either of two callbacks"])
+def test_callback_directives_placed(tmp_path, pyf, old, new, placed):
+    assert pyf.count(old) == 1
+    joined = join.join_signatures(str(write(tmp_path, pyf.replace(old, new))))
+    assert joined.capsules == {"cb_law_in_drive__user__routines": ["probe.umatx", "probe.umatz"]}
+    assert (joined.notes, joined.owned, joined.twins) == (placed["notes"], placed["owned"], {})
+
+
+@pytest.mark.parametrize("pyf, old, new, words", [
+    (TWO_CALLBACKS, "    interface\n        subroutine law(", "    !zk note: whose?\n    interface\n"
+     "        subroutine law(", "drive__user__routines: a directive outside a callback's subroutine block"),
+    (PYF, "        !zk order: t, n, a, s\n", "        !zk order: t, n, a, s\n        !zk note: stray\n",
+     "a capsule or note directive must stand inside a __user__routines block"),
+    (PYF, "            !zk capsule: probe.umatx\n", "            !zk capsule: probe.umatx\n"
+     "            !zk copy back: stress ndi\n", "drive__user__routines: copy back directive 'stress ndi': expected"
+     " argument names"),
+    (PYF, "    !zk family umatx: umatz\n", "    !zk square: stress\n    !zk family umatx: umatz\n",
+     "a square directive must stand inside a routine block"),
+], ids=["outside either of two callbacks", "a callback's in a routine", "copy back of no names",
+        "a routine's between blocks"])
+def test_misplaced_directives_stop_the_joiner(tmp_path, pyf, old, new, words):
+    assert pyf.count(old) == 1
+    with pytest.raises(SystemExit) as e:
+        join.join_signatures(str(write(tmp_path, pyf.replace(old, new))))
+    assert str(e.value) == "%s: %s" % (tmp_path / "python" / "probe.pyf", words)
+
+
 # the typed functions of the probe module, with what they compute
 ENTRY_HEADER = """#pragma once
 #include <span>

@@ -112,8 +112,11 @@ attribute declaration, for the #line directives of the generated code.
 Every other "!zk" line is refused before anything is joined (f2py would read
 it as a comment, and the directive it was meant to be would be left out): a
 word that is none of the above, one of them in another form, or in another
-kind of block (refuse_unknown_directives names the file and line, the block
-and the word).
+kind of block.  read_directives reads every "!zk" line of a file in one walk,
+which names the file and line, the block and the word of a refused one, and
+places the directives of the callback blocks; those of routine blocks are
+placed once families and templated blocks are written out
+(routine_directives).  Both walks know the blocks by _blocks.
 """
 
 import os
@@ -218,14 +221,13 @@ def directive_word(text, words):
     return " ".join(given if colon else given[:1]), False
 
 
-def refuse_unknown_directives(path, numbered_lines):
-    """Stops the generation at the first "!zk" line of numbered_lines (a
-    signature file's [(line, number)]) that is no directive of _DIRECTIVES in
-    its form, or a module's directive in a callback block, naming the file
-    and line, the block (<module>.<routine>, the module between its blocks,
-    or the callback block) and the word."""
-    known = {word: (pattern, form, of_callbacks) for word, pattern, form, of_callbacks in _DIRECTIVES}
-    callbacks = routine = callback = module = None
+def _blocks(numbered_lines):
+    """(line, number, callbacks, callback, module, routine) of every line of
+    a signature file's numbered lines, with the block it stands in: the
+    python module block of callbacks and the callback's subroutine there
+    (None outside one), else the module named last and its routine block
+    (None between blocks)."""
+    callbacks = callback = module = routine = None
     for line, at in numbered_lines:
         if not line.lstrip().startswith("!"):
             if callbacks is None and _PYTHON_MODULE.match(line):
@@ -242,7 +244,27 @@ def refuse_unknown_directives(path, numbered_lines):
                 routine = None
             elif callbacks is None and routine is None and _MODULE_LINE.match(line):
                 module = _MODULE_LINE.match(line).group(1).lower()
-            continue
+        yield line, at, callbacks, callback, module, routine
+
+
+def read_directives(path, numbered_lines, joined):
+    """Reads the "!zk" lines of a signature file (its numbered lines) and
+    places the directives of its callback blocks into joined (capsules,
+    notes, twins, owned).  Stops the generation at the first line that is no
+    directive of _DIRECTIVES in its form, a module's directive in a callback
+    block (naming the file and line, the block: <module>.<routine>, the
+    module between its blocks, or the callback block, and the word) or a
+    callback block's directive outside one."""
+    known = {word: (pattern, form, of_callbacks) for word, pattern, form, of_callbacks in _DIRECTIVES}
+    placed, current = [], None  # [(python module, [callback, ...], [(callback or None, word, match), ...])]
+    for line, at, callbacks, callback, module, routine in _blocks(numbered_lines):
+        if callbacks is None:
+            current = None
+        elif current is None:
+            current = (callbacks, [], [])
+            placed.append(current)
+        if callback is not None and callback not in current[1]:
+            current[1].append(callback)
         d = _DIRECTIVE_LINE.match(line)
         if not d:
             continue
@@ -262,6 +284,45 @@ def refuse_unknown_directives(path, numbered_lines):
             raise SystemExit("%s: directive '!zk %s': expected '%s'" % (where, word, form))
         if callbacks is not None and not of_callbacks:
             raise SystemExit("%s: a %s directive stands in a module block, not in a callback block" % (where, word))
+        if of_callbacks and callbacks is None:
+            raise SystemExit("%s: a capsule or note directive must stand inside a __user__routines block" % path)
+        if of_callbacks:
+            current[2].append((callback, word, pattern.match(line)))
+    for umname, subs, found in placed:
+        _place_callback_directives(path, umname, subs, found, joined)
+
+
+def _place_callback_directives(path, umname, subs, found, joined):
+    """Places the directives found [(callback or None, word, match)] of the
+    callback block umname, whose callbacks are subs, into joined: the
+    capsules per trampoline (cb_<callback>_in_<umname>; those of a real twin
+    under "<trampoline>.real"), its note lines, the condition of its real
+    twin, the arguments it copies back."""
+    capsules = {}
+    for callback, word, m in found:
+        if callback is None:
+            if len(subs) != 1:
+                raise SystemExit("%s: %s: a directive outside a callback's subroutine block" % (path, umname))
+            callback = subs[0]
+        trampoline = "cb_%s_in_%s" % (callback, umname)
+        if word == "note":
+            joined.notes.setdefault(trampoline, []).append(m.group(1))
+        elif word == "real twin":
+            joined.twins[trampoline] = m.group(1)
+        elif word == "copy back":
+            names = [x.strip().lower() for x in m.group(1).split(",") if x.strip()]
+            if not all(re.match(r"^\w+$", x) for x in names):
+                raise SystemExit("%s: %s: copy back directive %r: expected argument names" % (path, umname, m.group(1)))
+            joined.owned.setdefault(trampoline, []).extend(names)
+        else:
+            for full in (x.strip() for x in m.group(2).split(",")):
+                if not _QUALIFIED.match(full):
+                    raise SystemExit("%s: %s: capsule directive %r: expected <module>.<routine>" % (path, umname, full))
+                capsules.setdefault(trampoline + (".real" if m.group(1) else ""), []).append(full)
+    for key, routines in capsules.items():
+        if key.endswith(".real") and key[:-5] not in joined.twins:
+            raise SystemExit("%s: %s: real capsules need a '!zk real twin:' directive" % (path, umname))
+        joined.capsules.setdefault(key, []).extend(routines)
 
 
 def expand_families(path, text, copies=None):
@@ -541,28 +602,31 @@ def _written_out(path, rules, body):
     return copies
 
 
-def routine_directives(path, text, pattern, what):
-    """[(routine, match)] of the directive lines matching pattern inside routine blocks."""
-    found = []
-    routine = None
-    for line in text.splitlines():
-        if _ROUTINE_END.match(line):
-            routine = None
-        elif _ROUTINE_START.match(line) and not line.lstrip().startswith("!"):
-            routine = _ROUTINE_START.match(line).group(1).lower()
-        m = pattern.match(line)
-        if not m:
-            continue
-        if routine is None:
-            raise SystemExit("%s: a %s directive must stand inside a routine block" % (path, what))
-        found.append((routine, m))
+# The directives of routine blocks, each placed in its routine after families
+# and templated blocks are written out: (pattern, the word a refusal names).
+_ROUTINE_DIRECTIVES = ((_SQUARE, "square"), (_SHOWN, "shown default"), (_COPY, "copy"), (_ORDER, "order"),
+                       (_BINDING, "binding"), (_ENDINGS, "endings"))
+
+
+def routine_directives(path, numbered_lines):
+    """{pattern: [(routine, match)]} of the directive lines of
+    _ROUTINE_DIRECTIVES in a module block's numbered lines, each of which
+    must stand inside a routine block."""
+    found = {pattern: [] for pattern, _ in _ROUTINE_DIRECTIVES}
+    for line, _, _, _, _, routine in _blocks(numbered_lines):
+        for pattern, what in _ROUTINE_DIRECTIVES:
+            m = pattern.match(line)
+            if m and routine is None:
+                raise SystemExit("%s: a %s directive must stand inside a routine block" % (path, what))
+            if m:
+                found[pattern].append((routine, m))
     return found
 
 
-def square_directives(path, modname, text):
+def square_directives(path, modname, placed):
     """{(module, routine): [argument, ...]} of the square directives of a module block."""
     found = {}
-    for routine, m in routine_directives(path, text, _SQUARE, "square"):
+    for routine, m in placed:
         for a in (x.strip().lower() for x in m.group(1).split(",")):
             if not re.match(r"^\w+$", a):
                 raise SystemExit("%s: %s: square directive %r: expected an argument name" % (path, routine, a))
@@ -570,26 +634,26 @@ def square_directives(path, modname, text):
     return found
 
 
-def shown_defaults(path, modname, text):
+def shown_defaults(path, modname, placed):
     """{(module, routine): {argument: text}} of the shown-default directives of a module block."""
     found = {}
-    for routine, m in routine_directives(path, text, _SHOWN, "shown default"):
+    for routine, m in placed:
         found.setdefault((modname, routine), {})[m.group(1).lower()] = m.group(2)
     return found
 
 
-def copy_directives(path, modname, text):
+def copy_directives(path, modname, placed):
     """{(module, routine): {result: argument}} of the copy directives of a module block."""
     found = {}
-    for routine, m in routine_directives(path, text, _COPY, "copy"):
+    for routine, m in placed:
         found.setdefault((modname, routine), {})[m.group(1).lower()] = m.group(2).lower()
     return found
 
 
-def order_directives(path, modname, text):
+def order_directives(path, modname, placed):
     """{(module, routine): [argument, ...]} of the order lines of a module block."""
     found = {}
-    for routine, m in routine_directives(path, text, _ORDER, "order"):
+    for routine, m in placed:
         names = [x.strip().lower() for x in m.group(1).split(",")]
         if not all(re.match(r"^\w+$", x) for x in names):
             raise SystemExit("%s: %s: order line %r: expected argument names separated by commas"
@@ -600,20 +664,20 @@ def order_directives(path, modname, text):
     return found
 
 
-def binding_directives(path, modname, text):
+def binding_directives(path, modname, placed):
     """{(module, routine): binding text} of the binding lines of a module block."""
     found = {}
-    for routine, m in routine_directives(path, text, _BINDING, "binding"):
+    for routine, m in placed:
         if (modname, routine) in found:
             raise SystemExit("%s: %s: more than one binding line" % (path, routine))
         found[(modname, routine)] = m.group(1)
     return found
 
 
-def endings_directives(path, modname, text):
+def endings_directives(path, modname, placed):
     """{(module, routine): [ending, ...]} of the endings lines of a module block."""
     found = {}
-    for routine, m in routine_directives(path, text, _ENDINGS, "endings"):
+    for routine, m in placed:
         names = [x.strip().lower() for x in m.group(1).split(",")]
         unknown = [x for x in names if x not in ENDINGS]
         if unknown:
@@ -625,71 +689,10 @@ def endings_directives(path, modname, text):
     return found
 
 
-def capsule_directives(path, umname, block, notes=None, twins=None, owned=None):
-    """{trampoline: [module.routine, ...]} of one user-routines block (the
-    capsules of a real twin under "<trampoline>.real"); the note lines go to
-    notes[trampoline], the condition of a real twin to twins[trampoline], the
-    arguments copied back to owned[trampoline]."""
-    subs = [m.group(1) for line in block.splitlines() for m in [_SUB_START.match(line)] if m]
-    found = {}
-    current = None
-    for line in block.splitlines():
-        if _SUB_START.match(line):
-            current = _SUB_START.match(line).group(1)
-        elif _SUB_END.match(line):
-            current = None
-        m = _CAPSULE.match(line)
-        note = _NOTE.match(line)
-        twin = _TWIN.match(line)
-        back = _COPY_BACK.match(line)
-        if not m and not note and not twin and not back:
-            continue
-        cbname = current
-        if cbname is None:
-            if len(subs) != 1:
-                raise SystemExit("%s: %s: a directive outside a callback's subroutine block"
-                                 % (path, umname))
-            cbname = subs[0]
-        if note:
-            if notes is not None:
-                notes.setdefault("cb_%s_in_%s" % (cbname, umname), []).append(note.group(1))
-            continue
-        if twin:
-            if twins is not None:
-                twins["cb_%s_in_%s" % (cbname, umname)] = twin.group(1)
-            continue
-        if back:
-            names = [x.strip().lower() for x in back.group(1).split(",") if x.strip()]
-            if not all(re.match(r"^\w+$", x) for x in names):
-                raise SystemExit("%s: %s: copy back directive %r: expected argument names"
-                                 % (path, umname, back.group(1)))
-            if owned is not None:
-                owned.setdefault("cb_%s_in_%s" % (cbname, umname), []).extend(names)
-            continue
-        key = "cb_%s_in_%s%s" % (cbname, umname, ".real" if m.group(1) else "")
-        for full in (x.strip() for x in m.group(2).split(",")):
-            if not _QUALIFIED.match(full):
-                raise SystemExit("%s: %s: capsule directive %r: expected <module>.<routine>"
-                                 % (path, umname, full))
-            found.setdefault(key, []).append(full)
-    for key in found:
-        if key.endswith(".real") and (twins is None or key[:-5] not in twins):
-            raise SystemExit("%s: %s: real capsules need a '!zk real twin:' directive" % (path, umname))
-    return found
-
-
-def split_user_routines(path, text, notes=None, twins=None, owned=None):
-    """(text without its user-routines blocks, [block, ...], capsules)."""
-    rest, blocks, capsules = split_user_routine_lines(path, numbered(text), notes, twins, owned)
-    return _text(rest), blocks, capsules
-
-
-def split_user_routine_lines(path, numbered_lines, notes=None, twins=None, owned=None):
-    """split_user_routines on numbered lines: (the numbered lines outside the
-    user-routines blocks, [block text, ...], capsules)."""
+def split_user_routine_lines(path, numbered_lines):
+    """(the numbered lines outside the user-routines blocks, [block text, ...])."""
     text = _text(numbered_lines)
     blocks = []
-    capsules = {}
     left_out = set()
     for m in _USER_ROUTINES.finditer(text):
         # a block is whole lines: from its first line to the end of its last
@@ -698,14 +701,9 @@ def split_user_routine_lines(path, numbered_lines, notes=None, twins=None, owned
             raise SystemExit("%s: python module %s: only <routine>__user__routines blocks may stand"
                              " beside the module block" % (path, m.group(1)))
         blocks.append(m.group(0))
-        for cb, routines in capsule_directives(path, m.group(1), m.group(0), notes, twins, owned).items():
-            capsules.setdefault(cb, []).extend(routines)
     rest = [numbered_lines[k] for k in range(len(numbered_lines)) if k not in left_out]
     assert _text(rest) == _USER_ROUTINES.sub("", text)
-    for line, _ in rest:
-        if _CAPSULE.match(line) or _NOTE.match(line) or _TWIN.match(line) or _COPY_BACK.match(line):
-            raise SystemExit("%s: a capsule or note directive must stand inside a __user__routines block" % path)
-    return rest, blocks, capsules
+    return rest, blocks
 
 
 def _routine_block(text, name):
@@ -782,8 +780,8 @@ def join_signatures(pydir):
             continue
         with open(path) as f:
             lines = numbered(f.read())
-        refuse_unknown_directives(path, lines)
-        lines, blocks, caps = split_user_routine_lines(path, lines, joined.notes, joined.twins, joined.owned)
+        read_directives(path, lines, joined)
+        lines, blocks = split_user_routine_lines(path, lines)
         lines = expand_variant_lines(path, lines)
         copies = {}
         lines = expand_family_lines(path, lines, copies)
@@ -792,17 +790,16 @@ def join_signatures(pydir):
             likes.setdefault("%s.%s" % (name, model), []).extend("%s.%s" % (name, n) for n in names)
         if not re.search(r"^\s*module\s+%s\b" % name, text, re.M | re.I):
             raise SystemExit("%s: expected a 'module %s' block" % (path, name))
-        squares.update(square_directives(path, name, text))
-        joined.shown.update(shown_defaults(path, name, text))
-        joined.copies.update(copy_directives(path, name, text))
-        joined.orders.update(order_directives(path, name, text))
-        joined.endings.update(endings_directives(path, name, text))
-        joined.bindings.update(binding_directives(path, name, text))
+        placed = routine_directives(path, lines)
+        squares.update(square_directives(path, name, placed[_SQUARE]))
+        joined.shown.update(shown_defaults(path, name, placed[_SHOWN]))
+        joined.copies.update(copy_directives(path, name, placed[_COPY]))
+        joined.orders.update(order_directives(path, name, placed[_ORDER]))
+        joined.endings.update(endings_directives(path, name, placed[_ENDINGS]))
+        joined.bindings.update(binding_directives(path, name, placed[_BINDING]))
         joined.places.collect(path, name, lines)
         parts.append(text)
         callbacks += blocks
-        for cb, routines in caps.items():
-            capsules.setdefault(cb, []).extend(routines)
         present.append(name)
     for routines in capsules.values():  # a copy stands in wherever its model may
         routines.extend(c for r in list(routines) for c in likes.get(r, []) if c not in routines)

@@ -45,7 +45,7 @@ copy_ND_array are not called by the module's code.
 import os
 
 from .corrections import NUMPY_VERSION  # the corrections' import refuses any other NumPy
-from .corrections.common import patch, run_as
+from .corrections.common import keep_shipped, patch, run_as
 
 NAME = "fortranobject.c"
 
@@ -243,6 +243,7 @@ _CORRECTIONS = (_check_routine_names, _check_entry_stores, _release_descriptions
 
 def corrected(text):
     """NumPy's fortranobject.c (its text) with the corrections applied."""
+    keep_shipped(text)
     for correction in _CORRECTIONS:
         text = run_as("runtime_source." + correction.__name__.lstrip("_"), (), correction, text)
     return text

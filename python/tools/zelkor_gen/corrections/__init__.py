@@ -18,23 +18,27 @@ does not name.  A step defines any of:
                       writes the wrapper;
   finish(cfile)       changes the module wrapper C that f2py wrote;
   AFTER               the names of the steps it needs before it (a text or
-                      change of theirs it reads); STEPS lists them earlier,
-                      or the package refuses it.
+                      change of theirs it reads, a module of theirs it
+                      imports); STEPS lists them earlier, or the package
+                      refuses it.
 
-install() runs the install() of every step in the order of STEPS, then the
-check_rules() of every step; run_f2py the fix_blocks() and finish() of every
-step in that order.  Every hook runs as its step: a text it does not find
-stops the build naming the step (and the step that writes it, for a text of
-another step).  STEPS says in a line what each step corrects, and which
-steps it runs after.  What steps share (the text and function replacements,
-the directives of the signature file, the routine being built) is in common.
-Adding a correction: a module of this package with the hooks it needs, and
-its name in STEPS, after the steps it names in AFTER.
+install() keeps f2py's own texts, then runs the install() of every step in
+the order of STEPS, then the check_rules() of every step; run_f2py the
+fix_blocks() and finish() of every step in that order.  Every hook runs as
+its step, and common.patch keeps what each step writes: a text a step does
+not find stops the build naming the step, and the step that writes it for a
+text of another step; a text of another step that it reads without naming
+that step in AFTER stops it too.  STEPS says in a line what each step
+corrects.  What steps share (the text and function replacements, the
+directives of the signature file, the routine being built) is in common.
+Adding a correction: the README's "Adding a correction".
 """
 
+import ast
 import contextlib
 import copy
 import importlib
+import inspect
 import io
 import os
 import pkgutil
@@ -47,13 +51,13 @@ if numpy.__version__ != NUMPY_VERSION:
     raise SystemExit("the wrapper generator needs NumPy %s exactly (its f2py is corrected here), found %s"
                      % (NUMPY_VERSION, numpy.__version__))
 
-from numpy.f2py import f2py2e, rules  # noqa: E402
+from numpy.f2py import capi_maps, cb_rules, cfuncs, f2py2e, f90mod_rules, rules  # noqa: E402
 
 from . import common  # noqa: E402
 
 # The steps in the order they are applied, each a module of this package
-# whose docstring says what it corrects; "(after ...)" names the steps it
-# needs before it (its AFTER).
+# whose docstring says what it corrects and whose AFTER names the steps it
+# runs after.
 STEPS = (
     "ordinals",                # 11th, 12th, 13th in the messages that name an argument
     "list_defaults",           # list defaults of arrays; the defaults the documentation shows
@@ -65,30 +69,31 @@ STEPS = (
     "nested_conversions",      # a sequence that holds itself fails with RecursionError
     "exhausted_memory",        # a failed allocation in a conversion or a default fill is MemoryError
     "truth_values",            # a truth value that cannot be taken ends the conversions
-    "inout_scalars",           # (after truth_values) in/out scalars: empty arrays refused, every store made
+    "inout_scalars",           # in/out scalars: empty arrays refused, every store made
     "call_parsing",            # the frame's parser; the parsed objects held until the wrapper returns
     "module_initialisation",   # every store of the initialiser checked
     "extents",                 # extent checks, zero divisors and the routine directives
-    "declared_order",          # (after extents) the declared conversion order (order.py)
-    "helper_checks",           # (after extents, declared_order) checks ordered, helpers after extent checks
+    "declared_order",          # the declared conversion order (order.py)
+    "helper_checks",           # checks ordered, helpers after extent checks
     # the callbacks: their trampolines, argument lists, records and documentation
     "callback_failures",       # a failing callback abandons the library routine (no longjmp)
     "callback_capsules",       # a capsule must hold a routine with the callback's argument list
     "callback_arglists",       # every object of an argument list checked; no store outside the checked one
     "callback_text_lengths",   # hidden text lengths of callbacks in size_t
     "callback_owned_arrays",   # "!zk copy back:": callbacks get arrays of their own
-    "callback_storage",        # (after callback_owned_arrays) views holding the caller's arrays, else copies
+    "callback_storage",        # views holding the caller's arrays, else copies
     "callback_returns",        # returned arrays made by the frame, of the declared element count
     "callback_need_messages",  # no "unknown need" messages for the C types of callback arguments
     "callback_notes",          # "!zk note:" lines in the callback's documentation
-    "callback_real_twins",     # (after callback_failures, callback_capsules) float trampolines of real twins
+    "callback_real_twins",     # float trampolines of real twins
 )
 
 
 def _steps(names):
     """The modules of the steps named, in that order; the build stops when a
     module of the package is not named, a name is no module or is named
-    twice, or a step is named before a step of its AFTER."""
+    twice, or a step is named before a step of its AFTER, or imports a step
+    that its AFTER does not name."""
     twice = sorted({n for n in names if names.count(n) > 1})
     if twice:
         raise SystemExit("corrections: STEPS names %s more than once" % ", ".join(twice))
@@ -99,10 +104,16 @@ def _steps(names):
                                      + ["%s is no module of the package" % n for n in sorted(set(names) - found)]))
     modules = [importlib.import_module("." + name, __name__) for name in names]
     for k, step in enumerate(modules):
-        for before in getattr(step, "AFTER", ()):
+        after = getattr(step, "AFTER", ())
+        for before in after:
             if before not in names[:k]:
                 raise SystemExit("corrections: step %s runs after %s (its AFTER), which STEPS %s"
                                  % (names[k], before, "names after it" if before in names else "does not name"))
+        imported = {node.module for node in ast.walk(ast.parse(inspect.getsource(step)))
+                    if isinstance(node, ast.ImportFrom) and node.level == 1} & set(names)
+        if imported - set(after):
+            raise SystemExit("corrections: step %s imports step %s, which its AFTER does not name"
+                             % (names[k], ", ".join(sorted(imported - set(after)))))
     return modules
 
 
@@ -116,8 +127,19 @@ def _hooks(name):
 
 
 def _run_hooks(name, *args):
+    """Runs the hook name of every step; a text that one misses is told once
+    the others have run theirs (a step that runs later may write it)."""
+    missing = None
     for step, after, hook in _hooks(name):
-        common.run_as(step, after, hook, *args)
+        try:
+            common.run_as(step, after, hook, *args)
+        except common.Missing as e:
+            missing = missing or e
+        except (Exception, SystemExit):
+            if missing is None:
+                raise
+    if missing is not None:
+        raise SystemExit(missing.explained())
 
 
 _parsed = []
@@ -138,6 +160,7 @@ def install():
     global _installed
     if _installed:
         return
+    common.keep_shipped(rules, cb_rules, cfuncs, capi_maps, f90mod_rules)
     common.wrap(rules, "buildapi", common.building_routine)
     common.wrap(f2py2e, "callcrackfortran", _callcrackfortran)
     _run_hooks("install")

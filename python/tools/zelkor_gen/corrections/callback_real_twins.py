@@ -51,8 +51,7 @@ def _twin(cb, trampoline, text):
     twin = patch(trampoline, "static void %s (" % cb, "static void %s_real (" % cb, "trampoline of " + cb)
     twin = patch(twin, "%s_typedef %s_cptr;" % (cb, cb), "%s_real_typedef %s_cptr;" % (cb, cb), "trampoline of " + cb)
     twin = patch(twin, 'zk_callback_from_capsule(cb->capi, "%s",' % cb,
-                 'zk_callback_from_capsule(cb->capi, "%s.real",' % cb, "trampoline of " + cb,
-                 writer="callback_capsules")
+                 'zk_callback_from_capsule(cb->capi, "%s.real",' % cb, "trampoline of " + cb)
     twin = patch(twin, "complex_double *", "double *", "trampoline of " + cb, count=EVERY)
     twin = patch(twin, "NPY_CDOUBLE", "NPY_DOUBLE", "trampoline of " + cb, count=EVERY)
     typedef = re.search(r"typedef void\(\*%s_typedef\)\(([^)]*)\);" % cb, text)
@@ -79,11 +78,11 @@ def _add_real_twins(cfile, twins):
 
         def chosen(m):
             call = patch(m.group(1), _CALL, pick, "module wrapper C")
-            call = patch(call, _GUARD, _CHECKED_GUARD, "module wrapper C", writer="callback_failures")
+            call = patch(call, _GUARD, _CHECKED_GUARD, "module wrapper C")
             return 'zk_callback_from_capsule(%s_cb.capi, "%s.any", ' % (arg, cb) + call + _CALL_END
 
         wrappers = re.compile(re.escape(lookup) + "(.*?)" + re.escape(_CALL_END), re.S)
-        text = patch(text, wrappers, chosen, "module wrapper C", count=EVERY, writer="callback_capsules")
+        text = patch(text, wrappers, chosen, "module wrapper C", count=EVERY)
     with open(cfile, "w") as f:
         f.write(text)
 

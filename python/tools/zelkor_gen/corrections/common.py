@@ -1,10 +1,12 @@
-"""What the corrections share: the steps' text replacement (patch) and
-replacement of a function of f2py (wrap), the step running, the walks over
-rule tables and parsed blocks, the directives of the signature file f2py runs
-on, and the routine whose wrapper f2py is building with the integer
-expressions compiled for it (checked.py).
+"""What the corrections share: the steps' text replacement (patch), which
+keeps what each step writes beside f2py's own texts to tell where a text
+comes from, and replacement of a function of f2py (wrap), the step running,
+the walks over rule tables and parsed blocks, the directives of the
+signature file f2py runs on, and the routine whose wrapper f2py is building
+with the integer expressions compiled for it (checked.py).
 """
 
+import os
 import re
 import types
 
@@ -23,7 +25,7 @@ _running = []   # (name, the steps it runs after) of the step running, innermost
 
 def run_as(step, after, fn, *args, **kwargs):
     """fn(*args, **kwargs) run as the step named step, which runs after the
-    steps named in after (those whose text it may read: patch's writer)."""
+    steps named in after (its AFTER: those whose texts it may read)."""
     _running.append((step, tuple(after)))
     try:
         return fn(*args, **kwargs)
@@ -44,36 +46,155 @@ def refuse(message):
     raise SystemExit("%s (step %s)" % (message, running()[0]))
 
 
+# ---------------------------------------------------------------- provenance
+#
+# Where a text that a step reads comes from: f2py's own texts as NumPy ships
+# them, kept before any step runs (keep_shipped), or what patch wrote for a
+# step: the pieces of its replacements that the texts they replaced did not
+# hold, each taken to whole words and marks (#varname#).  A step that reads a
+# piece of another step names that step in its AFTER; a text that is missing
+# is f2py's changed only when f2py does not ship it and no step writes it.
+
+_shipped = []   # f2py's own texts
+_written = {}   # (step, the text it replaced, its replacement): where the piece it wrote stands
+
+_TOKEN = re.compile(r"#\w+#|\w+|.", re.S)
+_MARK = re.compile(r"#\w+#")
+
+
+def keep_shipped(*owners):
+    """Keeps the texts of owners (modules, whose tables are read, or texts)
+    as f2py's own."""
+    seen = set()
+    values = [{k: v for k, v in vars(o).items() if not k.startswith("__")} if isinstance(o, types.ModuleType)
+              else o for o in owners]
+    while values:  # every container once
+        value = values.pop()
+        if isinstance(value, str):
+            _shipped.append(value)
+        elif isinstance(value, (dict, list, tuple)) and id(value) not in seen:
+            seen.add(id(value))
+            values.extend(value.values() if isinstance(value, dict) else value)
+
+
+def _bounds(text):
+    return {m.start() for m in _TOKEN.finditer(text)} | {len(text)}
+
+
+def _written_piece(old, new):
+    """The part of new that old did not hold: what lies between their common
+    start and end, taken to whole tokens."""
+    old_bounds, new_bounds = _bounds(old), _bounds(new)
+    start = len(os.path.commonprefix([old, new]))
+    while start and (start not in old_bounds or start not in new_bounds):
+        start -= 1
+    end = len(os.path.commonprefix([old[start:][::-1], new[start:][::-1]]))
+    while end and (len(old) - end not in old_bounds or len(new) - end not in new_bounds):
+        end -= 1
+    return new[start:len(new) - end]
+
+
+def _where(piece):
+    """(a pattern that finds piece, the longest text it finds), or None for
+    nothing written.  Where its text has a word, its marks also stand for the
+    names f2py writes in their place (the module wrapper C)."""
+    if not piece:
+        return None
+    marks = len(_MARK.findall(piece))
+    if not marks or not re.search(r"\w", _MARK.sub("", piece)):
+        return re.compile(re.escape(piece)), len(piece)
+    return (re.compile(r"(?:#\w+#|\w+)".join(re.escape(t) for t in _MARK.split(piece))),
+            len(piece) + 256 * marks)
+
+
+def _writers_read(text, old, matches, step):
+    """The steps other than step that wrote a piece of text that old reads
+    where it matches: a piece the match overlaps (for a regular expression,
+    one it would not match without: not one that it spans with .*)."""
+    def reads(match, piece):
+        start, end = max(match.start(), piece.start()), min(match.end(), piece.end())
+        if start >= end:
+            return False
+        if not isinstance(old, re.Pattern):
+            return True
+        return old.fullmatch(text[match.start():start] + "\0" * (end - start) + text[end:match.end()]) is None
+    found = set()
+    for (writer, _, _), where in _written.items():
+        if writer == step or writer in found or where is None:
+            continue
+        pattern, reach = where
+        if any(reads(match, piece) for match in matches
+               for piece in pattern.finditer(text, max(0, match.start() - reach), match.end() + reach)):
+            found.add(writer)
+    return found
+
+
+class Missing(SystemExit):
+    """A text that a step does not find where it looks, as often as it
+    expects; its message (explained) names the steps whose replacements hold
+    the text, when f2py does not ship it, or those that replaced f2py's own
+    text there; else it says that f2py's text changed."""
+
+    def __init__(self, step, after, old, where, found):
+        self.step, self.after, self.old, self.where, self.found = step, after, old, where, found
+        super().__init__(self.explained())
+
+    def explained(self):
+        """The message, from what the steps that ran so far wrote."""
+        old = self.old if isinstance(self.old, re.Pattern) else re.compile(re.escape(self.old))
+        shown = repr(self.old.pattern if isinstance(self.old, re.Pattern) else self.old)
+        shipped = [text for text in _shipped if old.search(text)]
+        writers = sorted({w for w, _, written in _written if w != self.step and old.search(written)})
+        unnamed = [w for w in writers if w not in self.after]
+        if unnamed and not shipped:
+            return ("step %s reads a text of step %s but does not name it in AFTER: %s in %s, %s (step %s)"
+                    % (self.step, ", ".join(unnamed), shown, self.where, self.found, self.step))
+        if writers and not shipped:
+            return "%s: %s, written by step %s, %s (step %s)" % (self.where, shown, ", ".join(writers), self.found,
+                                                                 self.step)
+        # the steps that replaced a text overlapping it in f2py's own
+        changers = sorted({w for w, taken, written in _written if w != self.step and taken and taken != written
+                           and any(t.start() < m.end() and m.start() < t.end() for text in shipped
+                                   for m in old.finditer(text) for t in re.finditer(re.escape(taken), text))})
+        if changers:
+            return "%s: %s, changed by step %s, %s (step %s)" % (self.where, shown, ", ".join(changers), self.found,
+                                                                 self.step)
+        return "%s changed: %s %s (step %s)" % (self.where, shown, self.found, self.step)
+
+
 # ---------------------------------------------------------------- text replacement
 
 EVERY = "every"  # a count of patch: every occurrence, however many, but one at least
 
 
-def patch(text, old, new, what="callback rules", count=1, writer=None, source="f2py's"):
+def patch(text, old, new, what="callback rules", count=1, source="f2py's"):
     """text with old replaced by new, where old stands exactly count times
     (EVERY: any number of times, once at least); old is a text, or a compiled
-    regular expression with new a replacement of re.sub.  Otherwise the build
-    stops, naming old, the times it was found and expected, where it was
-    looked for (source's what) and the step running; writer names the step
-    that wrote old, one that the step running runs after."""
+    regular expression with new a replacement of re.sub.  What it writes is
+    kept as the step's.  Otherwise the build stops (Missing), naming old, the
+    times it was found and expected, where it was looked for (source's what)
+    and the step running; and when old stands where another step wrote, which
+    the step running does not name in AFTER."""
     step, after = running()
-    if writer is not None and writer not in after:
-        raise SystemExit("step %s reads a text of step %s but does not run after it (AFTER)" % (step, writer))
-    if isinstance(old, re.Pattern):
-        found = len(old.findall(text))
-    else:
-        found = text.count(old)
-    if found != count and not (count is EVERY and found > 0):
-        shown = repr(old.pattern if isinstance(old, re.Pattern) else old)
-        expected = "1 or more" if count is EVERY else "%d" % count
-        if writer is None:
-            raise SystemExit("%s %s changed: %s found %d times, %s expected (step %s)"
-                             % (source, what, shown, found, expected, step))
-        raise SystemExit("%s %s: %s, written by step %s, found %d times, %s expected (step %s)"
-                         % (source, what, shown, writer, found, expected, step))
-    if isinstance(old, re.Pattern):
-        return old.sub(new, text)
-    return text.replace(old, new)
+    pattern = old if isinstance(old, re.Pattern) else re.compile(re.escape(old))
+    matches = list(pattern.finditer(text))
+    where = "%s %s" % (source, what)
+    if len(matches) != count and not (count is EVERY and matches):
+        raise Missing(step, after, old, where, "found %d times, %s expected"
+                      % (len(matches), "1 or more" if count is EVERY else count))
+    unnamed = sorted(_writers_read(text, old, matches, step) - set(after))
+    if unnamed:
+        raise SystemExit("step %s reads a text of step %s but does not name it in AFTER: %r in %s (step %s)"
+                         % (step, ", ".join(unnamed), pattern.pattern if isinstance(old, re.Pattern) else old,
+                            where, step))
+    out, at = [], 0
+    for m in matches:
+        written = new if not isinstance(old, re.Pattern) else m.expand(new) if isinstance(new, str) else new(m)
+        if (step, m.group(0), written) not in _written:
+            _written[(step, m.group(0), written)] = _where(_written_piece(m.group(0), written))
+        out += [text[at:m.start()], written]
+        at = m.end()
+    return "".join(out + [text[at:]])
 
 
 def wrap(owner, name, replacement):

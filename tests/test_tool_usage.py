@@ -170,6 +170,8 @@ def test_help_is_the_usage(checkout, unimportable, command, args):
     ("tools/install-extra", [], "takes 1 argument, not 0"),
     ("tools/install-extra", ["plot", "test"], "takes 1 argument, not 2"),
     ("tools/install-extra", ["--group=plot"], "unknown option '--group=plot'"),
+    # before .venv is made
+    ("tools/install-extra", ["nosuch"], "no optional dependency group 'nosuch' in pyproject.toml (groups: "),
     ("tools/run-example", ["one", "two"], "takes at most 1 argument, not 2"),
     ("tools/run-example", ["-help"], "unknown option '-help'"),
     ("tools/install", ["foo"], "'foo' is not an option of pip install (it would install a package of that name)"),

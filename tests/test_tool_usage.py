@@ -176,6 +176,13 @@ def test_help_is_the_usage(checkout, unimportable, command, args):
     ("tools/run-example", ["-help"], "unknown option '-help'"),
     ("tools/install", ["foo"], "'foo' is not an option of pip install (it would install a package of that name)"),
     ("tools/install", ["-v", "foo"], "'foo' is not an option of pip install"),
+    ("tools/install", ["-C", "x=y", "foo"], "'foo' is not an option of pip install"),
+    ("tools/install", ["-v", "-C"], "'-C' takes a value"),
+    ("tools/check-fused-ops", ["--bogus"], "'--bogus' is not an option of CMake's configure that this command takes"),
+    # a word would be CMake's source or build directory
+    ("tools/check-fused-ops", ["-D", "X=Y", "build"], "'build' is not an option of CMake's configure"),
+    ("tools/check-fused-ops", ["-G", "Ninja"], "'-G' is not an option of CMake's configure"),
+    ("tools/check-fused-ops", ["-DX=Y", "-D"], "'-D' takes a value"),
     (".ci/run", ["--bogus"], "unknown option '--bogus'"),
     (".ci/run", ["all"], "takes no argument, not 1"),
     ("tools/run-analysis", ["src"], "takes no argument, not 1"),

@@ -19,10 +19,12 @@ compiler and flags from CC, CXX, CFLAGS and CXXFLAGS"
   [ZK_WERROR]="1: warnings are errors in the tree built; 0: they are
 warnings; unset or empty: the tree keeps its setting (a new
 tree: errors, as CI builds)"
-  [ZK_SANITIZE]="1: the whole suite on a build with AddressSanitizer and
-UndefinedBehaviorSanitizer (build/wheel-san, .venv-san);
-thread: the C++ tests alone on a build with ThreadSanitizer
-(build/cxx-tsan); unset, empty or 0: the plain build"
+  [ZK_SANITIZE]="1: the build with AddressSanitizer and
+UndefinedBehaviorSanitizer (build/wheel-san, installed into
+.venv-san), run with the sanitizer's runtime; thread: the C++
+tests alone on a build with ThreadSanitizer (build/cxx-tsan:
+bash tools/run-tests alone); unset, empty or 0: the plain
+build"
   [ZK_SAN_VENV]="the environment of the ZK_SANITIZE=1 run
 (default: .venv-san of the checkout)"
   [ZK_FUSED_MARCH]="the target of -march= (default: x86-64-v4)"
@@ -149,6 +151,18 @@ zk_options() {
     fi
   done
   [ -z "$value" ] || zk_refuse "$file" "'$value' takes a value"
+}
+
+# zk_sanitize [thread]: the check of ZK_SANITIZE by a command that builds the
+# extension, before it does anything (tools/setup-env then sets up the build
+# it names): 1, 0, empty or unset, and thread where the command takes it (the
+# C++ tests alone, tools/run-tests); any other value is refused.
+zk_sanitize() {
+  zk_switch ZK_SANITIZE "1 (AddressSanitizer and UndefinedBehaviorSanitizer), thread (ThreadSanitizer), or 0, empty or unset (neither)" "" 0 1 thread
+  if [ "${ZK_SANITIZE:-}" = thread ] && [ "${1:-}" != thread ]; then
+    zk_refuse "${BASH_SOURCE[1]}" "ZK_SANITIZE=thread builds the C++ tests alone (ZK_SANITIZE=thread bash tools/run-tests), not the extension this command builds"
+  fi
+  zk_sanitize_read=1
 }
 
 # zk_switch NAME ACCEPTED VALUE...: refuses the environment switch NAME

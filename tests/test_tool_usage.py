@@ -259,6 +259,11 @@ SANITIZE_VALUES = ("ZK_SANITIZE is 1 (AddressSanitizer and UndefinedBehaviorSani
        "build the extension (install, dev, run-example, run-tests), and is '%s' here" % v, True)
       for c, args, v in [("tools/check-fused-ops", [], "1"), ("tools/install-extra", ["plot"], "1"),
                          ("tools/run-analysis", [], "thread")]],
+    # a WORKSPACE the example job cannot make (README.md is a file)
+    *[("tools/run-example", [w], {}, "tools/run-example: the workspace '%s' cannot be made: %s" % (w, why), False)
+      for w, why in [("README.md", "'README.md' exists and is not a directory"),
+                     ("README.md/job", "'README.md' exists and is not a directory"),
+                     ("", "an empty name")]],
 ])
 def test_a_value_it_cannot_use_is_refused(checkout, command, args, switches, refusal, with_usage):
     """Status 2, the refusal on the standard error: one line, or the reason

@@ -25,10 +25,11 @@ COMMAND_SECONDS = 60
 # runtime that the sanitizer run preloads into pytest.
 ENV = {k: v for k, v in os.environ.items() if not k.startswith("ZK_") and k != "LD_PRELOAD"}
 
-BUILDING = {"ZK_VENV", "ZK_WHEEL_BUILD", "ZK_WERROR", "CC", "CXX", "CFLAGS", "CXXFLAGS"}
+# the switches of every command that builds the extension
+BUILDING = {"ZK_VENV", "ZK_WHEEL_BUILD", "ZK_WERROR", "CC", "CXX", "CFLAGS", "CXXFLAGS", "ZK_SANITIZE", "ZK_SAN_VENV"}
 # command: the environment switches its usage describes
 COMMANDS = {
-    "tools/run-tests": BUILDING | {"ZK_SANITIZE", "ZK_SAN_VENV"},
+    "tools/run-tests": BUILDING,
     "tools/dev": BUILDING,
     "tools/install": BUILDING,
     "tools/run-example": BUILDING,
@@ -36,7 +37,8 @@ COMMANDS = {
     "tools/run-analysis": {"ZK_VENV"},
     "tools/check-fused-ops": {"ZK_VENV", "ZK_FUSED_MARCH", "ZK_FUSED_BUILD", "CC", "CXX"},
     "tools/lint-vocabulary": set(),
-    "tools/setup-env": {"ZK_VENV", "ZK_WHEEL_BUILD", "ZK_WERROR"},
+    "tools/setup-env": {"ZK_VENV", "ZK_WHEEL_BUILD", "ZK_WERROR", "ZK_SANITIZE", "ZK_SAN_VENV"},
+    ".ci/run": set(),
     "bench/run-cxx": {"ZK_VENV"},
     "examples/laminate_job.py": set(),
     "examples/example.py": set(),
@@ -203,10 +205,21 @@ def test_commands_and_scripts_describe_a_switch_alike(checkout, unimportable, sw
     ("tools/install-extra", [], "takes 1 argument, not 0"),
     ("tools/install-extra", ["plot", "test"], "takes 1 argument, not 2"),
     ("tools/install-extra", ["--group=plot"], "unknown option '--group=plot'"),
+    # before .venv is made
+    ("tools/install-extra", ["nosuch"], "no optional dependency group 'nosuch' in pyproject.toml (groups: "),
     ("tools/run-example", ["one", "two"], "takes at most 1 argument, not 2"),
     ("tools/run-example", ["-help"], "unknown option '-help'"),
     ("tools/install", ["foo"], "'foo' is not an option of pip install (it would install a package of that name)"),
     ("tools/install", ["-v", "foo"], "'foo' is not an option of pip install"),
+    ("tools/install", ["-C", "x=y", "foo"], "'foo' is not an option of pip install"),
+    ("tools/install", ["-v", "-C"], "'-C' takes a value"),
+    ("tools/check-fused-ops", ["--bogus"], "'--bogus' is not an option of CMake's configure that this command takes"),
+    # a word would be CMake's source or build directory
+    ("tools/check-fused-ops", ["-D", "X=Y", "build"], "'build' is not an option of CMake's configure"),
+    ("tools/check-fused-ops", ["-G", "Ninja"], "'-G' is not an option of CMake's configure"),
+    ("tools/check-fused-ops", ["-DX=Y", "-D"], "'-D' takes a value"),
+    (".ci/run", ["--bogus"], "unknown option '--bogus'"),
+    (".ci/run", ["all"], "takes no argument, not 1"),
     ("tools/run-analysis", ["src"], "takes no argument, not 1"),
     ("tools/run-analysis", ["--fix"], "unknown option '--fix'"),
     ("tools/lint-vocabulary", [".", "src"], "takes at most 1 argument, not 2"),
@@ -267,18 +280,43 @@ def test_what_a_command_does_not_take_is_refused(checkout, unimportable, command
         assert synopsis(command) in err
 
 
-@pytest.mark.parametrize("command, args, switches, accepted", [
-    ("tools/run-tests", [], {"ZK_SANITIZE": "address"}, "ZK_SANITIZE is 1 (AddressSanitizer and "
-                                                         "UndefinedBehaviorSanitizer), thread (ThreadSanitizer), "
-                                                         "or 0, empty or unset (neither), not 'address'"),
+SANITIZE_VALUES = ("ZK_SANITIZE is 1 (AddressSanitizer and UndefinedBehaviorSanitizer), thread (ThreadSanitizer), "
+                   "or 0, empty or unset (neither), not '%s'")
+
+
+@pytest.mark.parametrize("command, args, switches, refusal, with_usage", [
+    *[(c, [], {"ZK_SANITIZE": v}, SANITIZE_VALUES % v, False)
+      for c, v in [("tools/run-tests", "address"), ("tools/install", "foo"), ("tools/dev", "foo"),
+                   ("tools/run-example", "yes")]],
     ("tools/run-tests", [], {"ZK_SANITIZE": "1", "ZK_WERROR": "on"},
-     "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not 'on'"),
-    ("tools/install", [], {"ZK_WERROR": "yes"}, "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not 'yes'"),
-    # the C++ tests alone: no pytest argument
+     "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not 'on'", False),
+    ("tools/install", [], {"ZK_WERROR": "yes"}, "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not 'yes'",
+     False),
+    # the C++ tests alone: no pytest argument, and no extension built
     ("tools/run-tests", ["-k", "inlist"], {"ZK_SANITIZE": "thread"},
-     "tools/run-tests: ZK_SANITIZE=thread runs the C++ tests alone: no pytest argument"),
+     "tools/run-tests: ZK_SANITIZE=thread runs the C++ tests alone: no pytest argument", True),
+    *[(c, args, {"ZK_SANITIZE": "thread"}, c + ": ZK_SANITIZE=thread builds the C++ tests alone (ZK_SANITIZE=thread "
+       "bash tools/run-tests), not the extension this command builds", True)
+      for c, args in [("tools/install", []), ("tools/dev", ["-k", "inlist"]), ("tools/run-example", [])]],
+    # a command that makes no sanitizer build
+    *[(c, args, {"ZK_SANITIZE": v}, c + ": makes no sanitizer build: ZK_SANITIZE is read by the commands that "
+       "build the extension (install, dev, run-example, run-tests), and is '%s' here" % v, True)
+      for c, args, v in [("tools/check-fused-ops", [], "1"), ("tools/install-extra", ["plot"], "1"),
+                         ("tools/run-analysis", [], "thread")]],
+    # a WORKSPACE the example job cannot make (README.md is a file)
+    *[("tools/run-example", [w], {}, "tools/run-example: the workspace '%s' cannot be made: %s" % (w, why), False)
+      for w, why in [("README.md", "'README.md' exists and is not a directory"),
+                     ("README.md/job", "'README.md' exists and is not a directory"),
+                     ("", "an empty name")]],
 ])
-def test_a_switch_of_another_value_is_refused(checkout, command, args, switches, accepted):
+def test_a_value_it_cannot_use_is_refused(checkout, command, args, switches, refusal, with_usage):
+    """Status 2, the refusal on the standard error: one line, or the reason
+    and the synopsis; nothing on the standard output."""
     status, out, err = run(checkout, command, args, **switches)
     assert (status, out) == (2, "")
-    assert err.splitlines()[0] == accepted
+    first, *rest = err.splitlines()
+    assert first == refusal
+    if with_usage:
+        assert synopsis(command) in err
+    else:
+        assert rest == []

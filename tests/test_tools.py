@@ -133,7 +133,7 @@ MISSING = "WARNING: Location 'file:///opt/index/simple/%s/' is ignored: it is ne
 def view(lines, status=0, tty=False):
     written = []
     v = tool_output.BuildView("zelkor: building it in tree", written.append, tty, width=60,
-                              clock=iter([0.0, 75.0]).__next__)
+                              clock=iter([0.0, 75.0]).__next__, log="tree/build-output.log")
     for line in lines:
         v.line(line + "\n")
     v.finish(status, "tree/build-output.log")
@@ -147,6 +147,18 @@ PIP_END = ["  *** Installing project into wheel...", "  -- Installing: /tmp/x.so
 
 def steps(n):
     return ["  [%d/%d] Building CXX object src/f%d.cpp.o" % (k, n, k) for k in range(1, n + 1)]
+
+
+# A step of many outputs: ninja's FAILED: line names them all.
+OUTPUTS = " ".join("entries/zelkor_entries/module%03d.hpp" % k for k in range(200))
+# A line of more than LONG_LINE characters, as it is shown: cut, with where it is whole.
+LONG = "x" * 1000
+
+
+def cut(text):
+    return text[:tool_output.LONG_LINE] + " ... [cut: %d characters; the whole line is in tree/build-output.log]" % len(
+        text)
+
 
 
 @pytest.mark.parametrize("lines, status, expected", [
@@ -186,6 +198,37 @@ def steps(n):
      "zelkor: building it in tree\n  [1/4] Building CXX object src/f1.cpp.o\nFAILED: src/f1.cpp.o\n"
      "src/f1.cpp:1:1: error: no\nninja: build stopped.\nthe build failed (status 1); its whole output is in "
      "tree/build-output.log, which ends:\n  *** CMake build failed\nERROR: Could not build wheels for x\n"),
+    # ninja's failed step: its FAILED: line cut, its command, and what it
+    # printed last, after the account of the failure (whose long lines are cut too)
+    (PIP_ACCOUNT + ["  [0/2] Re-checking globbed directories...", "  [1/40] Writing the generated library entries",
+                    "  FAILED: [code=1] entries/zelkor_entries.cpp " + OUTPUTS,
+                    "  cd /b && python zelkor_f2py.py --entries /p /b/entries /s",
+                    "  /p/degradation.pyf:10: degradation.getaccumulateddamage: unknown directive '!zk bindin'",
+                    "  ninja: build stopped: subcommand failed.", "  *** CMake build failed",
+                    "  full command: " + LONG, "ERROR: Could not build wheels for x"], 1,
+     "zelkor: building it in tree\n  [ 1/40] Writing the generated library entries\n"
+     + cut("FAILED: [code=1] entries/zelkor_entries.cpp " + OUTPUTS) + "\n"
+     "cd /b && python zelkor_f2py.py --entries /p /b/entries /s\nninja: build stopped: subcommand failed.\n"
+     "the build failed (status 1); its whole output is in tree/build-output.log, which ends:\n"
+     "  *** CMake build failed\n" + cut("  full command: " + LONG) + "\nERROR: Could not build wheels for x\n"
+     "what the failed step (Writing the generated library entries) printed:\n"
+     "/p/degradation.pyf:10: degradation.getaccumulateddamage: unknown directive '!zk bindin'\n"),
+    # cmake --build: two steps failed, each held to the end; one that printed
+    # nothing (killed) adds nothing there
+    (["[1/9] Building CXX object a.o", "FAILED: a.o", "c++ -c a.cpp", "a.cpp:1:1: error: one", "    1 | a",
+      "[2/9] Building CXX object b.o", "FAILED: b.o", "c++ -c b.cpp",
+      "[3/9] Building CXX object c.o", "FAILED: c.o", "c++ -c c.cpp", "c.cpp:2:2: error: two",
+      "ninja: build stopped: subcommand failed."], 1,
+     "zelkor: building it in tree\n  [1/9] Building CXX object a.o\nFAILED: a.o\nc++ -c a.cpp\n"
+     "  [2/9] Building CXX object b.o\nFAILED: b.o\nc++ -c b.cpp\n"
+     "  [3/9] Building CXX object c.o\nFAILED: c.o\nc++ -c c.cpp\nninja: build stopped: subcommand failed.\n"
+     "the build failed (status 1); its whole output is in tree/build-output.log\n"
+     "what the failed step (Building CXX object a.o) printed:\na.cpp:1:1: error: one\n  1 | a\n"
+     "what the failed step (Building CXX object c.o) printed:\nc.cpp:2:2: error: two\n"),
+    # a long line a step printed in a build that succeeded: cut
+    (steps(1) + ["  " + LONG] + PIP_END, 0,
+     "zelkor: building it in tree\n  [1/1] Building CXX object src/f1.cpp.o\n" + cut(LONG) + "\n"
+     "  done: 1 build step in 1 min 15 s\n"),
 ])
 def test_what_a_build_shows(lines, status, expected):
     assert view(lines, status) == expected

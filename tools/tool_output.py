@@ -18,8 +18,11 @@ core running CMake and ninja) or of `cmake --build`, and shows
 - ninja's progress ("[n/N] description"): on a terminal one line rewritten
   in place, else a line at every tenth of the build's steps (every step of a
   build of at most ten), shown when the next step's line comes;
-- whole, what a build step printed (the compiler's warnings and errors, a
-  failed command), after the step's line, and CMake's warnings and errors;
+- what a build step printed (the compiler's warnings and errors), after the
+  step's line, and CMake's warnings and errors;
+- of a step that failed, ninja's FAILED: line and the step's command, and
+  what the step itself printed last, after the account of the failure (so
+  that a build stopped by the generator ends with its refusal);
 - at the end, when the build succeeded, the last step's line with the count
   of the steps built (N/N: ninja leaves out of its count the steps that a
   step's unchanged outputs made needless, after it has counted them), and how
@@ -29,7 +32,9 @@ Everything else (pip's and scikit-build-core's account, CMake's configure
 lines, the installation of the wheel) goes to the log file only, which holds
 the whole output. When the command fails, the lines after the last one shown
 (at most LAST_LINES: pip's and scikit-build-core's account of the failure)
-are shown, with the log's name.
+are shown, with the log's name. A line longer than LONG_LINE characters
+(ninja's FAILED: line names every output of the step) is shown cut there,
+with its length and the log's name, where it is whole.
 
 Ctest mode takes the output of `ctest --output-on-failure` and shows one
 line, the title with ctest's result and time, when every test passed. When one
@@ -49,6 +54,7 @@ import threading
 import time
 
 LAST_LINES = 40
+LONG_LINE = 400
 
 # pip's warning about an index location that does not exist; the index is
 # the location without its last part (the package's page).
@@ -85,8 +91,8 @@ class BuildView:
     """What build mode shows of the lines it is given; write(text) puts text
     on the terminal (a line, or the progress line when tty)."""
 
-    def __init__(self, title, write, tty, width=80, clock=time.monotonic):
-        self.title, self.write, self.tty, self.width, self.clock = title, write, tty, width, clock
+    def __init__(self, title, write, tty, width=80, clock=time.monotonic, log="the build's log"):
+        self.title, self.write, self.tty, self.width, self.clock, self.log = title, write, tty, width, clock, log
         self.indexes = MissingIndexes()
         self.titled = False
         self.steps = 0            # build steps done (ninja's n of its last line)
@@ -99,6 +105,9 @@ class BuildView:
         self.last_step = None     # the description of ninja's last step
         self.shown_step = None    # the last step's line shown
         self.unshown = collections.deque(maxlen=LAST_LINES)
+        self.command_next = False  # the next line is the command of a step that failed
+        self.held = None          # the lines a failed step prints, while it prints them
+        self.failed = []          # [(description, lines held)] of the steps that failed
         self.start = clock()
 
     def _title(self):
@@ -106,12 +115,17 @@ class BuildView:
             self.titled = True
             self._show(self.title)
 
+    def _cut(self, text):
+        if len(text) <= LONG_LINE:
+            return text
+        return "%s ... [cut: %d characters; the whole line is in %s]" % (text[:LONG_LINE], len(text), self.log)
+
     def _show(self, text):
         self._title()
         if self.status_on_screen:
             self.write("\r\033[K")
             self.status_on_screen = False
-        self.write(text + "\n")
+        self.write(self._cut(text) + "\n")
         self.unshown.clear()
         self.pending = None
 
@@ -149,6 +163,7 @@ class BuildView:
         m = PROGRESS.fullmatch(text)
         if m:
             self.in_step_output, self.in_cmake_block = True, False
+            self.command_next, self.held = False, None
             self._progress(int(m[1]), int(m[2]), m[3])
             return
         body = text[2:] if text.startswith("  ") else text
@@ -156,18 +171,31 @@ class BuildView:
             # scikit-build-core's account, or CMake's status lines: what a
             # step printed and CMake's diagnostic blocks end here
             self.in_step_output = self.in_cmake_block = False
+            self.command_next, self.held = False, None
         elif CMAKE_DIAGNOSTIC.match(body):
             self.in_step_output, self.in_cmake_block = False, True
         if body.startswith("ninja: no work to do"):
             shown = False
         else:
             shown = self.in_step_output or self.in_cmake_block
-        if shown:
-            if self.pending and self.in_step_output:
-                self._show_step(self.pending)  # the step that printed it
-            self._show(body)
-        else:
+        if not shown:
             self.unshown.append(text)
+            return
+        if self.in_step_output:
+            if self.held is not None and not body.startswith("ninja: "):
+                self.held.append(body)  # shown last (finish)
+                return
+            self.held = None
+            if self.pending:
+                self._show_step(self.pending)  # the step that printed it
+        self._show(body)
+        # ninja's lines of a failed step: FAILED: and its outputs, the
+        # command, then what the command printed
+        if self.in_step_output and body.startswith("FAILED: "):
+            self.command_next = True
+        elif self.command_next:
+            self.command_next, self.held = False, []
+            self.failed.append((self.last_step, self.held))
 
     def finish(self, status, log):
         if self.status_on_screen:
@@ -186,12 +214,17 @@ class BuildView:
             self._show("the build failed (status %d); its whole output is in %s%s"
                        % (status, log, ", which ends:" if tail else ""))
             for line in tail:
-                self.write(line + "\n")
+                self.write(self._cut(line) + "\n")
         elif self.steps > 0:
             seconds = int(round(self.clock() - self.start))
             self._show("  done: %d build step%s in %s" % (self.steps, "" if self.steps == 1 else "s",
                                                     "%d min %02d s" % divmod(seconds, 60) if seconds >= 60
                                                     else "%d s" % seconds))
+        for step, lines in self.failed:
+            if lines:
+                self._show("what the failed step%s printed:" % (" (%s)" % step if step else ""))
+                for line in lines:
+                    self._show(line)
 
 
 # ctest's lines that a passing run shows nothing of: the project, a test
@@ -273,7 +306,7 @@ def build_mode(command, log, title):
         sys.stdout.write(text)
         sys.stdout.flush()
 
-    view = BuildView(title, write, tty, shutil.get_terminal_size().columns)
+    view = BuildView(title, write, tty, shutil.get_terminal_size().columns, log=log)
     with open(log, "w") as f:
         def take(line):
             f.write(line)

@@ -98,6 +98,40 @@ zk_args() {
   fi
 }
 
+# zk_options FILE VALUED OPTIONS WHY ARGUMENT...: refuses (zk_refuse) an
+# argument before "--" of the command FILE that hands its arguments to another
+# program as options, unless it matches OPTIONS or is the value of the option
+# before it, one of VALUED (an option given apart from its value; both are
+# patterns such as '-D|-C*|--fresh'), which may not come last. WHY follows the
+# argument refused.
+zk_options() {
+  local file="$1" valued="$2" options="$3" why="$4" value="" arg
+  shift 4
+  for arg in "$@"; do
+    [ "$arg" != -- ] || break
+    if [ -n "$value" ]; then
+      value=""
+    elif [[ $arg == @($valued) ]]; then
+      value="$arg"
+    elif [[ $arg != @($options) ]]; then
+      zk_refuse "$file" "'$arg' $why"
+    fi
+  done
+  [ -z "$value" ] || zk_refuse "$file" "'$value' takes a value"
+}
+
+# zk_sanitize [thread]: the check of ZK_SANITIZE by a command that builds the
+# extension, before it does anything (tools/setup-env then sets up the build
+# it names): 1, 0, empty or unset, and thread where the command takes it (the
+# C++ tests alone, tools/run-tests); any other value is refused.
+zk_sanitize() {
+  zk_switch ZK_SANITIZE "1 (AddressSanitizer and UndefinedBehaviorSanitizer), thread (ThreadSanitizer), or 0, empty or unset (neither)" "" 0 1 thread
+  if [ "${ZK_SANITIZE:-}" = thread ] && [ "${1:-}" != thread ]; then
+    zk_refuse "${BASH_SOURCE[1]}" "ZK_SANITIZE=thread builds the C++ tests alone (ZK_SANITIZE=thread bash tools/run-tests), not the extension this command builds"
+  fi
+  zk_sanitize_read=1
+}
+
 # zk_switch NAME ACCEPTED VALUE...: refuses the environment switch NAME
 # unless it is one of the VALUEs ("" for unset or empty), naming ACCEPTED;
 # exits 2.

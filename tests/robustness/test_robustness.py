@@ -97,11 +97,11 @@ def worker_environments(base):
 
 def test_grown_calls_have_the_small_cap_under_the_sanitizer():
     """On the sanitizer run the batches of grown calls run with the small cap
-    on single requests in place of the cap tools/run-tests sets, every other
+    on single requests in place of the cap tools/setup-env sets, every other
     option kept, and the other batches with the script's options: a cap the
     script wrote otherwise would leave the grown calls under its large cap,
     which no other test would see."""
-    with open(os.path.join(HERE, "..", "..", "tools", "run-tests")) as f:
+    with open(os.path.join(HERE, "..", "..", "tools", "setup-env")) as f:
         options = re.search(r'export ASAN_OPTIONS="([^"]*)"', f.read()).group(1)
     environments = worker_environments({"ASAN_OPTIONS": options})
     memory = environments["memory"]["ASAN_OPTIONS"].split(":")

@@ -20,7 +20,9 @@
 //     with the nearest class of its hierarchy that can (a UnicodeEncodeError
 //     becomes a UnicodeError), chained to the pending exception; exhausted
 //     memory, in the conversion or while its exception is made, is raised as
-//     MemoryError;
+//     MemoryError, and an exception that is no Exception (KeyboardInterrupt)
+//     as it was raised; a conversion tries another way (a sequence's first
+//     item) only after an ordinary failure (zelkor_may_fall_back);
 //   * arrays returned by a callback are made by the corrected array creation
 //     and must have the declared number of elements (the trampoline copies
 //     all of them into the library's storage);
@@ -68,8 +70,10 @@ PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const int elsize_, 
                                          const int rank, const int intent, PyObject* obj,
                                          const char* errmess);
 
-// What the runtime's scalar and text conversions raise a failure with.
+// What the runtime's scalar and text conversions raise a failure with, and
+// whether the failure pending lets a conversion try another way.
 void zelkor_raise_conversion(PyObject* type, const char* message);
+int zelkor_may_fall_back(void);
 
 // What the generated wrappers and trampolines call for the checks, the
 // returned arrays and the in/out scalars (declared in their support code).
@@ -684,13 +688,39 @@ extern "C" int zk_inout_store(PyObject* obj, int type_num, const void* value) {
     return ok;
 }
 
+// 1 when the failure pending is an ordinary one, an Exception other than
+// MemoryError, which a conversion may put aside to try another way (the real
+// part of a complex number, the first item of a sequence) and an in/out store
+// for the refusal of an earlier one.  Exhausted memory, and an exception that
+// is no Exception (KeyboardInterrupt, SystemExit), are raised as they are.
+extern "C" int zelkor_may_fall_back(void) {
+    PyObject* pending = PyErr_Occurred();
+    return pending != nullptr && PyErr_GivenExceptionMatches(pending, PyExc_Exception) &&
+           !PyErr_GivenExceptionMatches(pending, PyExc_MemoryError);
+}
+
+namespace {
+
+// The pending exception taken out (a new reference, or null when none is
+// pending), with its traceback, to be the cause of another.
+PyObject* take_pending() {
+    PyObject *type, *pending, *traceback;
+    PyErr_Fetch(&type, &pending, &traceback);
+    PyErr_NormalizeException(&type, &pending, &traceback);
+    if (pending != nullptr && traceback != nullptr) PyException_SetTraceback(pending, traceback);
+    Py_XDECREF(type);
+    Py_XDECREF(traceback);
+    return pending;
+}
+
+}  // namespace
+
 extern "C" void zelkor_raise_conversion(PyObject* type, const char* message) {
-    PyObject *pending_type, *pending, *pending_tb;
-    PyErr_Fetch(&pending_type, &pending, &pending_tb);
-    PyErr_NormalizeException(&pending_type, &pending, &pending_tb);
-    if (pending != nullptr && pending_tb != nullptr) PyException_SetTraceback(pending, pending_tb);
-    Py_XDECREF(pending_type);
-    Py_XDECREF(pending_tb);
+    // an exception that is no Exception (KeyboardInterrupt, SystemExit)
+    // stands as it was raised
+    PyObject* raised = PyErr_Occurred();
+    if (raised != nullptr && !PyErr_GivenExceptionMatches(raised, PyExc_Exception)) return;
+    PyObject* pending = take_pending();
     // exhausted memory (in the conversion, or while its exception was made)
     // is raised as MemoryError, whatever type the caller saw pending
     if (pending != nullptr && PyErr_GivenExceptionMatches(pending, PyExc_MemoryError))

@@ -83,6 +83,9 @@ void zk_check_failed(PyObject* type, const char* format, ...);
 int zk_inout_logical_from_pyobj(char* v, PyObject* obj, const char* errmess);
 int zk_inout_store(PyObject* obj, int type_num, const void* value);
 
+// What the generated initialiser reads NumPy's C API with.
+int zelkor_import_array(void);
+
 // The routine look-up and the vector calls of routine objects (zelkor_fastpaths.cpp).
 void zelkor_install_lookup(void);
 int zelkor_prepare_vectorcall(void);
@@ -766,6 +769,78 @@ extern "C" void zelkor_raise_conversion(PyObject* type, const char* message) {
     Py_XDECREF(pending);
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc)), exc);
     Py_DECREF(exc);
+}
+
+namespace {
+
+// NumPy's C API (the capsule `_ARRAY_API` of numpy.core._multiarray_umath),
+// read with the checks of NumPy's _import_array(): capsule, API version and
+// feature version, byte order.  0, or -1 with the failure's exception set.
+int read_array_api() {
+    PyObject* numpy = PyImport_ImportModule("numpy.core._multiarray_umath");
+    if (numpy == nullptr) return -1;
+    PyObject* c_api = PyObject_GetAttrString(numpy, "_ARRAY_API");
+    Py_DECREF(numpy);
+    if (c_api == nullptr) return -1;
+    if (!PyCapsule_CheckExact(c_api)) {
+        Py_DECREF(c_api);
+        PyErr_SetString(PyExc_RuntimeError, "_ARRAY_API is not PyCapsule object");
+        return -1;
+    }
+    PyArray_API = static_cast<void**>(PyCapsule_GetPointer(c_api, nullptr));
+    Py_DECREF(c_api);
+    if (PyArray_API == nullptr) {
+        PyErr_SetString(PyExc_RuntimeError, "_ARRAY_API is NULL pointer");
+        return -1;
+    }
+    if (PyArray_GetNDArrayCVersion() != NPY_VERSION) {
+        PyErr_Format(PyExc_RuntimeError, "module compiled against ABI version 0x%x but this version of numpy is 0x%x",
+                     static_cast<unsigned>(NPY_VERSION), PyArray_GetNDArrayCVersion());
+        return -1;
+    }
+    if (PyArray_GetNDArrayCFeatureVersion() < NPY_FEATURE_VERSION) {
+        PyErr_Format(PyExc_RuntimeError, "module compiled against API version 0x%x but this version of numpy is 0x%x",
+                     static_cast<unsigned>(NPY_FEATURE_VERSION), PyArray_GetNDArrayCFeatureVersion());
+        return -1;
+    }
+    const int order = PyArray_GetEndianness();
+#if NPY_BYTE_ORDER == NPY_BIG_ENDIAN
+    const bool as_compiled = order == NPY_CPU_BIG;
+#elif NPY_BYTE_ORDER == NPY_LITTLE_ENDIAN
+    const bool as_compiled = order == NPY_CPU_LITTLE;
+#else
+    const bool as_compiled = order != NPY_CPU_UNKNOWN_ENDIAN;
+#endif
+    if (!as_compiled) {
+        PyErr_SetString(PyExc_RuntimeError, "FATAL: module compiled for another byte order than detected at runtime");
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// NumPy's C API for the generated initialiser.  An ordinary failure (NumPy
+// missing, or of another version) raises NumPy's ImportError "numpy.core.
+// multiarray failed to import", caused by the failure; exhausted memory and
+// an exception that is no Exception are raised as they are
+// (zelkor_may_fall_back); nothing is printed.  (NumPy's import_array()
+// prints any failure and replaces it by that ImportError, and its reader
+// turns a failed attribute read, exhausted memory included, into
+// AttributeError.)  0, or -1 with the exception set.
+extern "C" int zelkor_import_array(void) {
+    if (read_array_api() == 0) return 0;
+    if (!zelkor_may_fall_back()) return -1;
+    PyObject* cause = take_pending();
+    PyObject* raised = PyObject_CallFunction(PyExc_ImportError, "s", "numpy.core.multiarray failed to import");
+    if (raised == nullptr) {  // exhausted memory: MemoryError
+        Py_XDECREF(cause);
+        return -1;
+    }
+    if (cause != nullptr) PyException_SetCause(raised, cause);  // takes cause
+    PyErr_SetObject(PyExc_ImportError, raised);
+    Py_DECREF(raised);
+    return -1;
 }
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zelkor(void) {

@@ -11,7 +11,9 @@
 //   * documentation texts never contain a NUL character, and every object
 //     that reading an attribute makes (the documentation, a routine's
 //     capsule, the name looked up) is checked before it is stored or used;
-//   * a failed import leaves no half-built module behind;
+//   * a failed import leaves no half-built module behind, and NumPy's C API
+//     is read without printing a failure or replacing exhausted memory
+//     (zelkor_import_array);
 //   * every extent that the runtime settled for an array must be the extent
 //     declared for it (the runtime lets an empty or lower-rank array pass
 //     with a free extent of 0, so the library would read past it);

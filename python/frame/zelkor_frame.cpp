@@ -11,7 +11,9 @@
 //   * documentation texts never contain a NUL character, and every object
 //     that reading an attribute makes (the documentation, a routine's
 //     capsule, the name looked up) is checked before it is stored or used;
-//   * a failed import leaves no half-built module behind;
+//   * a failed import leaves no half-built module behind, and NumPy's C API
+//     is read without printing a failure or replacing exhausted memory
+//     (zelkor_import_array);
 //   * every extent that the runtime settled for an array must be the extent
 //     declared for it (the runtime lets an empty or lower-rank array pass
 //     with a free extent of 0, so the library would read past it);
@@ -20,7 +22,9 @@
 //     with the nearest class of its hierarchy that can (a UnicodeEncodeError
 //     becomes a UnicodeError), chained to the pending exception; exhausted
 //     memory, in the conversion or while its exception is made, is raised as
-//     MemoryError;
+//     MemoryError, and an exception that is no Exception (KeyboardInterrupt)
+//     as it was raised; a conversion tries another way (a sequence's first
+//     item) only after an ordinary failure (zelkor_may_fall_back);
 //   * arrays returned by a callback are made by the corrected array creation
 //     and must have the declared number of elements (the trampoline copies
 //     all of them into the library's storage);
@@ -68,8 +72,10 @@ PyArrayObject* zelkor_ndarray_from_pyobj(const int type_num, const int elsize_, 
                                          const int rank, const int intent, PyObject* obj,
                                          const char* errmess);
 
-// What the runtime's scalar and text conversions raise a failure with.
+// What the runtime's scalar and text conversions raise a failure with, and
+// whether the failure pending lets a conversion try another way.
 void zelkor_raise_conversion(PyObject* type, const char* message);
+int zelkor_may_fall_back(void);
 
 // What the generated wrappers and trampolines call for the checks, the
 // returned arrays and the in/out scalars (declared in their support code).
@@ -78,6 +84,9 @@ PyArrayObject* zelkor_array_from_pyobj(const int type_num, npy_intp* dims, const
 void zk_check_failed(PyObject* type, const char* format, ...);
 int zk_inout_logical_from_pyobj(char* v, PyObject* obj, const char* errmess);
 int zk_inout_store(PyObject* obj, int type_num, const void* value);
+
+// What the generated initialiser reads NumPy's C API with.
+int zelkor_import_array(void);
 
 // The routine look-up and the vector calls of routine objects (zelkor_fastpaths.cpp).
 void zelkor_install_lookup(void);
@@ -684,13 +693,39 @@ extern "C" int zk_inout_store(PyObject* obj, int type_num, const void* value) {
     return ok;
 }
 
+// 1 when the failure pending is an ordinary one, an Exception other than
+// MemoryError, which a conversion may put aside to try another way (the real
+// part of a complex number, the first item of a sequence) and an in/out store
+// for the refusal of an earlier one.  Exhausted memory, and an exception that
+// is no Exception (KeyboardInterrupt, SystemExit), are raised as they are.
+extern "C" int zelkor_may_fall_back(void) {
+    PyObject* pending = PyErr_Occurred();
+    return pending != nullptr && PyErr_GivenExceptionMatches(pending, PyExc_Exception) &&
+           !PyErr_GivenExceptionMatches(pending, PyExc_MemoryError);
+}
+
+namespace {
+
+// The pending exception taken out (a new reference, or null when none is
+// pending), with its traceback, to be the cause of another.
+PyObject* take_pending() {
+    PyObject *type, *pending, *traceback;
+    PyErr_Fetch(&type, &pending, &traceback);
+    PyErr_NormalizeException(&type, &pending, &traceback);
+    if (pending != nullptr && traceback != nullptr) PyException_SetTraceback(pending, traceback);
+    Py_XDECREF(type);
+    Py_XDECREF(traceback);
+    return pending;
+}
+
+}  // namespace
+
 extern "C" void zelkor_raise_conversion(PyObject* type, const char* message) {
-    PyObject *pending_type, *pending, *pending_tb;
-    PyErr_Fetch(&pending_type, &pending, &pending_tb);
-    PyErr_NormalizeException(&pending_type, &pending, &pending_tb);
-    if (pending != nullptr && pending_tb != nullptr) PyException_SetTraceback(pending, pending_tb);
-    Py_XDECREF(pending_type);
-    Py_XDECREF(pending_tb);
+    // an exception that is no Exception (KeyboardInterrupt, SystemExit)
+    // stands as it was raised
+    PyObject* raised = PyErr_Occurred();
+    if (raised != nullptr && !PyErr_GivenExceptionMatches(raised, PyExc_Exception)) return;
+    PyObject* pending = take_pending();
     // exhausted memory (in the conversion, or while its exception was made)
     // is raised as MemoryError, whatever type the caller saw pending
     if (pending != nullptr && PyErr_GivenExceptionMatches(pending, PyExc_MemoryError))
@@ -736,6 +771,78 @@ extern "C" void zelkor_raise_conversion(PyObject* type, const char* message) {
     Py_XDECREF(pending);
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc)), exc);
     Py_DECREF(exc);
+}
+
+namespace {
+
+// NumPy's C API (the capsule `_ARRAY_API` of numpy.core._multiarray_umath),
+// read with the checks of NumPy's _import_array(): capsule, API version and
+// feature version, byte order.  0, or -1 with the failure's exception set.
+int read_array_api() {
+    PyObject* numpy = PyImport_ImportModule("numpy.core._multiarray_umath");
+    if (numpy == nullptr) return -1;
+    PyObject* c_api = PyObject_GetAttrString(numpy, "_ARRAY_API");
+    Py_DECREF(numpy);
+    if (c_api == nullptr) return -1;
+    if (!PyCapsule_CheckExact(c_api)) {
+        Py_DECREF(c_api);
+        PyErr_SetString(PyExc_RuntimeError, "_ARRAY_API is not PyCapsule object");
+        return -1;
+    }
+    PyArray_API = static_cast<void**>(PyCapsule_GetPointer(c_api, nullptr));
+    Py_DECREF(c_api);
+    if (PyArray_API == nullptr) {
+        PyErr_SetString(PyExc_RuntimeError, "_ARRAY_API is NULL pointer");
+        return -1;
+    }
+    if (PyArray_GetNDArrayCVersion() != NPY_VERSION) {
+        PyErr_Format(PyExc_RuntimeError, "module compiled against ABI version 0x%x but this version of numpy is 0x%x",
+                     static_cast<unsigned>(NPY_VERSION), PyArray_GetNDArrayCVersion());
+        return -1;
+    }
+    if (PyArray_GetNDArrayCFeatureVersion() < NPY_FEATURE_VERSION) {
+        PyErr_Format(PyExc_RuntimeError, "module compiled against API version 0x%x but this version of numpy is 0x%x",
+                     static_cast<unsigned>(NPY_FEATURE_VERSION), PyArray_GetNDArrayCFeatureVersion());
+        return -1;
+    }
+    const int order = PyArray_GetEndianness();
+#if NPY_BYTE_ORDER == NPY_BIG_ENDIAN
+    const bool as_compiled = order == NPY_CPU_BIG;
+#elif NPY_BYTE_ORDER == NPY_LITTLE_ENDIAN
+    const bool as_compiled = order == NPY_CPU_LITTLE;
+#else
+    const bool as_compiled = order != NPY_CPU_UNKNOWN_ENDIAN;
+#endif
+    if (!as_compiled) {
+        PyErr_SetString(PyExc_RuntimeError, "FATAL: module compiled for another byte order than detected at runtime");
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// NumPy's C API for the generated initialiser.  An ordinary failure (NumPy
+// missing, or of another version) raises NumPy's ImportError "numpy.core.
+// multiarray failed to import", caused by the failure; exhausted memory and
+// an exception that is no Exception are raised as they are
+// (zelkor_may_fall_back); nothing is printed.  (NumPy's import_array()
+// prints any failure and replaces it by that ImportError, and its reader
+// turns a failed attribute read, exhausted memory included, into
+// AttributeError.)  0, or -1 with the exception set.
+extern "C" int zelkor_import_array(void) {
+    if (read_array_api() == 0) return 0;
+    if (!zelkor_may_fall_back()) return -1;
+    PyObject* cause = take_pending();
+    PyObject* raised = PyObject_CallFunction(PyExc_ImportError, "s", "numpy.core.multiarray failed to import");
+    if (raised == nullptr) {  // exhausted memory: MemoryError
+        Py_XDECREF(cause);
+        return -1;
+    }
+    if (cause != nullptr) PyException_SetCause(raised, cause);  // takes cause
+    PyErr_SetObject(PyExc_ImportError, raised);
+    Py_DECREF(raised);
+    return -1;
 }
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zelkor(void) {

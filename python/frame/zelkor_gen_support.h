@@ -143,6 +143,10 @@ static inline int zk_element_nodes_fit(const int *jeltype, npy_intp nnode, npy_i
     return need == 0 || (nnode >= need && ndim >= 3);
 }
 
+/* Reads NumPy's C API at import: 0, or -1 with the exception of the failure
+   set and nothing printed (the frame). */
+int zelkor_import_array(void);
+
 /* Stores obj (a new reference, taken in every case) under name in the
    module's dictionary d at import; -1 with an exception set when obj could
    not be made (NULL) or not be stored, so that the import fails instead of

@@ -6,7 +6,9 @@ representation and documentation of the module's objects: whichever
 single allocation of the call fails, the call raises MemoryError or gives
 what it gives when none fails, bit for bit (its results, the arrays it
 writes into, or its exception's type, text and cause), and never ends the
-process.
+process.  Deleting an attribute (an attribute of one's own, a routine, a
+data attribute) raises MemoryError with the attribute as it was, or gives
+what it gives when none fails.
 
 Each routine that calls back (the root finders, the numerical tangent in both
 modes, the four bridges) is called with a function of required parameters,
@@ -106,8 +108,10 @@ def result_class(body):
 
 
 # a group may name, by case, a pattern of the text of a MemoryError that
-# only a given allocation's failure raises (one the sweep must reach)
+# only a given allocation's failure raises (one the sweep must reach), and
+# the cases whose inputs a MemoryError leaves as they were
 SOUGHT_TEXTS = {}
+KEPT_BY_MEMORY_ERROR = set()
 
 %(cases)s
 
@@ -123,9 +127,13 @@ for name, make in CASES.items():
     reference = fingerprint(value, raised, fresh[1])
 
     run = inputs[0]
+    before = encode(inputs[1])
 
-    def judge(value, raised, inputs=inputs, reference=reference, name=name):
+    def judge(value, raised, inputs=inputs, reference=reference, name=name, before=before):
         if isinstance(raised, MemoryError):
+            if name in KEPT_BY_MEMORY_ERROR and encode(inputs[1]) != before:
+                sys.stderr.write("%%s: MemoryError, inputs changed: %%s\n" %% (name, encode(inputs[1])))
+                return OTHER
             sought = SOUGHT_TEXTS.get(name)
             return SOUGHT if sought is not None and re.search(sought, str(raised)) else MEMORY
         got = fingerprint(value, raised, inputs[1])
@@ -245,8 +253,12 @@ CASES = {
 '''
 
 # Attributes of the module and routine objects: the representation of a
-# routine (its name read), and the documentation of a module object, kept as
-# it was first read while a table was allocated since.
+# routine (its name read), the documentation of a module object, kept as it
+# was first read while a table was allocated since, and deletions, each of
+# an attribute whose state (missing, or its value and whether it is the same
+# object) is among the inputs: one of one's own (set before under a name of
+# its own: the reference call deletes its own), a routine and a data
+# attribute, whose deletion is refused.
 ATTRIBUTES = r'''
 def kept_documentation():
     _zelkor.jobdata.__doc__
@@ -254,10 +266,43 @@ def kept_documentation():
     return functools.partial(getattr, _zelkor.jobdata, "__doc__"), []
 
 
+class Attribute:
+    def __init__(self, owner, name):
+        self.owner, self.name = owner, name
+        self.value = getattr(owner, name)
+
+    def __repr__(self):
+        try:
+            value = getattr(self.owner, self.name)
+        except AttributeError:
+            return "missing"
+        return repr((value is self.value, encode(value)))
+
+
+OWN = []  # the attributes of one's own set so far
+
+
+def deletion(owner, name=None):
+    # deleting owner.name, or an attribute of one's own set under a new name
+    def make():
+        attribute = name
+        if attribute is None:
+            attribute = "own%d" % len(OWN)
+            OWN.append(attribute)
+            setattr(owner, attribute, [1.5])
+        return functools.partial(delattr, owner, attribute), [Attribute(owner, attribute)]
+    return make
+
+
 CASES = {
     "repr of a routine": lambda: (functools.partial(repr, m.dceil), []),
     "documentation of a module object": kept_documentation,
+    "del of a module object's own attribute": deletion(m),
+    "del of a routine object's own attribute": deletion(m.dceil),
+    "del of a routine": deletion(m, "dceil"),
+    "del of a data attribute": deletion(_zelkor.jobdata, "nsteps"),
 }
+KEPT_BY_MEMORY_ERROR = {name for name in CASES if name.startswith("del ")}
 '''
 
 # In/out scalars given as arrays, under numpy.errstate(all="raise") for the

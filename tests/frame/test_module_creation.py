@@ -1,8 +1,10 @@
 """The module's creation under exhausted memory: whichever single allocation
-fails, the creation gives the whole module, MemoryError or ImportError, and
-never ends the process or leaves a module with a part missing.  Much of that
-rests on f2py's runtime as the build corrects it (zelkor_f2py.py --runtime),
-which refuses a runtime that lacks a text it corrects."""
+fails, the creation gives the whole module or MemoryError (NumPy's C API
+read included, whose failure NumPy's own reader prints and replaces by
+ImportError), prints nothing, and never ends the process or leaves a module
+with a part missing.  Much of that rests on f2py's runtime as the build
+corrects it (zelkor_f2py.py --runtime), which refuses a runtime that lacks a
+text it corrects."""
 import importlib.util
 import json
 import os
@@ -13,7 +15,7 @@ import sys
 import numpy.f2py
 import pytest
 
-from conftest import module_tables
+from conftest import module_tables, run_python
 from subprocess_bound import SUBPROCESS_SECONDS
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -25,8 +27,13 @@ RUNTIME = os.path.join(os.path.dirname(numpy.f2py.__file__), "src", "fortranobje
 # forks one child per allocation (allocation_sweep).  Each child makes that
 # allocation fail, creates the module from the place the import system finds
 # (_imp.create_dynamic) and leaves with os._exit, its outcome as its status.
+# No step of the import system's search runs in a child: from the spec found
+# on, every allocation is the creation's (and the few of create_dynamic
+# before the initialiser, which fail as MemoryError too).  What the children
+# print on standard error goes to a file of the driver, reported as
+# "printed"; the judge's own notes go to the driver's standard error.
 SWEEP = r"""
-import ctypes, importlib.util, json, os, sys, time, _imp
+import ctypes, importlib.util, json, os, sys, tempfile, time, _imp
 sys.path.insert(0, %(tests)r)
 import numpy
 from allocation_sweep import allocation_count, outcome, sweep
@@ -34,10 +41,10 @@ from allocation_sweep import allocation_count, outcome, sweep
 found = importlib.util.find_spec("_zelkor")
 assert found is not None and "_zelkor" not in sys.modules
 ctypes.CDLL(found.origin)  # loaded here once: a child runs the initialiser only
-WHOLE, MEMORY, IMPORT, OTHER, PART = 10, 11, 12, 13, 14
-NAMES = {WHOLE: "module", MEMORY: "MemoryError", IMPORT: "ImportError", PART: "a module with a part missing",
-         OTHER: "another exception"}
-GOOD = ("module", "MemoryError", "ImportError")
+WHOLE, MEMORY, OTHER, PART = 10, 11, 13, 14
+NAMES = {WHOLE: "module", MEMORY: "MemoryError", PART: "a module with a part missing", OTHER: "another exception"}
+GOOD = ("module", "MemoryError")
+NOTES = os.dup(2)  # the driver's standard error, for the judge's notes
 
 
 def contents(m):
@@ -79,9 +86,7 @@ def judged_by(reference):
             return WHOLE if reference is None or contents(m) == reference else PART
         if isinstance(raised, MemoryError):
             return MEMORY
-        if isinstance(raised, ImportError):
-            return IMPORT
-        sys.stderr.write("%%r\n" %% raised)
+        os.write(NOTES, ("%%r (cause %%r)\n" %% (raised, raised.__cause__)).encode())
         return OTHER
     return judge
 
@@ -102,13 +107,22 @@ assert outcome(os.waitpid(pid, 0)[1], NAMES) == "module" and reference
 count = allocation_count(create, judged_by(None), WHOLE)
 began = time.monotonic()
 seen, bad = {}, {}
-for n, status in sorted(sweep(create, judged_by(reference), range(count + 16)).items()):
+with tempfile.TemporaryFile() as printed:
+    os.dup2(printed.fileno(), 2)
+    try:
+        statuses = sweep(create, judged_by(reference), range(count + 16))
+    finally:
+        os.dup2(NOTES, 2)
+    printed.seek(0)
+    text = printed.read().decode(errors="replace")
+sys.stderr.write(text)  # a sanitizer's report among it, seen by the test as well
+for n, status in sorted(statuses.items()):
     got = outcome(status, NAMES)
     seen[got] = seen.get(got, 0) + 1
     if got not in GOOD:
         bad[n + 1] = got
 print(json.dumps({"count": count, "outcomes": seen, "seconds": time.monotonic() - began,
-                  "bad": dict(sorted(bad.items())[:40])}))
+                  "bad": dict(sorted(bad.items())[:40]), "printed": text[:3000]}))
 """
 
 
@@ -123,10 +137,56 @@ def test_creation_survives_any_single_failed_allocation():
     report = json.loads(r.stdout.splitlines()[-1])
     # the allocation (from 1) that failed: what the creation gave instead
     assert report["bad"] == {}, (report, r.stderr[-3000:])
+    assert report["printed"] == "", report
     assert not re.search(r"Sanitizer|runtime error:", r.stderr), r.stderr[-3000:]
     # the sweep went over the whole creation: every routine object is made
     routines = sum(len(t["routines"]) for t in module_tables().values())
     assert report["count"] > routines and report["outcomes"].get("MemoryError", 0) > routines, report
+
+
+# NumPy's C API that cannot be read: what the import of numpy.core.
+# _multiarray_umath, or its attribute _ARRAY_API, gives instead (code run
+# before the module is imported), and what the import of the module raises:
+# NumPy's ImportError caused by an ordinary failure (the cause's type), or
+# an exception that is no Exception as it was raised.
+C_API_FAILURES = {
+    "NumPy blocked": ("""
+class Block:
+    def find_spec(self, name, path=None, target=None):
+        if name.split(".")[0] == "numpy":
+            raise ImportError("blocked")
+sys.meta_path.insert(0, Block())
+""", ImportError),
+    "not a capsule": ("""
+import numpy.core._multiarray_umath as umath
+umath._ARRAY_API = "no capsule"
+""", RuntimeError),
+    "interrupted": ("""
+import builtins, numpy
+real = builtins.__import__
+def interrupted(name, *args, **kwargs):
+    if name == "numpy.core._multiarray_umath":
+        raise KeyboardInterrupt("interrupted")
+    return real(name, *args, **kwargs)
+builtins.__import__ = interrupted
+""", None),
+}
+
+
+@pytest.mark.parametrize("case", list(C_API_FAILURES))
+def test_unreadable_c_api_fails_the_import_printing_nothing(case):
+    setup, cause = C_API_FAILURES[case]
+    r = run_python("import sys\n" + setup + """
+try:
+    import _zelkor
+except BaseException as e:
+    print(repr((type(e).__name__, str(e), type(e.__cause__).__name__, "_zelkor" in sys.modules)))
+""", timeout=SUBPROCESS_SECONDS)
+    assert r.returncode == 0 and r.stderr == "", r.stderr[-3000:]
+    if cause is None:
+        assert r.stdout == repr(("KeyboardInterrupt", "interrupted", "NoneType", False)) + "\n"
+    else:
+        assert r.stdout == repr(("ImportError", "numpy.core.multiarray failed to import", cause.__name__, False)) + "\n"
 
 
 @pytest.mark.parametrize("old, new, found", [

@@ -21,7 +21,10 @@ file as written; a file without it is refused, naming the text.
     unknown type number fails the call instead of being read through a NULL);
   * the representation of an object takes only a missing `__name__` for one
     without a name ("<fortran object>"): a failure to read it (exhausted
-    memory) fails the representation.
+    memory) fails the representation;
+  * deleting an attribute of an object's dictionary takes only a missing key
+    for a non-existing attribute: any other failure of the deletion
+    (exhausted memory) is raised as it is, and the attribute stays.
 
 The frame (python/frame/zelkor_frame.cpp) replaces the runtime's other paths
 that use objects they did not check, and they are left as they are here: the
@@ -235,10 +238,35 @@ def _check_repr_name(text):
     return _replace(text, _REPR_NAME, _CHECKED_REPR_NAME)
 
 
+# ---------------------------------------------------------------- deletion
+#
+# fortran_setattr deletes a name of the object's dictionary and reports any
+# failure as "delete non-existing fortran attribute" (AttributeError): a
+# deletion that failed otherwise (the key's string not made) was taken for a
+# missing attribute, which is still there.  Here only the missing key
+# (KeyError) becomes that error.
+
+_DELETION = """\
+        int rv = PyDict_DelItemString(fp->dict, name);
+        if (rv < 0)
+            PyErr_SetString(PyExc_AttributeError,
+"""
+
+_CHECKED_DELETION = """\
+        int rv = PyDict_DelItemString(fp->dict, name);
+        if (rv < 0 && PyErr_ExceptionMatches(PyExc_KeyError))
+            PyErr_SetString(PyExc_AttributeError,
+"""
+
+
+def _check_deletion(text):
+    return _replace(text, _DELETION, _CHECKED_DELETION)
+
+
 # ---------------------------------------------------------------- the file
 
 _CORRECTIONS = (_check_routine_names, _check_entry_stores, _release_descriptions_once, _check_type_descriptions,
-                _check_repr_name)
+                _check_repr_name, _check_deletion)
 
 
 def corrected(text):

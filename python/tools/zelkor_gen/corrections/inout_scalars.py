@@ -12,11 +12,13 @@ the others); a read-only array receives nothing.  Every in/out scalar of a
 call is stored, whatever became of the stores before it: a store that NumPy
 refuses (a floating-point error raised under numpy.errstate, for one) keeps
 no later in/out scalar from the value the library computed; the first
-refusal is raised when all are stored (a later one is dropped), and the call
-returns no results (f2py nests each store in the success of the one before,
-so that a refusal left the in/out scalars after it as they were).  Runs
-after truth_values, whose text it keeps for the logicals that are plain
-inputs.
+refusal is raised when all are stored (a later one is dropped, unless it
+is exhausted memory or an exception that is no Exception, which the frame's
+zelkor_may_fall_back does not let give way), and the call returns no
+results (f2py nests each store in the success of the one before, so that a
+refusal left the in/out scalars after it as they were).  Runs after
+truth_values, whose text it keeps for the logicals that are plain inputs,
+and after exhausted_memory, which declares zelkor_may_fall_back.
 """
 
 import re
@@ -25,7 +27,7 @@ from numpy.f2py import auxfuncs, cfuncs, rules
 
 from .common import frompyobj_items, patch, refuse
 
-AFTER = ("truth_values",)  # splits the logicals' text that it writes
+AFTER = ("truth_values", "exhausted_memory")  # the logicals' text it splits; zelkor_may_fall_back
 
 # NumPy type of the library value behind each store f2py may call (its
 # logical and integer*1 are C `char`, documented as 'b').
@@ -42,7 +44,8 @@ _INOUT_STORE_MACRO = """\
 /* Runs the store of an in/out scalar after the library call with the
    refusal of an earlier store, if any, held aside: the store runs all the
    same, a refusal of its own gives way to the earlier one (but exhausted
-   memory, MemoryError, is raised), and f2py_success is 0 after any
+   memory, MemoryError, and an exception that is no Exception, such as
+   KeyboardInterrupt, are raised), and f2py_success is 0 after any
    refusal. */
 #define ZK_INOUT_STORE(store) do { \\
     PyObject *zk_type, *zk_value, *zk_traceback; \\
@@ -50,7 +53,7 @@ _INOUT_STORE_MACRO = """\
     if (!(store)) f2py_success = 0; \\
     if (zk_type != NULL) { \\
         f2py_success = 0; \\
-        if (PyErr_Occurred() && PyErr_ExceptionMatches(PyExc_MemoryError)) { \\
+        if (PyErr_Occurred() && !zelkor_may_fall_back()) { \\
             Py_DECREF(zk_type); \\
             Py_XDECREF(zk_value); \\
             Py_XDECREF(zk_traceback); \\
@@ -90,6 +93,7 @@ def _patch_inout_stores():
     if patched != 3:
         refuse("f2py's in/out stores changed: %d store rules found, 3 expected" % patched)
     cfuncs.cppmacros["ZK_INOUT_STORE"] = _INOUT_STORE_MACRO
+    cfuncs.needs["ZK_INOUT_STORE"] = ["zelkor_may_fall_back"]
     body = rules.routine_rules["body"]
     body = patch(body, "/*end of pyobjfrom*/\n        CFUNCSMESS(\"Building return value.\\n\");\n",
                  "/*end of pyobjfrom*/\n"

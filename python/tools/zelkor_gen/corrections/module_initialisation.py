@@ -3,7 +3,10 @@ texts, the documentation, the module's error, the module objects) into the
 module's dictionary without looking whether it could be made, so a NULL from
 exhausted memory would be stored and released; every store is checked
 (zk_init_set, which also takes the reference a module object's store kept
-for ever), and a failure ends the import with its exception.
+for ever), and a failure ends the import with its exception.  NumPy's C API
+is read by the frame (zelkor_import_array), which keeps the exception of a
+failure: NumPy's import_array() prints it and replaces it by ImportError (a
+failed allocation became "numpy.core.multiarray failed to import").
 """
 
 import re
@@ -14,6 +17,11 @@ from .common import patch, refuse, wrap
 
 _INIT_STORE = re.compile(r"PyDict_SetItemString\(d, (\"[\w#]+\"|f2py_routine_defs\[i\]\.name), ([\w#]+)\);\n"
                          r"(\s*)Py_DECREF\(\2\);\n")
+_IMPORT_ARRAY = ("    import_array();\n"
+                 "    if (PyErr_Occurred())\n"
+                 "        {PyErr_SetString(PyExc_ImportError, \"can't initialize module #modulename# "
+                 "(failed to import numpy)\"); return m;}\n")
+_IMPORT_ARRAY_KEEPING_ITS_ERROR = "    if (zelkor_import_array() < 0)\n        goto zk_init_failed;\n"
 _F90_STORE = re.compile(r"^\tPyDict_SetItemString\(d, (\"\w+\"), (PyFortranObject_New\(\w+,\w+\))\);$")
 
 
@@ -32,6 +40,7 @@ def install():
     body = patch(body, "    m = #modulename#_module = PyModule_Create(&moduledef);\n",
                  "    m = #modulename#_module = PyModule_Create(&moduledef);\n"
                  "    if (m == NULL)\n        return NULL;\n", "module rules")
+    body = patch(body, _IMPORT_ARRAY, _IMPORT_ARRAY_KEEPING_ITS_ERROR, "module rules")
     body = patch(body, _INIT_STORE, r"if (zk_init_set(d, \1, \2) < 0)\n\3    goto zk_init_failed;\n",
                  "module rules", count=5)
     if re.search(r"\bPyDict_SetItemString\(", body):

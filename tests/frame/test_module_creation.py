@@ -144,6 +144,56 @@ def test_creation_survives_any_single_failed_allocation():
     assert report["count"] > routines and report["outcomes"].get("MemoryError", 0) > routines, report
 
 
+# The import through the import system, as a user imports it: each of the
+# first allocations of `import _zelkor` fails in turn (the search, the
+# module's lock, and the creation's start, NumPy's C API read among it), and
+# of the import of a module of pure Python beside it.  A failure other than
+# MemoryError is the import system's when the pure module's import fails the
+# same way at the same allocation (CPython 3.11 cannot make the module's
+# lock: "RuntimeError: can't allocate lock"); the rest of the creation is
+# the sweep above.
+IMPORT_SWEEP = r"""
+import functools, importlib, json, sys
+sys.path.insert(0, %(tests)r)
+sys.path.insert(0, %(pure)r)
+sys.dont_write_bytecode = True
+import numpy
+from allocation_sweep import outcome, sweep
+
+WHOLE, MEMORY, OTHER = 10, 11, 13
+CLASSES = (RuntimeError, SystemError, ImportError, KeyError, AttributeError, OSError)
+NAMES = {WHOLE: "module", MEMORY: "MemoryError", OTHER: "another exception",
+         **{20 + k: c.__name__ for k, c in enumerate(CLASSES)}}
+
+
+def judge(m, raised):
+    if raised is None:
+        return WHOLE
+    if isinstance(raised, MemoryError):
+        return MEMORY
+    return next((20 + k for k, c in enumerate(CLASSES) if type(raised) is c), OTHER)
+
+
+def outcomes(name):
+    statuses = sweep(functools.partial(importlib.import_module, name), judge, range(%(count)d))
+    return {n: outcome(s, NAMES) for n, s in statuses.items()}
+
+
+print(json.dumps([outcomes("_zelkor"), outcomes("zk_pure_probe")]))
+"""
+
+
+@pytest.mark.skipif(importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi")
+def test_import_system_failures_are_told_apart(tmp_path):
+    (tmp_path / "zk_pure_probe.py").write_text("x = 1\n")
+    r = run_python(IMPORT_SWEEP % {"tests": TESTS, "pure": str(tmp_path), "count": 1024},
+                   timeout=SUBPROCESS_SECONDS)
+    assert r.returncode == 0 and r.stderr == "", r.stderr[-3000:]
+    ours, pure = json.loads(r.stdout.splitlines()[-1])
+    bad = {n: (got, pure[n]) for n, got in ours.items() if got not in ("module", "MemoryError") and got != pure[n]}
+    assert bad == {}, bad
+
+
 # NumPy's C API that cannot be read: what the import of numpy.core.
 # _multiarray_umath, or its attribute _ARRAY_API, gives instead (code run
 # before the module is imported), and what the import of the module raises:

@@ -27,8 +27,8 @@ RUNTIME = os.path.join(os.path.dirname(numpy.f2py.__file__), "src", "fortranobje
 # forks one child per allocation (allocation_sweep).  Each child makes that
 # allocation fail, creates the module from the place the import system finds
 # (_imp.create_dynamic) and leaves with os._exit, its outcome as its status.
-# No step of the import system's search runs in a child: from the spec found
-# on, every allocation is the creation's (and the few of create_dynamic
+# No step of the import system's search runs in a child: once the module's
+# file is found, every allocation is the creation's (and the few of create_dynamic
 # before the initialiser, which fail as MemoryError too).  What the children
 # print on standard error goes to a file of the driver, reported as
 # "printed"; the judge's own notes go to the driver's standard error.

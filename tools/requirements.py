@@ -16,6 +16,10 @@ Run with the environment's Python (tools/setup-env, tools/install-extra):
         saying what and why; says nothing when there is nothing to do
     python tools/requirements.py extra GROUP
         the same for an optional dependency group of pyproject.toml
+    python tools/requirements.py extra --check GROUP
+        only looks whether pyproject.toml has that group (status 2 and
+        the groups it has when it has not); any Python 3.11 runs it, before
+        the environment is made (tools/install-extra)
 
 Every installation holds the whole environment's requirements as
 constraints, so that installing one package moves no other out of its
@@ -176,7 +180,9 @@ def main(argv):
     parser = usage.parser(__doc__)
     what = parser.add_subparsers(dest="what", metavar="<what>", required=True)
     what.add_parser("environment", help="the environment's requirements")
-    what.add_parser("extra", help="an optional dependency group").add_argument("group", metavar="GROUP")
+    extra = what.add_parser("extra", help="an optional dependency group")
+    extra.add_argument("--check", action="store_true", help="only look whether pyproject.toml has the group")
+    extra.add_argument("group", metavar="GROUP")
     args = parser.parse_args(argv)
     where = os.path.relpath(sys.prefix, ROOT) if sys.prefix.startswith(ROOT + os.sep) else sys.prefix
     pyproject = load()
@@ -188,6 +194,8 @@ def main(argv):
     except KeyError as e:
         print(e.args[0], file=sys.stderr)
         return 2
+    if args.check:
+        return 0
     status = install(needed, held, where)
     if status == 0:
         print("%s: group %s in place: %s (the environment's requirements held: %s)" % (

@@ -12,7 +12,7 @@
 //     that reading an attribute makes (the documentation, a routine's
 //     capsule, the name looked up) is checked before it is stored or used;
 //   * a failed import leaves no half-built module behind, and NumPy's C API
-//     is read without printing a failure or replacing exhausted memory
+//     is read without printing or replacing exhausted memory or an interrupt
 //     (zelkor_import_array);
 //   * every extent that the runtime settled for an array must be the extent
 //     declared for it (the runtime lets an empty or lower-rank array pass
@@ -822,26 +822,18 @@ int read_array_api() {
 
 }  // namespace
 
-// NumPy's C API for the generated initialiser.  An ordinary failure (NumPy
-// missing, or of another version) raises NumPy's ImportError "numpy.core.
-// multiarray failed to import", caused by the failure; exhausted memory and
-// an exception that is no Exception are raised as they are
-// (zelkor_may_fall_back); nothing is printed.  (NumPy's import_array()
-// prints any failure and replaces it by that ImportError, and its reader
-// turns a failed attribute read, exhausted memory included, into
-// AttributeError.)  0, or -1 with the exception set.
+// NumPy's C API for the generated initialiser, read as NumPy's import_array()
+// reads it: an ordinary failure (NumPy missing, or of another binary
+// interface) is printed to standard error and replaced by ImportError
+// "numpy.core.multiarray failed to import".  Unlike import_array(), exhausted
+// memory and an exception that is no Exception are raised as they are,
+// unprinted (zelkor_may_fall_back), and a failed attribute read is not turned
+// into AttributeError.  0, or -1 with the exception set.
 extern "C" int zelkor_import_array(void) {
     if (read_array_api() == 0) return 0;
     if (!zelkor_may_fall_back()) return -1;
-    PyObject* cause = take_pending();
-    PyObject* raised = PyObject_CallFunction(PyExc_ImportError, "s", "numpy.core.multiarray failed to import");
-    if (raised == nullptr) {  // exhausted memory: MemoryError
-        Py_XDECREF(cause);
-        return -1;
-    }
-    if (cause != nullptr) PyException_SetCause(raised, cause);  // takes cause
-    PyErr_SetObject(PyExc_ImportError, raised);
-    Py_DECREF(raised);
+    PyErr_Print();
+    PyErr_SetString(PyExc_ImportError, "numpy.core.multiarray failed to import");
     return -1;
 }
 

@@ -196,9 +196,10 @@ def test_import_system_failures_are_told_apart(tmp_path):
 
 # NumPy's C API that cannot be read: what the import of numpy.core.
 # _multiarray_umath, or its attribute _ARRAY_API, gives instead (code run
-# before the module is imported), and what the import of the module raises:
-# NumPy's ImportError caused by an ordinary failure (the cause's type), or
-# an exception that is no Exception as it was raised.
+# before the module is imported), and the last line the import prints on
+# standard error: an ordinary failure is printed and replaced by NumPy's
+# ImportError; an exception that is no Exception (None) is raised as it is,
+# unprinted.
 C_API_FAILURES = {
     "NumPy blocked": ("""
 class Block:
@@ -206,11 +207,11 @@ class Block:
         if name.split(".")[0] == "numpy":
             raise ImportError("blocked")
 sys.meta_path.insert(0, Block())
-""", ImportError),
+""", "ImportError: blocked"),
     "not a capsule": ("""
 import numpy.core._multiarray_umath as umath
 umath._ARRAY_API = "no capsule"
-""", RuntimeError),
+""", "RuntimeError: _ARRAY_API is not PyCapsule object"),
     "interrupted": ("""
 import builtins, numpy
 real = builtins.__import__
@@ -224,19 +225,21 @@ builtins.__import__ = interrupted
 
 
 @pytest.mark.parametrize("case", list(C_API_FAILURES))
-def test_unreadable_c_api_fails_the_import_printing_nothing(case):
-    setup, cause = C_API_FAILURES[case]
+def test_unreadable_c_api_fails_the_import(case):
+    setup, printed = C_API_FAILURES[case]
     r = run_python("import sys\n" + setup + """
 try:
     import _zelkor
 except BaseException as e:
     print(repr((type(e).__name__, str(e), type(e.__cause__).__name__, "_zelkor" in sys.modules)))
 """, timeout=SUBPROCESS_SECONDS)
-    assert r.returncode == 0 and r.stderr == "", r.stderr[-3000:]
-    if cause is None:
+    assert r.returncode == 0, r.stderr[-3000:]
+    if printed is None:
+        assert r.stderr == ""
         assert r.stdout == repr(("KeyboardInterrupt", "interrupted", "NoneType", False)) + "\n"
     else:
-        assert r.stdout == repr(("ImportError", "numpy.core.multiarray failed to import", cause.__name__, False)) + "\n"
+        assert r.stderr.splitlines()[-1:] == [printed], r.stderr[-3000:]
+        assert r.stdout == repr(("ImportError", "numpy.core.multiarray failed to import", "NoneType", False)) + "\n"
 
 
 @pytest.mark.parametrize("old, new, found", [

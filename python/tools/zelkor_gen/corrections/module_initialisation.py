@@ -4,9 +4,10 @@ module's dictionary without looking whether it could be made, so a NULL from
 exhausted memory would be stored and released; every store is checked
 (zk_init_set, which also takes the reference a module object's store kept
 for ever), and a failure ends the import with its exception.  NumPy's C API
-is read by the frame (zelkor_import_array), which keeps the exception of a
-failure: NumPy's import_array() prints it and replaces it by ImportError (a
-failed allocation became "numpy.core.multiarray failed to import").
+is read by the frame (zelkor_import_array), which keeps exhausted memory and
+an interrupt as raised, unprinted: NumPy's import_array() prints every
+failure and replaces it by ImportError (a failed allocation became
+"numpy.core.multiarray failed to import").
 """
 
 import re

@@ -17,8 +17,7 @@ is exhausted memory or an exception that is no Exception, which the frame's
 zelkor_may_fall_back does not let give way), and the call returns no
 results (f2py nests each store in the success of the one before, so that a
 refusal left the in/out scalars after it as they were).  Runs after
-truth_values, whose text it keeps for the logicals that are plain inputs,
-and after exhausted_memory, which declares zelkor_may_fall_back.
+truth_values, whose text it keeps for the logicals that are plain inputs.
 """
 
 import re
@@ -27,7 +26,7 @@ from numpy.f2py import auxfuncs, cfuncs, rules
 
 from .common import frompyobj_items, patch, read, refuse
 
-AFTER = ("truth_values", "exhausted_memory")  # the logicals' text it splits; zelkor_may_fall_back
+AFTER = ("truth_values",)  # the logicals' text it splits
 
 # NumPy type of the library value behind each store f2py may call (its
 # logical and integer*1 are C `char`, documented as 'b').

@@ -99,8 +99,12 @@ NO_SQUARE = ("        !zk square: a\n", "")
     ([("!zk copy of: q = p", "!zk copy of: p = q")], "copy directive"),
     ([("!zk copy of: q = p", "!zk copy of: q = lambda")], "copy directive"),
     ([("!zk copy of: q = p", "!zk copy of: q = r")], "copy directive"),
+    # the copy is filled from the input array, converted before it
+    ([("        real(kind=8), dimension(3), intent(in) :: p\n        real(kind=8), dimension(3), intent(out) :: q\n",
+       "        real(kind=8), dimension(3), intent(out) :: q\n        real(kind=8), dimension(3), intent(in) :: p\n")],
+     "q depends on p (its default) but comes before it in the conversion order"),
 ], ids=["square-of-a-count", "square-outside-a-routine", "copy-into-an-input", "copy-of-a-scalar",
-        "copy-of-no-argument"])
+        "copy-of-no-argument", "copy-before-its-array"])
 def test_misplaced_directive_is_refused(tmp_path, edits, refusal):
     text = FIXTURE
     for old, new in edits:

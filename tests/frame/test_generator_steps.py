@@ -1,10 +1,11 @@
 """The generator's corrections as a package of steps: the modules of the
 package are the steps STEPS names, a correction added as the README says
 runs, an order that breaks a step's AFTER is refused, and a text one step
-reads of another is found where that step wrote it, or refused with both
-steps named when the reader does not name the writer in AFTER, wherever
-STEPS places it; a text of f2py's that is missing is told apart from one
-that a step changed."""
+reads of another (through patch or read) is found where that step wrote
+it, or refused with both steps named when the reader does not name the
+writer in AFTER, wherever STEPS places it; a text of f2py's that is missing
+is told apart from one that a step changed, and a later step's failure is
+told after it."""
 import json
 import os
 import shutil
@@ -38,6 +39,18 @@ def edit(path, old, new):
     path.write_text(text.replace(old, new))
 
 
+def add_step(tools, name, source, place):
+    """The step name (its module's source) added to the package of tools,
+    named in STEPS first, last, or nowhere (place None)."""
+    package = tools / "zelkor_gen" / "corrections"
+    (package / (name + ".py")).write_text(source)
+    if place is not None:
+        init = (package / "__init__.py").read_text()
+        steps = init.index("STEPS = (\n") + len("STEPS = (\n")
+        at = init.index("\n)\n", steps) + 1 if place == "last" else steps
+        (package / "__init__.py").write_text(init[:at] + '    "%s",\n' % name + init[at:])
+
+
 def test_package_modules_are_the_steps():
     r = subprocess.run([sys.executable, "-c", "import json, sys; sys.path.insert(0, sys.argv[1]); "
                         "from zelkor_gen import corrections; print(json.dumps(corrections.STEPS))", TOOLS],
@@ -50,7 +63,8 @@ def test_package_modules_are_the_steps():
 
 # A correction added as the README says: a module of the package with the
 # hooks it needs (here install(), on a text of callback_capsules, which it
-# names in AFTER), and its name in STEPS after those steps.
+# names in AFTER), and its name in STEPS after those steps; one that replaces
+# the text (patch), one that only reads it (read).
 PROBE = '''"""Marks the test of a capsule's routine in the trampolines."""
 
 from numpy.f2py import cb_rules
@@ -65,33 +79,45 @@ def install():
         cb_rules.cb_routine_rules["body"], "    if (#name#_cptr == NULL) goto capi_fail;",
         "    if (#name#_cptr == NULL) goto capi_fail;  /* probed */")
 '''
-STEP = '    "probe",  # marks the capsule tests\n'
+READER = '''"""Stops the build when the trampolines do not test a capsule's routine."""
+
+from numpy.f2py import cb_rules
+
+from .common import read, refuse
+
+AFTER = ("callback_capsules",)
 
 
-@pytest.mark.parametrize("probe, line, message", [
-    (PROBE, "after", None),
+def install():
+    if not read(cb_rules.cb_routine_rules["body"], "    if (#name#_cptr == NULL) goto capi_fail;"):
+        refuse("f2py's callback rules changed: no test of a capsule's routine")
+'''
+WITHOUT_AFTER = ('AFTER = ("callback_capsules",)\n', "")
+READS_CAPSULE_TEST = ("step probe reads a text of step callback_capsules but does not name it in AFTER:"
+                      " '    if (#name#_cptr == NULL) goto capi_fail;' in f2py's callback rules (step probe)")
+
+
+# (the probe, its place in STEPS, the times the module wrapper C holds its
+# mark or the refusal)
+@pytest.mark.parametrize("probe, place, result", [
+    # in the trampoline and its real twin, made from it
+    (PROBE, "last", 2),
     (PROBE, None, "the modules of the package are not the steps of STEPS: probe not in STEPS"),
     (PROBE, "first", "step probe runs after callback_capsules (its AFTER), which STEPS names after it"),
-    (PROBE.replace('AFTER = ("callback_capsules",)\n', ""), "after",
-     "step probe reads a text of step callback_capsules but does not name it in AFTER:"
-     " '    if (#name#_cptr == NULL) goto capi_fail;' in f2py's callback rules (step probe)"),
-], ids=["as the README says", "left out of STEPS", "before a step of its AFTER", "without AFTER"])
-def test_added_correction(tmp_path, probe, line, message):
+    (PROBE.replace(*WITHOUT_AFTER), "last", READS_CAPSULE_TEST),
+    (READER, "last", 0),
+    (READER.replace(*WITHOUT_AFTER), "last", READS_CAPSULE_TEST),
+], ids=["as the README says", "left out of STEPS", "before a step of its AFTER", "without AFTER",
+        "a reader as the README says", "a reader without AFTER"])
+def test_added_correction(tmp_path, probe, place, result):
     tools = copied_tools(tmp_path)
-    package = tools / "zelkor_gen" / "corrections"
-    (package / "probe.py").write_text(probe)
-    if line is not None:
-        init = (package / "__init__.py").read_text()
-        steps = init.index("STEPS = (\n") + len("STEPS = (\n")
-        at = init.index("\n)\n", steps) + 1 if line == "after" else steps
-        (package / "__init__.py").write_text(init[:at] + STEP + init[at:])
+    add_step(tools, "probe", probe, place)
     r, c = run_tools(tmp_path, tools)
-    if message is None:
+    if isinstance(result, int):
         assert r.returncode == 0, r.stderr
-        # in the trampoline and its real twin, made from it
-        assert c.count("    if (%s_cptr == NULL) goto capi_fail;  /* probed */\n" % TANGENT) == 2
+        assert c.count("    if (%s_cptr == NULL) goto capi_fail;  /* probed */\n" % TANGENT) == result
     else:
-        assert r.returncode == 1 and r.stderr.strip().splitlines()[-1].endswith(message), r.stderr
+        assert r.returncode == 1 and r.stderr.strip().splitlines()[-1].endswith(result), r.stderr
 
 
 # The wrapper's guard before the library call, as callback_real_twins makes it
@@ -229,14 +255,9 @@ MARKED = [
                               "f2py's text, before it", "f2py's text, after it", "f2py changed"])
 def test_steps_reading_a_text_of_callback_arglists(tmp_path, old, where, after, place, prelude, message):
     tools = copied_tools(tmp_path)
-    package = tools / "zelkor_gen" / "corrections"
     if old is not None:
         table, what = TABLES[where]
-        (package / "marker.py").write_text(MARKER % dict(after=repr(tuple(after)), table=table, old=old, what=what))
-        init = (package / "__init__.py").read_text()
-        steps = init.index("STEPS = (\n") + len("STEPS = (\n")
-        at = init.index("\n)\n", steps) + 1 if place == "last" else steps
-        (package / "__init__.py").write_text(init[:at] + '    "marker",\n' + init[at:])
+        add_step(tools, "marker", MARKER % dict(after=repr(tuple(after)), table=table, old=old, what=what), place)
     r = subprocess.run([sys.executable, "-c", INSTALL, str(tools), prelude], capture_output=True, text=True,
                        timeout=SUBPROCESS_SECONDS)
     if message is not None:
@@ -245,3 +266,46 @@ def test_steps_reading_a_text_of_callback_arglists(tmp_path, old, where, after, 
     assert r.returncode == 0, r.stderr
     text = json.loads(r.stdout)[where]
     assert text.count(old + "/* marked */\n") == 1 and text.count("/* marked */") == 1
+
+
+# A step that misses a text, first in STEPS, and a later step that fails
+# (its install() runs the statement failure): both are told, the missing text
+# first, then the failure, with its traceback unless it is a refusal.
+MISSES = '''"""Marks a text that f2py does not have."""
+
+from numpy.f2py import cb_rules
+
+from .common import patch
+
+
+def install():
+    cb_rules.cb_routine_rules["body"] = patch(cb_rules.cb_routine_rules["body"], "/* nowhere */", "/* marked */")
+'''
+FAILS = '''"""Fails."""
+
+from numpy.f2py import cfuncs
+
+from .common import refuse
+
+
+def install():
+    %s
+'''
+MISSED = "f2py's callback rules changed: '/* nowhere */' found 0 times, 1 expected (step misses)"
+
+
+@pytest.mark.parametrize("failure, told", [
+    ('refuse("a rule not as expected")', [MISSED, "then step fails failed: a rule not as expected (step fails)"]),
+    ('cfuncs.cfuncs["zk_no_such_function"]',
+     [MISSED, "then step fails failed: Traceback (most recent call last):", "    cfuncs.cfuncs[\"zk_no_such_function\"]",
+      "KeyError: 'zk_no_such_function'"]),
+], ids=["a refusal", "an exception"])
+def test_failure_after_a_missing_text(tmp_path, failure, told):
+    tools = copied_tools(tmp_path)
+    add_step(tools, "misses", MISSES, "first")
+    add_step(tools, "fails", FAILS % failure, "last")
+    r = subprocess.run([sys.executable, "-c", INSTALL, str(tools), ""], capture_output=True, text=True,
+                       timeout=SUBPROCESS_SECONDS)
+    assert r.returncode == 1, r.stderr
+    lines = r.stderr.strip().splitlines()
+    assert [line for line in lines if line in told] == told and lines[-1] == told[-1], r.stderr

@@ -325,18 +325,13 @@ def _place_callback_directives(path, umname, subs, found, joined):
         joined.capsules.setdefault(key, []).extend(routines)
 
 
-def expand_families(path, text, copies=None):
-    """text with every family directive replaced by its member's block;
-    copies[routine] lists the members declared with the block of routine
-    whose checks are the routine's (no "with" line)."""
-    return _text(expand_family_lines(path, numbered(text), copies))
-
-
 def expand_family_lines(path, numbered_lines, copies=None):
-    """expand_families on numbered lines [(line, number in the file)]: a
-    member's routine line has the number of its family line, the lines it
-    has of its own (with, endings, binding) theirs, the lines copied from
-    its routine the routine's."""
+    """The numbered lines [(line, number in the file)] with every family
+    directive replaced by its member's block; copies[routine] lists the
+    members declared with the block of routine whose checks are the
+    routine's (no "with" line).  A member's routine line has the number of
+    its family line, the lines it has of its own (with, endings, binding)
+    theirs, the lines copied from its routine the routine's."""
     blocks, declared = {}, set()
     routine = None
     for line, at in numbered_lines:
@@ -704,12 +699,6 @@ def split_user_routine_lines(path, numbered_lines):
     rest = [numbered_lines[k] for k in range(len(numbered_lines)) if k not in left_out]
     assert _text(rest) == _USER_ROUTINES.sub("", text)
     return rest, blocks
-
-
-def _routine_block(text, name):
-    m = re.search(r"^[ \t]*subroutine[ \t]+%s\b.*?^[ \t]*end[ \t]+subroutine[ \t]+%s\b[^\n]*\n" % (name, name),
-                  text, re.M | re.I | re.S)
-    return m.group(0) if m else None
 
 
 class Joined:

@@ -12,7 +12,7 @@ does not name.  A step defines any of:
 
   install()           changes f2py's rule tables and functions, once, before
                       f2py runs (common.patch for a text, common.wrap for a
-                      function);
+                      function, common.read to find a text);
   check_rules()       checks f2py's rule tables once every step is installed;
   fix_blocks(blocks)  changes the signature blocks f2py parsed, before it
                       writes the wrapper;
@@ -25,11 +25,16 @@ does not name.  A step defines any of:
 install() keeps f2py's own texts, then runs the install() of every step in
 the order of STEPS, then the check_rules() of every step; run_f2py the
 fix_blocks() and finish() of every step in that order.  Every hook runs as
-its step, and common.patch keeps what each step writes: a text a step does
-not find stops the build naming the step, and the step that writes it for a
-text of another step; a text of another step that it reads without naming
-that step in AFTER stops it too.  STEPS says in a line what each step
-corrects.  What steps share (the text and function replacements, the
+its step, and common.patch keeps what each step writes through it.  A step
+reads the texts of f2py's tables and of the wrapper through common.patch
+and common.read, and those reads are checked: a text a step does not find
+through patch stops the build naming the step, and the step that writes it
+for a text of another step (once every step has run the hook, and then the
+failure of a later step, if any); a text of another step that it finds
+through either, or misses through patch, without naming that step in AFTER
+stops it too.  A read of its own (in, ==, a regular expression) is not
+checked.  STEPS says in a line what each step corrects.  What steps share
+(the text reading and replacement, the function replacements, the
 directives of the signature file, the routine being built) is in common.
 Adding a correction: the README's "Adding a correction".
 """
@@ -42,6 +47,7 @@ import inspect
 import io
 import os
 import pkgutil
+import traceback
 
 import numpy
 
@@ -128,16 +134,20 @@ def _hooks(name):
 
 def _run_hooks(name, *args):
     """Runs the hook name of every step; a text that one misses is told once
-    the others have run theirs (a step that runs later may write it)."""
+    the others have run theirs (a step that runs later may write it), or
+    once a later step fails, which ends the run: then followed by that
+    failure (its message, or the traceback of an exception)."""
     missing = None
     for step, after, hook in _hooks(name):
         try:
             common.run_as(step, after, hook, *args)
         except common.Missing as e:
             missing = missing or e
-        except (Exception, SystemExit):
+        except (Exception, SystemExit) as e:
             if missing is None:
                 raise
+            failure = str(e) if isinstance(e, SystemExit) else "".join(traceback.format_exception(e)).rstrip()
+            raise SystemExit("%s\nthen step %s failed: %s" % (missing.explained(), step, failure)) from None
     if missing is not None:
         raise SystemExit(missing.explained())
 

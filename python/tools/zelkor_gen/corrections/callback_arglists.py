@@ -167,9 +167,12 @@ def install():
 
 def check_rules():
     """No store into the argument list but through the checked macro, in the
-    callback rules as f2py and every step left them."""
+    callback rules as f2py and every step left them: a store found stops the
+    build, whichever step wrote it (a search for what no step may write, not
+    a read of a step's text)."""
     for text in (cb_rules.cb_routine_rules["body"], repr(cb_rules.cb_arg_rules)):
-        text = re.sub(r"zk_cb_arglist_store\(Py(?:List|Tuple)_SetItem,", "", text)
+        # the checked store names the store it makes without a call,
+        # zk_cb_arglist_store(PyList_SetItem, ...): not found here
         bare = re.search(r"Py(?:Tuple|List)_(?:SetItem|SET_ITEM)\(", text)
         if bare:
             refuse("the callback rules hold an argument list store outside CAPI_ARGLIST_SETITEM: %r"

@@ -8,7 +8,7 @@ once.
 
 from numpy.f2py import cb_rules, cfuncs, rules
 
-from .common import patch, refuse
+from .common import patch, read, refuse
 
 
 def install():
@@ -20,15 +20,15 @@ def install():
 
     for rule in rules.arg_rules:
         fp = rule.get("frompyobj")
-        if isinstance(fp, list) and any(isinstance(x, str) and "create_cb_arglist(" in x for x in fp):
+        if isinstance(fp, list) and any(isinstance(x, str) and read(x, "create_cb_arglist(") for x in fp):
             for k, x in enumerate(fp):
                 if isinstance(x, dict):
                     for c, t in list(x.items()):
-                        if "F2PyCapsule_AsVoidPtr(#varname#_cb.capi)" in t:
+                        if isinstance(t, str) and read(t, "F2PyCapsule_AsVoidPtr(#varname#_cb.capi)"):
                             x[c] = patch(t, "F2PyCapsule_AsVoidPtr(#varname#_cb.capi)",
                                          "zk_callback_from_capsule(#varname#_cb.capi, \"#cbname#\", "
                                          "\"#varname#\", #modulename#_error)")
-                elif "if (create_cb_arglist(" in x:
+                elif read(x, "if (create_cb_arglist("):
                     fp[k] = patch(x, "if (create_cb_arglist(", "if (#varname#_cptr != NULL && create_cb_arglist(")
     if "#varname#_cptr = F2PyCapsule_AsVoidPtr" in repr(rules.arg_rules):
         refuse("f2py's callback rules changed: capsule conversion left unpatched")

@@ -14,7 +14,7 @@ one (the frame's zk_cb_own, as for callback_storage's arrays).
 
 from numpy.f2py import auxfuncs, cb_rules
 
-from .common import directives, patch, refuse
+from .common import directives, patch, read, refuse
 
 
 def is_owned(var):
@@ -101,14 +101,14 @@ def install():
             for check, text in list(item.items()):
                 if not isinstance(text, str):
                     continue
-                if "NPY_ARRAY_FARRAY" in text:
+                if read(text, "NPY_ARRAY_FARRAY"):
                     # arrays: the view, or an array of its own (the rule's
                     # closing text sets it into the argument list)
                     del item[check]
                     item[auxfuncs.l_and(check, auxfuncs.l_not(is_owned))] = text
                     item[auxfuncs.l_and(check, is_owned)] = _OWNED_ARRAY
                     done.add("array")
-                elif "pyarr_from_p_#ctype#1(#varname_i#_cb_capi)" in text:
+                elif read(text, "pyarr_from_p_#ctype#1(#varname_i#_cb_capi)"):
                     del item[check]
                     item[auxfuncs.l_and(check, auxfuncs.l_not(is_owned))] = text
                     item[auxfuncs.l_and(check, is_owned)] = _OWNED_SCALAR

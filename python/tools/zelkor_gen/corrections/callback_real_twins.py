@@ -14,7 +14,7 @@ call, which no longer sets a jump buffer).
 import re
 
 from .callback_failures import NO_JUMP
-from .common import EVERY, directives, patch, refuse
+from .common import EVERY, directives, patch, read, refuse
 
 AFTER = ("callback_failures", "callback_capsules")  # the texts of theirs it finds
 
@@ -54,10 +54,10 @@ def _twin(cb, trampoline, text):
                  'zk_callback_from_capsule(cb->capi, "%s.real",' % cb, "trampoline of " + cb)
     twin = patch(twin, "complex_double *", "double *", "trampoline of " + cb, count=EVERY)
     twin = patch(twin, "NPY_CDOUBLE", "NPY_DOUBLE", "trampoline of " + cb, count=EVERY)
-    typedef = re.search(r"typedef void\(\*%s_typedef\)\(([^)]*)\);" % cb, text)
-    if typedef is None or "complex_double" in twin:
+    typedefs = read(text, re.compile(r"typedef void\(\*%s_typedef\)\(([^)]*)\);" % cb), "module wrapper C")
+    if not typedefs or "complex_double" in twin:
         refuse("real twin of %s: unexpected trampoline text" % cb)
-    arguments = patch(typedef.group(1), "complex_double", "double", "routine type of " + cb, count=EVERY)
+    arguments = patch(typedefs[0].group(1), "complex_double", "double", "routine type of " + cb, count=EVERY)
     return "typedef void(*%s_real_typedef)(%s);\n" % (cb, arguments) + twin
 
 

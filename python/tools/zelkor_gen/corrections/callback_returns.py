@@ -8,13 +8,13 @@ fails, and accepts one element for a declared extent of 0).
 
 from numpy.f2py import cb_rules, cfuncs
 
-from .common import frompyobj_items, patch, refuse
+from .common import frompyobj_items, patch, read, refuse
 
 
 def install():
     done = False
     for rule, fp, k, item in frompyobj_items(cb_rules.cb_arg_rules):
-        if isinstance(item, str) and "rv_cb_arr =  array_from_pyobj(" in item:
+        if isinstance(item, str) and read(item, "rv_cb_arr =  array_from_pyobj("):
             fp[k] = patch(item, "rv_cb_arr =  array_from_pyobj(", "rv_cb_arr =  zelkor_array_from_pyobj(")
             rule.setdefault("need", []).append("zelkor_array_from_pyobj")
             done = True

@@ -27,10 +27,12 @@ callbacks to this step).  A text array or an in/out text of a callback,
 which f2py would also hand as a view of the library's storage, is refused.
 """
 
+import re
+
 from numpy.f2py import auxfuncs, cb_rules, rules
 
 from .callback_owned_arrays import is_owned, own_rule
-from .common import patch, refuse
+from .common import patch, read, refuse
 
 AFTER = ("callback_owned_arrays",)  # the views it leaves to this step
 
@@ -66,6 +68,10 @@ _STORAGE_SCALAR = """\
         if (CAPI_ARGLIST_SETITEM(capi_i++,(PyObject *)tmp_arr))
             goto capi_fail;
     }"""
+
+# f2py's views, each the whole text of a rule
+_WHOLE_VIEW = {order: re.compile(r"\A%s\Z" % re.escape(_VIEW % order)) for order in "FC"}
+_WHOLE_SCALAR_VIEW = re.compile(r"\A%s\Z" % re.escape(_SCALAR_VIEW))
 
 _RECORD = "    jmp_buf jmpbuf;\n} #name#_t;"
 _RECORD_STORAGE = ("    jmp_buf jmpbuf;\n"
@@ -113,11 +119,13 @@ def _patch_trampolines():
             if not isinstance(item, dict):
                 continue
             for check, text in list(item.items()):
+                if not isinstance(text, str):
+                    continue
                 for c_order, order in ((0, "F"), (1, "C")):
-                    if text == _VIEW % order:
+                    if read(text, _WHOLE_VIEW[order]):
                         item[check] = _STORAGE_ARRAY % c_order
                         done.append(order)
-                if text == _SCALAR_VIEW:
+                if read(text, _WHOLE_SCALAR_VIEW):
                     item[check] = _STORAGE_SCALAR
                     done.append("scalar")
     if sorted(done) != ["C", "F", "scalar"]:

@@ -1,6 +1,7 @@
 """What the corrections share: the steps' text replacement (patch), which
 keeps what each step writes beside f2py's own texts to tell where a text
-comes from, and replacement of a function of f2py (wrap), the step running,
+comes from, and their reading of a text (read), which tells it as patch
+does, replacement of a function of f2py (wrap), the step running,
 the walks over rule tables and parsed blocks, the directives of the
 signature file f2py runs on, and the routine whose wrapper f2py is building
 with the integer expressions compiled for it (checked.py).
@@ -107,6 +108,14 @@ def _where(piece):
             len(piece) + 256 * marks)
 
 
+def _pattern(old):
+    return old if isinstance(old, re.Pattern) else re.compile(re.escape(old))
+
+
+def _shown(old):
+    return repr(old.pattern if isinstance(old, re.Pattern) else old)
+
+
 def _writers_read(text, old, matches, step):
     """The steps other than step that wrote a piece of text that old reads
     where it matches: a piece the match overlaps (for a regular expression,
@@ -129,6 +138,17 @@ def _writers_read(text, old, matches, step):
     return found
 
 
+def _refuse_unnamed_writers(text, old, matches, where):
+    """Stops the build when a match of old in text stands where a step other
+    than the step running wrote, which the step running does not name in
+    AFTER."""
+    step, after = running()
+    unnamed = sorted(_writers_read(text, old, matches, step) - set(after))
+    if unnamed:
+        raise SystemExit("step %s reads a text of step %s but does not name it in AFTER: %s in %s (step %s)"
+                         % (step, ", ".join(unnamed), _shown(old), where, step))
+
+
 class Missing(SystemExit):
     """A text that a step does not find where it looks, as often as it
     expects; its message (explained) names the steps whose replacements hold
@@ -141,8 +161,7 @@ class Missing(SystemExit):
 
     def explained(self):
         """The message, from what the steps that ran so far wrote."""
-        old = self.old if isinstance(self.old, re.Pattern) else re.compile(re.escape(self.old))
-        shown = repr(self.old.pattern if isinstance(self.old, re.Pattern) else self.old)
+        old, shown = _pattern(self.old), _shown(self.old)
         shipped = [text for text in _shipped if old.search(text)]
         writers = sorted({w for w, _, written in _written if w != self.step and old.search(written)})
         unnamed = [w for w in writers if w not in self.after]
@@ -167,6 +186,18 @@ class Missing(SystemExit):
 EVERY = "every"  # a count of patch: every occurrence, however many, but one at least
 
 
+def read(text, old, what="callback rules", source="f2py's"):
+    """The matches of old in text (old is a text, or a compiled regular
+    expression), in order; none when it does not stand there.  A step reads a
+    text of f2py's tables or wrapper through read (or patch): when old stands
+    where another step wrote, which the step running does not name in AFTER,
+    the build stops, naming old, where it was looked for (source's what) and
+    both steps."""
+    matches = list(_pattern(old).finditer(text))
+    _refuse_unnamed_writers(text, old, matches, "%s %s" % (source, what))
+    return matches
+
+
 def patch(text, old, new, what="callback rules", count=1, source="f2py's"):
     """text with old replaced by new, where old stands exactly count times
     (EVERY: any number of times, once at least); old is a text, or a compiled
@@ -174,19 +205,14 @@ def patch(text, old, new, what="callback rules", count=1, source="f2py's"):
     kept as the step's.  Otherwise the build stops (Missing), naming old, the
     times it was found and expected, where it was looked for (source's what)
     and the step running; and when old stands where another step wrote, which
-    the step running does not name in AFTER."""
+    the step running does not name in AFTER (as for read)."""
     step, after = running()
-    pattern = old if isinstance(old, re.Pattern) else re.compile(re.escape(old))
-    matches = list(pattern.finditer(text))
+    matches = list(_pattern(old).finditer(text))
     where = "%s %s" % (source, what)
     if len(matches) != count and not (count is EVERY and matches):
         raise Missing(step, after, old, where, "found %d times, %s expected"
                       % (len(matches), "1 or more" if count is EVERY else count))
-    unnamed = sorted(_writers_read(text, old, matches, step) - set(after))
-    if unnamed:
-        raise SystemExit("step %s reads a text of step %s but does not name it in AFTER: %r in %s (step %s)"
-                         % (step, ", ".join(unnamed), pattern.pattern if isinstance(old, re.Pattern) else old,
-                            where, step))
+    _refuse_unnamed_writers(text, old, matches, where)
     out, at = [], 0
     for m in matches:
         written = new if not isinstance(old, re.Pattern) else m.expand(new) if isinstance(new, str) else new(m)

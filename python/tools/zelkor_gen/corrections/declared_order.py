@@ -5,7 +5,7 @@ of a callback's argument list keep f2py's order."""
 from .. import order
 from .common import directives, walk_routines
 
-AFTER = ("extents",)  # its checks and depends, which the order must respect
+AFTER = ("extents",)  # its checks, depends and copy defaults, which the order must respect
 
 
 def _declared_order(rout, modname):

@@ -7,7 +7,7 @@ nowhere else and would leave it behind).
 
 from numpy.f2py import auxfuncs, rules
 
-from .common import patch, refuse
+from .common import patch, read, refuse
 
 
 def install():
@@ -22,7 +22,7 @@ def install():
     for rule in rules.arg_rules:
         clean = rule.get("cleanupfrompyobj")
         if isinstance(clean, list) and clean and isinstance(clean[0], str) \
-                and "/* if (capi_#varname#_as_array == NULL) ... else of #varname# */" in clean[0]:
+                and read(clean[0], "/* if (capi_#varname#_as_array == NULL) ... else of #varname# */", "array rules"):
             clean.insert(1, {auxfuncs.isintent_out: "    if (!capi_results_taken) {\n"
                                                     "        Py_XDECREF(capi_#varname#_as_array); }"})
             return

@@ -17,17 +17,16 @@ is exhausted memory or an exception that is no Exception, which the frame's
 zelkor_may_fall_back does not let give way), and the call returns no
 results (f2py nests each store in the success of the one before, so that a
 refusal left the in/out scalars after it as they were).  Runs after
-truth_values, whose text it keeps for the logicals that are plain inputs,
-and after exhausted_memory, which declares zelkor_may_fall_back.
+truth_values, whose text it keeps for the logicals that are plain inputs.
 """
 
 import re
 
 from numpy.f2py import auxfuncs, cfuncs, rules
 
-from .common import frompyobj_items, patch, refuse
+from .common import frompyobj_items, patch, read, refuse
 
-AFTER = ("truth_values", "exhausted_memory")  # the logicals' text it splits; zelkor_may_fall_back
+AFTER = ("truth_values",)  # the logicals' text it splits
 
 # NumPy type of the library value behind each store f2py may call (its
 # logical and integer*1 are C `char`, documented as 'b').
@@ -65,7 +64,7 @@ _INOUT_STORE_MACRO = """\
 """
 _NESTED_STORE = re.compile(r"^(\s*)f2py_success = (try_pyarr_from_#ctype#\(.*?\));\n\s*if \(f2py_success\) \{$",
                            re.S)
-_NESTED_STORE_END = "} /*if (f2py_success) of #varname# pyobjfrom*/"
+_NESTED_STORE_END = re.compile(r"\A\s*%s\s*\Z" % re.escape("} /*if (f2py_success) of #varname# pyobjfrom*/"))
 
 
 def _patch_inout_stores():
@@ -76,12 +75,12 @@ def _patch_inout_stores():
     for rule in rules.arg_rules:
         close = rule.get("closepyobjfrom")
         if not (isinstance(close, dict) and list(close) == [auxfuncs.isintent_inout]
-                and close[auxfuncs.isintent_inout].strip() == _NESTED_STORE_END):
+                and read(close[auxfuncs.isintent_inout], _NESTED_STORE_END, "in/out store rules")):
             continue
         fp = rule["pyobjfrom"]
         items = fp if isinstance(fp, list) else [fp]
         stores = [item for item in items if isinstance(item, dict)
-                  and _NESTED_STORE.match(item.get(auxfuncs.isintent_inout, ""))]
+                  and read(item.get(auxfuncs.isintent_inout, ""), _NESTED_STORE, "in/out store rules")]
         if len(stores) != 1:
             refuse("f2py's in/out stores changed: the nested store of a rule not found")
         stores[0][auxfuncs.isintent_inout] = patch(stores[0][auxfuncs.isintent_inout], _NESTED_STORE,
@@ -110,7 +109,7 @@ def install():
     found = False
     for rule, _, _, item in frompyobj_items(rules.arg_rules):
         if isinstance(item, dict) and auxfuncs.islogical in item \
-                and "PyObject_IsTrue(#varname#_capi)" in item[auxfuncs.islogical]:
+                and read(item[auxfuncs.islogical], "PyObject_IsTrue(#varname#_capi)", "scalar rules"):
             text = item.pop(auxfuncs.islogical)
             inout = auxfuncs.l_and(auxfuncs.islogical, auxfuncs.isintent_inout)
             item[auxfuncs.l_and(auxfuncs.islogical, auxfuncs.l_not(auxfuncs.isintent_inout))] = text

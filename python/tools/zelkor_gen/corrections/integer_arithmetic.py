@@ -12,7 +12,7 @@ import re
 from numpy.f2py import capi_maps, cfuncs, rules
 
 from .. import checked
-from .common import compile_expression, current, patch, refuse, wrap
+from .common import compile_expression, current, patch, read, refuse, wrap
 
 
 def _sign2map(sign2map, a, var):
@@ -30,23 +30,25 @@ def _applyrules(applyrules, rules_, d, var={}):
     return applyrules(rules_, d, var)
 
 
+_CHECK = re.compile(r"\A    CHECK")
+_TEXT_LENGTH = "    slen(#varname#) = #elsize#;\n"
 _CHECK_MESSAGE = re.compile(r"sprintf\(errstring, (.*)\);\\\n\s*PyErr_SetString\(#modulename#_error, ?errstring\);")
 
 
 def install():
     wrap(capi_maps, "sign2map", _sign2map)
     checks = [rule for rule in rules.check_rules
-              if isinstance(rule.get("frompyobj"), str) and rule["frompyobj"].startswith("    CHECK")]
+              if isinstance(rule.get("frompyobj"), str) and read(rule["frompyobj"], _CHECK, "check rules")]
     if len(checks) != 4:
         refuse("f2py's check rules changed: %d checks found, 4 expected" % len(checks))
     for rule in checks:
         rule["frompyobj"] = patch(rule["frompyobj"], "(#check#,", "(#zkcheck#,", "check rules")
     texts = [fp for rule in rules.arg_rules for fp in [rule.get("frompyobj")]
-             if isinstance(fp, list) and fp and isinstance(fp[0], str) and "    slen(#varname#) = #elsize#;\n" in fp[0]]
+             if isinstance(fp, list) and fp and isinstance(fp[0], str) and read(fp[0], _TEXT_LENGTH, "text rules")]
     if not texts:
         refuse("f2py's text rules changed: the text length is not set from #elsize#")
     for fp in texts:
-        fp[0] = patch(fp[0], "    slen(#varname#) = #elsize#;\n", "    slen(#varname#) = #zkelsize#;\n", "text rules")
+        fp[0] = patch(fp[0], _TEXT_LENGTH, "    slen(#varname#) = #zkelsize#;\n", "text rules")
     wrap(rules, "applyrules", _applyrules)
     # fixed message buffers: a check's message is as long as its text and the
     # value shown (a text of any length), so it is formatted to its length

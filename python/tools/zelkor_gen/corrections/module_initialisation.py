@@ -14,7 +14,7 @@ import re
 
 from numpy.f2py import f90mod_rules, rules
 
-from .common import patch, refuse, wrap
+from .common import patch, read, refuse, wrap
 
 _INIT_STORE = re.compile(r"PyDict_SetItemString\(d, (\"[\w#]+\"|f2py_routine_defs\[i\]\.name), ([\w#]+)\);\n"
                          r"(\s*)Py_DECREF\(\2\);\n")
@@ -30,7 +30,7 @@ def _f90_buildhooks(buildhooks, m):
     ret, wrap_ = buildhooks(m)
     hooks = ret.get("initf90modhooks") or []
     for k, line in enumerate(hooks):
-        if _F90_STORE.match(line) is None:
+        if not read(line, _F90_STORE, "module hooks"):
             refuse("f2py's module hooks changed: %r" % line)
         hooks[k] = patch(line, _F90_STORE, r"\tif (zk_init_set(d, \1, \2) < 0) goto zk_init_failed;", "module hooks")
     return ret, wrap_

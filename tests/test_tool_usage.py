@@ -3,14 +3,15 @@ tests and of the build answer -h and --help with their usage before they do
 anything, and refuse an option they do not know, a wrong number of arguments
 and an environment switch of another value with status 2, before they do
 anything: each run in a copy of the checkout's tracked files, which stays as
-it was (no .venv, no build tree, no log, no workspace, no recorded data).  A
-Python script does so with argparse, before it imports NumPy or the
-extension: it runs where both fail to import."""
+it was (no .venv, no build tree, no log, no workspace, no recorded data) and
+is put back after each case.  A Python script does so with argparse, before
+it imports NumPy or the extension: it runs where both fail to import."""
 import ast
 import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 from pathlib import Path
@@ -68,9 +69,9 @@ TAKES = {"bench/bench_callback_arrays.py": ["--before", "old"], "python/tools/ze
 
 
 @pytest.fixture(scope="module")
-def checkout(tmp_path_factory):
-    """A copy of the files git tracks in the checkout, as they are in the
-    working tree."""
+def copy_of_checkout(tmp_path_factory):
+    """Two copies of the files git tracks in the checkout, as they are in the
+    working tree: one the cases run in, one kept as it was; and its tree()."""
     try:
         listed = subprocess.run(["git", "ls-files", "-z"], cwd=ROOT, env=ENV, capture_output=True,
                                 timeout=COMMAND_SECONDS)
@@ -78,13 +79,51 @@ def checkout(tmp_path_factory):
         pytest.skip("needs git, to list the checkout's files")
     if listed.returncode != 0:
         pytest.skip("needs a git checkout: " + listed.stderr.decode(errors="replace").strip())
-    copy = tmp_path_factory.mktemp("checkout")
+    kept = tmp_path_factory.mktemp("tracked")
     for name in listed.stdout.decode().split("\0"):
         source = ROOT / name
         if name and os.path.lexists(source):
-            (copy / name).parent.mkdir(parents=True, exist_ok=True)
-            shutil.copy2(source, copy / name, follow_symlinks=False)
-    return copy
+            (kept / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(source, kept / name, follow_symlinks=False)
+    copy = shutil.copytree(kept, tmp_path_factory.mktemp("checkout"), symlinks=True, dirs_exist_ok=True)
+    return Path(copy), kept, tree(copy)
+
+
+def remove(path):
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    else:
+        os.unlink(path)
+
+
+@pytest.fixture
+def checkout(copy_of_checkout):
+    """The copy of the checkout, as it was made, for each case: what a case
+    changed there (one that failed or ran out of time too) is undone after
+    it, so that no case sees what another left."""
+    copy, kept, made = copy_of_checkout
+    yield copy
+    now = tree(copy)
+    if now == made:
+        return
+    for name in sorted(set(now) - set(made)):  # a folder before what it holds
+        if os.path.lexists(copy / name):
+            remove(copy / name)
+    for name in sorted(made):
+        path, source = copy / name, kept / name
+        if now.get(name) == made[name]:
+            continue
+        if os.path.lexists(path) and not (os.path.isdir(source) and os.path.isdir(path)):
+            remove(path)
+        if os.path.isdir(source) and not os.path.islink(source):
+            path.mkdir(exist_ok=True)
+            shutil.copystat(source, path)
+        else:
+            shutil.copy2(source, path, follow_symlinks=False)
+    for name in sorted(made, reverse=True):  # a folder after what it holds
+        if stat.S_ISDIR(made[name][0]):
+            shutil.copystat(kept / name, copy / name)
+    assert tree(copy) == made, "the copy of the checkout could not be put back as it was"
 
 
 @pytest.fixture(scope="module")
@@ -100,12 +139,14 @@ def unimportable(tmp_path_factory):
 
 
 def tree(root):
-    """{path: (size, modification time)} of every file and directory below root."""
+    """{path: (mode, size, modification time)} of every file and directory
+    below root (a directory's size: 0, since it does not shrink again)."""
     found = {}
     for folder, dirs, files in os.walk(root):
         for name in dirs + files:
             status = os.lstat(os.path.join(folder, name))
-            found[os.path.relpath(os.path.join(folder, name), root)] = (status.st_size, status.st_mtime_ns)
+            size = 0 if stat.S_ISDIR(status.st_mode) else status.st_size
+            found[os.path.relpath(os.path.join(folder, name), root)] = (status.st_mode, size, status.st_mtime_ns)
     return found
 
 

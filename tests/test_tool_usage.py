@@ -1,11 +1,12 @@
 """The commands of tools/ and bench/, the examples and the scripts of the
 tests and of the build answer -h and --help with their usage before they do
-anything, and refuse an option they do not know, a wrong number of arguments
-and an environment switch of another value with status 2, before they do
-anything: each run in a copy of the checkout's tracked files, which stays as
-it was (no .venv, no build tree, no log, no workspace, no recorded data) and
-is put back after each case.  A Python script does so with argparse, before
-it imports NumPy or the extension: it runs where both fail to import."""
+anything, and refuse an option they do not know, a wrong number of arguments,
+an environment switch of another value and a directory they cannot make with
+status 2, before they do anything: each run in a copy of the checkout's
+tracked files, which stays as it was (no .venv, no build tree, no log, no
+workspace, no recorded data) and is put back after each case.  A Python
+script does so with argparse, before it imports NumPy or the extension: it
+runs where both fail to import."""
 import ast
 import os
 import re
@@ -273,6 +274,8 @@ def test_commands_and_scripts_describe_a_switch_alike(checkout, unimportable, sw
     # the Python scripts: argparse's reasons
     ("examples/laminate_job.py", ["-h/"], "argument -h/--help: ignored explicit argument '/'"),
     ("examples/laminate_job.py", ["one", "two"], "unrecognized arguments: two"),
+    *[("examples/laminate_job.py", [w], "argument WORKSPACE: '%s' cannot be made: %s" % (w, why))
+      for w, why in [("README.md/job", "Not a directory"), ("/proc/zz", "No such file or directory")]],
     # every Python script refuses an option it does not know, beside the arguments it takes
     *[(c, ["--unknown"] + TAKES.get(c, []), "unrecognized arguments: --unknown") for c in COMMANDS
       if c.endswith(".py")],
@@ -325,30 +328,49 @@ SANITIZE_VALUES = ("ZK_SANITIZE is 1 (AddressSanitizer and UndefinedBehaviorSani
                    "or 0, empty or unset (neither), not '%s'")
 
 
+# Switches a command that does not list them does not read: were it to check
+# them, it would refuse ZK_WERROR, and ZK_SANITIZE=1 would make its environment
+# the sanitizer build's, ZK_SAN_VENV.
+UNREAD = {"ZK_SANITIZE": "1", "ZK_SAN_VENV": "/proc/zz", "ZK_WERROR": "bogus", "ZK_WHEEL_BUILD": "README.md"}
+WERROR_VALUES = "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not '%s'"
+NO_DIRECTORY = "it exists and is not a directory"
+
+
 @pytest.mark.parametrize("command, args, switches, refusal, with_usage", [
-    *[(c, [], {"ZK_SANITIZE": v}, SANITIZE_VALUES % v, False)
+    *[(c, [], {"ZK_SANITIZE": v}, c + ": " + SANITIZE_VALUES % v, True)
       for c, v in [("tools/run-tests", "address"), ("tools/install", "foo"), ("tools/dev", "foo"),
                    ("tools/run-example", "yes")]],
-    ("tools/run-tests", [], {"ZK_SANITIZE": "1", "ZK_WERROR": "on"},
-     "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not 'on'", False),
-    ("tools/install", [], {"ZK_WERROR": "yes"}, "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not 'yes'",
-     False),
+    # the commands that list the switches of UNREAD read them
+    *[(c, [], dict(UNREAD, ZK_WERROR=v), c + ": " + WERROR_VALUES % v, True)
+      for c, v in [("tools/run-tests", "on"), ("tools/install", "yes"), ("tools/dev", "bogus"),
+                   ("tools/run-example", "bogus")]],
     # the C++ tests alone: no pytest argument, and no extension built
     ("tools/run-tests", ["-k", "inlist"], {"ZK_SANITIZE": "thread"},
      "tools/run-tests: ZK_SANITIZE=thread runs the C++ tests alone: no pytest argument", True),
     *[(c, args, {"ZK_SANITIZE": "thread"}, c + ": ZK_SANITIZE=thread builds the C++ tests alone (ZK_SANITIZE=thread "
        "bash tools/run-tests), not the extension this command builds", True)
       for c, args in [("tools/install", []), ("tools/dev", ["-k", "inlist"]), ("tools/run-example", [])]],
-    # a command that makes no sanitizer build
-    *[(c, args, {"ZK_SANITIZE": v}, c + ": makes no sanitizer build: ZK_SANITIZE is read by the commands that "
-       "build the extension (install, dev, run-example, run-tests), and is '%s' here" % v, True)
+    # a command whose usage does not list a switch does not read it: it goes
+    # on to refuse its environment
+    *[(c, args, dict(UNREAD, ZK_SANITIZE=v, ZK_VENV="README.md"),
+       c + ": the Python environment 'README.md' cannot be made: " + NO_DIRECTORY, True)
       for c, args, v in [("tools/check-fused-ops", [], "1"), ("tools/install-extra", ["plot"], "1"),
-                         ("tools/run-analysis", [], "thread")]],
-    # a WORKSPACE the example job cannot make (README.md is a file)
+                         ("tools/run-analysis", [], "thread"), ("bench/run-cxx", ["bench_shell"], "1")]],
+    # a directory a command would make, and cannot (README.md is a file)
+    ("tools/install", [], {"ZK_WHEEL_BUILD": "README.md"},
+     "tools/install: the build tree 'README.md' cannot be made: " + NO_DIRECTORY, True),
+    ("tools/run-tests", [], {"ZK_WHEEL_BUILD": "README.md/tree"},
+     "tools/run-tests: the build tree 'README.md/tree' cannot be made: Not a directory", True),
+    ("tools/dev", [], {"ZK_VENV": "README.md"},
+     "tools/dev: the Python environment 'README.md' cannot be made: " + NO_DIRECTORY, True),
+    ("tools/run-example", [], {"ZK_SANITIZE": "1", "ZK_SAN_VENV": "/proc/zz"},
+     "tools/run-example: the Python environment '/proc/zz' cannot be made: No such file or directory", True),
+    ("tools/check-fused-ops", [], {"ZK_FUSED_BUILD": "README.md"},
+     "tools/check-fused-ops: the build tree 'README.md' cannot be made: " + NO_DIRECTORY, True),
+    # a WORKSPACE the example job cannot make: one line
     *[("tools/run-example", [w], {}, "tools/run-example: the workspace '%s' cannot be made: %s" % (w, why), False)
-      for w, why in [("README.md", "'README.md' exists and is not a directory"),
-                     ("README.md/job", "'README.md' exists and is not a directory"),
-                     ("", "an empty name")]],
+      for w, why in [("README.md", NO_DIRECTORY), ("README.md/job", "Not a directory"), ("", "an empty name"),
+                     ("/proc/zz", "No such file or directory")]],
 ])
 def test_a_value_it_cannot_use_is_refused(checkout, command, args, switches, refusal, with_usage):
     """Status 2, the refusal on the standard error: one line, or the reason
@@ -358,6 +380,17 @@ def test_a_value_it_cannot_use_is_refused(checkout, command, args, switches, ref
     first, *rest = err.splitlines()
     assert first == refusal
     if with_usage:
-        assert synopsis(command) in err
+        assert synopsis(command) in err and rest[-1] == "(bash %s --help tells more)" % command
     else:
         assert rest == []
+
+
+@pytest.mark.skipif(not (shutil.which("cc") and shutil.which("c++")), reason="needs cc and c++, to ask them")
+def test_a_target_the_compiler_does_not_take_is_refused(checkout):
+    """ZK_FUSED_MARCH, asked of the compiler before anything is made."""
+    status, out, err = run(checkout, "tools/check-fused-ops", [], ZK_FUSED_MARCH="bogus", CC="cc", CXX="c++")
+    assert (status, out) == (2, "")
+    first = err.splitlines()[0]
+    refusal = "tools/check-fused-ops: ZK_FUSED_MARCH is a target of -march= that cc takes, not 'bogus': "
+    assert first.startswith(refusal) and len(first) > len(refusal)  # then the compiler's reason
+    assert synopsis("tools/check-fused-ops") in err

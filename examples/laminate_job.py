@@ -23,7 +23,7 @@ if __name__ == "__main__":
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
     import usage
     _parser = usage.parser(__doc__)
-    _parser.add_argument("workspace", nargs="?", metavar="WORKSPACE",
+    _parser.add_argument("workspace", nargs="?", metavar="WORKSPACE", type=usage.makeable,
                          help="the folder the job writes (default: a new temporary directory)")
     _args = _parser.parse_args()
 

@@ -1,16 +1,18 @@
 """The commands of tools/ and bench/, the examples and the scripts of the
 tests and of the build answer -h and --help with their usage before they do
-anything, and refuse an option they do not know, a wrong number of arguments
-and an environment switch of another value with status 2, before they do
-anything: each run in a copy of the checkout's tracked files, which stays as
-it was (no .venv, no build tree, no log, no workspace, no recorded data).  A
-Python script does so with argparse, before it imports NumPy or the
-extension: it runs where both fail to import."""
+anything, and refuse an option they do not know, a wrong number of arguments,
+an environment switch of another value and a directory they cannot make with
+status 2, before they do anything: each run in a copy of the checkout's
+tracked files, which stays as it was (no .venv, no build tree, no log, no
+workspace, no recorded data) and is put back after each case.  A Python
+script does so with argparse, before it imports NumPy or the extension: it
+runs where both fail to import."""
 import ast
 import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 from pathlib import Path
@@ -68,9 +70,9 @@ TAKES = {"bench/bench_callback_arrays.py": ["--before", "old"], "python/tools/ze
 
 
 @pytest.fixture(scope="module")
-def checkout(tmp_path_factory):
-    """A copy of the files git tracks in the checkout, as they are in the
-    working tree."""
+def copy_of_checkout(tmp_path_factory):
+    """Two copies of the files git tracks in the checkout, as they are in the
+    working tree: one the cases run in, one kept as it was; and its tree()."""
     try:
         listed = subprocess.run(["git", "ls-files", "-z"], cwd=ROOT, env=ENV, capture_output=True,
                                 timeout=COMMAND_SECONDS)
@@ -78,13 +80,51 @@ def checkout(tmp_path_factory):
         pytest.skip("needs git, to list the checkout's files")
     if listed.returncode != 0:
         pytest.skip("needs a git checkout: " + listed.stderr.decode(errors="replace").strip())
-    copy = tmp_path_factory.mktemp("checkout")
+    kept = tmp_path_factory.mktemp("tracked")
     for name in listed.stdout.decode().split("\0"):
         source = ROOT / name
         if name and os.path.lexists(source):
-            (copy / name).parent.mkdir(parents=True, exist_ok=True)
-            shutil.copy2(source, copy / name, follow_symlinks=False)
-    return copy
+            (kept / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(source, kept / name, follow_symlinks=False)
+    copy = shutil.copytree(kept, tmp_path_factory.mktemp("checkout"), symlinks=True, dirs_exist_ok=True)
+    return Path(copy), kept, tree(copy)
+
+
+def remove(path):
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    else:
+        os.unlink(path)
+
+
+@pytest.fixture
+def checkout(copy_of_checkout):
+    """The copy of the checkout, as it was made, for each case: what a case
+    changed there (one that failed or ran out of time too) is undone after
+    it, so that no case sees what another left."""
+    copy, kept, made = copy_of_checkout
+    yield copy
+    now = tree(copy)
+    if now == made:
+        return
+    for name in sorted(set(now) - set(made)):  # a folder before what it holds
+        if os.path.lexists(copy / name):
+            remove(copy / name)
+    for name in sorted(made):
+        path, source = copy / name, kept / name
+        if now.get(name) == made[name]:
+            continue
+        if os.path.lexists(path) and not (os.path.isdir(source) and os.path.isdir(path)):
+            remove(path)
+        if os.path.isdir(source) and not os.path.islink(source):
+            path.mkdir(exist_ok=True)
+            shutil.copystat(source, path)
+        else:
+            shutil.copy2(source, path, follow_symlinks=False)
+    for name in sorted(made, reverse=True):  # a folder after what it holds
+        if stat.S_ISDIR(made[name][0]):
+            shutil.copystat(kept / name, copy / name)
+    assert tree(copy) == made, "the copy of the checkout could not be put back as it was"
 
 
 @pytest.fixture(scope="module")
@@ -100,12 +140,14 @@ def unimportable(tmp_path_factory):
 
 
 def tree(root):
-    """{path: (size, modification time)} of every file and directory below root."""
+    """{path: (mode, size, modification time)} of every file and directory
+    below root (a directory's size: 0, since it does not shrink again)."""
     found = {}
     for folder, dirs, files in os.walk(root):
         for name in dirs + files:
             status = os.lstat(os.path.join(folder, name))
-            found[os.path.relpath(os.path.join(folder, name), root)] = (status.st_size, status.st_mtime_ns)
+            size = 0 if stat.S_ISDIR(status.st_mode) else status.st_size
+            found[os.path.relpath(os.path.join(folder, name), root)] = (status.st_mode, size, status.st_mtime_ns)
     return found
 
 
@@ -232,6 +274,8 @@ def test_commands_and_scripts_describe_a_switch_alike(checkout, unimportable, sw
     # the Python scripts: argparse's reasons
     ("examples/laminate_job.py", ["-h/"], "argument -h/--help: ignored explicit argument '/'"),
     ("examples/laminate_job.py", ["one", "two"], "unrecognized arguments: two"),
+    *[("examples/laminate_job.py", [w], "argument WORKSPACE: '%s' cannot be made: %s" % (w, why))
+      for w, why in [("README.md/job", "Not a directory"), ("/proc/zz", "No such file or directory")]],
     # every Python script refuses an option it does not know, beside the arguments it takes
     *[(c, ["--unknown"] + TAKES.get(c, []), "unrecognized arguments: --unknown") for c in COMMANDS
       if c.endswith(".py")],
@@ -284,30 +328,49 @@ SANITIZE_VALUES = ("ZK_SANITIZE is 1 (AddressSanitizer and UndefinedBehaviorSani
                    "or 0, empty or unset (neither), not '%s'")
 
 
+# Switches a command that does not list them does not read: were it to check
+# them, it would refuse ZK_WERROR, and ZK_SANITIZE=1 would make its environment
+# the sanitizer build's, ZK_SAN_VENV.
+UNREAD = {"ZK_SANITIZE": "1", "ZK_SAN_VENV": "/proc/zz", "ZK_WERROR": "bogus", "ZK_WHEEL_BUILD": "README.md"}
+WERROR_VALUES = "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not '%s'"
+NO_DIRECTORY = "it exists and is not a directory"
+
+
 @pytest.mark.parametrize("command, args, switches, refusal, with_usage", [
-    *[(c, [], {"ZK_SANITIZE": v}, SANITIZE_VALUES % v, False)
+    *[(c, [], {"ZK_SANITIZE": v}, c + ": " + SANITIZE_VALUES % v, True)
       for c, v in [("tools/run-tests", "address"), ("tools/install", "foo"), ("tools/dev", "foo"),
                    ("tools/run-example", "yes")]],
-    ("tools/run-tests", [], {"ZK_SANITIZE": "1", "ZK_WERROR": "on"},
-     "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not 'on'", False),
-    ("tools/install", [], {"ZK_WERROR": "yes"}, "ZK_WERROR is 1 (warnings are errors) or 0 (they are not), not 'yes'",
-     False),
+    # the commands that list the switches of UNREAD read them
+    *[(c, [], dict(UNREAD, ZK_WERROR=v), c + ": " + WERROR_VALUES % v, True)
+      for c, v in [("tools/run-tests", "on"), ("tools/install", "yes"), ("tools/dev", "bogus"),
+                   ("tools/run-example", "bogus")]],
     # the C++ tests alone: no pytest argument, and no extension built
     ("tools/run-tests", ["-k", "inlist"], {"ZK_SANITIZE": "thread"},
      "tools/run-tests: ZK_SANITIZE=thread runs the C++ tests alone: no pytest argument", True),
     *[(c, args, {"ZK_SANITIZE": "thread"}, c + ": ZK_SANITIZE=thread builds the C++ tests alone (ZK_SANITIZE=thread "
        "bash tools/run-tests), not the extension this command builds", True)
       for c, args in [("tools/install", []), ("tools/dev", ["-k", "inlist"]), ("tools/run-example", [])]],
-    # a command that makes no sanitizer build
-    *[(c, args, {"ZK_SANITIZE": v}, c + ": makes no sanitizer build: ZK_SANITIZE is read by the commands that "
-       "build the extension (install, dev, run-example, run-tests), and is '%s' here" % v, True)
+    # a command whose usage does not list a switch does not read it: it goes
+    # on to refuse its environment
+    *[(c, args, dict(UNREAD, ZK_SANITIZE=v, ZK_VENV="README.md"),
+       c + ": the Python environment 'README.md' cannot be made: " + NO_DIRECTORY, True)
       for c, args, v in [("tools/check-fused-ops", [], "1"), ("tools/install-extra", ["plot"], "1"),
-                         ("tools/run-analysis", [], "thread")]],
-    # a WORKSPACE the example job cannot make (README.md is a file)
+                         ("tools/run-analysis", [], "thread"), ("bench/run-cxx", ["bench_shell"], "1")]],
+    # a directory a command would make, and cannot (README.md is a file)
+    ("tools/install", [], {"ZK_WHEEL_BUILD": "README.md"},
+     "tools/install: the build tree 'README.md' cannot be made: " + NO_DIRECTORY, True),
+    ("tools/run-tests", [], {"ZK_WHEEL_BUILD": "README.md/tree"},
+     "tools/run-tests: the build tree 'README.md/tree' cannot be made: Not a directory", True),
+    ("tools/dev", [], {"ZK_VENV": "README.md"},
+     "tools/dev: the Python environment 'README.md' cannot be made: " + NO_DIRECTORY, True),
+    ("tools/run-example", [], {"ZK_SANITIZE": "1", "ZK_SAN_VENV": "/proc/zz"},
+     "tools/run-example: the Python environment '/proc/zz' cannot be made: No such file or directory", True),
+    ("tools/check-fused-ops", [], {"ZK_FUSED_BUILD": "README.md"},
+     "tools/check-fused-ops: the build tree 'README.md' cannot be made: " + NO_DIRECTORY, True),
+    # a WORKSPACE the example job cannot make: one line
     *[("tools/run-example", [w], {}, "tools/run-example: the workspace '%s' cannot be made: %s" % (w, why), False)
-      for w, why in [("README.md", "'README.md' exists and is not a directory"),
-                     ("README.md/job", "'README.md' exists and is not a directory"),
-                     ("", "an empty name")]],
+      for w, why in [("README.md", NO_DIRECTORY), ("README.md/job", "Not a directory"), ("", "an empty name"),
+                     ("/proc/zz", "No such file or directory")]],
 ])
 def test_a_value_it_cannot_use_is_refused(checkout, command, args, switches, refusal, with_usage):
     """Status 2, the refusal on the standard error: one line, or the reason
@@ -317,6 +380,17 @@ def test_a_value_it_cannot_use_is_refused(checkout, command, args, switches, ref
     first, *rest = err.splitlines()
     assert first == refusal
     if with_usage:
-        assert synopsis(command) in err
+        assert synopsis(command) in err and rest[-1] == "(bash %s --help tells more)" % command
     else:
         assert rest == []
+
+
+@pytest.mark.skipif(not (shutil.which("cc") and shutil.which("c++")), reason="needs cc and c++, to ask them")
+def test_a_target_the_compiler_does_not_take_is_refused(checkout):
+    """ZK_FUSED_MARCH, asked of the compiler before anything is made."""
+    status, out, err = run(checkout, "tools/check-fused-ops", [], ZK_FUSED_MARCH="bogus", CC="cc", CXX="c++")
+    assert (status, out) == (2, "")
+    first = err.splitlines()[0]
+    refusal = "tools/check-fused-ops: ZK_FUSED_MARCH is a target of -march= that cc takes, not 'bogus': "
+    assert first.startswith(refusal) and len(first) > len(refusal)  # then the compiler's reason
+    assert synopsis("tools/check-fused-ops") in err

@@ -225,6 +225,23 @@ def cut(text):
      "the build failed (status 1); its whole output is in tree/build-output.log\n"
      "what the failed step (Building CXX object a.o) printed:\na.cpp:1:1: error: one\n  1 | a\n"
      "what the failed step (Building CXX object c.o) printed:\nc.cpp:2:2: error: two\n"),
+    # a failed configure: CMake's warnings as they come, its errors last,
+    # after the account of the failure
+    (PIP_ACCOUNT[:3] + ["  CMake Warning at CMakeLists.txt:9 (message):", "    old policy", "",
+                        "  CMake Error at /m/CMakeDetermineCCompiler.cmake:48 (message):",
+                        "    Could not find the compiler specified in the environment variable CC:", "",
+                        "    nosuchcc.", "  Call Stack (most recent call first):", "    CMakeLists.txt:2 (project)",
+                        "", "", "  CMake Error: CMAKE_C_COMPILER not set, after EnableLanguage",
+                        "  -- Configuring incomplete, errors occurred!", "", "  *** CMake configuration failed",
+                        "ERROR: Could not build wheels for x"], 1,
+     "zelkor: building it in tree\nCMake Warning at CMakeLists.txt:9 (message):\n  old policy\n\n"
+     "the build failed (status 1); its whole output is in tree/build-output.log, which ends:\n"
+     "  -- Configuring incomplete, errors occurred!\n\n  *** CMake configuration failed\n"
+     "ERROR: Could not build wheels for x\n"
+     "the errors of CMake's configure:\nCMake Error at /m/CMakeDetermineCCompiler.cmake:48 (message):\n"
+     "  Could not find the compiler specified in the environment variable CC:\n\n  nosuchcc.\n"
+     "Call Stack (most recent call first):\n  CMakeLists.txt:2 (project)\n\n\n"
+     "CMake Error: CMAKE_C_COMPILER not set, after EnableLanguage\n"),
     # a long line a step printed in a build that succeeded: cut
     (steps(1) + ["  " + LONG] + PIP_END, 0,
      "zelkor: building it in tree\n  [1/1] Building CXX object src/f1.cpp.o\n" + cut(LONG) + "\n"
@@ -235,13 +252,15 @@ def test_what_a_build_shows(lines, status, expected):
 
 
 def test_a_terminal_sees_one_progress_line():
-    """The line of a step that prints something stays, with what it printed."""
-    shown = view(steps(3)[:2] + ["  w"] + steps(3)[2:] + PIP_END, tty=True)
-    step = "  [%d/3] Building CXX object src/f%d.cpp.o"
+    """The line of a step that prints something stays, with what it printed;
+    the last step's line stays, with the count of the steps built (ninja
+    counted one more), before the time taken."""
+    shown = view(steps(4)[:2] + ["  w"] + steps(4)[2:3] + PIP_END, tty=True)
+    step = "  [%d/%d] Building CXX object src/f%d.cpp.o"
     clear = "\r\033[K"
-    assert shown == ("zelkor: building it in tree\n" + clear + step % (1, 1) + clear + step % (2, 2)
-                     + clear + step % (2, 2) + "\nw\n" + clear + step % (3, 3)
-                     + clear + "  done: 3 build steps in 1 min 15 s\n")
+    assert shown == ("zelkor: building it in tree\n" + clear + step % (1, 4, 1) + clear + step % (2, 4, 2)
+                     + clear + step % (2, 4, 2) + "\nw\n" + clear + step % (3, 4, 3)
+                     + clear + step % (3, 3, 3) + "\n  done: 3 build steps in 1 min 15 s\n")
 
 
 CTEST_PASSED = ["Test project /src/build/wheel", "    Start 1: A.Good", "    Start 2: A.Other",

@@ -19,14 +19,16 @@ core running CMake and ninja) or of `cmake --build`, and shows
   in place, else a line at every tenth of the build's steps (every step of a
   build of at most ten), shown when the next step's line comes;
 - what a build step printed (the compiler's warnings and errors), after the
-  step's line, and CMake's warnings and errors;
+  step's line, and CMake's warnings;
 - of a step that failed, ninja's FAILED: line and the step's command, and
   what the step itself printed last, after the account of the failure (so
-  that a build stopped by the generator ends with its refusal);
+  that a build stopped by the generator ends with its refusal); CMake's
+  errors (a failed configure) last too, after the account of the failure;
 - at the end, when the build succeeded, the last step's line with the count
   of the steps built (N/N: ninja leaves out of its count the steps that a
-  step's unchanged outputs made needless, after it has counted them), and how
-  many steps were built in how long.
+  step's unchanged outputs made needless, after it has counted them; on a
+  terminal it takes the place of the line rewritten in place), and how many
+  steps were built in how long.
 
 Everything else (pip's and scikit-build-core's account, CMake's configure
 lines, the installation of the wheel) goes to the log file only, which holds
@@ -99,6 +101,8 @@ class BuildView:
         self.shown_tenth = -1     # the last tenth of the build shown (not tty)
         self.in_step_output = False
         self.in_cmake_block = False
+        self.in_cmake_error = False  # the CMake block is an error
+        self.cmake_errors = []    # the lines of CMake's errors, shown last (finish)
         self.status_on_screen = False
         self.pending = None       # the last step's line, when not shown for good
         self.pending_due = False  # whether it is to be shown (not tty): at a tenth of the build
@@ -162,7 +166,7 @@ class BuildView:
             return
         m = PROGRESS.fullmatch(text)
         if m:
-            self.in_step_output, self.in_cmake_block = True, False
+            self.in_step_output, self.in_cmake_block, self.in_cmake_error = True, False, False
             self.command_next, self.held = False, None
             self._progress(int(m[1]), int(m[2]), m[3])
             return
@@ -170,16 +174,22 @@ class BuildView:
         if body.startswith(("***", "-- ")):
             # scikit-build-core's account, or CMake's status lines: what a
             # step printed and CMake's diagnostic blocks end here
-            self.in_step_output = self.in_cmake_block = False
+            self.in_step_output = self.in_cmake_block = self.in_cmake_error = False
             self.command_next, self.held = False, None
         elif CMAKE_DIAGNOSTIC.match(body):
             self.in_step_output, self.in_cmake_block = False, True
+            self.in_cmake_error = CMAKE_DIAGNOSTIC.match(body)[1] == "Error"
+            if self.in_cmake_error:
+                self.unshown.clear()  # what follows is the account of the failure
         if body.startswith("ninja: no work to do"):
             shown = False
         else:
             shown = self.in_step_output or self.in_cmake_block
         if not shown:
             self.unshown.append(text)
+            return
+        if self.in_cmake_error:
+            self.cmake_errors.append(body)  # shown last (finish)
             return
         if self.in_step_output:
             if self.held is not None and not body.startswith("ninja: "):
@@ -202,7 +212,7 @@ class BuildView:
             self.write("\r\033[K")
             self.status_on_screen = False
         tail = list(self.unshown)
-        if not self.tty and self.steps > 0:
+        if self.steps > 0:
             final = step_line(self.steps, self.steps, self.last_step)
             if status == 0 and self.shown_step != final:
                 self._show_step(final)
@@ -220,6 +230,10 @@ class BuildView:
             self._show("  done: %d build step%s in %s" % (self.steps, "" if self.steps == 1 else "s",
                                                     "%d min %02d s" % divmod(seconds, 60) if seconds >= 60
                                                     else "%d s" % seconds))
+        if self.cmake_errors:
+            self._show("the errors of CMake's configure:")
+            for line in self.cmake_errors:
+                self._show(line)
         for step, lines in self.failed:
             if lines:
                 self._show("what the failed step%s printed:" % (" (%s)" % step if step else ""))

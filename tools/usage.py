@@ -59,3 +59,32 @@ def positive(text):
     if value < 1:
         raise argparse.ArgumentTypeError("a whole number of 1 or more, not '%s'" % text)
     return value
+
+
+def makeable(text):
+    """The type of an argument that names a directory the script makes when
+    it is missing: one that is a directory or can be made. A missing one is
+    made, then what was made is removed again, so that the script refuses a
+    directory it could not make (a parent it cannot write to, a file in the
+    way, ...) before it does anything, and leaves nothing behind."""
+    if os.path.isdir(text):
+        return text
+    why = "an empty name" if not text else "it exists and is not a directory" if os.path.lexists(text) else None
+    if why is None:
+        # the directories os.makedirs makes, the deepest first
+        missing, path = [], text.rstrip("/")
+        while path and not os.path.lexists(path):
+            missing.append(path)
+            path = os.path.dirname(path)
+        try:
+            os.makedirs(text)
+        except OSError as e:
+            why = e.strerror
+        for path in missing:
+            try:
+                os.rmdir(path)
+            except OSError:
+                pass
+    if why is not None:
+        raise argparse.ArgumentTypeError("'%s' cannot be made: %s" % (text, why))
+    return text

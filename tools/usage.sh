@@ -120,27 +120,71 @@ zk_options() {
   [ -z "$value" ] || zk_refuse "$file" "'$value' takes a value"
 }
 
-# zk_sanitize [thread]: the check of ZK_SANITIZE by a command that builds the
-# extension, before it does anything (tools/setup-env then sets up the build
-# it names): 1, 0, empty or unset, and thread where the command takes it (the
-# C++ tests alone, tools/run-tests); any other value is refused.
-zk_sanitize() {
-  zk_switch ZK_SANITIZE "1 (AddressSanitizer and UndefinedBehaviorSanitizer), thread (ThreadSanitizer), or 0, empty or unset (neither)" "" 0 1 thread
+# zk_build_switches [thread]: the check of the switches of a command that
+# builds the extension, before it does anything (tools/setup-env then sets up
+# the build they name; a command that does not call this reads neither).
+# ZK_SANITIZE: 1, 0, empty or unset, and thread where the command takes it
+# (the C++ tests alone, tools/run-tests); ZK_WERROR: 1, 0, empty or unset. Any
+# other value is refused.
+zk_build_switches() {
+  local file="${BASH_SOURCE[1]}"
+  zk_switch "$file" ZK_SANITIZE "1 (AddressSanitizer and UndefinedBehaviorSanitizer), thread (ThreadSanitizer), or 0, empty or unset (neither)" "" 0 1 thread
   if [ "${ZK_SANITIZE:-}" = thread ] && [ "${1:-}" != thread ]; then
-    zk_refuse "${BASH_SOURCE[1]}" "ZK_SANITIZE=thread builds the C++ tests alone (ZK_SANITIZE=thread bash tools/run-tests), not the extension this command builds"
+    zk_refuse "$file" "ZK_SANITIZE=thread builds the C++ tests alone (ZK_SANITIZE=thread bash tools/run-tests), not the extension this command builds"
   fi
-  zk_sanitize_read=1
+  zk_switch "$file" ZK_WERROR "1 (warnings are errors) or 0 (they are not)" "" 0 1
+  zk_build_switches_read=1
 }
 
-# zk_switch NAME ACCEPTED VALUE...: refuses the environment switch NAME
-# unless it is one of the VALUEs ("" for unset or empty), naming ACCEPTED;
-# exits 2.
+# zk_switch FILE NAME ACCEPTED VALUE...: refuses (zk_refuse) the environment
+# switch NAME of the command FILE unless it is one of the VALUEs ("" for unset
+# or empty), naming ACCEPTED.
 zk_switch() {
-  local name="$1" accepted="$2" value="${!1:-}" v
-  shift 2
+  local file="$1" name="$2" accepted="$3" value="${!2:-}" v
+  shift 3
   for v in "$@"; do
     [ "$value" != "$v" ] || return 0
   done
-  echo "$name is $accepted, not '$value'" >&2
-  exit 2
+  zk_refuse "$file" "$name is $accepted, not '$value'"
+}
+
+# zk_makeable DIR: succeeds when DIR is a directory or can be made; else
+# prints why not. A missing DIR is made, then what was made is removed again,
+# so that a command refuses a directory it could not make (a parent it cannot
+# write to, a file in the way, ...) before it does anything, and leaves
+# nothing behind.
+zk_makeable() {
+  local dir="$1" top="$1" d err="" status=0
+  if [ -z "$dir" ]; then
+    echo "an empty name"
+    return 1
+  elif [ -d "$dir" ]; then
+    return 0
+  elif [ -e "$dir" ] || [ -L "$dir" ]; then
+    echo "it exists and is not a directory"
+    return 1
+  fi
+  # the highest directory missing, of those mkdir -p makes
+  while d="$(dirname "$top")" && [ "$d" != "$top" ] && [ ! -e "$d" ] && [ ! -L "$d" ]; do
+    top="$d"
+  done
+  err="$(LC_ALL=C mkdir -p -- "$dir" 2>&1)" || status=$?
+  d="$dir"
+  while :; do
+    [ ! -d "$d" ] || rmdir -- "$d" 2>/dev/null || true
+    [ "$d" != "$top" ] && [ "$d" != "$(dirname "$d")" ] || break
+    d="$(dirname "$d")"
+  done
+  if [ "$status" != 0 ]; then
+    echo "${err##*: }"  # the system's reason, as mkdir gives it last
+    return 1
+  fi
+}
+
+# zk_can_make FILE WHAT DIR [NAME]: refuses (zk_refuse) DIR, the directory
+# WHAT (e.g. "the build tree") that the command FILE makes, named NAME
+# (default: DIR), when it cannot be made (zk_makeable).
+zk_can_make() {
+  local why
+  why="$(zk_makeable "$3")" || zk_refuse "$1" "$2 '${4:-$3}' cannot be made: $why"
 }

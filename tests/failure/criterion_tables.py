@@ -3,9 +3,9 @@
 delamination and core, read from criterion_tables.json beside this file.
 That file is test data of the checkout: the C++ test CriterionTables
 (tests/cpp/failure/damage/test_criterion_tables.cpp) compares it with the
-library's rows, read through the very lookups the dispatchers select with,
-and writes it again on request (README, "Adding a criterion").  The
-dispatcher tests run every row."""
+library's rows, read through the very lookups the dispatchers select with;
+the build data program of the build tree writes it again from them (README,
+"Adding a criterion").  The dispatcher tests run every row."""
 import json
 import os
 from typing import NamedTuple

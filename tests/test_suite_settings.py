@@ -1,11 +1,12 @@
 """The suite's own settings: one pytest configuration, which pytest finds
 whether it starts at the root of the checkout or in tests/, with the time
-limit in force (a wait past it fails its test and the run goes on; compiled
-code that never returns is ended by the watchdog); every wait for a
-subprocess names a timeout, at most SUBPROCESS_SECONDS
-(tests/subprocess_bound.py), half that limit, so that the test's own report
-comes before the limit's; the workers of -n auto (pytest-xdist's count) and
-every pool follow the cores the process may run on (tests/cores.py)."""
+limit in force (a wait past it fails its test at the limit, with what the
+test printed and where it waited, and the run goes on; compiled code that
+never returns is ended by the watchdog); every wait for a subprocess names a
+timeout, at most SUBPROCESS_SECONDS (tests/subprocess_bound.py), half that
+limit, so that the test's own report comes before the limit's; the workers
+of -n auto (pytest-xdist's count) and every pool follow the cores the process
+may run on (tests/cores.py)."""
 import ast
 import functools
 import importlib.util
@@ -44,8 +45,9 @@ def test_one_configuration_at_the_root(pytestconfig):
     assert float(pytestconfig.getini("timeout")) >= 2 * SUBPROCESS_SECONDS
 
 
-# Waits of 60 s that a signal interrupts, each in a test followed by one that
-# passes.
+# Waits of WAIT seconds that a signal interrupts, each in a test that prints a
+# line before it, followed by one that passes.
+WAIT = 60
 WAITS = {
     "python_sleep": "time.sleep(60)",
     "subprocess_wait": "subprocess.run(['sleep', '60'], timeout=60)",
@@ -53,8 +55,32 @@ WAITS = {
     "c_sleep_holding_the_lock": "ctypes.PyDLL(None).sleep(60)",
 }
 INTERRUPTED = "import ctypes, subprocess, time\n" + "".join(
-    "\ndef test_%s():\n    %s\n\ndef test_after_%s():\n    pass\n" % (name, wait, name)
-    for name, wait in WAITS.items())
+    "\ndef test_%s():\n    print('before the wait of %s')\n    %s\n\ndef test_after_%s():\n    pass\n"
+    % (name, name, wait, name) for name, wait in WAITS.items())
+
+# The time limit of the runs below, in seconds.
+LIMIT = 2
+
+# A plugin of those runs: for each test, the seconds from before its limit
+# starts (a wrapper of the test's run outside pytest-timeout's, which sets the
+# timer) to the end of its call, a line "<test> <seconds>" in clock.txt.  The
+# timer counts on the same monotonic clock and never expires early: a test
+# that the limit failed measures at least the limit, whatever the load.
+CLOCK = """import os, time
+import pytest
+
+@pytest.hookimpl(tryfirst=True, hookwrapper=True)
+def pytest_runtest_protocol(item):
+    item.limit_started = time.monotonic()
+    yield
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    if call.when == "call":
+        with open(os.path.join(str(item.config.rootpath), "clock.txt"), "a") as f:
+            f.write("%s %r\\n" % (item.name, time.monotonic() - item.limit_started))
+    yield
+"""
 
 # Compiled code that holds the interpreter lock and never returns, signal or
 # not (a mutex locked again by the thread that holds it), beside a thread
@@ -82,26 +108,39 @@ SPREADS = pytest.mark.parametrize("spread", [["-p", "no:xdist"], ["-n", "1"]], i
 
 
 def _run_with_limit(tmp_path, source, spread):
-    """pytest on source as test_limit.py, under this configuration and
-    conftest.py, with a limit of 2 s."""
+    """pytest on source as test_limit.py, under this configuration,
+    conftest.py and CLOCK, with a limit of LIMIT seconds."""
     (tmp_path / "test_limit.py").write_text(source)
+    (tmp_path / "limit_clock.py").write_text(CLOCK)
     return subprocess.run([sys.executable, "-m", "pytest", "-c", str(ROOT / "pyproject.toml"), "--rootdir",
-                           str(tmp_path), "-p", "conftest", "-p", "no:cacheprovider", "--timeout", "2", "-vv", "-rA",
-                           "--durations", "0"] + spread + ["test_limit.py"], cwd=tmp_path, capture_output=True,
-                          text=True, env=dict(os.environ, PYTHONPATH=str(TESTS), PYTHONUNBUFFERED="1"), timeout=120)
+                           str(tmp_path), "-p", "conftest", "-p", "limit_clock", "-p", "no:cacheprovider",
+                           "--timeout", str(LIMIT), "-vv", "-rA"] + spread + ["test_limit.py"], cwd=tmp_path,
+                          capture_output=True, text=True, timeout=120,
+                          env=dict(os.environ, PYTHONPATH=os.pathsep.join([str(TESTS), str(tmp_path)]),
+                                   PYTHONUNBUFFERED="1"))
 
 
 @SPREADS
 def test_a_wait_past_the_limit_fails_its_test_and_the_run_goes_on(tmp_path, spread):
-    """Each wait fails its test at the limit, not at its end, with
-    pytest-timeout's message; the test after it passes in the same process."""
+    """Each wait fails its test at the limit (counted from before the test's
+    setup), not at the end of the wait, with pytest-timeout's message, what
+    the test printed before it and the line where it waited; the test after
+    it passes in the same process."""
     r = _run_with_limit(tmp_path, INTERRUPTED, spread)
     out = r.stdout
     assert r.returncode == 1, out[-3000:] + r.stderr[-3000:]
-    for name in WAITS:
-        assert "FAILED test_limit.py::test_%s - Failed: Timeout (>2.0s) from pytest-timeout." % name in out, out
+    clock = dict(line.split() for line in (tmp_path / "clock.txt").read_text().splitlines())
+    lines = INTERRUPTED.splitlines()
+    for name, wait in WAITS.items():
+        assert "FAILED test_limit.py::test_%s - Failed: Timeout (>%.1fs) from pytest-timeout." % (name, LIMIT) \
+            in out, out
         assert "PASSED test_limit.py::test_after_%s\n" % name in out, out
-        assert 2 <= float(re.search(r"([\d.]+)s call +test_limit.py::test_%s\n" % name, out).group(1)) < 30, out
+        # a wait that ran to its end would measure WAIT seconds or more
+        assert LIMIT <= float(clock["test_" + name]) < WAIT, clock
+        # its report, up to the next test's or the summary
+        report = re.search(r"\n_+ test_%s _+\n(.*?)(?=\n_+ test_\w+ _+\n|\n=+ )" % name, out, re.S).group(1)
+        assert re.search(r"^-+ Captured stdout call -+\nbefore the wait of %s$" % name, report, re.M), report
+        assert re.search(r"^test_limit\.py:%d: " % (lines.index("    " + wait) + 1), report, re.M), report
     assert re.search(r"\b%d failed, %d passed in " % (len(WAITS), len(WAITS)), out), out[-3000:]
     assert "crashed" not in out, out
 

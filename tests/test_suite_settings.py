@@ -2,8 +2,9 @@
 whether it starts at the root of the checkout or in tests/, with the time
 limit in force (a wait past it fails its test at the limit, with what the
 test printed and where it waited, and the run goes on; compiled code that
-never returns is ended by the watchdog); every wait for a subprocess names a
-timeout, at most SUBPROCESS_SECONDS (tests/subprocess_bound.py), half that
+never returns is ended by the watchdog); on the sanitizer build a report of
+the sanitizer reaches the terminal whole; every wait for a subprocess names
+a timeout, at most SUBPROCESS_SECONDS (tests/subprocess_bound.py), half that
 limit, so that the test's own report comes before the limit's; the workers
 of -n auto (pytest-xdist's count) and every pool follow the cores the process
 may run on (tests/cores.py)."""
@@ -18,6 +19,7 @@ from pathlib import Path
 
 import pytest
 
+from conftest import SANITIZED
 from subprocess_bound import SUBPROCESS_SECONDS
 
 TESTS = Path(__file__).resolve().parent
@@ -107,17 +109,22 @@ def test_after_it():
 SPREADS = pytest.mark.parametrize("spread", [["-p", "no:xdist"], ["-n", "1"]], ids=["one process", "xdist worker"])
 
 
-def _run_with_limit(tmp_path, source, spread):
-    """pytest on source as test_limit.py, under this configuration,
-    conftest.py and CLOCK, with a limit of LIMIT seconds."""
-    (tmp_path / "test_limit.py").write_text(source)
-    (tmp_path / "limit_clock.py").write_text(CLOCK)
+def _run_pytest(tmp_path, name, source, options):
+    """pytest on source as the file name in tmp_path, under this
+    configuration and conftest.py, with options."""
+    (tmp_path / name).write_text(source)
     return subprocess.run([sys.executable, "-m", "pytest", "-c", str(ROOT / "pyproject.toml"), "--rootdir",
-                           str(tmp_path), "-p", "conftest", "-p", "limit_clock", "-p", "no:cacheprovider",
-                           "--timeout", str(LIMIT), "-vv", "-rA"] + spread + ["test_limit.py"], cwd=tmp_path,
-                          capture_output=True, text=True, timeout=120,
+                           str(tmp_path), "-p", "conftest", "-p", "no:cacheprovider", "-vv", "-rA"] + options + [name],
+                          cwd=tmp_path, capture_output=True, text=True, timeout=120,
                           env=dict(os.environ, PYTHONPATH=os.pathsep.join([str(TESTS), str(tmp_path)]),
                                    PYTHONUNBUFFERED="1"))
+
+
+def _run_with_limit(tmp_path, source, spread):
+    """pytest on source as test_limit.py, with CLOCK and a limit of LIMIT
+    seconds."""
+    (tmp_path / "limit_clock.py").write_text(CLOCK)
+    return _run_pytest(tmp_path, "test_limit.py", source, ["-p", "limit_clock", "--timeout", str(LIMIT)] + spread)
 
 
 @SPREADS
@@ -163,6 +170,48 @@ def test_compiled_code_that_never_returns_is_ended_by_the_watchdog(tmp_path, spr
         assert re.search(r"\b1 failed, 1 passed in ", out), out[-3000:]
     else:
         assert "test_after_it" not in out, out[-3000:]
+
+
+# Faults of compiled code, each in a test of its own: the test's body, its
+# report (the first and last lines of AddressSanitizer's; the line and the
+# fault's frame of UndefinedBehaviorSanitizer's) and the status the sanitizer
+# ends the process with (tools/setup-env).  libfault.so: code of undefined
+# behaviour, instrumented as the library is.
+FAULT_SOURCE = 'extern "C" int overflow(int x) { return x + 1; }\n'
+FAULTS = {
+    "heap_overflow": ("libc = ctypes.CDLL(None)\n    libc.malloc.restype = ctypes.c_void_p\n"
+                      "    ctypes.memmove(libc.malloc(8), b'x' * 16, 16)",
+                      r"==\d+==ERROR: AddressSanitizer: heap-buffer-overflow on .*\nWRITE of size 16 (?s:.*)"
+                      r"\nSUMMARY: AddressSanitizer: heap-buffer-overflow (?s:.*)\n==\d+==ABORTING\n", 86),
+    "signed_overflow": ("ctypes.CDLL('./libfault.so').overflow(2**31 - 1)",
+                        r"fault\.cpp:1:\d+: runtime error: signed integer overflow: 2147483647 \+ 1 .*"
+                        r"\n +#0 0x[0-9a-f]+ in overflow .*fault\.cpp:1\n", 87),
+}
+
+
+@pytest.mark.skipif(not SANITIZED, reason="a report of the sanitizer build's runtime")
+@SPREADS
+@pytest.mark.parametrize("fault", FAULTS)
+def test_a_sanitizer_report_reaches_the_terminal_in_full(tmp_path, spread, fault):
+    """pytest captures what compiled code writes on the sanitizer build too,
+    and a report of the sanitizer, which ends the process and the capture
+    with it, reaches the terminal's standard error whole: the run ends there
+    with the sanitizer's status (one process), or a new worker runs the test
+    after it and the run fails."""
+    body, report, status = FAULTS[fault]
+    (tmp_path / "fault.cpp").write_text(FAULT_SOURCE)
+    subprocess.run(["g++", "-shared", "-fPIC", "-fsanitize=undefined", "-g1", "-o", "libfault.so", "fault.cpp"],
+                   cwd=tmp_path, check=True, timeout=60)
+    source = "import ctypes\n\ndef test_fault():\n    %s\n\ndef test_after_it():\n    pass\n" % body
+    r = _run_pytest(tmp_path, "test_fault.py", source, spread)
+    out, err = r.stdout, r.stderr
+    assert re.search(report, err), err[-5000:]
+    if spread[0] == "-n":
+        assert r.returncode == 1, out[-3000:] + err[-3000:]
+        assert "crashed while running 'test_fault.py::test_fault'" in out, out[-3000:]
+        assert re.search(r"\b1 failed, 1 passed in ", out), out[-3000:]
+    else:
+        assert r.returncode == status, out[-3000:] + err[-3000:]
 
 
 def _unbounded_waits(source):

@@ -2,6 +2,7 @@ import ctypes
 import faulthandler
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -28,6 +29,23 @@ def _sanitized():
 SANITIZED = _sanitized()
 
 
+def _sanitizer_runtimes():
+    """The paths of the sanitizer runtimes in this process: AddressSanitizer's,
+    which the run preloads, and UndefinedBehaviorSanitizer's, which the
+    extension loads (imported here for it)."""
+    import _zelkor  # noqa: F401
+    with open("/proc/self/maps") as f:
+        paths = {line.split(maxsplit=5)[-1].strip() for line in f}
+    return sorted(path for path in paths if re.search(r"/lib(?:asan|ubsan)\.so[.\d]*$", path))
+
+
+def _hand_reports(fds):
+    """Hands each sanitizer runtime (path: descriptor) the descriptor its
+    reports are written to from then on."""
+    for path, fd in fds.items():
+        ctypes.CDLL(path).__sanitizer_set_report_fd(ctypes.c_void_p(fd))
+
+
 # The time limit is pytest-timeout's signal method (pyproject.toml): SIGALRM
 # fails the test as an ordinary failure, and the run goes on.  Compiled code
 # that holds the interpreter lock and does not return on a signal keeps its
@@ -39,8 +57,20 @@ SANITIZED = _sanitized()
 # watchdog's thread, and must leave by os._exit: an interpreter's exit, or a
 # call of faulthandler's, waits there for that thread without end (the suite
 # forks only in interpreters of its own, started by subprocess).
+#
+# On the sanitizer build pytest captures the tests' descriptors 1 and 2 as in
+# the plain run (what compiled code writes too: f2py's lines of a callback that
+# raises, as the tests make callbacks raise), and a sanitizer's report, which
+# ends the process and the capture with it, goes to the terminal's standard
+# error: each runtime (AddressSanitizer's, UndefinedBehaviorSanitizer's: two
+# libraries, each with a descriptor of its own) is handed a copy of the one
+# above.  A copy each: UndefinedBehaviorSanitizer's first report, before it
+# ends the process, sets AddressSanitizer's back to standard error, closing
+# the descriptor that one held.  A child forked in a test's process would
+# write its reports to a file of its own, ".<pid>" in its working directory.
 WATCHDOG_GRACE = 10.0
 _STDERR = pytest.StashKey[int]()
+_REPORTS = pytest.StashKey[dict]()
 
 
 def pytest_addoption(parser):
@@ -61,6 +91,9 @@ def pytest_configure(config):
     config.addinivalue_line("markers", "no_sanitizer: measures memory growth, runs valgrind or limits the "
                                        "address space; skipped on the sanitizer build")
     config.stash[_STDERR] = os.dup(2)
+    if SANITIZED:
+        config.stash[_REPORTS] = {path: os.dup(config.stash[_STDERR]) for path in _sanitizer_runtimes()}
+        _hand_reports(config.stash[_REPORTS])
 
 
 @pytest.hookimpl(optionalhook=True)
@@ -89,6 +122,10 @@ def pytest_runtest_makereport(item, call):
 
 
 def pytest_unconfigure(config):
+    if _REPORTS in config.stash:
+        _hand_reports(dict.fromkeys(config.stash[_REPORTS], 2))
+        for fd in config.stash[_REPORTS].values():
+            os.close(fd)
     if _STDERR in config.stash:
         os.close(config.stash[_STDERR])
 
@@ -176,6 +213,19 @@ print("growth", after - before, r0 == r1)
     assert r.returncode == 0, r.stderr[-2000:]
     growth, same = r.stdout.split()[1:]
     return int(growth), same == "True"
+
+
+@pytest.fixture
+def sanitizer_reports_captured(pytestconfig):
+    """For a test that has a request refused on purpose: on the sanitizer
+    build, the runtime's line about it ("WARNING: AddressSanitizer failed to
+    allocate ...") goes to the test's capture instead of the terminal, as
+    every report of the test does (a fault's, which ends the process, is lost
+    with it)."""
+    reports = pytestconfig.stash.get(_REPORTS, {})
+    _hand_reports(dict.fromkeys(reports, 2))
+    yield
+    _hand_reports(reports)
 
 
 @pytest.fixture

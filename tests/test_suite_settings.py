@@ -1,11 +1,13 @@
 """The suite's own settings: one pytest configuration, which pytest finds
 whether it starts at the root of the checkout or in tests/, with the time
-limit in force (a wait past it fails its test and the run goes on; compiled
-code that never returns is ended by the watchdog); every wait for a
-subprocess names a timeout, at most SUBPROCESS_SECONDS
-(tests/subprocess_bound.py), half that limit, so that the test's own report
-comes before the limit's; the workers of -n auto (pytest-xdist's count) and
-every pool follow the cores the process may run on (tests/cores.py)."""
+limit in force (a wait past it fails its test at the limit, with what the
+test printed and where it waited, and the run goes on; compiled code that
+never returns is ended by the watchdog); on the sanitizer build a report of
+the sanitizer reaches the terminal whole; every wait for a subprocess names
+a timeout, at most SUBPROCESS_SECONDS (tests/subprocess_bound.py), half that
+limit, so that the test's own report comes before the limit's; the workers
+of -n auto (pytest-xdist's count) and every pool follow the cores the process
+may run on (tests/cores.py)."""
 import ast
 import functools
 import importlib.util
@@ -17,6 +19,7 @@ from pathlib import Path
 
 import pytest
 
+from conftest import SANITIZED
 from subprocess_bound import SUBPROCESS_SECONDS
 
 TESTS = Path(__file__).resolve().parent
@@ -44,8 +47,9 @@ def test_one_configuration_at_the_root(pytestconfig):
     assert float(pytestconfig.getini("timeout")) >= 2 * SUBPROCESS_SECONDS
 
 
-# Waits of 60 s that a signal interrupts, each in a test followed by one that
-# passes.
+# Waits of WAIT seconds that a signal interrupts, each in a test that prints a
+# line before it, followed by one that passes.
+WAIT = 60
 WAITS = {
     "python_sleep": "time.sleep(60)",
     "subprocess_wait": "subprocess.run(['sleep', '60'], timeout=60)",
@@ -53,8 +57,32 @@ WAITS = {
     "c_sleep_holding_the_lock": "ctypes.PyDLL(None).sleep(60)",
 }
 INTERRUPTED = "import ctypes, subprocess, time\n" + "".join(
-    "\ndef test_%s():\n    %s\n\ndef test_after_%s():\n    pass\n" % (name, wait, name)
-    for name, wait in WAITS.items())
+    "\ndef test_%s():\n    print('before the wait of %s')\n    %s\n\ndef test_after_%s():\n    pass\n"
+    % (name, name, wait, name) for name, wait in WAITS.items())
+
+# The time limit of the runs below, in seconds.
+LIMIT = 2
+
+# A plugin of those runs: for each test, the seconds from before its limit
+# starts (a wrapper of the test's run outside pytest-timeout's, which sets the
+# timer) to the end of its call, a line "<test> <seconds>" in clock.txt.  The
+# timer counts on the same monotonic clock and never expires early: a test
+# that the limit failed measures at least the limit, whatever the load.
+CLOCK = """import os, time
+import pytest
+
+@pytest.hookimpl(tryfirst=True, hookwrapper=True)
+def pytest_runtest_protocol(item):
+    item.limit_started = time.monotonic()
+    yield
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    if call.when == "call":
+        with open(os.path.join(str(item.config.rootpath), "clock.txt"), "a") as f:
+            f.write("%s %r\\n" % (item.name, time.monotonic() - item.limit_started))
+    yield
+"""
 
 # Compiled code that holds the interpreter lock and never returns, signal or
 # not (a mutex locked again by the thread that holds it), beside a thread
@@ -81,27 +109,45 @@ def test_after_it():
 SPREADS = pytest.mark.parametrize("spread", [["-p", "no:xdist"], ["-n", "1"]], ids=["one process", "xdist worker"])
 
 
-def _run_with_limit(tmp_path, source, spread):
-    """pytest on source as test_limit.py, under this configuration and
-    conftest.py, with a limit of 2 s."""
-    (tmp_path / "test_limit.py").write_text(source)
+def _run_pytest(tmp_path, name, source, options):
+    """pytest on source as the file name in tmp_path, under this
+    configuration and conftest.py, with options."""
+    (tmp_path / name).write_text(source)
     return subprocess.run([sys.executable, "-m", "pytest", "-c", str(ROOT / "pyproject.toml"), "--rootdir",
-                           str(tmp_path), "-p", "conftest", "-p", "no:cacheprovider", "--timeout", "2", "-vv", "-rA",
-                           "--durations", "0"] + spread + ["test_limit.py"], cwd=tmp_path, capture_output=True,
-                          text=True, env=dict(os.environ, PYTHONPATH=str(TESTS), PYTHONUNBUFFERED="1"), timeout=120)
+                           str(tmp_path), "-p", "conftest", "-p", "no:cacheprovider", "-vv", "-rA"] + options + [name],
+                          cwd=tmp_path, capture_output=True, text=True, timeout=120,
+                          env=dict(os.environ, PYTHONPATH=os.pathsep.join([str(TESTS), str(tmp_path)]),
+                                   PYTHONUNBUFFERED="1"))
+
+
+def _run_with_limit(tmp_path, source, spread):
+    """pytest on source as test_limit.py, with CLOCK and a limit of LIMIT
+    seconds."""
+    (tmp_path / "limit_clock.py").write_text(CLOCK)
+    return _run_pytest(tmp_path, "test_limit.py", source, ["-p", "limit_clock", "--timeout", str(LIMIT)] + spread)
 
 
 @SPREADS
 def test_a_wait_past_the_limit_fails_its_test_and_the_run_goes_on(tmp_path, spread):
-    """Each wait fails its test at the limit, not at its end, with
-    pytest-timeout's message; the test after it passes in the same process."""
+    """Each wait fails its test at the limit (counted from before the test's
+    setup), not at the end of the wait, with pytest-timeout's message, what
+    the test printed before it and the line where it waited; the test after
+    it passes in the same process."""
     r = _run_with_limit(tmp_path, INTERRUPTED, spread)
     out = r.stdout
     assert r.returncode == 1, out[-3000:] + r.stderr[-3000:]
-    for name in WAITS:
-        assert "FAILED test_limit.py::test_%s - Failed: Timeout (>2.0s) from pytest-timeout." % name in out, out
+    clock = dict(line.split() for line in (tmp_path / "clock.txt").read_text().splitlines())
+    lines = INTERRUPTED.splitlines()
+    for name, wait in WAITS.items():
+        assert "FAILED test_limit.py::test_%s - Failed: Timeout (>%.1fs) from pytest-timeout." % (name, LIMIT) \
+            in out, out
         assert "PASSED test_limit.py::test_after_%s\n" % name in out, out
-        assert 2 <= float(re.search(r"([\d.]+)s call +test_limit.py::test_%s\n" % name, out).group(1)) < 30, out
+        # a wait that ran to its end would measure WAIT seconds or more
+        assert LIMIT <= float(clock["test_" + name]) < WAIT, clock
+        # its report, up to the next test's or the summary
+        report = re.search(r"\n_+ test_%s _+\n(.*?)(?=\n_+ test_\w+ _+\n|\n=+ )" % name, out, re.S).group(1)
+        assert re.search(r"^-+ Captured stdout call -+\nbefore the wait of %s$" % name, report, re.M), report
+        assert re.search(r"^test_limit\.py:%d: " % (lines.index("    " + wait) + 1), report, re.M), report
     assert re.search(r"\b%d failed, %d passed in " % (len(WAITS), len(WAITS)), out), out[-3000:]
     assert "crashed" not in out, out
 
@@ -124,6 +170,48 @@ def test_compiled_code_that_never_returns_is_ended_by_the_watchdog(tmp_path, spr
         assert re.search(r"\b1 failed, 1 passed in ", out), out[-3000:]
     else:
         assert "test_after_it" not in out, out[-3000:]
+
+
+# Faults of compiled code, each in a test of its own: the test's body, its
+# report (the first and last lines of AddressSanitizer's; the line and the
+# fault's frame of UndefinedBehaviorSanitizer's) and the status the sanitizer
+# ends the process with (tools/setup-env).  libfault.so: code of undefined
+# behaviour, instrumented as the library is.
+FAULT_SOURCE = 'extern "C" int overflow(int x) { return x + 1; }\n'
+FAULTS = {
+    "heap_overflow": ("libc = ctypes.CDLL(None)\n    libc.malloc.restype = ctypes.c_void_p\n"
+                      "    ctypes.memmove(libc.malloc(8), b'x' * 16, 16)",
+                      r"==\d+==ERROR: AddressSanitizer: heap-buffer-overflow on .*\nWRITE of size 16 (?s:.*)"
+                      r"\nSUMMARY: AddressSanitizer: heap-buffer-overflow (?s:.*)\n==\d+==ABORTING\n", 86),
+    "signed_overflow": ("ctypes.CDLL('./libfault.so').overflow(2**31 - 1)",
+                        r"fault\.cpp:1:\d+: runtime error: signed integer overflow: 2147483647 \+ 1 .*"
+                        r"\n +#0 0x[0-9a-f]+ in overflow .*fault\.cpp:1\n", 87),
+}
+
+
+@pytest.mark.skipif(not SANITIZED, reason="a report of the sanitizer build's runtime")
+@SPREADS
+@pytest.mark.parametrize("fault", FAULTS)
+def test_a_sanitizer_report_reaches_the_terminal_in_full(tmp_path, spread, fault):
+    """pytest captures what compiled code writes on the sanitizer build too,
+    and a report of the sanitizer, which ends the process and the capture
+    with it, reaches the terminal's standard error whole: the run ends there
+    with the sanitizer's status (one process), or a new worker runs the test
+    after it and the run fails."""
+    body, report, status = FAULTS[fault]
+    (tmp_path / "fault.cpp").write_text(FAULT_SOURCE)
+    subprocess.run(["g++", "-shared", "-fPIC", "-fsanitize=undefined", "-g1", "-o", "libfault.so", "fault.cpp"],
+                   cwd=tmp_path, check=True, timeout=60)
+    source = "import ctypes\n\ndef test_fault():\n    %s\n\ndef test_after_it():\n    pass\n" % body
+    r = _run_pytest(tmp_path, "test_fault.py", source, spread)
+    out, err = r.stdout, r.stderr
+    assert re.search(report, err), err[-5000:]
+    if spread[0] == "-n":
+        assert r.returncode == 1, out[-3000:] + err[-3000:]
+        assert "crashed while running 'test_fault.py::test_fault'" in out, out[-3000:]
+        assert re.search(r"\b1 failed, 1 passed in ", out), out[-3000:]
+    else:
+        assert r.returncode == status, out[-3000:] + err[-3000:]
 
 
 def _unbounded_waits(source):

@@ -150,7 +150,7 @@ def test_error_table_names_every_error_a_call_raises():
 
 
 @pytest.mark.parametrize("error", RAISED)
-def test_error_table_examples_raise_the_error_of_their_row(error, capfd):
+def test_error_table_examples_raise_the_error_of_their_row(error, sanitizer_reports_captured):
     import _zelkor
     table = error_table()
     classes = {name: eval(name, {"_zelkor": _zelkor}) for name in RAISED}
@@ -158,9 +158,6 @@ def test_error_table_examples_raise_the_error_of_their_row(error, capfd):
         exec(table[error], {"np": np, "_zelkor": _zelkor})
     # an except clause of any other row would miss it
     assert [name for name, cls in classes.items() if isinstance(info.value, cls)] == [error], info.value
-    # read, so that it is dropped: the line the sanitizer's runtime writes to
-    # descriptor 2 of a request it refuses, which that run does not capture
-    capfd.readouterr()
 
 
 def test_error_table_example_of_an_ending_ends_the_process():

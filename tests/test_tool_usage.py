@@ -90,41 +90,17 @@ def copy_of_checkout(tmp_path_factory):
     return Path(copy), kept, tree(copy)
 
 
-def remove(path):
-    if os.path.isdir(path) and not os.path.islink(path):
-        shutil.rmtree(path)
-    else:
-        os.unlink(path)
-
-
 @pytest.fixture
 def checkout(copy_of_checkout):
-    """The copy of the checkout, as it was made, for each case: what a case
-    changed there (one that failed or ran out of time too) is undone after
-    it, so that no case sees what another left."""
+    """The copy of the checkout, as it was made, for each case: a copy that
+    a case changed (one that failed or ran out of time too) is made again
+    after it, so that no case sees what another left."""
     copy, kept, made = copy_of_checkout
     yield copy
-    now = tree(copy)
-    if now == made:
-        return
-    for name in sorted(set(now) - set(made)):  # a folder before what it holds
-        if os.path.lexists(copy / name):
-            remove(copy / name)
-    for name in sorted(made):
-        path, source = copy / name, kept / name
-        if now.get(name) == made[name]:
-            continue
-        if os.path.lexists(path) and not (os.path.isdir(source) and os.path.isdir(path)):
-            remove(path)
-        if os.path.isdir(source) and not os.path.islink(source):
-            path.mkdir(exist_ok=True)
-            shutil.copystat(source, path)
-        else:
-            shutil.copy2(source, path, follow_symlinks=False)
-    for name in sorted(made, reverse=True):  # a folder after what it holds
-        if stat.S_ISDIR(made[name][0]):
-            shutil.copystat(kept / name, copy / name)
-    assert tree(copy) == made, "the copy of the checkout could not be put back as it was"
+    if tree(copy) != made:
+        shutil.rmtree(copy)
+        shutil.copytree(kept, copy, symlinks=True)
+        assert tree(copy) == made, "the copy of the checkout could not be made again as it was"
 
 
 @pytest.fixture(scope="module")

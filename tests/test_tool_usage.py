@@ -361,6 +361,17 @@ def test_a_value_it_cannot_use_is_refused(checkout, command, args, switches, ref
         assert rest == []
 
 
+@pytest.mark.parametrize("command", ["tools/dev", "tools/run-tests"])
+def test_a_relative_environment_is_taken_from_the_checkout(checkout, command):
+    """ZK_VENV relative to the checkout, here the environment of this run:
+    the command runs pytest in it from tests/ (its own help, with the
+    suite's options: nothing built)."""
+    venv = os.path.relpath(sys.prefix, checkout)
+    status, out, err = run(checkout, command, ["--", "--help"], ZK_VENV=venv, PYTHONDONTWRITEBYTECODE="1")
+    assert (status, err) == (0, ""), err
+    assert "--require-build-tree" in out, out[-3000:]
+
+
 @pytest.mark.skipif(not (shutil.which("cc") and shutil.which("c++")), reason="needs cc and c++, to ask them")
 def test_a_target_the_compiler_does_not_take_is_refused(checkout):
     """ZK_FUSED_MARCH, asked of the compiler before anything is made."""

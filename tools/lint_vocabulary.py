@@ -38,6 +38,7 @@ RULES = [
      {"src/core/errorhandling.cpp",       # the message builder
       "src/core/trace.cpp",               # trace fields
       "src/core/process_end.hpp",         # process-ending texts
+      "src/core/views.hpp",               # the checked view's line
       "src/pchip/pchip_xerror.cpp",       # the package's own error summary lines
       "src/failure/delamination/delisio_strip.cpp",  # number forms of the strip report
       "src/boxbeam/boxbeam_format.cpp",   # report number forms

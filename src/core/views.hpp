@@ -21,7 +21,8 @@
 //  * Checked views: built with ZK_CHECKED_VIEWS (the sanitizer builds), every
 //    index of a view or fixed-size value is checked against its extent, and
 //    one outside it ends the process with SIGABRT after a line on standard
-//    error naming the type, the dimension, the index and the extent: an
+//    error (where the runtime writes its reports, in a sanitizer build)
+//    naming the type, the dimension, the index and the extent: an
 //    index outside its extent is a fault of the library.  Without it the
 //    checks compile away; the types have the same members and layout in
 //    both builds.
@@ -59,17 +60,24 @@ namespace detail {
 #if defined(ZK_CHECKED_VIEWS) && ZK_CHECKED_VIEWS
 // The report of an index outside its extent (indices from `base` in
 // dimension `dimension` of a `what`), then SIGABRT: no ending that a block
-// may name (`!zk endings:`), so every test run sees it as a failure.
+// may name (`!zk endings:`), so every test run sees it as a failure.  In a
+// sanitizer build the line and the stack go where the runtime writes its
+// reports (standard error, or the descriptor a test run hands it).
 // NOLINTBEGIN(bugprone-exception-escape)
 [[noreturn, gnu::cold, gnu::noinline]] inline void view_index_fault(const char* what, int dimension,
                                                                     std::ptrdiff_t index, std::ptrdiff_t extent,
                                                                     int base) noexcept {
-    std::fprintf(stderr, "zelkor: checked view: %s index %td of dimension %d outside extent %td (indices from %d)\n",
-                 what, index, dimension, extent, base);
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "zelkor: checked view: %s index %td of dimension %d outside extent %td (indices from %d)", what,
+                  index, dimension, extent, base);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    __sanitizer_report_error_summary(line);
     __sanitizer_print_stack_trace();
-#endif
+#else
+    std::fprintf(stderr, "%s\n", line);
     std::fflush(stderr);
+#endif
     std::abort();
 }
 // NOLINTEND(bugprone-exception-escape)

@@ -17,16 +17,7 @@ import numpy as np  # noqa: E402
 import pytest
 
 import build_tree
-from subprocess_bound import SUBPROCESS_SECONDS
-
-
-def _sanitized():
-    with open("/proc/self/maps") as f:
-        return "libasan" in f.read()
-
-
-# True in the run on the build with AddressSanitizer and UndefinedBehaviorSanitizer.
-SANITIZED = _sanitized()
+from subprocess_bound import SANITIZED, SLOWER, SUBPROCESS_SECONDS
 
 
 def _sanitizer_runtimes():
@@ -83,7 +74,13 @@ def pytest_addoption(parser):
                          "instead of being skipped (tools/run-tests and CI)")
 
 
+@pytest.hookimpl(tryfirst=True)
 def pytest_configure(config):
+    # The time limit in force: the configuration's times SLOWER
+    # (subprocess_bound.py), unless the run gives one; set before
+    # pytest-timeout reads it (tryfirst).
+    if config.getoption("timeout") is None and not os.environ.get("PYTEST_TIMEOUT"):
+        config.option.timeout = float(config.getini("timeout")) * SLOWER
     # Read here, in the main thread, once: the tests ask build_tree.
     build_tree.configure(config.getoption("build_tree"), config.getoption("require_build_tree"))
     config.addinivalue_line("markers", "robustness: the malformed-input harness over every routine "

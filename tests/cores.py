@@ -48,9 +48,11 @@ class Runs:
     """run(key) for the keys the tests ask for, each run once, on a pool of
     share() threads (run is a long task in a subprocess: it must read no
     state of the process that pytest changes, such as os.environ).  The
-    keys given ahead (selected()) start at once, so that the pool stays full
-    while the tests wait for theirs in turn; any other starts when its test
-    asks for it (in an xdist worker, every key: xdist keeps the cores busy)."""
+    keys given ahead (selected()) start at once, in the order of their
+    tests, so that the pool stays full while the tests wait for theirs in
+    turn, each for its own run alone (a module that wants the long runs
+    first puts their tests first); any other starts when its test asks for
+    it (in an xdist worker, every key: xdist keeps the cores busy)."""
 
     def __init__(self, run, ahead=()):
         self._run = run

@@ -3,24 +3,25 @@ whether it starts at the root of the checkout or in tests/, with the time
 limit in force (a wait past it fails its test at the limit, with what the
 test printed and where it waited, and the run goes on; compiled code that
 never returns is ended by the watchdog); on the sanitizer build a report of
-the sanitizer reaches the terminal whole; every wait for a subprocess names
-a timeout, at most SUBPROCESS_SECONDS (tests/subprocess_bound.py), half that
-limit, so that the test's own report comes before the limit's; the workers
-of -n auto (pytest-xdist's count) and every pool follow the cores the process
-may run on (tests/cores.py)."""
+the sanitizer or a checked view's line reaches the terminal whole; every
+wait for a subprocess names a timeout, at most SUBPROCESS_SECONDS
+(tests/subprocess_bound.py), half that limit (both SLOWER times longer on
+the sanitizer build), so that the test's own report comes before the
+limit's; the workers of -n auto (pytest-xdist's count) and every pool
+follow the cores the process may run on (tests/cores.py)."""
 import ast
 import functools
 import importlib.util
 import os
 import re
+import signal
 import subprocess
 import sys
 from pathlib import Path
 
 import pytest
 
-from conftest import SANITIZED
-from subprocess_bound import SUBPROCESS_SECONDS
+from subprocess_bound import SANITIZED, SLOWER, SUBPROCESS_SECONDS
 
 TESTS = Path(__file__).resolve().parent
 ROOT = TESTS.parent
@@ -44,7 +45,7 @@ def test_one_configuration_at_the_root(pytestconfig):
     # tests/build is collected (pytest's default leaves out folders named build)
     assert "build" not in pytestconfig.getini("norecursedirs")
     assert pytestconfig.getini("timeout_method") == "signal"
-    assert float(pytestconfig.getini("timeout")) >= 2 * SUBPROCESS_SECONDS
+    assert float(pytestconfig.getini("timeout")) * SLOWER >= 2 * SUBPROCESS_SECONDS
 
 
 # Waits of WAIT seconds that a signal interrupts, each in a test that prints a
@@ -115,7 +116,7 @@ def _run_pytest(tmp_path, name, source, options):
     (tmp_path / name).write_text(source)
     return subprocess.run([sys.executable, "-m", "pytest", "-c", str(ROOT / "pyproject.toml"), "--rootdir",
                            str(tmp_path), "-p", "conftest", "-p", "no:cacheprovider", "-vv", "-rA"] + options + [name],
-                          cwd=tmp_path, capture_output=True, text=True, timeout=120,
+                          cwd=tmp_path, capture_output=True, text=True, timeout=SUBPROCESS_SECONDS,
                           env=dict(os.environ, PYTHONPATH=os.pathsep.join([str(TESTS), str(tmp_path)]),
                                    PYTHONUNBUFFERED="1"))
 
@@ -125,6 +126,14 @@ def _run_with_limit(tmp_path, source, spread):
     seconds."""
     (tmp_path / "limit_clock.py").write_text(CLOCK)
     return _run_pytest(tmp_path, "test_limit.py", source, ["-p", "limit_clock", "--timeout", str(LIMIT)] + spread)
+
+
+def test_the_limit_in_force_is_the_configurations_times_slower(pytestconfig, tmp_path):
+    """A run that gives no limit has the configuration's, SLOWER times
+    longer on the sanitizer build (pytest-timeout's header names it)."""
+    r = _run_pytest(tmp_path, "test_nothing.py", "def test_nothing():\n    pass\n", [])
+    assert r.returncode == 0, r.stdout[-3000:] + r.stderr[-3000:]
+    assert "\ntimeout: %ss\n" % (float(pytestconfig.getini("timeout")) * SLOWER) in r.stdout, r.stdout[-3000:]
 
 
 @SPREADS
@@ -174,10 +183,14 @@ def test_compiled_code_that_never_returns_is_ended_by_the_watchdog(tmp_path, spr
 
 # Faults of compiled code, each in a test of its own: the test's body, its
 # report (the first and last lines of AddressSanitizer's; the line and the
-# fault's frame of UndefinedBehaviorSanitizer's) and the status the sanitizer
-# ends the process with (tools/setup-env).  libfault.so: code of undefined
-# behaviour, instrumented as the library is.
-FAULT_SOURCE = 'extern "C" int overflow(int x) { return x + 1; }\n'
+# fault's frame of UndefinedBehaviorSanitizer's; the line of a checked view
+# and the stack after it) and the status the process ends with (the
+# sanitizer's, tools/setup-env; SIGABRT).  libfault.so: code of undefined
+# behaviour and an index outside a view, instrumented and checked as the
+# library is.
+FAULT_SOURCE = 'extern "C" int overflow(int x) { return x + 1; }\n' \
+    '#include "core/views.hpp"\n' \
+    'extern "C" double outside(double* a, int j) { return zk::Mat(a, 3, 4)(0, j); }\n'
 FAULTS = {
     "heap_overflow": ("libc = ctypes.CDLL(None)\n    libc.malloc.restype = ctypes.c_void_p\n"
                       "    ctypes.memmove(libc.malloc(8), b'x' * 16, 16)",
@@ -186,6 +199,9 @@ FAULTS = {
     "signed_overflow": ("ctypes.CDLL('./libfault.so').overflow(2**31 - 1)",
                         r"fault\.cpp:1:\d+: runtime error: signed integer overflow: 2147483647 \+ 1 .*"
                         r"\n +#0 0x[0-9a-f]+ in overflow .*fault\.cpp:1\n", 87),
+    "checked_view": ("ctypes.CDLL('./libfault.so').outside((ctypes.c_double * 12)(), 4)",
+                     r"zelkor: checked view: MatView index 4 of dimension 2 outside extent 4 \(indices from 0\)\n"
+                     r" +#0 0x[0-9a-f]+ in ", -signal.SIGABRT),
 }
 
 
@@ -194,14 +210,15 @@ FAULTS = {
 @pytest.mark.parametrize("fault", FAULTS)
 def test_a_sanitizer_report_reaches_the_terminal_in_full(tmp_path, spread, fault):
     """pytest captures what compiled code writes on the sanitizer build too,
-    and a report of the sanitizer, which ends the process and the capture
-    with it, reaches the terminal's standard error whole: the run ends there
-    with the sanitizer's status (one process), or a new worker runs the test
-    after it and the run fails."""
+    and a report of the sanitizer or a checked view's line, which end the
+    process and the capture with it, reach the terminal's standard error
+    whole: the run ends there with the process's status (one process), or a
+    new worker runs the test after it and the run fails."""
     body, report, status = FAULTS[fault]
     (tmp_path / "fault.cpp").write_text(FAULT_SOURCE)
-    subprocess.run(["g++", "-shared", "-fPIC", "-fsanitize=undefined", "-g1", "-o", "libfault.so", "fault.cpp"],
-                   cwd=tmp_path, check=True, timeout=60)
+    subprocess.run(["g++", "-shared", "-fPIC", "-std=c++20", "-fsanitize=address,undefined", "-DZK_CHECKED_VIEWS=1",
+                    "-I", str(ROOT / "src"), "-g1", "-o", "libfault.so", "fault.cpp"],
+                   cwd=tmp_path, check=True, timeout=SUBPROCESS_SECONDS)
     source = "import ctypes\n\ndef test_fault():\n    %s\n\ndef test_after_it():\n    pass\n" % body
     r = _run_pytest(tmp_path, "test_fault.py", source, spread)
     out, err = r.stdout, r.stderr
@@ -219,8 +236,9 @@ def _unbounded_waits(source):
     a timeout keyword: subprocess's waiting functions, called through the
     module (an import of one by name is listed too), and, in a source that
     starts a Popen, every communicate and wait; and every call given a
-    timeout keyword of SUBPROCESS_SECONDS or more written as a number (the
-    bound is written by its name, a shorter wait as a smaller number)."""
+    timeout keyword written as a number that reaches the plain build's
+    SUBPROCESS_SECONDS (the bound is written by its name, a shorter wait as
+    a smaller number, which no build scales)."""
     popen = "Popen" in source
     found = []
     for node in ast.walk(_parse(source)):
@@ -235,7 +253,7 @@ def _unbounded_waits(source):
             f.attr in WAITING and isinstance(f.value, ast.Name) and f.value.id == "subprocess"
             or popen and f.attr in ("communicate", "wait"))
         if waits and timeout is None or isinstance(timeout, ast.Constant) \
-                and isinstance(timeout.value, (int, float)) and timeout.value >= SUBPROCESS_SECONDS:
+                and isinstance(timeout.value, (int, float)) and timeout.value >= SUBPROCESS_SECONDS // SLOWER:
             found.append("%d: %s" % (node.lineno, ast.unparse(f)))
     return sorted(found, key=lambda w: int(w.split(":")[0]))
 

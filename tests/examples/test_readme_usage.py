@@ -150,8 +150,12 @@ def test_error_table_names_every_error_a_call_raises():
 
 
 @pytest.mark.parametrize("error", RAISED)
-def test_error_table_examples_raise_the_error_of_their_row(error, sanitizer_reports_captured):
+def test_error_table_examples_raise_the_error_of_their_row(error, request):
     import _zelkor
+    if error == "MemoryError":
+        # the one request refused on purpose: the sanitizer's line about it
+        # goes to the capture; any other row's report reaches the terminal
+        request.getfixturevalue("sanitizer_reports_captured")
     table = error_table()
     classes = {name: eval(name, {"_zelkor": _zelkor}) for name in RAISED}
     with pytest.raises(BaseException) as info:

@@ -39,7 +39,7 @@ def derived(request):
     except build_tree.MissingBuildData:
         checks = faces.recorded_checks(modules)
     with faces.Deriver(modules, checks) as deriver:
-        runs = cores.Runs(deriver.run, faces.by_size(cores.selected(request, "test_face_unchanged", "module")))
+        runs = cores.Runs(deriver.run, cores.selected(request, "test_face_unchanged", "module"))
         yield runs
         runs.close()
 
@@ -48,7 +48,9 @@ def test_every_module_with_routines_is_recorded():
     assert RECORDED == sorted(faces.modules_with_routines())
 
 
-@pytest.mark.parametrize("module", RECORDED)
+# In the order their data start in a run of one process (the largest
+# modules first): a test waits for its own module's.
+@pytest.mark.parametrize("module", faces.by_size(RECORDED))
 def test_face_unchanged(derived, module):
     with open(os.path.join(faces.DATA, module + ".json")) as f:
         recorded = f.read()
@@ -69,7 +71,9 @@ def test_face_unchanged(derived, module):
                     pytrace=False)
 
 
-@pytest.mark.parametrize("module", RECORDED)
+# In the order their data start in a run of one process (the largest
+# modules first): a test waits for its own module's.
+@pytest.mark.parametrize("module", faces.by_size(RECORDED))
 def test_check_messages_are_the_builds(module):
     """The recorded check messages of every routine, in order, are the
     message templates of the generated wrapper source that built the

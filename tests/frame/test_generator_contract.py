@@ -12,19 +12,17 @@ import re
 import shutil
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-import cores
 from subprocess_bound import SUBPROCESS_SECONDS
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DRIVER = os.path.join(ROOT, "python", "tools", "zelkor_f2py.py")
 CXX = shutil.which("g++")
-# The environment of the generator and the compiler, taken at import, in the
-# main thread: the builds run on threads of their own, and a process started
-# without an environment reads the process's own while pytest changes it.
+# The environment of the generator and the compiler, taken at import: a
+# process started without an environment reads the process's own, which
+# pytest changes while the tests run.
 ENV = dict(os.environ)
 
 HEADER = """
@@ -210,44 +208,39 @@ def names_the_entry_at_its_block(messages, pyf, entry, tmp_path):
 pytestmark = pytest.mark.skipif(CXX is None, reason="needs g++")
 
 
-def run_all(tmp_path, jobs):
-    with ThreadPoolExecutor(max_workers=cores.share(4)) as pool:
-        return dict(zip([j[0] for j in jobs],
-                        pool.map(lambda j: build(tmp_path / j[0].replace(" ", "_"), j[1]), jobs)))
-
-
-def test_contract_violations_fail_the_build_naming_the_culprit(tmp_path):
-    for case, old, _, _ in WRONG:
-        assert old in PYF, case
-    jobs = [("right", PYF)] + [(case, PYF.replace(old, new, 1)) for case, old, new, _ in WRONG]
-    results = run_all(tmp_path, jobs)
-    ok, messages = results["right"]
+def test_the_probe_builds(tmp_path):
+    ok, messages = build(tmp_path, PYF)
     assert ok, messages
-    for (case, pyf), (_, _, _, name) in zip(jobs[1:], WRONG):
-        ok, messages = results[case]
-        assert not ok, case
-        if name.endswith("_"):
-            assert names_the_entry_at_its_block(messages, pyf, name, tmp_path / case.replace(" ", "_")), \
-                (case, messages)
-        else:
-            # at the line of the variable's declaration
-            variable = name.split(".")[1]
-            at = next(k for k, line in enumerate(pyf.splitlines(), 1) if line.endswith(":: " + variable))
-            place = "%s:%d:" % (tmp_path / case.replace(" ", "_") / "python" / "probe.pyf", at)
-            assert re.search(re.escape(place) + r"\d+: error: static assertion failed: %s:" % re.escape(name),
-                             messages), (case, messages)
 
 
-def test_fixed_extents_the_entry_does_not_take_fail_the_build_naming_the_entry(tmp_path):
-    for case, old, _, _ in WRONG_EXTENTS:
-        assert old in PYF, case
-    jobs = [(case, PYF.replace(old, new, 1)) for case, old, new, _ in WRONG_EXTENTS]
-    results = run_all(tmp_path, jobs)
-    for (case, pyf), (_, _, _, entry) in zip(jobs, WRONG_EXTENTS):
-        ok, messages = results[case]
-        assert not ok, case
-        assert names_the_entry_at_its_block(messages, pyf, entry, tmp_path / case.replace(" ", "_")), \
-            (case, messages)
+def refused(tmp_path, old, new):
+    """Builds the probe with the line old replaced by new, which must fail;
+    (that signature file, the messages)."""
+    assert old in PYF
+    pyf = PYF.replace(old, new, 1)
+    ok, messages = build(tmp_path, pyf)
+    assert not ok, messages
+    return pyf, messages
+
+
+@pytest.mark.parametrize("case, old, new, name", WRONG, ids=[w[0] for w in WRONG])
+def test_contract_violations_fail_the_build_naming_the_culprit(tmp_path, case, old, new, name):
+    pyf, messages = refused(tmp_path, old, new)
+    if name.endswith("_"):
+        assert names_the_entry_at_its_block(messages, pyf, name, tmp_path), messages
+    else:
+        # at the line of the variable's declaration
+        variable = name.split(".")[1]
+        at = next(k for k, line in enumerate(pyf.splitlines(), 1) if line.endswith(":: " + variable))
+        place = "%s:%d:" % (tmp_path / "python" / "probe.pyf", at)
+        assert re.search(re.escape(place) + r"\d+: error: static assertion failed: %s:" % re.escape(name),
+                         messages), messages
+
+
+@pytest.mark.parametrize("case, old, new, entry", WRONG_EXTENTS, ids=[w[0] for w in WRONG_EXTENTS])
+def test_fixed_extents_the_entry_does_not_take_fail_the_build_naming_the_entry(tmp_path, case, old, new, entry):
+    pyf, messages = refused(tmp_path, old, new)
+    assert names_the_entry_at_its_block(messages, pyf, entry, tmp_path), messages
 
 
 def test_fixed_extent_of_an_array_with_its_own_extents_stops_the_generator(tmp_path):

@@ -22,9 +22,15 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TESTS = os.path.join(ROOT, "tests")
 RUNTIME = os.path.join(os.path.dirname(numpy.f2py.__file__), "src", "fortranobject.c")
 
+# The sweeps below go in parts, each a test of its own with a driver process
+# of its own, which pytest-xdist spreads over its workers: part k of a sweep
+# of CHUNKS parts takes the allocations k, k + CHUNKS, k + 2 CHUNKS, ...
+# (every part the same count of children, whatever the part of the creation
+# the allocations fall in), and together the parts take every allocation.
+#
 # One driver process: it imports NumPy, loads the extension's library without
 # running its initialiser, counts the allocations of one creation and then
-# forks one child per allocation (allocation_sweep).  Each child makes that
+# forks one child per allocation of its part (allocation_sweep).  Each child makes that
 # allocation fail, creates the module from the place the import system finds
 # (_imp.create_dynamic) and leaves with os._exit, its outcome as its status.
 # No step of the import system's search runs in a child: once the module's
@@ -103,14 +109,15 @@ with os.fdopen(r, "rb") as f:
     reference = f.read().decode()
 assert outcome(os.waitpid(pid, 0)[1], NAMES) == "module" and reference
 
-# the allocations of one creation, and a few after the last, which fail nothing
+# the allocations of one creation, and a few after the last, which fail
+# nothing: those of this part
 count = allocation_count(create, judged_by(None), WHOLE)
 began = time.monotonic()
 seen, bad = {}, {}
 with tempfile.TemporaryFile() as printed:
     os.dup2(printed.fileno(), 2)
     try:
-        statuses = sweep(create, judged_by(reference), range(count + 16))
+        statuses = sweep(create, judged_by(reference), range(%(chunk)d, count + 16, %(chunks)d))
     finally:
         os.dup2(NOTES, 2)
     printed.seek(0)
@@ -126,12 +133,21 @@ print(json.dumps({"count": count, "outcomes": seen, "seconds": time.monotonic() 
 """
 
 
-@pytest.mark.skipif(importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi")
-def test_creation_survives_any_single_failed_allocation():
+# The parts of each sweep: each part takes a few seconds, tens on the
+# sanitizer build on a slow core.
+CREATION_CHUNKS = 4
+IMPORT_CHUNKS = 2
+NEEDS_TESTCAPI = pytest.mark.skipif(importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi")
+
+
+@NEEDS_TESTCAPI
+@pytest.mark.parametrize("chunk", range(CREATION_CHUNKS))
+def test_creation_survives_any_single_failed_allocation(chunk):
     # Python's own allocator bypassed: every object is the C allocator's (the
     # sanitizer's, on that build), which sees a use after release at once
     env = dict(os.environ, PYTHONMALLOC="malloc")
-    r = subprocess.run([sys.executable, "-c", SWEEP % {"tests": TESTS}], capture_output=True, text=True,
+    code = SWEEP % {"tests": TESTS, "chunk": chunk, "chunks": CREATION_CHUNKS}
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                        timeout=SUBPROCESS_SECONDS, env=env)
     assert r.returncode == 0, r.stderr[-3000:]
     report = json.loads(r.stdout.splitlines()[-1])
@@ -139,15 +155,18 @@ def test_creation_survives_any_single_failed_allocation():
     assert report["bad"] == {}, (report, r.stderr[-3000:])
     assert report["printed"] == "", report
     assert not re.search(r"Sanitizer|runtime error:", r.stderr), r.stderr[-3000:]
-    # the sweep went over the whole creation: every routine object is made
+    # the sweep went over the whole creation: every routine object is made,
+    # and each part has its share of the failures, so that all of them
+    # together have more than one per routine
     routines = sum(len(t["routines"]) for t in module_tables().values())
-    assert report["count"] > routines and report["outcomes"].get("MemoryError", 0) > routines, report
+    assert report["count"] > routines and report["outcomes"].get("MemoryError", 0) * CREATION_CHUNKS > routines, \
+        report
 
 
-# The import through the import system, as a user imports it: each of the
-# first allocations of `import _zelkor` fails in turn (the search, the
-# module's lock, and the creation's start, NumPy's C API read among it), and
-# of the import of a module of pure Python beside it.  A failure other than
+# The import through the import system, as a user imports it (in parts, as
+# above): each of the first allocations of `import _zelkor` fails in turn
+# (the search, the module's lock, and the creation's start, NumPy's C API
+# read among it), and of the import of a module of pure Python beside it.  A failure other than
 # MemoryError is the import system's when the pure module's import fails the
 # same way at the same allocation (CPython 3.11 cannot make the module's
 # lock: "RuntimeError: can't allocate lock"); the rest of the creation is
@@ -175,7 +194,7 @@ def judge(m, raised):
 
 
 def outcomes(name):
-    statuses = sweep(functools.partial(importlib.import_module, name), judge, range(%(count)d))
+    statuses = sweep(functools.partial(importlib.import_module, name), judge, range(%(chunk)d, %(count)d, %(chunks)d))
     return {n: outcome(s, NAMES) for n, s in statuses.items()}
 
 
@@ -183,11 +202,12 @@ print(json.dumps([outcomes("_zelkor"), outcomes("zk_pure_probe")]))
 """
 
 
-@pytest.mark.skipif(importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi")
-def test_import_system_failures_are_told_apart(tmp_path):
+@NEEDS_TESTCAPI
+@pytest.mark.parametrize("chunk", range(IMPORT_CHUNKS))
+def test_import_system_failures_are_told_apart(tmp_path, chunk):
     (tmp_path / "zk_pure_probe.py").write_text("x = 1\n")
-    r = run_python(IMPORT_SWEEP % {"tests": TESTS, "pure": str(tmp_path), "count": 1024},
-                   timeout=SUBPROCESS_SECONDS)
+    r = run_python(IMPORT_SWEEP % {"tests": TESTS, "pure": str(tmp_path), "count": 1024, "chunk": chunk,
+                                   "chunks": IMPORT_CHUNKS}, timeout=SUBPROCESS_SECONDS)
     assert r.returncode == 0 and r.stderr == "", r.stderr[-3000:]
     ours, pure = json.loads(r.stdout.splitlines()[-1])
     bad = {n: (got, pure[n]) for n, got in ours.items() if got not in ("module", "MemoryError") and got != pure[n]}

@@ -140,6 +140,10 @@ def _progress(path):
 
 # {name: (worker arguments, allowed endings)} of every batch of every module object.
 BATCHES = {tag: (args, allowed) for m in module_objects() for args, tag, allowed in jobs_of(m)}
+# The tests in the order their batches start in a run of one process: the
+# batches of grown calls first, as the longest are among them; so a test
+# waits for its own batch, not for those that started before it.
+ORDER = sorted(BATCHES, key=lambda tag: BATCHES[tag][0][0] != "memory")
 
 
 def test_every_routine_has_its_batches():
@@ -182,17 +186,14 @@ def batches(request, tmp_path_factory):
         args, allowed = BATCHES[tag]
         return _run_batch(servers, args, tmpdir, tag, allowed)
 
-    # the batches of grown calls first: the longest are among them
-    ahead = sorted(cores.selected(request, "test_batch_survives_malformed_input", "batch"),
-                   key=lambda tag: BATCHES[tag][0][0] != "memory")
-    runs = cores.Runs(run, ahead)
+    runs = cores.Runs(run, cores.selected(request, "test_batch_survives_malformed_input", "batch"))
     yield runs
     runs.close()
     for server in {plain, memory}:
         server.close()
 
 
-@pytest.mark.parametrize("batch", list(BATCHES))
+@pytest.mark.parametrize("batch", ORDER)
 def test_batch_survives_malformed_input(batch, batches):
     failure = batches.result(batch)
     assert not failure, failure

@@ -71,9 +71,7 @@ def test_face_unchanged(derived, module):
                     pytrace=False)
 
 
-# In the order their data start in a run of one process (the largest
-# modules first): a test waits for its own module's.
-@pytest.mark.parametrize("module", faces.by_size(RECORDED))
+@pytest.mark.parametrize("module", RECORDED)
 def test_check_messages_are_the_builds(module):
     """The recorded check messages of every routine, in order, are the
     message templates of the generated wrapper source that built the

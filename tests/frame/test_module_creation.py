@@ -30,9 +30,10 @@ RUNTIME = os.path.join(os.path.dirname(numpy.f2py.__file__), "src", "fortranobje
 #
 # One driver process: it imports NumPy, loads the extension's library without
 # running its initialiser, counts the allocations of one creation and then
-# forks one child per allocation of its part (allocation_sweep).  Each child makes that
-# allocation fail, creates the module from the place the import system finds
-# (_imp.create_dynamic) and leaves with os._exit, its outcome as its status.
+# forks one child per allocation of its part (allocation_sweep).  Each child
+# makes that allocation fail, creates the module from the place the import
+# system finds (_imp.create_dynamic) and leaves with os._exit, its outcome as
+# its status.
 # No step of the import system's search runs in a child: once the module's
 # file is found, every allocation is the creation's (and the few of create_dynamic
 # before the initialiser, which fail as MemoryError too).  What the children
@@ -166,11 +167,11 @@ def test_creation_survives_any_single_failed_allocation(chunk):
 # The import through the import system, as a user imports it (in parts, as
 # above): each of the first allocations of `import _zelkor` fails in turn
 # (the search, the module's lock, and the creation's start, NumPy's C API
-# read among it), and of the import of a module of pure Python beside it.  A failure other than
-# MemoryError is the import system's when the pure module's import fails the
-# same way at the same allocation (CPython 3.11 cannot make the module's
-# lock: "RuntimeError: can't allocate lock"); the rest of the creation is
-# the sweep above.
+# read among it), and of the import of a module of pure Python beside it.
+# A failure other than MemoryError is the import system's when the pure
+# module's import fails the same way at the same allocation (CPython 3.11
+# cannot make the module's lock: "RuntimeError: can't allocate lock"); the
+# rest of the creation is the sweep above.
 IMPORT_SWEEP = r"""
 import functools, importlib, json, sys
 sys.path.insert(0, %(tests)r)
